@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the normal, sanitizer and fuzz builds, runs every test.
+cd "$(dirname "$0")"
+source tools/common.sh
+install_packages
+jobs=$(nproc)
+
+build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_SANITIZE=ON
+CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_FUZZ=ON
+
+# Each fuzz target for a fixed, seeded number of runs, from its seed corpus when it has one.
+fuzz_runs=${FUZZ_RUNS:-20000}
+for f in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$f" ] || continue
+  name=${f##*/fuzz_}
+  corpus=()
+  [ -d "fuzz/corpus/$name" ] && corpus=("fuzz/corpus/$name")
+  echo "fuzz $name: $fuzz_runs runs"
+  work=$(mktemp -d)
+  if ! "$f" -seed=1 -runs="$fuzz_runs" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=0 \
+       "$work" "${corpus[@]}" >"$work.log" 2>&1; then
+    tail -n 60 "$work.log"
+    echo "fuzz target $name failed"
+    exit 1
+  fi
+  rm -rf "$work" "$work.log"
+done
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
