@@ -1,0 +1,43 @@
+#pragma once
+// The performance counter and Sleep. The system source reads CLOCK_MONOTONIC at exactly
+// 1,000,000 ticks per second; tests install their own source (a virtual clock).
+#include <cstdint>
+
+class ClockSource {
+public:
+    virtual ~ClockSource() = default;
+    // Current counter value in ticks.
+    virtual uint64_t Counter() = 0;
+    // Ticks per second.
+    virtual uint64_t Frequency() = 0;
+    // Blocks (or advances a virtual clock) for ms milliseconds.
+    virtual void Sleep(uint32_t ms) = 0;
+};
+
+// The source in use: the system clock unless a test installed another.
+ClockSource& Clock();
+// Installs a source (null restores the system clock); returns the previous one.
+ClockSource* SetClockSource(ClockSource* source);
+
+inline uint64_t QueryPerformanceCounter() { return Clock().Counter(); }
+inline uint64_t QueryPerformanceFrequency() { return Clock().Frequency(); }
+inline void Sleep(uint32_t ms) { Clock().Sleep(ms); }
+
+// A clock that moves only when told: Sleep advances it by the milliseconds asked for.
+class ManualClock : public ClockSource {
+public:
+    uint64_t Counter() override { return now; }
+    uint64_t Frequency() override { return frequency; }
+    void Sleep(uint32_t ms) override
+    {
+        sleeps++;
+        sleptMs += ms;
+        now += uint64_t(ms) * frequency / 1000;
+    }
+    void Advance(uint64_t ticks) { now += ticks; }
+
+    uint64_t now = 0;
+    uint64_t frequency = 1000000;
+    uint32_t sleeps = 0;
+    uint64_t sleptMs = 0;
+};
