@@ -1,0 +1,61 @@
+#include "game/NetClient.h"
+
+#include "game/NetReply.h"
+#include "game/NetRequest.h"
+
+#include <vector>
+
+NetClient::NetClient(const NetSettings& settings) : settings(settings) { }
+
+bool NetClient::Connect(std::string_view address)
+{
+    if (connected)
+        return true;
+    uint32_t host = 0;
+    if (!ParseIPv4Address(address, host))
+        return false;
+    connected = socket.Connect(host, settings.port, Deadline::After(settings.timeoutMs)) == SocketResult::Ok;
+    return connected;
+}
+
+bool NetClient::Exchange(std::span<const uint8_t> request, NetReply& reply)
+{
+    if (socket.SendAll(request, Deadline::After(settings.timeoutMs)) != SocketResult::Ok)
+        return false;
+    Deadline receiveBy = Deadline::After(settings.timeoutMs);
+    std::array<uint8_t, REPLY_MAX_BYTES> buffer;
+    while (!reply.IsComplete()) {
+        size_t received = 0;
+        if (socket.Receive({buffer.data(), reply.Room()}, received, receiveBy) != SocketResult::Ok)
+            break; // a close, a time-out or a reset ends what has arrived so far
+        reply.Append({buffer.data(), received});
+    }
+    return !reply.Bytes().empty();
+}
+
+bool NetClient::Login(std::u16string_view login, std::u16string_view password)
+{
+    if (!connected)
+        return false;
+    LoginFrame frame;
+    if (!BuildLoginRequest(login, password, settings.hostName, frame))
+        return false;
+    NetReply reply;
+    bool answered = Exchange(frame, reply);
+    WipeBytes(frame);
+    return answered && reply.LoginAccepted();
+}
+
+bool NetClient::UploadReplay(std::u16string_view login, std::u16string_view password,
+    std::span<const uint8_t> replay)
+{
+    if (!connected)
+        return false;
+    std::vector<uint8_t> request;
+    if (!BuildUploadRequest(login, password, settings.hostName, replay, request))
+        return false;
+    NetReply reply;
+    bool answered = Exchange(request, reply);
+    WipeBytes(request);
+    return answered && reply.UploadSucceeded();
+}
