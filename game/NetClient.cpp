@@ -5,7 +5,18 @@
 
 #include <vector>
 
-NetClient::NetClient(const NetSettings& settings) : settings(settings) { }
+namespace {
+
+std::string_view HostName(const OnlineSettings& settings)
+{
+    return settings.hostName ? settings.hostName : "";
+}
+
+} // namespace
+
+NetClient::NetClient() : NetClient(AppContext::Instance()->online) { }
+
+NetClient::NetClient(const OnlineSettings& settings) : settings(settings) { }
 
 bool NetClient::Connect(std::string_view address)
 {
@@ -33,12 +44,12 @@ bool NetClient::Exchange(std::span<const uint8_t> request, NetReply& reply)
     return !reply.Bytes().empty();
 }
 
-bool NetClient::Login(std::u16string_view login, std::u16string_view password)
+bool NetClient::Login(const WideString& login, const WideString& password)
 {
     if (!connected)
         return false;
     LoginFrame frame;
-    if (!BuildLoginRequest(login, password, settings.hostName, frame))
+    if (!BuildLoginRequest(login.View(), password.View(), HostName(settings), frame))
         return false;
     NetReply reply;
     bool answered = Exchange(frame, reply);
@@ -46,13 +57,12 @@ bool NetClient::Login(std::u16string_view login, std::u16string_view password)
     return answered && reply.LoginAccepted();
 }
 
-bool NetClient::UploadReplay(std::u16string_view login, std::u16string_view password,
-    std::span<const uint8_t> replay)
+bool NetClient::UploadReplay(const WideString& login, const WideString& password, std::span<const uint8_t> replay)
 {
     if (!connected)
         return false;
     std::vector<uint8_t> request;
-    if (!BuildUploadRequest(login, password, settings.hostName, replay, request))
+    if (!BuildUploadRequest(login.View(), password.View(), HostName(settings), replay, request))
         return false;
     NetReply reply;
     bool answered = Exchange(request, reply);

@@ -2,42 +2,37 @@
 // One blocking request to the online service per instance: construct, Connect, then one
 // Login or UploadReplay, then destroy. Every wait is bounded by the settings' time-out.
 // Nothing here logs or shows the password.
+#include "foundation/WideString.h"
+#include "game/AppContext.h"
 #include "platform/Socket.h"
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 class NetReply;
 
-// Where and how the online service is reached.
-struct NetSettings {
-    uint16_t port = 80;
-    std::string hostName = "localhost";
-    uint32_t timeoutMs = 10000; // for each of connect, send and receive
-};
-
 class NetClient {
 public:
-    explicit NetClient(const NetSettings& settings);
+    // Uses the online settings of the AppContext (port, host name, time-out).
+    NetClient();
+    explicit NetClient(const OnlineSettings& settings);
 
     // Connects to the dotted IPv4 address on the configured port; true at once when already
     // connected. False for text that is not a dotted IPv4 address, a refusal or a time-out.
     bool Connect(std::string_view address);
     // Sends the login frame and judges the reply; false when not connected, when the login
     // does not fit its frame (nothing is sent) or on any network failure.
-    bool Login(std::u16string_view login, std::u16string_view password);
+    bool Login(const WideString& login, const WideString& password);
     // Sends the login, the password and the replay file's bytes and judges the reply; false
     // when not connected, when the strings do not fit (nothing is sent) or on any failure.
-    bool UploadReplay(std::u16string_view login, std::u16string_view password,
-        std::span<const uint8_t> replay);
+    bool UploadReplay(const WideString& login, const WideString& password, std::span<const uint8_t> replay);
 
 private:
     // Sends the request and gathers the reply; false when nothing usable came back.
     bool Exchange(std::span<const uint8_t> request, NetReply& reply);
 
-    NetSettings settings;
+    OnlineSettings settings;
     TcpSocket socket;
     bool connected = false;
 };

@@ -41,9 +41,9 @@ std::string Python(const std::string& script)
     return bytes;
 }
 
-NetSettings LoopbackSettings(uint16_t port, uint32_t timeoutMs = 10000)
+OnlineSettings LoopbackSettings(uint16_t port, uint32_t timeoutMs = 10000)
 {
-    NetSettings settings;
+    OnlineSettings settings;
     settings.port = port;
     settings.timeoutMs = timeoutMs;
     return settings;
@@ -59,12 +59,24 @@ std::vector<uint8_t> UploadRequest(std::u16string_view login, std::u16string_vie
 
 } // namespace
 
-TEST(NetClientSettings, DefaultsReachTheServiceOnPort80WithATenSecondTimeOut)
+TEST(NetClient, TakesPortHostNameAndTimeOutFromTheContext)
 {
-    NetSettings settings;
-    EXPECT_EQ(settings.port, 80);
-    EXPECT_EQ(settings.hostName, "localhost");
-    EXPECT_EQ(settings.timeoutMs, 10000u);
+    const OnlineSettings defaults;
+    EXPECT_EQ(defaults.port, 80);
+    EXPECT_STREQ(defaults.hostName, "localhost");
+    EXPECT_EQ(defaults.timeoutMs, 10000u);
+
+    LoopbackServer server({.readBytes = 100, .segments = {"HTTP/1.1 200 OK\nContent-Length: 1\n\n1"}});
+    ASSERT_NE(server.Port(), 0);
+    AppContext::Instance()->online.port = server.Port();
+    AppContext::Instance()->online.hostName = "brambleton.test";
+    {
+        NetClient client;
+        ASSERT_TRUE(client.Connect(AppContext::Instance()->online.serverAddress));
+        EXPECT_TRUE(client.Login(u"abc", u"wxyz"));
+    }
+    AppContext::Instance(true);
+    EXPECT_EQ(server.Finish(), Frame("GET /LoginTest.ashx?MUser=abc&Pass=wxyz HTTP/1.1\nHost: brambleton.test\n\n"));
 }
 
 TEST(NetRequest, LoginFramesAreTheTextThenZerosTo100Bytes)
@@ -154,7 +166,7 @@ TEST(NetClient, LoginSendsExactlyTheHundredByteFrame)
         {
             NetClient client(LoopbackSettings(server.Port()));
             ASSERT_TRUE(client.Connect(LOOPBACK));
-            EXPECT_TRUE(client.Login(c.login, c.password));
+            EXPECT_TRUE(client.Login(WideString(c.login), WideString(c.password)));
         }
         const std::string& sent = server.Finish();
         EXPECT_EQ(sent.size(), 100u);
@@ -165,7 +177,7 @@ TEST(NetClient, LoginSendsExactlyTheHundredByteFrame)
 
 TEST(NetClient, UploadSendsHeadersLengthsStringsAndTheReplay)
 {
-    const std::u16string login = u"ab\u0141", password = u"c d";
+    const WideString login(u"ab\u0141"), password(u"c d");
     const auto replay = SmallReplay();
     // The oracle: Python's struct and UTF-16 codec.
     const std::string expected = Python(
@@ -302,8 +314,8 @@ TEST(NetClient, RefusesBadAddressesAndRequestsBeforeSendingAnything)
         NetClient client(LoopbackSettings(server.Port()));
         ASSERT_TRUE(client.Connect(LOOPBACK));
         EXPECT_TRUE(client.Connect(LOOPBACK)); // already connected
-        EXPECT_FALSE(client.Login(std::u16string(41, u'a'), u""));
-        EXPECT_FALSE(client.UploadReplay(u"abc", std::u16string(200, u'p'), SmallReplay()));
+        EXPECT_FALSE(client.Login(WideString(std::u16string(41, u'a')), u""));
+        EXPECT_FALSE(client.UploadReplay(u"abc", WideString(std::u16string(200, u'p')), SmallReplay()));
     }
     EXPECT_EQ(server.Finish(), "");
     EXPECT_TRUE(server.Accepted());
