@@ -255,11 +255,13 @@ TEST(ResourceArchive, EveryTruncationIsRefusedOrReadsTrueBytes)
         for (const auto& [path, contents] : m.Tree()) {
             auto it = full.find(path);
             ASSERT_NE(it, full.end()) << cut;
-            if (contents != "<unreadable>")
+            if (contents != "<unreadable>") {
                 EXPECT_EQ(contents, it->second) << cut << " " << Narrow(path);
+            }
         }
-        if (cut < whole.size() - 50) // the last entry lies wholly in the tail
+        if (cut < whole.size() - 50) { // the last entry lies wholly in the tail
             EXPECT_EQ(m.fs.archiveCount, 0u) << cut;
+        }
     }
 }
 
