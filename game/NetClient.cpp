@@ -1,5 +1,6 @@
 #include "game/NetClient.h"
 
+#include "foundation/StreamReader.h"
 #include "game/NetReply.h"
 #include "game/NetRequest.h"
 
@@ -68,4 +69,21 @@ bool NetClient::UploadReplay(const WideString& login, const WideString& password
     bool answered = Exchange(request, reply);
     WipeBytes(request);
     return answered && reply.UploadSucceeded();
+}
+
+bool NetClient::UploadReplay(const WideString& login, const WideString& password, StreamReader* reader)
+{
+    if (!connected || !reader)
+        return false;
+    int64_t size = reader->GetSize();
+    if (size < 0 || size > UPLOAD_REPLAY_MAX_BYTES)
+        return false;
+    std::vector<uint8_t> replay(static_cast<size_t>(size));
+    for (size_t done = 0; done < replay.size();) {
+        int32_t count = reader->Read(replay.data() + done, uint32_t(replay.size() - done));
+        if (count <= 0 || size_t(count) > replay.size() - done)
+            return false;
+        done += size_t(count);
+    }
+    return UploadReplay(login, password, replay);
 }

@@ -11,6 +11,10 @@
 #include <string_view>
 
 class NetReply;
+class StreamReader;
+
+// Replay files larger than this are refused rather than read whole into memory.
+constexpr uint32_t UPLOAD_REPLAY_MAX_BYTES = 64u << 20;
 
 class NetClient {
 public:
@@ -27,6 +31,9 @@ public:
     // Sends the login, the password and the replay file's bytes and judges the reply; false
     // when not connected, when the strings do not fit (nothing is sent) or on any failure.
     bool UploadReplay(const WideString& login, const WideString& password, std::span<const uint8_t> replay);
+    // As above with the replay file read whole (GetSize bytes from the current position);
+    // false without sending when the reader is null, the file too large or a read comes short.
+    bool UploadReplay(const WideString& login, const WideString& password, StreamReader* reader);
 
 private:
     // Sends the request and gathers the reply; false when nothing usable came back.

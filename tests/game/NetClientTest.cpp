@@ -1,5 +1,7 @@
 // The online client: request bytes, reply judging and failures, against test servers on the
 // loopback address only.
+#include "foundation/MemoryStream.h"
+#include "foundation/StreamReader.h"
 #include "game/NetClient.h"
 #include "game/NetReply.h"
 #include "game/NetRequest.h"
@@ -192,14 +194,36 @@ TEST(NetClient, UploadSendsHeadersLengthsStringsAndTheReplay)
     ASSERT_NE(expected, "python failed");
     EXPECT_NE(expected.find("Content-Length: 28\n\n"), std::string::npos);
 
+    // The replay file comes through a reader, as the menu hands it over.
+    MemoryStream file;
+    ASSERT_EQ(file.Attach(replay.data(), uint32_t(replay.size())), 0);
+    StreamReader reader(&file, true);
     LoopbackServer server({.readBytes = expected.size(), .segments = {"HTTP/1.1 200 OK\nContent-Length: 1\n\n0"}});
     ASSERT_NE(server.Port(), 0);
     {
         NetClient client(LoopbackSettings(server.Port()));
         ASSERT_TRUE(client.Connect(LOOPBACK));
-        EXPECT_TRUE(client.UploadReplay(login, password, replay));
+        EXPECT_TRUE(client.UploadReplay(login, password, &reader));
     }
     EXPECT_EQ(server.Finish(), expected);
+}
+
+TEST(NetClient, UploadFromAReaderThatComesShortSendsNothing)
+{
+    const auto replay = SmallReplay();
+    MemoryStream file;
+    ASSERT_EQ(file.Attach(replay.data(), uint32_t(replay.size())), 0);
+    StreamReader reader(&file, true);
+    ASSERT_EQ(reader.Seek(1, STREAM_SEEK_BEGIN), 0); // GetSize bytes are no longer there
+    LoopbackServer server({.end = ServerScript::End::Hold});
+    ASSERT_NE(server.Port(), 0);
+    {
+        NetClient client(LoopbackSettings(server.Port()));
+        ASSERT_TRUE(client.Connect(LOOPBACK));
+        EXPECT_FALSE(client.UploadReplay(u"abc", u"wxyz", &reader));
+        EXPECT_FALSE(client.UploadReplay(u"abc", u"wxyz", static_cast<StreamReader*>(nullptr)));
+    }
+    EXPECT_EQ(server.Finish(), "");
 }
 
 namespace {
