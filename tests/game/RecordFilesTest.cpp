@@ -3,7 +3,7 @@
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
 #include "game/UserList.h"
-#include "RecordTestSupport.h"
+#include "tests/game/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 

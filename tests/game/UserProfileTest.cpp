@@ -1,5 +1,5 @@
 #include "game/UserList.h"
-#include "RecordTestSupport.h"
+#include "tests/game/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
