@@ -148,9 +148,14 @@ void RecordFile::Load(VfsFolder* root)
     needsBackup = false;
     if (!root)
         root = ContextRootFolder();
-    StreamReader* reader = root ? root->OpenRead(WideString(fileName)) : nullptr;
-    if (!reader)
+    if (!root)
         return;
+    const WideString path(fileName);
+    StreamReader* reader = root->OpenRead(path);
+    if (!reader) {
+        needsBackup = root->FindFile(path) != nullptr;  // there, but it could not be opened
+        return;
+    }
     needsBackup = !LoadFrom(*reader);
     DeleteStreamReader(reader);
 }

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::string_view_literals;
@@ -394,19 +395,36 @@ TEST_F(RecordFiles, ASaveThatCannotWriteReportsItAndLeavesTheOldFile)
 
 TEST_F(RecordFiles, AnUnreadableFileIsNeverReplaced)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
+    using std::filesystem::perms;
     const Bytes users = ProfileRecord(u"Ann\0"sv, 4);
-    WriteFileBytes(scratch.GameFile("Users.dat"), users);
-    std::filesystem::permissions(scratch.GameFile("Users.dat"), std::filesystem::perms::none);
-    auto tree = scratch.Tree();
-    UserList list;
-    list.Load(tree->GetRoot());
-    EXPECT_EQ(list.Count(), 0u);
-    EXPECT_TRUE(list.NeedsBackup());
-    EXPECT_FALSE(list.Save(tree->GetRoot()));
-    std::filesystem::permissions(scratch.GameFile("Users.dat"), std::filesystem::perms::owner_all);
-    EXPECT_EQ(ReadFileBytes(scratch.GameFile("Users.dat")), users);
+    const auto file = scratch.GameFile("Users.dat");
+    WriteFileBytes(file, users);
+    std::filesystem::permissions(file, perms::none);
+    // 0 when the load reports what it left behind and the save refuses to replace the file.
+    auto check = [&] {
+        auto tree = scratch.Tree();
+        UserList list;
+        list.Load(tree->GetRoot());
+        list.Add(UserList::NewUser(u"Bob"));
+        return (list.Count() != 1) | (!list.NeedsBackup() << 1) | (list.Save(tree->GetRoot()) << 2);
+    };
+    if (geteuid() != 0) {
+        EXPECT_EQ(check(), 0);
+    } else {
+        // Root reads every file: check as an unprivileged user, who may write the folder.
+        std::filesystem::permissions(scratch.path, perms::all);
+        std::filesystem::permissions(scratch.GameDir(), perms::all);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(setgid(65534) == 0 && setuid(65534) == 0 ? check() : 64);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    std::filesystem::permissions(file, perms::owner_all);
+    EXPECT_EQ(ReadFileBytes(file), users);
 }
 
 TEST_F(RecordFiles, InitAndShutdownGoThroughTheContextsFileSystem)
