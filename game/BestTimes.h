@@ -51,7 +51,8 @@ public:
     BestTimeEntry* Insert(BestTimeEntry* entry);
     // A new entry (not added) with copies of both texts and the time.
     static BestTimeEntry* NewEntry(const char16_t* name, const char16_t* key, float timeMs);
-    // Removes and destroys an entry; the last entry moves into its place.
+    // Removes and destroys an entry; the last entry moves into its place and the selection is
+    // emptied.
     void Remove(BestTimeEntry* entry);
     // The entry at a storage position, or null.
     BestTimeEntry* At(uint32_t at) const;

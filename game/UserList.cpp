@@ -53,7 +53,8 @@ CountedText PasswordFieldToStore(const UserProfile& profile)
 bool WriteProfile(StreamWriter& writer, const UserProfile& profile)
 {
     CountedText field = PasswordFieldToStore(profile);
-    bool ok = WriteField(writer, uint32_t(profile.index)) && WriteField(writer, profile.volume)
+    const float volume = UserProfile::ClampVolume(profile.volume);
+    bool ok = WriteField(writer, uint32_t(profile.index)) && WriteField(writer, volume)
         && WriteField(writer, profile.gameSound) && WriteField(writer, profile.menuSounds)
         && WriteField(writer, profile.showSky) && WriteField(writer, profile.showPictures)
         && WriteField(writer, profile.practiceMode) && WriteField(writer, profile.thirtyDraws)

@@ -266,14 +266,16 @@ TEST_F(RecordFiles, EveryTruncationKeepsTheWholeRecordsBeforeIt)
 {
     CheckEveryPrefix<UserList>(Oracle("users", "--no-passwords"), LoadTable<UserList>,
                                [](UserList& l) { l.Remove(l.At(l.Count() - 1)); });
-    CheckEveryPrefix<BestTimes>(Oracle("records"), LoadTable<BestTimes>, [](BestTimes& t) { t.Remove(t.At(t.Count() - 1)); });
+    CheckEveryPrefix<BestTimes>(Oracle("records"), LoadTable<BestTimes>,
+                                [](BestTimes& t) { t.Remove(t.At(t.Count() - 1)); });
 }
 
 TEST_F(RecordFiles, AbsurdProfileFieldsEndTheLoadWithWhatCameBefore)
 {
     const Bytes good = ProfileRecord(u"Ann\0"sv, 4);
+    auto withProgress = [](const Bytes& progress) { return ProfileRecord(u"Bob\0"sv, 4, 0.5f, 1, progress); };
     CheckLoads<UserList>({
-        {"two sound records", good + ProfileRecord(u"Bob\0"sv, 4), 2, true},
+        {"two whole records", good + ProfileRecord(u"Bob\0"sv, 4), 2, true},
         {"huge name length", good + ProfileRecord(u"Bob\0"sv, 0xFFFFFFFF), 1, false},
         {"name length one past the end", good + ProfileRecord(u"Bob\0"sv, 7), 1, false},
         {"name without its NUL", good + ProfileRecord(u"Bobb", 4) + good, 1, false},
@@ -281,13 +283,10 @@ TEST_F(RecordFiles, AbsurdProfileFieldsEndTheLoadWithWhatCameBefore)
         {"huge progress count", good + ProfileRecord(u"Bob\0"sv, 4, 0.5f, 0xFFFFFFFF), 1, false},
         {"progress count past the data",
          good + ProfileRecord(u"Bob\0"sv, 4, 0.5f, 3, ProgressRecord(u"P\0"sv, 2, 0)), 1, false},
-        {"huge skipped count", good + ProfileRecord(u"Bob\0"sv, 4, 0.5f, 1, ProgressRecord(u"P\0"sv, 2, 0x40000000)), 1,
-         false},
-        {"huge pack name length", good + ProfileRecord(u"Bob\0"sv, 4, 0.5f, 1, ProgressRecord(u"P\0"sv, 0x80000000, 0)),
-         1, false},
-        {"pack name without its NUL", good + ProfileRecord(u"Bob\0"sv, 4, 0.5f, 1, ProgressRecord(u"PQ", 2, 0)), 1,
-         false},
-        {"sound progress", good + ProfileRecord(u"Bob\0"sv, 4, 0.5f, 1, ProgressRecord(u"P\0"sv, 2, 2, {4, 9})), 2, true},
+        {"huge skipped count", good + withProgress(ProgressRecord(u"P\0"sv, 2, 0x40000000)), 1, false},
+        {"huge pack name length", good + withProgress(ProgressRecord(u"P\0"sv, 0x80000000, 0)), 1, false},
+        {"pack name without its NUL", good + withProgress(ProgressRecord(u"PQ", 2, 0)), 1, false},
+        {"whole progress", good + withProgress(ProgressRecord(u"P\0"sv, 2, 2, {4, 9})), 2, true},
         {"three stray bytes", good + Bytes{1, 2, 3}, 1, false},
         {"a duplicate name is dropped, the load goes on",
          good + ProfileRecord(u"Ann\0"sv, 4) + ProfileRecord(u"Cy\0"sv, 3), 2, false},
@@ -317,7 +316,7 @@ TEST_F(RecordFiles, AbsurdTimeRecordsEndTheLoadWithWhatCameBefore)
     for (int i = 0; i < 11; i++)
         eleven = eleven + TimeRecord(u"Ann\0"sv, 4, u"K\0"sv, 2, float(i));
     CheckLoads<BestTimes>({
-        {"two sound records", good + good, 2, true},
+        {"two whole records", good + good, 2, true},
         {"name length 0", good + TimeRecord(u"", 0, u"K\0"sv, 2), 1, false},
         {"key length 0", good + TimeRecord(u"A\0"sv, 2, u"", 0) + good, 1, false},
         {"huge name length", good + TimeRecord(u"A\0"sv, 0xFFFFFFFF, u"K\0"sv, 2), 1, false},
