@@ -119,7 +119,7 @@ int32_t MemoryStream::Read(void* buffer, uint32_t offset, uint32_t count)
         return 0;
     if (!buffer)
         return IO_ERR_FAILED;
-    std::memcpy(static_cast<uint8_t*>(buffer) + offset, position, count);
+    std::memmove(static_cast<uint8_t*>(buffer) + offset, position, count);
     position += count;
     return int32_t(count);
 }

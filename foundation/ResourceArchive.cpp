@@ -99,7 +99,7 @@ bool ReadDirectory(Stream& stream, ArchiveDirectory& directory)
             record.offset = a;
             record.size = b;
         } else {
-            if (left.size() >= MAX_DEPTH)
+            if (left.size() > MAX_DEPTH)
                 return false;
             record.childCount = a;
             pending += a;

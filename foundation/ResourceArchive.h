@@ -50,7 +50,7 @@ inline constexpr char MAGIC[4] = {'Q', 'D', 'F', '2'};
 inline constexpr uint32_t FLAG_FILE = 0x0001;
 inline constexpr uint32_t FLAG_COMPRESSED = 0x0100;
 inline constexpr uint32_t MAX_NAME_UNITS = 259;
-inline constexpr uint32_t MAX_DEPTH = 32;
+inline constexpr uint32_t MAX_DEPTH = 32; // folders nested in one another
 inline constexpr uint32_t RECORD_MIN_BYTES = 12;
 
 // Reads the directory of the archive in stream (positioned at its start): true when it is sound
