@@ -7,6 +7,7 @@
 #include "foundation/StreamWriter.h"
 #include "foundation/VirtualFileSystem.h"
 #include "game/PackLevels.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +36,11 @@ struct TestLevels : PackLevels {
 struct ScratchFolder {
     ScratchFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brambleton-XXXXXX").string();
-        path = mkdtemp(pattern.data());
+        path = folder.disk;
         std::filesystem::create_directory(GameDir());
         setenv("XDG_DATA_HOME", DataDir().c_str(), 1);
     }
-    ~ScratchFolder()
-    {
-        unsetenv("XDG_DATA_HOME");
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
+    ~ScratchFolder() { unsetenv("XDG_DATA_HOME"); }
     std::filesystem::path GameDir() const { return path / "game"; }
     std::filesystem::path DataDir() const { return path / "data"; }
     std::filesystem::path KeyFile() const { return DataDir() / "brambleton" / "secret.key"; }
@@ -54,15 +49,12 @@ struct ScratchFolder {
     // A new file tree of the program folder, as at start-up.
     std::unique_ptr<VirtualFileSystem> Tree() const
     {
-        std::u16string root;
-        for (char c : GameDir().string())
-            root.push_back(c == '/' ? u'\\' : char16_t(uint8_t(c)));
-        root.push_back(u'\\');
         auto tree = std::make_unique<VirtualFileSystem>();
-        tree->Init(root.c_str());
+        tree->Init(folder.ProgramPath("game/").c_str());
         return tree;
     }
 
+    TempFolder folder;
     std::filesystem::path path;
 };
 

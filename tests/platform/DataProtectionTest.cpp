@@ -1,4 +1,5 @@
 #include "platform/DataProtection.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,7 @@ namespace {
 struct ProtectionHome : ::testing::Test {
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brambleton-key-XXXXXX").string();
-        folder = mkdtemp(pattern.data());
+        folder = scratch.disk;
         const char* home = std::getenv("HOME");
         savedHome = home ? home : "";
         setenv("HOME", (folder / "home").c_str(), 1);
@@ -25,8 +25,8 @@ struct ProtectionHome : ::testing::Test {
     {
         setenv("HOME", savedHome.c_str(), 1);
         unsetenv("XDG_DATA_HOME");
-        std::filesystem::remove_all(folder);
     }
+    TempFolder scratch;
     std::filesystem::path folder;
     std::string savedHome;
 };
