@@ -10,6 +10,15 @@ namespace {
 // Bytes of the smallest progress record (no name, no skipped levels).
 constexpr uint64_t MIN_PROGRESS_SIZE = 16;
 
+// Moves the frontier one level on, unless it stands at the pack's last level.
+void AdvanceFrontier(PackProgress& entry, const PackLevels& levels)
+{
+    if (entry.levelsDone < levels.LastLevelIndex()) {
+        entry.levelsDone++;
+        entry.currentLevel = entry.levelsDone;
+    }
+}
+
 }
 
 UserProfile::UserProfile()
@@ -106,15 +115,6 @@ PackProgress* UserProfile::FindOrAddProgress(const char16_t* pack)
         AddProgress(entry);
     }
     return entry;
-}
-
-// Moves the frontier one level on, unless it stands at the pack's last level.
-static void AdvanceFrontier(PackProgress& entry, const PackLevels& levels)
-{
-    if (entry.levelsDone < levels.LastLevelIndex()) {
-        entry.levelsDone++;
-        entry.currentLevel = entry.levelsDone;
-    }
 }
 
 void UserProfile::CompleteLevel(const PackLevels& levels, const char16_t* pack, int32_t level)
