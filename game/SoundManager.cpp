@@ -2,6 +2,7 @@
 
 #include "foundation/Saturate.h"
 #include "game/AppContext.h"
+#include "platform/SoundSystem.h"
 
 namespace {
 

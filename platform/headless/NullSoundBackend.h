@@ -1,6 +1,6 @@
 #pragma once
 // A back end with no device: nothing mixes unless a test asks for frames with Render.
-#include "platform/SoundOutput.h"
+#include "platform/SoundBackend.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 // SDL2 audio output: 16-bit frames pulled by SDL's audio thread, which mixes under the
 // device lock. Takes the rate and channel count the device offers.
-#include "platform/SoundOutput.h"
+#include "platform/SoundBackend.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,7 @@
 #include "game/SoundManager.h"
 
 #include "game/AppContext.h"
+#include "platform/SoundSystem.h"
 #include "platform/headless/NullSoundBackend.h"
 #include "tests/platform/WavFixture.h"
 

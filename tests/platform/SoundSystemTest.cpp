@@ -1,4 +1,4 @@
-#include "platform/SoundOutput.h"
+#include "platform/SoundSystem.h"
 #include "platform/headless/NullSoundBackend.h"
 #include "tests/platform/WavFixture.h"
 
