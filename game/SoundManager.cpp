@@ -1,8 +1,13 @@
 #include "game/SoundManager.h"
 
 #include "foundation/Saturate.h"
+#include "foundation/StreamReader.h"
+#include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
 #include "platform/SoundSystem.h"
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -29,6 +34,27 @@ const SoundFile SOUND_FILES[SOUND_COUNT] = {
 constexpr int32_t MIX_RATE = 48000;
 constexpr int32_t MIX_CHANNELS = 32;
 
+// The whole file at a path of the program's file tree; nothing when it is missing, unreadable or
+// too large to be a sound.
+std::optional<std::vector<uint8_t>> ReadSoundFile(const char16_t* path)
+{
+    VirtualFileSystem* fileSystem = *AppContext::Instance()->fileSystem;
+    if (!fileSystem || !fileSystem->GetRoot())
+        return std::nullopt;
+    StreamReader* reader = fileSystem->GetRoot()->OpenRead(WideString(path));
+    if (!reader)
+        return std::nullopt;
+    std::optional<std::vector<uint8_t>> bytes;
+    int64_t size = reader->GetSize();
+    if (size >= 0 && uint64_t(size) <= MAX_WAV_BYTES) {
+        std::vector<uint8_t> buffer(size_t(size), 0);
+        if (reader->Read(buffer.data(), uint32_t(size)) == int32_t(size))
+            bytes = std::move(buffer);
+    }
+    DeleteStreamReader(reader);
+    return bytes;
+}
+
 int32_t ChannelVolume() { return SaturateToInt32(double(ClampVolume(AppContext::Instance()->volume)) * 255.0); }
 
 } // namespace
@@ -52,7 +78,7 @@ SoundManager::SoundManager(std::unique_ptr<SoundOutput> output)
 
 SoundManager::~SoundManager() { Shutdown(); }
 
-bool SoundManager::Init(const SoundFileReader& read)
+bool SoundManager::Init()
 {
     if (slots)
         return true;
@@ -60,7 +86,7 @@ bool SoundManager::Init(const SoundFileReader& read)
         return false;
     slots = std::make_unique<std::array<Slot, SOUND_COUNT>>();
     for (uint32_t id = 0; id < SOUND_COUNT; id++) {
-        std::optional<std::vector<uint8_t>> bytes = read(SOUND_FILES[id].path);
+        std::optional<std::vector<uint8_t>> bytes = ReadSoundFile(SOUND_FILES[id].path);
         if (!bytes)
             continue;
         Slot& slot = (*slots)[id];

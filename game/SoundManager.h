@@ -6,10 +6,7 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 enum SoundId : uint32_t {
     SOUND_MENU_SLIDE = 0,
@@ -30,9 +27,6 @@ constexpr uint32_t SOUND_COUNT = 12;
 // The stored volume setting made safe: clamped to [0, 1], NaN as 1.
 float ClampVolume(float volume);
 
-// The whole file at a path of the program's file tree, or nothing when it is missing or unreadable.
-using SoundFileReader = std::function<std::optional<std::vector<uint8_t>>(const char16_t* path)>;
-
 class SoundManager {
 public:
     // Plays through the game's own sound output.
@@ -43,9 +37,9 @@ public:
     SoundManager(const SoundManager&) = delete;
     SoundManager& operator=(const SoundManager&) = delete;
 
-    // Starts output at 48 kHz with 32 channels and loads every effect through `read`; false (and
-    // no slots: every request is ignored) when output does not start.
-    bool Init(const SoundFileReader& read);
+    // Starts output at 48 kHz with 32 channels and loads every effect from the context's file
+    // system; false (and no slots: every request is ignored) when output does not start.
+    bool Init();
     // Closes output and frees the slots.
     void Shutdown();
     // Starts, resumes or restarts an effect at the context's volume; 0 without slots or for an

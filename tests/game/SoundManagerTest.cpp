@@ -1,9 +1,11 @@
 #include "game/SoundManager.h"
 
+#include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
 #include "platform/SoundSystem.h"
 #include "platform/headless/NullSoundBackend.h"
 #include "tests/platform/WavFixture.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -70,36 +72,50 @@ public:
     int32_t nextChannel = 0;
 };
 
-// Every effect's file holds its own name, so the log shows which file went where.
-std::optional<std::vector<uint8_t>> NamedFiles(const char16_t* path)
+const char* const EFFECT_NAMES[] = {"MenuSlide", "Button", "E1", "E2", "E3", "E4", "start", "Tire", "Applause", "Crash", "spring1", "spring2"};
+
+// Gives the context a file system over the folder.
+void Mount(const TempFolder& folder)
 {
-    std::vector<uint8_t> bytes;
-    for (const char16_t* p = path + 6; *p && *p != u'.'; p++)  // after "music\"
-        bytes.push_back(uint8_t(*p));
-    return bytes;
+    auto* fileSystem = new VirtualFileSystem();
+    ASSERT_EQ(fileSystem->Init(folder.Program().c_str()), 0);
+    *AppContext::Instance()->fileSystem = fileSystem;
+}
+
+// Every effect's file holds its own name, so the log shows which file went where.
+void WriteNamedFiles(const TempFolder& folder)
+{
+    for (const char* name : EFFECT_NAMES)
+        folder.Write(std::string("music/") + name + ".wav", name);
 }
 
 class SoundManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { Fresh(); }
+    void SetUp() override
+    {
+        WriteNamedFiles(folder);
+        Fresh(folder);
+    }
     void TearDown() override
     {
         manager.reset();
         AppContext::Instance(true);
     }
 
-    // A new manager over a new recording layer, and a new context.
-    void Fresh()
+    // A new manager over a new recording layer, and a new context over the program folder.
+    void Fresh(const TempFolder& program)
     {
         manager.reset();
         calls.clear();
         AppContext::Instance(true);
+        Mount(program);
         auto owned = std::make_unique<RecordingOutput>();
         output = owned.get();
         output->calls = &calls;
         manager = std::make_unique<SoundManager>(std::move(owned));
     }
 
+    TempFolder folder;
     std::vector<std::string> calls;
     RecordingOutput* output = nullptr;
     std::unique_ptr<SoundManager> manager;
@@ -111,12 +127,11 @@ using Calls = std::vector<std::string>;
 
 TEST_F(SoundManagerTest, InitLoadsTheTwelveEffectsInTableOrder)
 {
-    EXPECT_TRUE(manager->Init(NamedFiles));
-    const char* names[] = {"MenuSlide", "Button", "E1", "E2", "E3", "E4", "start", "Tire", "Applause", "Crash", "spring1", "spring2"};
+    EXPECT_TRUE(manager->Init());
     Calls expected{"Init(48000,32)"};
     for (uint32_t id = 0; id < 12; id++) {
         bool loop = id >= SOUND_ENGINE_1 && id <= SOUND_ENGINE_4;
-        expected.push_back(std::string("Load(") + names[id] + (loop ? ",loop)" : ",once)"));
+        expected.push_back(std::string("Load(") + EFFECT_NAMES[id] + (loop ? ",loop)" : ",once)"));
         expected.push_back("Length(s" + std::to_string(id) + ")");
     }
     EXPECT_EQ(calls, expected);
@@ -124,18 +139,25 @@ TEST_F(SoundManagerTest, InitLoadsTheTwelveEffectsInTableOrder)
     EXPECT_EQ(SOUND_COUNT, 12u);
 }
 
+// Names are matched exactly: "music\\crash.wav" is not the crash sound.
 TEST_F(SoundManagerTest, MissingFilesLeaveTheirSlotsWithoutSample)
 {
-    auto onlyCrash = [](const char16_t* path) -> std::optional<std::vector<uint8_t>> {
-        if (std::u16string_view(path) == u"music\\Crash.wav")
-            return std::vector<uint8_t>{'C'};
-        return std::nullopt;
-    };
-    EXPECT_TRUE(manager->Init(onlyCrash));
+    TempFolder sparse;
+    sparse.Write("music/Crash.wav", "C");
+    sparse.Write("music/tire.wav", "t");
+    Fresh(sparse);
+    EXPECT_TRUE(manager->Init());
     EXPECT_EQ(calls, (Calls{"Init(48000,32)", "Load(C,once)", "Length(s0)"}));
     calls.clear();
     EXPECT_EQ(manager->Play(SOUND_TIRE, false, false), 1);
     EXPECT_EQ(calls, (Calls{"IsPlaying(none)", "Play(s-1)=c0", "SetVolume(c0,255)"})) << "the layer plays nothing for no sample";
+}
+
+TEST_F(SoundManagerTest, WithoutAFileSystemNothingIsLoaded)
+{
+    DestroyVirtualFileSystem(AppContext::Instance()->fileSystem);
+    EXPECT_TRUE(manager->Init());
+    EXPECT_EQ(calls, (Calls{"Init(48000,32)"}));
 }
 
 namespace {
@@ -173,8 +195,8 @@ TEST_F(SoundManagerTest, PlayTable)
         {"volume below 0 is clamped", Before::Paused, false, false, -2.0f, {"IsPlaying(c0)", "IsPaused(c0)", "SetPaused(c0,0)", "SetVolume(c0,0)"}},
     };
     for (const PlayCase& c : cases) {
-        Fresh();
-        ASSERT_TRUE(manager->Init(NamedFiles));
+        Fresh(folder);
+        ASSERT_TRUE(manager->Init());
         if (c.before != Before::NeverPlayed) {
             manager->Play(SOUND_CRASH, false, false);
             output->states[0] = {c.before != Before::Ended, c.before == Before::Paused};
@@ -189,7 +211,7 @@ TEST_F(SoundManagerTest, PlayTable)
 TEST_F(SoundManagerTest, WithoutSlotsEveryRequestIsIgnored)
 {
     output->initWorks = false;
-    EXPECT_FALSE(manager->Init(NamedFiles));
+    EXPECT_FALSE(manager->Init());
     calls.clear();
     EXPECT_EQ(manager->Play(SOUND_CRASH, true, false), 0);
     EXPECT_EQ(manager->Play(SOUND_CRASH, false, true), 0);
@@ -203,7 +225,7 @@ TEST_F(SoundManagerTest, WithoutSlotsEveryRequestIsIgnored)
 
 TEST_F(SoundManagerTest, IdsOutOfRangeAreIgnored)
 {
-    ASSERT_TRUE(manager->Init(NamedFiles));
+    ASSERT_TRUE(manager->Init());
     calls.clear();
     for (uint32_t id : {12u, 13u, 0xFFFFFFFFu}) {
         EXPECT_EQ(manager->Play(id, true, false), 0) << id;
@@ -218,7 +240,7 @@ TEST_F(SoundManagerTest, IdsOutOfRangeAreIgnored)
 
 TEST_F(SoundManagerTest, StopPauseAndQueriesUseTheEffectsChannel)
 {
-    ASSERT_TRUE(manager->Init(NamedFiles));
+    ASSERT_TRUE(manager->Init());
     manager->Play(SOUND_ENGINE_2, false, false);
     calls.clear();
     manager->Pause(SOUND_ENGINE_2);
@@ -241,17 +263,12 @@ protected:
         auto owned = std::make_unique<NullSoundBackend>();
         backend = owned.get();
         manager = std::make_unique<SoundManager>(std::make_unique<SoundSystem>(std::move(owned)));
-        auto files = [](const char16_t* path) -> std::optional<std::vector<uint8_t>> {
-            std::u16string_view name(path);
-            if (name == u"music\\Crash.wav")
-                return wavfixture::ConstantWav(10, 1000);
-            if (name == u"music\\Tire.wav")
-                return wavfixture::ConstantWav(100, 2000);
-            if (name == u"music\\E2.wav")
-                return wavfixture::ConstantWav(4, 3000);
-            return std::vector<uint8_t>{'x'};  // corrupt: that effect stays silent
-        };
-        ASSERT_TRUE(manager->Init(files));
+        folder.Write("music/Crash.wav", wavfixture::ConstantWav(10, 1000));
+        folder.Write("music/Tire.wav", wavfixture::ConstantWav(100, 2000));
+        folder.Write("music/E2.wav", wavfixture::ConstantWav(4, 3000));
+        folder.Write("music/Button.wav", "corrupt: this effect stays silent");
+        Mount(folder);
+        ASSERT_TRUE(manager->Init());
     }
     void TearDown() override
     {
@@ -265,6 +282,7 @@ protected:
         return out.back();
     }
 
+    TempFolder folder;
     NullSoundBackend* backend = nullptr;
     std::unique_ptr<SoundManager> manager;
 };
