@@ -17,7 +17,11 @@ bool HeadlessBackend::CreateWindow(WindowHandle newWindow, const char16_t*, int 
     return true;
 }
 
-void HeadlessBackend::DestroyWindow(WindowHandle) { windowsDestroyed++; }
+void HeadlessBackend::DestroyWindow(WindowHandle)
+{
+    windowsDestroyed++;
+    displayOpen = false;
+}
 
 void HeadlessBackend::RaiseWindow(WindowHandle) { raises++; }
 
