@@ -163,15 +163,27 @@ private:
         if (videoUp)
             return true;
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            fprintf(stderr,
-                    "%s needs a graphical display, and none could be opened (%s).\n"
-                    "Start it in an X11 or Wayland session (DISPLAY or WAYLAND_DISPLAY set), or under Xvfb.\n",
-                    program_invocation_short_name, SDL_GetError());
-            return false;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return NoDisplay(SDL_GetError());
+        // SDL falls back on drivers that show nothing; they serve only when asked for by name.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (driver && (!SDL_strcmp(driver, "offscreen") || !SDL_strcmp(driver, "dummy")) &&
+            !(asked && !SDL_strcasecmp(asked, driver))) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return NoDisplay("no X11 or Wayland display found");
         }
         videoUp = true;
         return true;
+    }
+
+    static bool NoDisplay(const char* reason)
+    {
+        fprintf(stderr,
+                "%s needs a graphical display, and none could be opened (%s).\n"
+                "Start it in an X11 or Wayland session (DISPLAY or WAYLAND_DISPLAY set), or under Xvfb.\n",
+                program_invocation_short_name, reason);
+        return false;
     }
 
     void StopVideoWhenUnused()

@@ -102,13 +102,13 @@ bool TranslateSdlEvent(const SDL_Event& event, WindowInput& input, const ScreenL
             input.SetFocus(false);
             return false;
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
             input.SetMinimised(true);
             return false;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_SHOWN:
             input.SetMinimised(false);
+            return true;
+        case SDL_WINDOWEVENT_SHOWN: // X11 shows, hides and shows a new window: no activation
             return true;
         case SDL_WINDOWEVENT_CLOSE:
             input.Close();

@@ -115,6 +115,9 @@ TEST_F(SdlEvents, BecomeTheHandheldsMessages)
     WindowInput& input = headless.Input();
     ScreenLayout layout = FitScreen(480, 640, 240, 320);
     const SDL_Event events[] = {
+        WindowEvent(SDL_WINDOWEVENT_SHOWN), // a new X11 window is shown, hidden and shown again
+        WindowEvent(SDL_WINDOWEVENT_HIDDEN),
+        WindowEvent(SDL_WINDOWEVENT_SHOWN),
         KeyEvent(SDL_KEYDOWN, SDLK_LEFT, 0),
         KeyEvent(SDL_KEYDOWN, SDLK_LEFT, 1), // SDL's own repeat
         KeyEvent(SDL_KEYUP, SDLK_LEFT, 0),
