@@ -1,0 +1,118 @@
+#include "game/AppContext.h"
+
+#include "foundation/TrigTables.h"
+#include "foundation/VirtualFileSystem.h"
+
+namespace {
+AppContext* instance = nullptr;
+}
+
+AppContext* AppContext::Instance(bool destroy)
+{
+    if (destroy) {
+        delete instance;
+        instance = nullptr;
+        return nullptr;
+    }
+    if (!instance)
+        instance = new AppContext();
+    return instance;
+}
+
+AppContext::AppContext()
+{
+    fileSystem = new VirtualFileSystem*(nullptr);
+    trigTables = new TrigTables();
+    SetDefaults();
+}
+
+AppContext::~AppContext() { Destroy(); }
+
+void AppContext::SetDefaults()
+{
+    volume = 1.0f;
+    drawRate = 30;
+    crashEndsRace = 1;
+    crashPoint = Vec3{0, 0, 0};
+    bikeScale = 4.0f / 3.0f;
+    const float s = bikeScale;
+    bikeGeometry[0] = Vec3{s * -5.0f, s * 5.0f, 0};
+    bikeGeometry[1] = Vec3{s * 5.0f, 0, 0};
+    bikeGeometry[2] = Vec3{0, s * -7.0f, 0};
+    bikeGeometry[3] = Vec3{s * -15.0f, s * 19.0f, 0};
+    bikeGeometry[4] = Vec3{s * 15.0f, s * 24.0f, 0};
+    showSky = 1;
+    showPictures = 1;
+    practiceMode = 0;
+    wheelOnGround = 0;
+    crashSoundPlayed = 0;
+    imagePackName.Set(u"default");
+    onlineLogin.Set(u"unnamed");
+    onlinePassword.Set(online.defaultPassword);
+    const int keys[6] = {37, 39, 38, 40, 13, 193};
+    for (int i = 0; i < 6; i++)
+        controlKeys[i] = keys[i];
+    screenSurface = nullptr;
+    display = nullptr;
+}
+
+void AppContext::ResetRace()
+{
+    ClearBike();
+    ResetRaceState();
+}
+
+bool AppContext::IsPlayback() const { return false; }
+
+void AppContext::ResetRaceState()
+{
+    physicsRate = 40;
+    raceOverClockMs = -1;
+    drivenWheelSpeed = 0;
+    suspensionHit = 0;
+    driveDirection = 1;
+    stopFlag = 0;
+    raceOver = 0;
+    clockMs = 0;
+    raceTimeMs = 0;
+    previousClockMs = 0;
+    lookAheadX = -60;
+    crashSoundPlayed = 0;
+    if (!IsPlayback()) {
+        finalTimeMs = 0;
+        crashed = 0;
+        aborted = 0;
+    }
+    lastReplayFrameMs = 0;
+    gravity = Vec3{0, 450, 0};
+    crashPoint = Vec3{0, 0, 0};
+    wheelOnGround = 0;
+}
+
+void AppContext::ClearBike()
+{
+    frameBody = nullptr;
+    wheelBodyLeft = nullptr;
+    wheelBodyRight = nullptr;
+    axleVertexLeft = nullptr;
+    axleVertexRight = nullptr;
+    riderAnchor = nullptr;
+    headVertex = nullptr;
+    frameCentre = nullptr;
+    springLeft = nullptr;
+    springRight = nullptr;
+    // The wheel vertices die with the bike too: keep no pointer to them.
+    wheelVertexLeft = nullptr;
+    wheelVertexRight = nullptr;
+}
+
+void AppContext::Destroy()
+{
+    if (fileSystem) {
+        DestroyVirtualFileSystem(fileSystem);
+        delete fileSystem;
+        fileSystem = nullptr;
+    }
+    delete trigTables;
+    trigTables = nullptr;
+}

@@ -1,0 +1,96 @@
+#include "foundation/PtrArray.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <vector>
+
+namespace {
+
+struct Item {
+    int id;
+    uint32_t index = 0xDEAD;
+};
+
+int destroyed = 0;
+void DestroyItem(Item* item, bool flag)
+{
+    if (flag) {
+        destroyed++;
+        delete item;
+    }
+}
+
+void ExpectConsistent(Item** array, uint32_t count, const std::multiset<int>& live)
+{
+    std::multiset<int> seen;
+    for (uint32_t i = 0; i < count; i++) {
+        ASSERT_NE(array[i], nullptr);
+        ASSERT_EQ(array[i]->index, i);
+        seen.insert(array[i]->id);
+    }
+    EXPECT_EQ(seen, live);
+}
+
+// A random script of appends, removals, swaps and clears keeps every index equal to its slot.
+TEST(PtrArray, ScriptKeepsIndicesEqualToPositions)
+{
+    Item** array = nullptr;
+    uint32_t count = 0;
+    std::multiset<int> live;
+    std::mt19937 rng(99);
+    destroyed = 0;
+    int nextId = 0, expectedDestroyed = 0;
+    for (int step = 0; step < 3000; step++) {
+        int op = int(rng() % 10);
+        if (op < 5 || count == 0) {
+            PtrArrayAppend(array, count, new Item{nextId});
+            live.insert(nextId++);
+        } else if (op < 8) {
+            Item* e = array[rng() % count];
+            live.erase(live.find(e->id));
+            PtrArrayRemove(array, count, e, true, DestroyItem);
+            expectedDestroyed++;
+        } else if (op < 9) {
+            PtrArraySwap(array, uint32_t(rng() % count), uint32_t(rng() % count));
+        } else if (rng() % 20 == 0) {
+            expectedDestroyed += int(count);
+            PtrArrayClear(array, count, true, DestroyItem);
+            live.clear();
+            EXPECT_EQ(array, nullptr);
+        }
+        ExpectConsistent(array, count, live);
+    }
+    EXPECT_EQ(destroyed, expectedDestroyed);
+    PtrArrayClear(array, count, true, DestroyItem);
+}
+
+TEST(PtrArray, RemovalEdgeCases)
+{
+    Item** array = nullptr;
+    uint32_t count = 0;
+    PtrArrayClear(array, count, true, DestroyItem);  // never used: nothing happens
+    Item a{1}, b{2}, c{3};
+    PtrArrayAppend(array, count, &a);
+    PtrArrayAppend(array, count, &b);
+    PtrArrayAppend(array, count, &c);
+    Item stranger{9};
+    stranger.index = 1;  // names a slot that holds another element
+    PtrArrayRemove(array, count, &stranger, false, DestroyItem);
+    EXPECT_EQ(count, 3u);
+    PtrArrayRemove(array, count, &a, false, DestroyItem);  // the last fills the hole
+    EXPECT_EQ(array[0], &c);
+    EXPECT_EQ(c.index, 0u);
+    EXPECT_EQ(array[2], nullptr);
+    PtrArrayRemove(array, count, &b, false, DestroyItem);  // the last element itself
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(array[1], nullptr);
+    EXPECT_EQ(PtrArrayGet(array, count, 1), nullptr);
+    EXPECT_EQ(PtrArrayGet(array, count, 0), &c);
+    PtrArraySwap(array, 0, 0);
+    EXPECT_EQ(c.index, 0u);
+    PtrArrayClear(array, count, false, DestroyItem);
+}
+
+} // namespace
