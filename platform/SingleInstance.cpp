@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -21,13 +23,11 @@ std::vector<SingleInstance*> claimed;
 
 std::string ExecutableFolder()
 {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
+    std::string program;
+    if (!ToDiskPath(RunningProgramPath(), program) || program.empty())
         return ".";
-    std::string folder(path, size_t(length));
-    size_t slash = folder.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    size_t slash = program.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : program.substr(0, slash);
 }
 
 std::string CanonicalFolder(const std::string& folder)

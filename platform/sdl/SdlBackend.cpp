@@ -1,3 +1,4 @@
+#include "platform/Utf8.h"
 #include "platform/WindowBackend.h"
 #include "platform/sdl/SdlInput.h"
 
@@ -14,32 +15,12 @@ namespace {
 // The window starts at this many window pixels per screen pixel.
 constexpr int INITIAL_SCALE = 2;
 
-std::string Utf8FromUtf16(const char16_t* text)
+std::string TitleText(const char16_t* title)
 {
-    std::string out;
-    for (size_t i = 0; text && text[i]; i++) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD; // a lone surrogate
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | c >> 12);
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | c >> 18);
-            out += char(0x80 | (c >> 12 & 0x3F));
-            out += char(0x80 | (c >> 6 & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    std::string text;
+    if (!Utf16ToUtf8(title, std::char_traits<char16_t>::length(title), text))
+        text.clear();
+    return text;
 }
 
 class SdlBackend : public WindowBackend {
@@ -49,7 +30,7 @@ public:
         if (!StartVideo())
             return false;
         auto native = std::make_unique<Native>(handle, width, height);
-        native->window = SDL_CreateWindow(Utf8FromUtf16(title).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+        native->window = SDL_CreateWindow(TitleText(title).c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                           width * INITIAL_SCALE, height * INITIAL_SCALE,
                                           SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
         if (!native->window) {

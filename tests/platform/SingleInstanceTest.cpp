@@ -123,3 +123,19 @@ TEST_F(SingleInstanceClaim, ReleasedNameCanBeClaimedAgain)
     SingleInstance second;
     EXPECT_TRUE(second.Acquire("BRAMBLETON_FRAMEWORK_TEST", folder));
 }
+
+TEST_F(SingleInstanceClaim, NoFolderMeansTheExecutablesFolder)
+{
+    std::string className = "BRAMBLETON_FRAMEWORK_TEST_" + std::to_string(getpid());
+    char program[4096];
+    ssize_t length = readlink("/proc/self/exe", program, sizeof program - 1);
+    ASSERT_GT(length, 0);
+    std::string folder(program, size_t(length));
+    folder.erase(folder.rfind('/'));
+    SingleInstance first;
+    ASSERT_TRUE(first.Acquire(className, ""));
+    SingleInstance second;
+    EXPECT_FALSE(second.Acquire(className, folder));
+    SingleInstance third;
+    EXPECT_FALSE(third.Acquire(className, folder + "/."));  // the same folder, written otherwise
+}
