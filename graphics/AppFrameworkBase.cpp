@@ -1,13 +1,7 @@
 #include "graphics/AppFrameworkBase.h"
 
+#include "foundation/Saturate.h"
 #include "platform/Clock.h"
-
-namespace {
-
-// Longest single frame sleep; only reached with a nonsensical frame rate.
-constexpr double MAX_SLEEP_MS = 1000.0;
-
-} // namespace
 
 AppFrameworkBase::AppFrameworkBase() = default;
 
@@ -42,7 +36,7 @@ bool AppFrameworkBase::Initialize()
     // The period of one tick comes from the whole frequency: its low 32 bits alone can be wrong
     // or read as negative.
     uint64_t frequency = QueryPerformanceFrequency();
-    framePeriod = float(1.0 / targetFrameRate);
+    framePeriod = targetFrameRate > 0 ? float(1.0 / targetFrameRate) : 0.0f; // no rate: no pacing
     secondsPerTick = frequency ? float(1.0 / double(frequency)) : 0.0f;
     display = Display::Open(windowHandle, DisplayConfig{width, height, 0, 1});
     if (!display)
@@ -63,8 +57,8 @@ bool AppFrameworkBase::Tick()
     // The low words' difference stays right across a wrap between the readings.
     uint32_t elapsed = uint32_t(end) - uint32_t(start);
     float seconds = float(elapsed) * secondsPerTick;
-    double sleepMs = (framePeriod - seconds) * 1000.0;
-    if (sleepMs >= 1.0)
-        Sleep(uint32_t(sleepMs < MAX_SLEEP_MS ? sleepMs : MAX_SLEEP_MS));
+    int32_t sleepMs = SaturateToInt32((framePeriod - seconds) * 1000.0);
+    if (sleepMs > 0)
+        Sleep(uint32_t(sleepMs));
     return !quitRequested;
 }

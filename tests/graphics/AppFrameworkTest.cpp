@@ -66,6 +66,7 @@ TEST_F(FrameworkTest, PacingSleepsWhatIsLeftOfTheFrame)
         {"3 GHz (negative low word)", 3000000000ull, 80, 0, 15000000, 7},
         {"frequency above 32 bits", wide, 80, 0, wide / 200, 7},
         {"above 32 bits, slow", wide, 80, 123, wide / 50, 0},
+        {"no target rate", 1000000, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         clock = RecordingClock();

@@ -114,7 +114,7 @@ public:
 // Runs a shell command with the display set; its standard output, trimmed.
 std::string Command(const std::string& display, const std::string& command, int* status = nullptr)
 {
-    std::string line = "DISPLAY=" + display + " " + command;
+    std::string line = "DISPLAY=" + display + " timeout 60 " + command;
     FILE* pipe = popen(line.c_str(), "r");
     std::string output;
     if (!pipe)
