@@ -37,6 +37,13 @@ enum : uint32_t {
     BLIT_FLIP_H = 2, // the source's first column lands on the rightmost column
 };
 
+// Tile modes of the tiled blit; any other value tiles both ways.
+enum : int32_t {
+    TILE_HORIZONTAL = 0, // repeats along x; at most the source rectangle's rows are drawn
+    TILE_VERTICAL = 1,   // repeats along y; at most the source rectangle's columns are drawn
+    TILE_BOTH = 2,
+};
+
 // Limits of a surface's size: larger or negative sizes are refused.
 constexpr int32_t SURFACE_MAX_SIDE = 65535;
 constexpr int64_t SURFACE_MAX_PIXELS = int64_t(1) << 26;
@@ -150,6 +157,46 @@ public:
     int BlitMaskRect(int32_t x, int32_t y, const Surface* source, const Rect* sourceRect, Color color,
                      uint8_t alpha, uint32_t flags);
 
+    // Rotated draws. A source point (u, v) with the pivot (px, py) lands at
+    // (x + (u - px) * c + (v - py) * s, y - (u - px) * s + (v - py) * c), so a positive sine s
+    // turns the image counter-clockwise; the inverse map is stepped in 1.15 fixed point. The
+    // source's alpha plane (if any) blends; the destination's plane is untouched. A nonzero
+    // flags byte, a non-finite s or c, or a paletted destination draws nothing. All return 0.
+    // The whole source about its centre, which lands at (x, y).
+    int DrawRotated(int32_t x, int32_t y, const Surface* source, float s, float c, uint8_t flags);
+    // The source rectangle (cut to the source) turned about its own centre, whose place is
+    // given by the pivot landing at (x, y).
+    int DrawRotatedPart(int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t sw, int32_t sh, const Surface* source,
+                        float s, float c, int32_t pivotX, int32_t pivotY, uint8_t flags);
+    // A source rectangle (null: the whole source), pivot at the whole source's centre.
+    int DrawRotatedRect(int32_t x, int32_t y, const Rect* sourceRect, const Surface* source, float s, float c,
+                        uint8_t flags);
+    // A source region, pivot at the region's centre.
+    int DrawRotatedRegion(int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t sw, int32_t sh, const Surface* source,
+                          float s, float c, uint8_t flags);
+    // The whole source with the given pivot.
+    int DrawRotatedAbout(int32_t x, int32_t y, const Surface* source, float s, float c, int32_t pivotX,
+                         int32_t pivotY, uint8_t flags);
+    // A source rectangle (null: the whole source) with the given pivot.
+    int DrawRotatedRectAbout(int32_t x, int32_t y, const Rect* sourceRect, const Surface* source, float s, float c,
+                             int32_t pivotX, int32_t pivotY, uint8_t flags);
+
+    // Tiled blit: fills the destination rectangle, cut to this surface, by repeating the source
+    // rectangle (cut to the source) from its top-left corner, also when the destination was cut
+    // at the left or top. Sources with an alpha plane blend by it scaled by the alpha byte;
+    // others are copied. TILE_BOTH with a 1 x 1 source is a FillRect of that pixel. Returns 0.
+    int TileBlit(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Surface* source, int32_t sx, int32_t sy,
+                 int32_t sw, int32_t sh, int32_t mode, uint8_t alpha);
+    // TileBlit of a source rectangle (null: the whole source).
+    int TileBlitSourceRect(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Surface* source,
+                           const Rect* sourceRect, int32_t mode, uint8_t alpha);
+    // TileBlit into a destination rectangle (null: the whole destination).
+    int TileBlitDestRect(const Rect* destRect, const Surface* source, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
+                         int32_t mode, uint8_t alpha);
+    // TileBlit with both rectangles (null: whole destination, whole source).
+    int TileBlitRects(const Rect* destRect, const Surface* source, const Rect* sourceRect, int32_t mode,
+                      uint8_t alpha);
+
     // Span loops. Each walks a SpanWalk; coverage is scaled by the walk's alpha first.
     // Plain blend of source pixels.
     static void BlendSpan(const SpanWalk& walk);
@@ -186,6 +233,9 @@ private:
                       uint8_t alpha);
     // Plain blend of one pixel when it lies on the surface.
     void BlendPixelAt(int64_t x, int64_t y, uint16_t pixel, uint32_t coverage);
+    // Draws n source pixels from (sx, sy) of the source at destination (x, y): copied,
+    // through the palette, or blended by the alpha plane scaled by alpha.
+    void DrawSourceRow(int32_t x, int32_t y, const Surface& source, int32_t sx, int32_t sy, int32_t n, uint8_t alpha);
     bool OnSurface(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
     int32_t width_ = 0;
