@@ -15,6 +15,7 @@
 //   destination alpha, v = 0 (d = 0), 255 - a (d = 255) or (d * (255 - a)) >> 8, alpha a + v and
 //   the mix with weights (255 - v, v). Without an alpha plane d counts as 255.
 #include "graphics/Color.h"
+#include "graphics/Polygon.h"
 #include "graphics/Rect.h"
 
 #include <cstddef>
@@ -197,6 +198,22 @@ public:
     int TileBlitRects(const Rect* destRect, const Surface* source, const Rect* sourceRect, int32_t mode,
                       uint8_t alpha);
 
+    // Polygon fills. The clip (null: the whole destination) is cut to this surface in place.
+    // A polygon point (x, y) lands on pixel (x + offsetX, y + offsetY). Inside fills paint the
+    // spans; outside fills paint the clip's rows above and below the polygon and, on its rows,
+    // the gaps between the spans, each gap including the two span end pixels beside it.
+    // With the texture: runs copied from the texture, repeating in polygon coordinates (its
+    // alpha plane has no effect; an absent or empty texture draws nothing).
+    int FillPolygonTextured(const Polygon* polygon, const Surface* texture, Rect* clip, bool inside, int32_t offsetX,
+                            int32_t offsetY);
+    // With the colour: spans and gaps stored unblended; the full rows and the whole clip go
+    // through FillRect with alpha byte 255.
+    int FillPolygonColor(const Polygon* polygon, Color color, Rect* clip, bool inside, int32_t offsetX,
+                         int32_t offsetY);
+    // Copies count pixels of texture row (ty mod height) from column (tx mod width), wrapping
+    // to column 0 at the right edge (both moduli non-negative); nothing without a texture.
+    static void CopyTextureRow(uint16_t* destination, const Surface* texture, int64_t tx, int64_t ty, int32_t count);
+
     // Span loops. Each walks a SpanWalk; coverage is scaled by the walk's alpha first.
     // Plain blend of source pixels.
     static void BlendSpan(const SpanWalk& walk);
@@ -233,6 +250,9 @@ private:
                       uint8_t alpha);
     // Plain blend of one pixel when it lies on the surface.
     void BlendPixelAt(int64_t x, int64_t y, uint16_t pixel, uint32_t coverage);
+    template <typename Run, typename Rows>
+    void FillPolygonAny(const Polygon* polygon, Rect* clip, bool inside, int32_t offsetX, int32_t offsetY, Run&& run,
+                        Rows&& rows);
     // Draws n source pixels from (sx, sy) of the source at destination (x, y): copied,
     // through the palette, or blended by the alpha plane scaled by alpha.
     void DrawSourceRow(int32_t x, int32_t y, const Surface& source, int32_t sx, int32_t sy, int32_t n, uint8_t alpha);

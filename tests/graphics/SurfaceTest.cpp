@@ -172,12 +172,15 @@ TEST(Surface, DrawFrame)
 {
     // The 1 x 1 frame blends its pixel twice (top and bottom sides).
     auto s = MakeSurface(8, 8, 0, 2);
-    uint16_t old = Px(*s, 3, 3);
-    s->DrawFrame(3, 3, 1, 1, Color(255, 0, 0, 100), 255);
-    EXPECT_EQ(Px(*s, 3, 3), Mix(0xF800, Mix(0xF800, old, 100), 100));
+    auto untouched = Crop(*s, 0, 0, 8, 8);
+    uint16_t old = Px(*s, 0, 0);
+    s->DrawFrame(0, 0, 1, 1, Color(255, 0, 0, 100), 255);
+    EXPECT_EQ(Px(*s, 0, 0), Mix(0xF800, Mix(0xF800, old, 100), 100));
+    Px(*s, 0, 0) = old;
+    EXPECT_EQ(Difference(*s, *untouched), "");
 
-    // A frame wholly above or below the surface draws nothing.
-    for (int y : {-5, 8}) {
+    // A frame whose bottom row is -1 or whose top row is the height draws nothing.
+    for (int y : {-4, 8}) {
         auto f = MakeSurface(8, 8, 0, 3);
         auto before = Crop(*f, 0, 0, 8, 8);
         f->DrawFrame(0, y, 8, 4, Color(255, 255, 255), 255);
