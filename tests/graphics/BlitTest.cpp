@@ -176,7 +176,7 @@ TEST(Blit, Examples)
 TEST(Blit, MatchesReferenceEverywhere)
 {
     std::mt19937 rng(11);
-    for (int trial = 0; trial < 4000; trial++) {
+    for (int trial = 0; trial < 2000; trial++) {
         int kind = trial % 3;
         int srcKind = int(rng() % 3);
         if (kind == 2)

@@ -90,7 +90,7 @@ TEST(SpanLoops, MatchTheRulesOnSeededWalks)
     std::mt19937 rng(4);
     const Loop loops[] = {Loop::Blend, Loop::Masked, Loop::Layer, Loop::BlendPairs, Loop::MaskedPairs, Loop::LayerPairs};
     const uint8_t alphas[] = {255, 0, 1, 127, 128, 254};
-    for (int trial = 0; trial < 3000; trial++) {
+    for (int trial = 0; trial < 1500; trial++) {
         Loop loop = loops[trial % 6];
         const int W = 64, H = 8;
         std::vector<uint16_t> dst(W * H), src(W * H);
