@@ -3,13 +3,13 @@
 // the run, and one paced frame per Tick. An application derives from it, sets title, width,
 // height and targetFrameRate in its constructor, and fills in the hooks.
 #include "graphics/AppWindowBase.h"
-#include "graphics/FrameworkSurface.h"
+#include "graphics/Surface.h"
 #include "platform/Display.h"
 
 #include <cstdint>
 #include <memory>
 
-using ScreenSurface = FrameworkSurface;
+using ScreenSurface = Surface;
 
 class AppFrameworkBase : public AppWindowBase {
 public:
