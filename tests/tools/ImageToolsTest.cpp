@@ -139,7 +139,10 @@ TEST(PziToPng, PngHoldsTheSurfacePixels)
     std::unique_ptr<Surface> image = raster_test::MakeSurface(21, 5, 1, 7);
     ASSERT_TRUE(WriteImageFile(dir + "/a.pzi", *image));
     ASSERT_EQ(RunTool("pzi2png", {dir + "/a.pzi", dir + "/a.png"}), 0);
-    EXPECT_EQ(RunCommand(Oracle("decode " + Quote(dir + "/a.png"))).output, "21 5 " + Md5Hex(RgbaFromSurface(*image).rgba) + "\n");
+    EXPECT_EQ(RunCommand(Oracle("decode " + Quote(dir + "/a.png") + " " + Quote(dir + "/a.rgba"))).output, "21 5\n");
+    Bytes decoded;
+    ASSERT_TRUE(ReadDiskFile(dir + "/a.rgba", decoded));
+    EXPECT_EQ(decoded, RgbaFromSurface(*image).rgba);
 
     // Over a background colour: opaque, with the background where the image is transparent.
     ASSERT_EQ(RunTool("pzi2png", {dir + "/a.pzi", dir + "/b.png", "0080ff"}), 0);

@@ -1,7 +1,6 @@
 #pragma once
-// Helpers of the tool tests: running commands and the built tools, the Python oracle, digests
-// and reading ".pzi" bytes back.
-#include "foundation/Md5.h"
+// Helpers of the tool tests: running commands and the built tools, the Python oracle, and
+// reading ".pzi" bytes back.
 #include "foundation/MemoryStream.h"
 #include "foundation/StreamReader.h"
 #include "graphics/ImageFile.h"
@@ -53,22 +52,6 @@ inline std::string Oracle(const std::string& arguments)
 {
     return "/usr/bin/python3 " + Quote(std::string(BRAMBLETON_SOURCE_DIR) + "/tests/tools/png_oracle.py") + " " +
         arguments;
-}
-
-inline std::string Md5Hex(const std::vector<uint8_t>& bytes)
-{
-    Md5Context context;
-    Md5Init(&context);
-    Md5Update(&context, bytes.data(), bytes.size());
-    uint8_t digest[16];
-    Md5Final(&context, digest);
-    std::string hex;
-    for (uint8_t d : digest) {
-        char two[3];
-        std::snprintf(two, sizeof two, "%02x", d);
-        hex += two;
-    }
-    return hex;
 }
 
 inline std::unique_ptr<Surface> LoadPzi(const std::vector<uint8_t>& bytes)

@@ -3,10 +3,10 @@
 
 usage: png_oracle.py write FOLDER   writes FOLDER/<case>.png, FOLDER/<case>.rgba (the pixels as
                                     8-bit straight RGBA) and FOLDER/cases.txt ("name width height")
-       png_oracle.py decode FILE    prints "width height md5" of an 8-bit RGB or RGBA file's
-                                    pixels as RGBA
+       png_oracle.py decode FILE OUT
+                                    writes the pixels of an 8-bit RGB or RGBA file to OUT as RGBA
+                                    and prints "width height"
 """
-import hashlib
 import random
 import struct
 import sys
@@ -135,7 +135,7 @@ def paeth(a, b, c):
     return a if pa <= pb and pa <= pc else b if pb <= pc else c
 
 
-def decode(path):
+def decode(path, target):
     data = open(path, "rb").read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n"
     pos, idat = 8, b""
@@ -163,11 +163,13 @@ def decode(path):
         for x in range(width):
             out += row[x * channels:x * channels + 3] + (row[x * channels + 3:x * channels + 4] or b"\xff")
         previous = row
-    print(width, height, hashlib.md5(bytes(out)).hexdigest())
+    with open(target, "wb") as f:
+        f.write(bytes(out))
+    print(width, height)
 
 
 if __name__ == "__main__":
     if sys.argv[1] == "write":
         write(sys.argv[2])
     else:
-        decode(sys.argv[2])
+        decode(sys.argv[2], sys.argv[3])
