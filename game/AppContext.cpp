@@ -1,5 +1,11 @@
 #include "game/AppContext.h"
 
+#include "foundation/TrigTables.h"
+#include "game/BestTimes.h"
+#include "game/SoundManager.h"
+#include "game/UserList.h"
+#include "foundation/VirtualFileSystem.h"
+
 namespace {
 AppContext* instance = nullptr;
 }
@@ -19,6 +25,10 @@ AppContext* AppContext::Instance(bool destroy)
 AppContext::AppContext()
 {
     fileSystem = new VirtualFileSystem*(nullptr);
+    soundManager = new SoundManager();
+    userList = new UserList();
+    bestTimes = new BestTimes();
+    trigTables = new TrigTables();
     SetDefaults();
 }
 
@@ -104,6 +114,17 @@ void AppContext::ClearBike()
 
 void AppContext::Destroy()
 {
-    delete fileSystem;
-    fileSystem = nullptr;
+    if (fileSystem) {
+        DestroyVirtualFileSystem(fileSystem);
+        delete fileSystem;
+        fileSystem = nullptr;
+    }
+    delete soundManager;
+    soundManager = nullptr;
+    delete userList;
+    userList = nullptr;
+    delete bestTimes;
+    bestTimes = nullptr;
+    delete trigTables;
+    trigTables = nullptr;
 }

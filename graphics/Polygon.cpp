@@ -75,7 +75,7 @@ void Polygon::Reset(const PolygonVertex* vertices, int32_t count, bool copy)
     SetVertices(vertices, count, copy);
 }
 
-void Polygon::ClearSpans()
+void Polygon::FreeRowSpans()
 {
     minX_ = INT32_MAX;
     maxX_ = INT32_MIN;
@@ -89,7 +89,7 @@ void Polygon::ClearSpans()
 
 void Polygon::Free()
 {
-    ClearSpans();
+    FreeRowSpans();
     sortedIndices_.clear();
     sortedIndices_.shrink_to_fit();
     ownedVertices_.reset();
@@ -117,7 +117,7 @@ void Polygon::BuildSpans()
 {
     if (!sorted_)
         return;
-    ClearSpans();
+    FreeRowSpans();
     spansBuilt_ = true;
     uint32_t n = uint32_t(vertexCount_);
     if (n == 0)

@@ -78,6 +78,8 @@ public:
     void SortVertices();
     // The scan conversion; does nothing before SortVertices.
     void BuildSpans();
+    // Releases the spans and the row table; no rows afterwards.
+    void FreeRowSpans();
 
     // Smallest left end of any span (INT32_MAX when there is none).
     int32_t MinX() const { return minX_; }
@@ -101,8 +103,6 @@ public:
     }
 
 private:
-    void ClearSpans();
-
     int32_t minX_ = INT32_MAX;
     int32_t maxX_ = INT32_MIN;
     int32_t firstRow_ = 0;

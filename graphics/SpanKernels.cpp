@@ -57,14 +57,54 @@ uint64_t Coverage8(const uint8_t* c)
 
 } // namespace
 
-void StoreRow(uint16_t* d, uint16_t value, int32_t n)
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define HAVE_AVX2_STORE 1
+
+// Aligned 64-byte stores where the processor has 256-bit registers: fills are store-bound.
+__attribute__((target("avx2"))) static void StoreRowAvx2(uint16_t* d, uint16_t value, int32_t n)
 {
     int32_t i = 0;
-    __m128i v = _mm_set1_epi16(int16_t(value));
-    for (; i + 16 <= n; i += 16) {
-        Store8(d + i, v);
-        Store8(d + i + 8, v);
+    for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 31) != 0; i++)
+        d[i] = value;
+    __m256i v = _mm256_set1_epi16(int16_t(value));
+    for (; i + 32 <= n; i += 32) {
+        __m256i* p = reinterpret_cast<__m256i*>(d + i);
+        _mm256_store_si256(p, v);
+        _mm256_store_si256(p + 1, v);
     }
+    for (; i < n; i++)
+        d[i] = value;
+}
+
+static const bool hasAvx2 = [] {
+    __builtin_cpu_init(); // static initialisers may run before the library's own detection
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+void StoreRow(uint16_t* d, uint16_t value, int32_t n)
+{
+#if defined(HAVE_AVX2_STORE)
+    if (hasAvx2 && n >= 64) {
+        StoreRowAvx2(d, value, n);
+        return;
+    }
+#endif
+    int32_t i = 0;
+    // Pixels up to a 16-byte boundary, then aligned stores of 32 pixels.
+    for (; i < n && (reinterpret_cast<uintptr_t>(d + i) & 15) != 0; i++)
+        d[i] = value;
+    __m128i v = _mm_set1_epi16(int16_t(value));
+    for (; i + 32 <= n; i += 32) {
+        __m128i* p = reinterpret_cast<__m128i*>(d + i);
+        _mm_store_si128(p, v);
+        _mm_store_si128(p + 1, v);
+        _mm_store_si128(p + 2, v);
+        _mm_store_si128(p + 3, v);
+    }
+    for (; i + 8 <= n; i += 8)
+        Store8(d + i, v);
     for (; i < n; i++)
         d[i] = value;
 }

@@ -31,6 +31,13 @@ std::string DiskFolderOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Names of the temporaries that replace a file on close (".~<pid>-<n>.tmp"): a crash can leave
+// one behind, and it must never show in a listing.
+bool IsReplacementTemporary(std::string_view name)
+{
+    return name.size() > 6 && name.substr(0, 2) == ".~" && name.substr(name.size() - 4) == ".tmp";
+}
+
 // Creates a new temporary file beside target; the descriptor, or -1.
 int CreateTemporary(const std::string& target, std::string& name)
 {
@@ -263,7 +270,7 @@ bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries)
         return false;
     while (dirent* e = readdir(dir)) {
         std::string_view name = e->d_name;
-        if (name == "." || name == "..")
+        if (name == "." || name == ".." || IsReplacementTemporary(name))
             continue;
         FolderEntry entry;
         if (!Utf8ToUtf16(name.data(), name.size(), entry.name) || entry.name.find(u'\\') != std::u16string::npos)

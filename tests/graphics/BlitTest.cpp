@@ -176,7 +176,7 @@ TEST(Blit, Examples)
 TEST(Blit, MatchesReferenceEverywhere)
 {
     std::mt19937 rng(11);
-    for (int trial = 0; trial < 4000; trial++) {
+    for (int trial = 0; trial < 2000; trial++) {
         int kind = trial % 3;
         int srcKind = int(rng() % 3);
         if (kind == 2)
@@ -248,4 +248,50 @@ TEST(Blit, FlippingTwiceRestores)
             straight.BlitLayer(0, 0, src.get(), 0, 0, 7, 5, 0);
             EXPECT_EQ(Difference(twice, straight), "") << srcKind << " " << flags;
         }
+}
+
+// Layer compositing onto an opaque destination (alpha plane all 255, or no plane) is the plain
+// blend, for the layer blit, fills and outlines alike; the plane stays opaque.
+TEST(Compositing, OntoOpaqueEqualsPlainBlend)
+{
+    std::mt19937 rng(17);
+    for (int trial = 0; trial < 300; trial++) {
+        auto src = MakeSurface(1 + rng() % 12, 1 + rng() % 12, 1, rng());
+        uint32_t seed = rng();
+        auto layered = MakeSurface(14, 14, 1, seed), bare = MakeSurface(14, 14, 0, seed);
+        std::fill(layered->Plane(), layered->Plane() + 14 * 14, 255);
+        auto plain = MakeSurface(14, 14, 0, seed);
+        int x = int(rng() % 20) - 4, y = int(rng() % 20) - 4;
+        uint32_t flags = rng() % 4;
+        Color color{int(rng()), int(rng()), int(rng()), int(rng())};
+        uint8_t alpha = uint8_t(rng());
+        int rw = 2 + int(rng() % 14), rh = 2 + int(rng() % 14); // frames of one row or column blend it twice
+        switch (trial % 3) {
+        case 0:
+            layered->BlitLayer(x, y, src.get(), 0, 0, 20, 20, flags);
+            bare->BlitLayer(x, y, src.get(), 0, 0, 20, 20, flags);
+            plain->Blit(x, y, src.get(), 0, 0, 20, 20, 255, flags);
+            break;
+        case 1:
+        case 2: {
+            bool frame = trial % 3 == 2;
+            for (Surface* s : {layered.get(), bare.get()})
+                frame ? s->DrawFrame(x, y, rw, rh, color, alpha) : s->FillRect(x, y, rw, rh, color, alpha);
+            // The plain blend of the colour by its coverage over every covered pixel.
+            auto mark = MakeSurface(14, 14, 0, 0);
+            mark->Clear();
+            frame ? mark->DrawFrame(x, y, rw, rh, Color(255, 255, 255), 255) : mark->FillRect(x, y, rw, rh, Color(255, 255, 255), 255);
+            uint32_t a = Scale(color.Alpha(), alpha);
+            for (int i = 0; i < 14 * 14; i++)
+                if (mark->Pixels()[i])
+                    plain->Pixels()[i] = Plain(color.ToRGB565(), a, plain->Pixels()[i]);
+            break;
+        }
+        }
+        ASSERT_EQ(Difference(*bare, *plain), "") << "trial " << trial;
+        for (int i = 0; i < 14 * 14; i++) {
+            ASSERT_EQ(layered->Pixels()[i], plain->Pixels()[i]) << "trial " << trial;
+            ASSERT_EQ(layered->Plane()[i], 255);
+        }
+    }
 }

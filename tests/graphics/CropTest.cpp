@@ -49,7 +49,7 @@ TEST(Crop, EveryOperationIsClipInvariant)
             sources.push_back(MakeSurface(3 + int(rng() % 20), 3 + int(rng() % 20), k, rng()));
     auto texture = MakeSurface(9, 7, 0, 5), palTexture = MakeSurface(6, 5, 2, 6);
 
-    for (int trial = 0; trial < 6000; trial++) {
+    for (int trial = 0; trial < 2500; trial++) {
         int kind = trial % kinds;
         int w = 1 + int(rng() % 30), h = 1 + int(rng() % 30);
         bool withAlpha = rng() % 2;

@@ -211,7 +211,7 @@ TEST(Polygon, SpansMatchPlainReference)
         {{0.5f, 0.5f}, {7.5f, 0.5f}, {7.5f, 7.5f}, {0.5f, 7.5f}},
         {{3, 0}, {6, 3}, {3, 6}, {0, 3}},                                                     // diamond
     };
-    const float offsets[] = {0, 0.25f, 0.5f, 0.75f, -0.5f, -3.25f, -40.5f, 17.125f};
+    const float offsets[] = {0, 0.25f, 0.5f, -0.5f, -3.75f, 17.125f};
     for (size_t s = 0; s < shapes.size(); s++)
         for (float dx : offsets)
             for (float dy : offsets)

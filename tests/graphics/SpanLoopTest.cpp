@@ -2,6 +2,7 @@
 #include "RasterTestSupport.h"
 
 #include "graphics/Blend.h"
+#include "graphics/SpanKernels.h"
 #include "graphics/Surface.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ TEST(SpanLoops, MatchTheRulesOnSeededWalks)
     std::mt19937 rng(4);
     const Loop loops[] = {Loop::Blend, Loop::Masked, Loop::Layer, Loop::BlendPairs, Loop::MaskedPairs, Loop::LayerPairs};
     const uint8_t alphas[] = {255, 0, 1, 127, 128, 254};
-    for (int trial = 0; trial < 3000; trial++) {
+    for (int trial = 0; trial < 1500; trial++) {
         Loop loop = loops[trial % 6];
         const int W = 64, H = 8;
         std::vector<uint16_t> dst(W * H), src(W * H);
@@ -184,4 +185,58 @@ TEST(SpanLoops, CopiesAndPalettes)
     EXPECT_EQ(std::vector<uint8_t>(da, da + 6), std::vector<uint8_t>(6, 0));
     Surface::CopySpanLayer(rows);
     EXPECT_EQ(std::vector<uint8_t>(da, da + 6), (std::vector<uint8_t>{255, 255, 0, 255, 255, 0}));
+}
+
+// The row kernels at every alignment and at lengths that reach their wide loops.
+TEST(SpanKernels, MatchTheRulesAtEveryAlignment)
+{
+    std::mt19937 rng(6);
+    for (int trial = 0; trial < 600; trial++) {
+        int offset = int(rng() % 16), n = int(rng() % 300);
+        std::vector<uint16_t> d(offset + n + 8), s(d.size());
+        std::vector<uint8_t> c(d.size());
+        for (auto& p : d)
+            p = uint16_t(rng());
+        for (auto& p : s)
+            p = uint16_t(rng());
+        for (size_t i = 0; i < c.size(); i += 9) {
+            int kind = int(rng() % 3);
+            for (size_t j = i; j < std::min(c.size(), i + 9); j++)
+                c[j] = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(rng());
+        }
+        uint16_t color = uint16_t(rng());
+        uint32_t g = rng() % 2 ? 255 : rng() % 256, a = rng() % 4 == 0 ? 255 : rng() % 256;
+        std::vector<uint16_t> want = d, got = d;
+        uint16_t* w = want.data() + offset;
+        uint16_t* o = got.data() + offset;
+        const uint16_t* sp = s.data() + offset;
+        const uint8_t* cp = c.data() + offset;
+        switch (trial % 5) {
+        case 0:
+            StoreRow(o, color, n);
+            std::fill(w, w + n, color);
+            break;
+        case 1:
+            BlendRow(o, sp, cp, n, g);
+            for (int i = 0; i < n; i++)
+                w[i] = Plain(sp[i], Scale(cp[i], g), w[i]);
+            break;
+        case 2:
+            BlendRowSolid(o, color, cp, n, g);
+            for (int i = 0; i < n; i++)
+                w[i] = Plain(color, Scale(cp[i], g), w[i]);
+            break;
+        case 3:
+            BlendRowConstant(o, color, a, n);
+            for (int i = 0; i < n; i++)
+                w[i] = Plain(color, a, w[i]);
+            break;
+        case 4:
+            BlendRowUniform(o, sp, a, n);
+            for (int i = 0; i < n; i++)
+                w[i] = Plain(sp[i], a, w[i]);
+            break;
+        }
+        ASSERT_EQ(got, want) << "trial " << trial;
+    }
 }

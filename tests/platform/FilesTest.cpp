@@ -150,6 +150,8 @@ TEST(Folders, ListingIsSortedByUtf16UnitsAndHoldsOnlyFilesAndFolders)
     std::filesystem::create_directory(folder.Disk("dir"));
     folder.Write("bad\xff", "x");   // not UTF-8
     folder.Write("back\\slash", "x"); // a name the program could not address
+    folder.Write(".~123-4.tmp", "x"); // a replacement a crash left behind
+    folder.Write(".~123-4.tmp", "x");  // a replacement left behind by a crash
     std::filesystem::create_symlink(folder.Disk("nowhere"), folder.Disk("dangling"));
     std::filesystem::create_symlink(folder.Disk("a"), folder.Disk("link"));
     ASSERT_EQ(mkfifo(folder.Disk("fifo").c_str(), 0600), 0);
