@@ -177,7 +177,6 @@ TEST(FontBuilder, CommandsWriteLoadableFontsAndAViewableStrip)
     EXPECT_EQ(RunTool("pzi2png", {dir + "/bold.pzi", out + "/dejavu-sans-bold-12-strip.png", "000000"}), 0);
 
     EXPECT_EQ(RunTool("mkfont", {"/nonexistent.ttf", "12", "ffffff", dir + "/x"}), 1);
-    EXPECT_EQ(RunTool("mkfont", {kDejaVu, "0", "ffffff", dir + "/x"}), 1);
     EXPECT_EQ(RunTool("mkfont", {kDejaVu, "12", "white", dir + "/x"}), 2);
     EXPECT_FALSE(folder.Exists("x.fnt"));
 }
@@ -200,6 +199,13 @@ TEST(FontBuilder, ColourAndMissingCharacters)
     options.characters = {{0xE000, 0xE0FF}};
     EXPECT_FALSE(BuildFont(options, built, error));
     EXPECT_FALSE(error.empty());
+    options.characters = {{u'a', u'c'}};
+    for (int32_t size : {0, -3, FONT_BUILD_MAX_PIXEL_SIZE + 1}) {
+        options.pixelSize = size;
+        error.clear();
+        EXPECT_FALSE(BuildFont(options, built, error)) << size;
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 } // namespace
