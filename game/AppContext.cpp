@@ -1,5 +1,8 @@
 #include "game/AppContext.h"
 
+#include "foundation/TrigTables.h"
+#include "foundation/VirtualFileSystem.h"
+
 namespace {
 AppContext* instance = nullptr;
 }
@@ -19,6 +22,7 @@ AppContext* AppContext::Instance(bool destroy)
 AppContext::AppContext()
 {
     fileSystem = new VirtualFileSystem*(nullptr);
+    trigTables = new TrigTables();
     SetDefaults();
 }
 
@@ -104,6 +108,11 @@ void AppContext::ClearBike()
 
 void AppContext::Destroy()
 {
-    delete fileSystem;
-    fileSystem = nullptr;
+    if (fileSystem) {
+        DestroyVirtualFileSystem(fileSystem);
+        delete fileSystem;
+        fileSystem = nullptr;
+    }
+    delete trigTables;
+    trigTables = nullptr;
 }

@@ -1,0 +1,209 @@
+#include "foundation/VfsTree.h"
+
+#include "foundation/FileStream.h"
+#include "foundation/StreamReader.h"
+#include "foundation/StreamWriter.h"
+#include "foundation/VirtualFileSystem.h"
+#include "platform/Files.h"
+
+#include <vector>
+
+VfsFile::VfsFile(VfsFolder* folder_, uint32_t archiveWord_, uint32_t offset_, uint32_t storedSize_, uint32_t size_,
+                 const WideString& name_)
+    : folder(folder_), archiveWord(archiveWord_), offset(offset_), storedSize(storedSize_), size(size_), name(name_)
+{
+}
+
+VfsFile::VfsFile(const WideString& name_) : name(name_) {}
+
+WideString VfsFile::GetFullPath() const
+{
+    if (!folder)
+        return WideString();
+    WideString path = folder->GetPath();
+    if (!path.IsEmpty())
+        path.AppendChars(u"\\", 1);
+    return path.Append(name);
+}
+
+VfsFile* FileList::Replace(VfsFile* entry)
+{
+    Node* node = FindNode(entry->name.View(), nullptr);
+    if (!node)
+        return nullptr;
+    delete node->item;
+    node->item = entry;
+    return entry;
+}
+
+int32_t FileList::RemoveByName(std::u16string_view name)
+{
+    Node* previous = nullptr;
+    Node* node = FindNode(name, &previous);
+    if (!node)
+        return IO_ERR_FAILED;
+    Unlink(node, previous);
+    return 0;
+}
+
+VfsFolder::VfsFolder(const WideString& name_, VirtualFileSystem* owner_, VfsFolder* parent_)
+    : name(name_), owner(owner_), parent(parent_), files(new FileList), folders(new FolderList)
+{
+}
+
+VfsFolder::VfsFolder(const WideString& name_) : VfsFolder(name_, nullptr, nullptr) {}
+
+VfsFolder::~VfsFolder()
+{
+    delete files;
+    delete folders;
+}
+
+VfsFolder* VfsFolder::AddFolder(VfsFolder* folder) { return folders->Append(folder); }
+
+VfsFile* VfsFolder::AddFile(VfsFile* entry) { return files->Append(entry); }
+
+bool VfsFolder::SplitFirstComponent(const WideString& path, WideString& first)
+{
+    int32_t cut = path.FindChar(u'\\');
+    if (cut < 0)
+        return false;
+    first.Assign(path, 0, uint32_t(cut));
+    return true;
+}
+
+const VfsFolder* VfsFolder::Walk(std::u16string_view path, std::u16string_view& last) const
+{
+    const VfsFolder* folder = this;
+    for (size_t cut; (cut = path.find(u'\\')) != std::u16string_view::npos; path.remove_prefix(cut + 1)) {
+        folder = folder->folders->FindByName(path.substr(0, cut));
+        if (!folder)
+            return nullptr;
+    }
+    last = path;
+    return folder;
+}
+
+VfsFile* VfsFolder::FindFile(const WideString& path) const
+{
+    std::u16string_view last;
+    const VfsFolder* folder = Walk(path.View(), last);
+    return folder ? folder->files->FindByName(last) : nullptr;
+}
+
+VfsFolder* VfsFolder::FindFolder(const WideString& path) const
+{
+    std::u16string_view last;
+    const VfsFolder* folder = Walk(path.View(), last);
+    return folder ? folder->folders->FindByName(last) : nullptr;
+}
+
+VfsFolder* VfsFolder::MakeFolders(const WideString& path)
+{
+    VfsFolder* folder = this;
+    std::u16string_view rest = path.View();
+    for (size_t cut; (cut = rest.find(u'\\')) != std::u16string_view::npos; rest.remove_prefix(cut + 1)) {
+        std::u16string_view component = rest.substr(0, cut);
+        if (!IsSafePathComponent(component))
+            return nullptr;
+        VfsFolder* next = folder->folders->FindByName(component);
+        if (!next) {
+            next = new VfsFolder(WideString(component), owner, folder);
+            if (!folder->AddFolder(next)) {
+                delete next;
+                return nullptr;
+            }
+        }
+        folder = next;
+    }
+    return folder;
+}
+
+WideString VfsFolder::GetPath() const
+{
+    std::vector<const VfsFolder*> chain;
+    for (const VfsFolder* f = this; f->parent; f = f->parent)
+        chain.push_back(f);
+    WideString path;
+    for (size_t i = chain.size(); i-- > 0;) {
+        path.Append(chain[i]->name);
+        if (i > 0)
+            path.AppendChars(u"\\", 1);
+    }
+    return path;
+}
+
+WideString VfsFolder::PathOf(const WideString& path) const
+{
+    if (!parent)
+        return path;
+    WideString full = GetPath();
+    full.AppendChars(u"\\", 1);
+    return full.Append(path);
+}
+
+StreamReader* VfsFolder::OpenRead(const WideString& path)
+{
+    VfsFile* entry = FindFile(path);
+    if (!entry || !owner)
+        return nullptr;
+    Stream* stream = owner->OpenEntry(entry, FILE_MODE_READ);
+    return stream ? new StreamReader(stream, false) : nullptr;
+}
+
+StreamWriter* VfsFolder::OpenWrite(const WideString& path, int32_t mode)
+{
+    if (mode == FILE_MODE_READ_WRITE || !owner)
+        return nullptr;
+    VfsFile* entry = FindFile(path);
+    Stream* stream = entry ? owner->OpenEntry(entry, mode) : owner->CreateDiskFile(PathOf(path), mode);
+    return stream ? new StreamWriter(stream, false) : nullptr;
+}
+
+int32_t VfsFolder::DeleteFile(const WideString& path)
+{
+    VfsFile* entry = FindFile(path);
+    if (!entry || !owner)
+        return IO_ERR_FAILED;
+    if (entry->GetArchiveNumber() == 0) {
+        // An archive entry has no file of its own; a disk entry keeps its place while its file stays.
+        WideString full = entry->GetFullPath();
+        if (owner->DeleteDiskFile(full) != 0 && owner->DiskFileExists(full))
+            return IO_ERR_IO_FAILED;
+    }
+    entry->folder->files->RemoveByName(entry->name.View());
+    return 0;
+}
+
+int32_t VfsFolder::CopyFile(const WideString& source, const WideString& target)
+{
+    bool targetListed = FindFile(target) != nullptr;
+    StreamReader* reader = OpenRead(source);
+    StreamWriter* writer = reader ? OpenWrite(target, FILE_MODE_CREATE) : nullptr;
+    bool ok = reader && writer;
+    std::vector<uint8_t> chunk(ok ? 16384 : 0);
+    while (ok) {
+        int32_t got = reader->Read(chunk.data(), uint32_t(chunk.size()));
+        if (got < 0 || (got > 0 && writer->Write(chunk.data(), uint32_t(got)) != got)) {
+            ok = false;
+            break;
+        }
+        if (got < int32_t(chunk.size()))
+            break;
+    }
+    if (writer) {
+        auto* file = static_cast<FileStream*>(writer->GetStream());
+        if (ok)
+            ok = file->Close() == 0;
+        else
+            file->Abandon(); // the old target stays as it was
+    }
+    DeleteStreamReader(reader);
+    DeleteStreamWriter(writer);
+    if (!ok && writer && !targetListed) {
+        std::u16string_view last;
+        if (const VfsFolder* folder = Walk(target.View(), last))
+            folder->files->RemoveByName(last); // no file was made for the new entry
+    }
+    return ok ? 0 : IO_ERR_IO_FAILED;
+}

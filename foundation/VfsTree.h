@@ -1,0 +1,237 @@
+#pragma once
+// The nodes of the file tree: folders, file entries and the owning lists that hold them.
+// Paths are relative to the folder asked, with single backslashes between components, and are
+// matched exactly (case included).
+#include "foundation/WideString.h"
+
+#include <cstdint>
+#include <new>
+#include <string_view>
+
+class StreamReader;
+class StreamWriter;
+class VirtualFileSystem;
+class VfsFolder;
+
+// One file: a disk file or an entry of a mounted archive.
+class VfsFile {
+public:
+    static constexpr uint32_t COMPRESSED = 0x80000000u; // archiveWord: data stored with zlib
+
+    // An entry with every field given.
+    VfsFile(VfsFolder* folder, uint32_t archiveWord, uint32_t offset, uint32_t storedSize, uint32_t size,
+            const WideString& name);
+    // An entry with a name and every other field 0.
+    explicit VfsFile(const WideString& name);
+    // An entry with an empty name.
+    VfsFile() = default;
+
+    // A copy of the name.
+    WideString GetName() const { return name; }
+    // Replaces the name.
+    void SetName(const WideString& newName) { name = newName; }
+    VfsFolder* GetFolder() const { return folder; }
+    uint32_t GetArchiveWord() const { return archiveWord; }
+    uint32_t GetOffset() const { return offset; }
+    uint32_t GetStoredSize() const { return storedSize; }
+    uint32_t GetSize() const { return size; }
+    void SetStoredSize(uint32_t n) { storedSize = n; }
+    // The number of the archive holding the data; 0 for a disk file.
+    uint32_t GetArchiveNumber() const { return archiveWord & 0xFFFFu; }
+    // True when the data is stored compressed.
+    bool IsCompressed() const { return (archiveWord & 0xFFFF0000u) != 0; }
+    // The entry's path relative to the root ("Replays\LastReplay.rep").
+    WideString GetFullPath() const;
+
+    VfsFolder* folder = nullptr;
+    uint32_t archiveWord = 0;
+    uint32_t offset = 0;
+    uint32_t storedSize = 0;
+    uint32_t size = 0;
+    WideString name;
+};
+
+// A singly linked list that owns its items, with a cursor for iteration:
+// Rewind, then Current until it gives null, calling Next after each item.
+template <class T>
+class OwnedList {
+public:
+    struct Node {
+        T* item;
+        Node* next;
+    };
+
+    OwnedList() = default;
+    ~OwnedList() { Clear(); }
+    OwnedList(const OwnedList&) = delete;
+    OwnedList& operator=(const OwnedList&) = delete;
+
+    // Deletes every node and its item.
+    void Clear();
+    // Appends an item and takes it; null (the item not taken) when no node can be allocated.
+    T* Append(T* item);
+    void Rewind() { cursor = head; }
+    void SeekLast() { cursor = tail; }
+    // The item at the cursor; null past the end.
+    T* Current() const { return cursor ? cursor->item : nullptr; }
+    // Moves the cursor on: 0, or 255 when it was already past the end.
+    uint8_t Next();
+    uint32_t Count() const { return count; }
+    // The first item named exactly name, or null.
+    T* FindByName(std::u16string_view name) const;
+
+    Node* head = nullptr;
+    Node* cursor = nullptr;
+    Node* tail = nullptr;
+    uint32_t count = 0;
+
+protected:
+    Node* FindNode(std::u16string_view name, Node** previous) const;
+    void Unlink(Node* node, Node* previous);
+};
+
+class FolderList : public OwnedList<VfsFolder> {};
+
+class FileList : public OwnedList<VfsFile> {
+public:
+    // Puts entry in place of the entry of the same name, which is deleted; returns entry, or null
+    // (nothing changes, entry not taken) when no entry has that name.
+    VfsFile* Replace(VfsFile* entry);
+    // Deletes the first entry of that name: 0, or IO_ERR_FAILED when there is none.
+    int32_t RemoveByName(std::u16string_view name);
+};
+
+// A folder of the tree.
+class VfsFolder {
+public:
+    // A folder of a file system.
+    VfsFolder(const WideString& name, VirtualFileSystem* owner, VfsFolder* parent);
+    // A folder belonging to no file system.
+    explicit VfsFolder(const WideString& name);
+    // Deletes everything below.
+    ~VfsFolder();
+    VfsFolder(const VfsFolder&) = delete;
+    VfsFolder& operator=(const VfsFolder&) = delete;
+
+    const WideString& GetName() const { return name; }
+    VfsFolder* GetParent() const { return parent; }
+    VirtualFileSystem* GetOwner() const { return owner; }
+    FileList* GetFiles() const { return files; }
+    FolderList* GetFolders() const { return folders; }
+
+    // Appends a subfolder without a name test and takes it; null when it cannot.
+    VfsFolder* AddFolder(VfsFolder* folder);
+    // Appends an entry without a name test and takes it; null when it cannot.
+    VfsFile* AddFile(VfsFile* entry);
+
+    // When path holds a backslash: the text before the first one, and true.
+    static bool SplitFirstComponent(const WideString& path, WideString& first);
+    // The entry at path, or null.
+    VfsFile* FindFile(const WideString& path) const;
+    VfsFile* FindFileByPath(const WideString& path) const { return FindFile(path); }
+    // The folder at path, or null.
+    VfsFolder* FindFolder(const WideString& path) const;
+    // The folder that holds the last component of path, created in the tree where missing (never
+    // on disk); null when a component is not a safe name.
+    VfsFolder* MakeFolders(const WideString& path);
+    // This folder's path relative to the root ("Maps\Pack1"); empty for the root.
+    WideString GetPath() const;
+
+    // A reader (owning its stream) of the file at path, or null.
+    StreamReader* OpenRead(const WideString& path);
+    // A writer (owning its stream) of the disk file at path, or null. Archives are never written:
+    // writing an archive entry's path makes a disk file that replaces the entry.
+    StreamWriter* OpenWrite(const WideString& path, int32_t mode);
+    // Removes the entry at path (and a disk entry's file): 0, IO_ERR_FAILED when there is no such
+    // entry, IO_ERR_IO_FAILED when its disk file could not be deleted.
+    int32_t DeleteFile(const WideString& path);
+    // Copies the file at source to target: 0, or IO_ERR_IO_FAILED (the target is then unchanged).
+    int32_t CopyFile(const WideString& source, const WideString& target);
+
+    WideString name;
+    VirtualFileSystem* owner = nullptr;
+    VfsFolder* parent = nullptr;
+    FileList* files = nullptr;
+    FolderList* folders = nullptr;
+
+private:
+    // Walks every component before the last backslash; the folder reached and the last
+    // component, or null.
+    const VfsFolder* Walk(std::u16string_view path, std::u16string_view& last) const;
+    // The path of a name in this folder relative to the root.
+    WideString PathOf(const WideString& path) const;
+};
+
+template <class T>
+void OwnedList<T>::Clear()
+{
+    for (Node* node = head; node;) {
+        Node* next = node->next;
+        delete node->item;
+        delete node;
+        node = next;
+    }
+    head = cursor = tail = nullptr;
+    count = 0;
+}
+
+template <class T>
+T* OwnedList<T>::Append(T* item)
+{
+    Node* node = new (std::nothrow) Node{item, nullptr};
+    if (!node)
+        return nullptr;
+    if (tail)
+        tail->next = node;
+    else
+        head = node;
+    tail = node;
+    count++;
+    return item;
+}
+
+template <class T>
+uint8_t OwnedList<T>::Next()
+{
+    if (!cursor)
+        return 255;
+    cursor = cursor->next;
+    return 0;
+}
+
+template <class T>
+T* OwnedList<T>::FindByName(std::u16string_view name) const
+{
+    Node* node = FindNode(name, nullptr);
+    return node ? node->item : nullptr;
+}
+
+template <class T>
+typename OwnedList<T>::Node* OwnedList<T>::FindNode(std::u16string_view name, Node** previous) const
+{
+    Node* before = nullptr;
+    for (Node* node = head; node; before = node, node = node->next) {
+        if (node->item->name.View() == name) {
+            if (previous)
+                *previous = before;
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+template <class T>
+void OwnedList<T>::Unlink(Node* node, Node* previous)
+{
+    if (previous)
+        previous->next = node->next;
+    else
+        head = node->next;
+    if (tail == node)
+        tail = previous;
+    if (cursor == node)
+        cursor = node->next; // keep an iteration in progress on a live node
+    count--;
+    delete node->item;
+    delete node;
+}

@@ -1,0 +1,103 @@
+#include "game/NetReply.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); i++) {
+        if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The decimal value of a "Content-Length" header, or false when it is not a plain number.
+// Values beyond the reply limit are clamped: they cannot complete a reply anyway.
+bool ParseLength(std::string_view value, size_t& length)
+{
+    size_t pos = 0;
+    while (pos < value.size() && IsBlank(value[pos]))
+        pos++;
+    size_t start = pos;
+    size_t result = 0;
+    while (pos < value.size() && value[pos] >= '0' && value[pos] <= '9') {
+        result = std::min<size_t>(result * 10 + size_t(value[pos] - '0'), REPLY_MAX_BYTES + 1);
+        pos++;
+    }
+    if (pos == start)
+        return false;
+    while (pos < value.size() && IsBlank(value[pos]))
+        pos++;
+    if (pos != value.size())
+        return false;
+    length = result;
+    return true;
+}
+
+} // namespace
+
+size_t NetReply::Append(std::span<const uint8_t> bytes)
+{
+    size_t count = std::min(bytes.size(), Room());
+    if (count == 0)
+        return 0;
+    memcpy(data.data() + size, bytes.data(), count);
+    size += count;
+    if (bodyEnd == 0)
+        FindBodyEnd();
+    return count;
+}
+
+// Looks for the end of the header block (an empty line, LF or CR LF) and a
+// "Content-Length" among the header lines before it; the status line is skipped.
+void NetReply::FindBodyEnd()
+{
+    std::string_view text(reinterpret_cast<const char*>(data.data()), size);
+    size_t lineStart = 0;
+    bool haveLength = false;
+    size_t length = 0;
+    for (bool statusLine = true;; statusLine = false) {
+        size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos)
+            return; // headers not complete yet
+        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        if (!statusLine && (line.empty() || line == "\r"))
+            break;
+        constexpr std::string_view key = "content-length:";
+        if (!statusLine && !haveLength && StartsWithNoCase(line, key))
+            haveLength = ParseLength(line.substr(key.size()), length);
+    }
+    if (haveLength)
+        bodyEnd = std::min(lineStart + length, REPLY_MAX_BYTES + 1);
+}
+
+bool NetReply::IsComplete() const { return size == REPLY_MAX_BYTES || (bodyEnd != 0 && size >= bodyEnd); }
+
+std::span<const uint8_t> NetReply::Bytes() const
+{
+    size_t end = bodyEnd != 0 ? std::min(size, bodyEnd) : size;
+    return {data.data(), end};
+}
+
+bool NetReply::LoginAccepted() const
+{
+    auto bytes = Bytes();
+    return !bytes.empty() && bytes.back() != '0';
+}
+
+bool NetReply::UploadSucceeded() const
+{
+    auto bytes = Bytes();
+    return !bytes.empty() && bytes.back() == '0';
+}

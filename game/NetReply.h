@@ -1,0 +1,34 @@
+#pragma once
+// The reply of the online service, gathered over as many receives as it takes. A reply is
+// complete once 500 bytes have arrived or the body announced by "Content-Length" is whole
+// (an HTTP/1.1 server keeps the connection open, so its close cannot be awaited); a close or
+// a time-out of the connection also ends it. The verdict rests on the last byte of the reply.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+constexpr size_t REPLY_MAX_BYTES = 500;
+
+class NetReply {
+public:
+    // Takes received bytes up to the 500-byte limit; returns how many were taken.
+    size_t Append(std::span<const uint8_t> bytes);
+    // True when no more bytes are wanted.
+    bool IsComplete() const;
+    // Free space left for the next receive.
+    size_t Room() const { return REPLY_MAX_BYTES - size; }
+    // The reply as judged: everything received, cut after the announced body.
+    std::span<const uint8_t> Bytes() const;
+    // A login is accepted by a reply that is not empty and does not end in '0'.
+    bool LoginAccepted() const;
+    // An upload succeeded when the reply is not empty and ends in '0'.
+    bool UploadSucceeded() const;
+
+private:
+    void FindBodyEnd();
+
+    std::array<uint8_t, REPLY_MAX_BYTES> data{};
+    size_t size = 0;
+    size_t bodyEnd = 0; // offset just past the announced body; 0 = not known (yet)
+};

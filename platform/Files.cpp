@@ -1,0 +1,343 @@
+#include "platform/Files.h"
+
+#include "platform/Utf8.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+FileInfo InfoFromStat(const struct stat& st)
+{
+    FileInfo info;
+    info.kind = S_ISREG(st.st_mode) ? FileKind::File : S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other;
+    info.size = uint64_t(st.st_size);
+    info.modificationTime = uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec);
+    info.device = uint64_t(st.st_dev);
+    info.inode = uint64_t(st.st_ino);
+    return info;
+}
+
+// The folder part of a disk path, with its trailing '/'; empty for a bare name.
+std::string DiskFolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Names of the temporaries that replace a file on close (".~<pid>-<n>.tmp"): a crash can leave
+// one behind, and it must never show in a listing.
+bool IsReplacementTemporary(std::string_view name)
+{
+    return name.size() > 6 && name.substr(0, 2) == ".~" && name.substr(name.size() - 4) == ".tmp";
+}
+
+// Creates a new temporary file beside target; the descriptor, or -1.
+int CreateTemporary(const std::string& target, std::string& name)
+{
+    static std::atomic<uint32_t> serial{0};
+    std::string folder = DiskFolderOf(target);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char suffix[48];
+        snprintf(suffix, sizeof suffix, ".~%d-%u.tmp", int(getpid()), unsigned(serial++));
+        name = folder + suffix;
+        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::unique_ptr<PlatformFile> PlatformFile::OpenRead(std::u16string_view path)
+{
+    std::string disk;
+    if (!ToDiskPath(path, disk))
+        return nullptr;
+    int fd = open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st{};
+    FILE* stream = nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(stream = fdopen(fd, "rb"))) {
+        close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<PlatformFile> file(new PlatformFile);
+    file->stream = stream;
+    file->readable = true;
+    return file;
+}
+
+std::unique_ptr<PlatformFile> PlatformFile::Create(std::u16string_view path, bool readable)
+{
+    std::string disk;
+    if (!ToDiskPath(path, disk) || disk.empty() || disk.back() == '/')
+        return nullptr;
+    struct stat st{};
+    if (stat(disk.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return nullptr; // a folder (or a device) is never replaced by a file
+    std::unique_ptr<PlatformFile> file(new PlatformFile);
+    int fd = CreateTemporary(disk, file->temporary);
+    if (fd < 0)
+        return nullptr;
+    file->stream = fdopen(fd, readable ? "w+b" : "wb");
+    if (!file->stream) {
+        close(fd);
+        unlink(file->temporary.c_str());
+        return nullptr;
+    }
+    file->target = disk;
+    file->readable = readable;
+    file->writable = true;
+    return file;
+}
+
+PlatformFile::~PlatformFile()
+{
+    if (stream)
+        fclose(stream);
+    if (!temporary.empty())
+        unlink(temporary.c_str());
+}
+
+// Stdio needs a seek between reading and writing the same stream.
+bool PlatformFile::Prepare(bool forWrite)
+{
+    if (!stream)
+        return false;
+    if (readable && writable && lastWasWrite != forWrite) {
+        if (fseeko(stream, 0, SEEK_CUR) != 0)
+            return false;
+        lastWasWrite = forWrite;
+    }
+    return true;
+}
+
+int64_t PlatformFile::Read(void* buffer, size_t n)
+{
+    if (!readable || !Prepare(false))
+        return -1;
+    size_t done = fread(buffer, 1, n, stream);
+    if (done < n && ferror(stream)) {
+        clearerr(stream);
+        return -1;
+    }
+    return int64_t(done);
+}
+
+int64_t PlatformFile::Write(const void* buffer, size_t n)
+{
+    if (!writable || !Prepare(true))
+        return -1;
+    size_t done = fwrite(buffer, 1, n, stream);
+    if (done < n) {
+        clearerr(stream);
+        return -1;
+    }
+    return int64_t(done);
+}
+
+int64_t PlatformFile::Seek(int64_t offset, FileOrigin origin)
+{
+    if (!stream)
+        return -1;
+    int whence = origin == FILE_ORIGIN_BEGIN ? SEEK_SET : origin == FILE_ORIGIN_CURRENT ? SEEK_CUR : SEEK_END;
+    if (fseeko(stream, off_t(offset), whence) != 0)
+        return -1;
+    return Tell();
+}
+
+int64_t PlatformFile::Tell()
+{
+    if (!stream)
+        return -1;
+    return int64_t(ftello(stream));
+}
+
+int64_t PlatformFile::Size()
+{
+    if (!stream || (writable && fflush(stream) != 0))
+        return -1;
+    struct stat st{};
+    if (fstat(fileno(stream), &st) != 0)
+        return -1;
+    return int64_t(st.st_size);
+}
+
+bool PlatformFile::Flush()
+{
+    return stream && fflush(stream) == 0;
+}
+
+bool PlatformFile::Close()
+{
+    if (!writable) {
+        if (!stream)
+            return false;
+        FILE* old = stream;
+        stream = nullptr;
+        return fclose(old) == 0;
+    }
+    if (stream) {
+        if (fflush(stream) != 0 || fsync(fileno(stream)) != 0)
+            return false; // still open: the bytes may yet be written
+        FILE* old = stream;
+        stream = nullptr;
+        if (fclose(old) != 0) {
+            unlink(temporary.c_str());
+            temporary.clear();
+            return false;
+        }
+    }
+    if (temporary.empty())
+        return false;
+    if (rename(temporary.c_str(), target.c_str()) != 0)
+        return false; // the temporary stays for another try
+    temporary.clear();
+    // Make the rename itself durable.
+    std::string folder = DiskFolderOf(target);
+    int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
+}
+
+bool RemoveFile(std::u16string_view path)
+{
+    std::string disk;
+    if (!ToDiskPath(path, disk))
+        return false;
+    struct stat st{};
+    if (lstat(disk.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    return unlink(disk.c_str()) == 0;
+}
+
+bool MakeFolder(std::u16string_view path)
+{
+    std::string disk;
+    return ToDiskPath(path, disk) && mkdir(disk.c_str(), 0777) == 0;
+}
+
+bool GetFileInfo(std::u16string_view path, FileInfo& info)
+{
+    info = FileInfo();
+    std::string disk;
+    struct stat st{};
+    if (!ToDiskPath(path, disk) || stat(disk.c_str(), &st) != 0)
+        return false;
+    info = InfoFromStat(st);
+    return true;
+}
+
+uint64_t FileModificationTime(std::u16string_view path)
+{
+    FileInfo info;
+    return GetFileInfo(path, info) ? info.modificationTime : 0;
+}
+
+bool SetFileModificationTime(std::u16string_view path, uint64_t time)
+{
+    std::string disk;
+    if (!ToDiskPath(path, disk))
+        return false;
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(time / 1000000000u);
+    times[1].tv_nsec = long(time % 1000000000u);
+    return utimensat(AT_FDCWD, disk.c_str(), times, 0) == 0;
+}
+
+bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries)
+{
+    entries.clear();
+    std::string disk;
+    if (!ToDiskPath(path, disk))
+        return false;
+    DIR* dir = opendir(disk.empty() ? "." : disk.c_str());
+    if (!dir)
+        return false;
+    while (dirent* e = readdir(dir)) {
+        std::string_view name = e->d_name;
+        if (name == "." || name == ".." || IsReplacementTemporary(name))
+            continue;
+        FolderEntry entry;
+        if (!Utf8ToUtf16(name.data(), name.size(), entry.name) || entry.name.find(u'\\') != std::u16string::npos)
+            continue;
+        struct stat st{};
+        if (fstatat(dirfd(dir), e->d_name, &st, 0) != 0)
+            continue; // vanished, or a link to nothing
+        entry.info = InfoFromStat(st);
+        if (entry.info.kind == FileKind::File || entry.info.kind == FileKind::Folder)
+            entries.push_back(std::move(entry));
+    }
+    closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+std::u16string RunningProgramPath()
+{
+    std::string disk(PATH_MAX, '\0');
+    ssize_t n = readlink("/proc/self/exe", disk.data(), disk.size());
+    std::u16string path;
+    if (n <= 0 || size_t(n) >= disk.size())
+        return path;
+    disk.resize(size_t(n));
+    if (!FromDiskPath(disk, path))
+        path.clear();
+    return path;
+}
+
+bool ToDiskPath(std::u16string_view path, std::string& out)
+{
+    out.clear();
+    if (path.find(u'\0') != std::u16string_view::npos || !Utf16ToUtf8(path.data(), path.size(), out))
+        return false;
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return true;
+}
+
+bool FromDiskPath(std::string_view path, std::u16string& out)
+{
+    out.clear();
+    if (path.find('\\') != std::string_view::npos || !Utf8ToUtf16(path.data(), path.size(), out))
+        return false;
+    std::replace(out.begin(), out.end(), u'/', u'\\');
+    return true;
+}
+
+bool IsSafePathComponent(std::u16string_view name)
+{
+    if (name.empty() || name == u"." || name == u"..")
+        return false;
+    for (char16_t c : name) {
+        if (c < 0x20 || c == 0x7F || c == u'\\' || c == u'/')
+            return false;
+    }
+    return true;
+}
+
+bool IsSafeRelativePath(std::u16string_view path)
+{
+    for (;;) {
+        size_t cut = path.find(u'\\');
+        if (!IsSafePathComponent(path.substr(0, cut)))
+            return false;
+        if (cut == std::u16string_view::npos)
+            return true;
+        path.remove_prefix(cut + 1);
+    }
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The disk as the program sees it. Paths are in the program's own form, UTF-16 with '\' between
+// components; they become UTF-8 with '/' here and nowhere else. Every file written is replaced
+// atomically: its bytes go to a temporary file in the same folder, which is flushed to disk and
+// renamed over the target when the file is closed, so a crash never leaves half a file.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum FileOrigin { FILE_ORIGIN_BEGIN = 0, FILE_ORIGIN_CURRENT = 1, FILE_ORIGIN_END = 2 };
+
+enum class FileKind { Missing, File, Folder, Other };
+
+struct FileInfo {
+    FileKind kind = FileKind::Missing;
+    uint64_t size = 0;
+    uint64_t modificationTime = 0; // nanoseconds since 1970
+    uint64_t device = 0;           // device and inode tell one folder from another
+    uint64_t inode = 0;
+};
+
+struct FolderEntry {
+    std::u16string name;
+    FileInfo info; // kind is File or Folder
+};
+
+// One open file.
+class PlatformFile {
+public:
+    // Opens an existing regular file for reading; null when it cannot.
+    static std::unique_ptr<PlatformFile> OpenRead(std::u16string_view path);
+    // Starts a new, empty file that replaces path on Close; readable as well when asked. Null when
+    // path names a folder or the temporary file cannot be made.
+    static std::unique_ptr<PlatformFile> Create(std::u16string_view path, bool readable);
+    // Closes the file; a written file that was never closed successfully is discarded.
+    ~PlatformFile();
+
+    PlatformFile(const PlatformFile&) = delete;
+    PlatformFile& operator=(const PlatformFile&) = delete;
+
+    bool CanRead() const { return readable; }
+    bool CanWrite() const { return writable; }
+    // Bytes read (0 at the end), or -1 when the read fails.
+    int64_t Read(void* buffer, size_t n);
+    // Bytes written, or -1 when the write fails.
+    int64_t Write(const void* buffer, size_t n);
+    // Moves the file position; the new position, or -1 (nothing moves) when the target is invalid.
+    int64_t Seek(int64_t offset, FileOrigin origin);
+    // The file position, or -1.
+    int64_t Tell();
+    // The file's size in bytes, written bytes included, or -1.
+    int64_t Size();
+    // Hands buffered bytes to the operating system.
+    bool Flush();
+    // Closes the file; a written file is flushed to disk and renamed over its target. When that
+    // fails the file stays open with its temporary, so Close may be tried again.
+    bool Close();
+
+private:
+    PlatformFile() = default;
+    bool Prepare(bool forWrite);
+
+    FILE* stream = nullptr;
+    std::string target;    // written files: the path replaced on close
+    std::string temporary; // written files: where the bytes go until then
+    bool readable = false;
+    bool writable = false;
+    bool lastWasWrite = false;
+};
+
+// Deletes a file (never a folder); false when there is none or it cannot be deleted.
+bool RemoveFile(std::u16string_view path);
+// Creates one folder; false when it exists already or cannot be made.
+bool MakeFolder(std::u16string_view path);
+// What lies at path (symbolic links followed); false and kind Missing when nothing does.
+bool GetFileInfo(std::u16string_view path, FileInfo& info);
+// The modification time of path in nanoseconds since 1970; 0 when it cannot be read.
+uint64_t FileModificationTime(std::u16string_view path);
+// Sets the modification time of path (nanoseconds since 1970).
+bool SetFileModificationTime(std::u16string_view path, uint64_t time);
+// The regular files and folders in a folder, sorted by name (ordinal on UTF-16 units). Names that
+// are not valid UTF-8 or contain '\' are left out. False when the folder cannot be read.
+bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries);
+// The full path of the running program.
+std::u16string RunningProgramPath();
+
+// A program path as the operating system's path; false when it holds a 0 unit or an unpaired
+// surrogate.
+bool ToDiskPath(std::u16string_view path, std::string& out);
+// An operating-system path as a program path; false when it is not UTF-8 or holds a '\'.
+bool FromDiskPath(std::string_view path, std::u16string& out);
+
+// True when a name from outside may be one component of a path: not empty, not "." or "..", and
+// without '\', '/' or control characters.
+bool IsSafePathComponent(std::u16string_view name);
+// True when every '\'-separated component of a relative path is safe.
+bool IsSafeRelativePath(std::u16string_view path);

@@ -1,0 +1,329 @@
+#include "foundation/FileStream.h"
+#include "foundation/StreamWriter.h"
+#include "foundation/VirtualFileSystem.h"
+#include "tests/foundation/VfsTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tools/QdfWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+// A program folder of loose files and folders merged with archives at three depths, with file
+// times chosen for every side of the clash rule.
+class FileTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QdfWriter base;
+        base.AddFile(u"images\\logo.pzi", Bytes("archive logo"), true);
+        base.AddFile(u"images\\old.pzi", Bytes("archive old"), false);
+        base.AddFile(u"images\\same.pzi", Bytes("archive same"), true);
+        base.AddFile(u"images\\only.pzi", Bytes("only in the archive"), false);
+        base.AddFile(u"readme.txt", Bytes("archive readme"), false);
+        base.AddFile(u"Maps\\Pack1\\l1.lev", Bytes("level one from the archive"), true);
+        Write("base.qdf", base, 10);
+
+        WriteLoose("images/logo.pzi", "loose logo", 20); // newer than the archive: wins
+        WriteLoose("images/old.pzi", "loose old", 0);    // older: the archive wins
+        WriteLoose("images/same.pzi", "loose same", 10); // equal, added after base.qdf: wins
+        WriteLoose("images/eq.pzi", "loose eq", 10);     // equal, z.qdf is added after it: loses
+        WriteLoose("readme.txt", "loose readme", 10);
+        WriteLoose("Maps/Pack1/l2.lev", "level two", 0);
+        WriteLoose("UPPER.QDF", "not an archive", 0);
+        std::filesystem::create_directories(folder.Disk("emptydir"));
+
+        QdfWriter late;
+        late.AddFile(u"images\\eq.pzi", Bytes("archive eq"), false);
+        late.AddFile(u"zz.txt", Bytes("from z"), true);
+        Write("z.qdf", late, 10);
+
+        QdfWriter deep;
+        deep.AddFile(u"x\\y.lev", Bytes("deep level"), true);
+        Write("Maps/Pack2/deep/inner.qdf", deep, 5);
+
+        ASSERT_EQ(fs.Init(folder.Program().c_str()), 0);
+        root = fs.GetRoot();
+    }
+
+    void Write(std::string_view path, const QdfWriter& archive, int time)
+    {
+        folder.Write(path, archive.Build());
+        folder.SetTime(path, time);
+    }
+    void WriteLoose(std::string_view path, std::string_view text, int time)
+    {
+        folder.Write(path, text);
+        folder.SetTime(path, time);
+    }
+    std::optional<std::string> Read(const std::u16string& path) { return ReadEntry(root, path); }
+
+    TempFolder folder;
+    VirtualFileSystem fs;
+    VfsFolder* root = nullptr;
+};
+
+} // namespace
+
+TEST_F(FileTree, MergesLooseFilesAndArchivesAtEveryDepth)
+{
+    std::map<std::u16string, std::string> expected = {
+        {u"Maps\\", ""},
+        {u"Maps\\Pack1\\", ""},
+        {u"Maps\\Pack1\\l1.lev", "level one from the archive"},
+        {u"Maps\\Pack1\\l2.lev", "level two"},
+        {u"Maps\\Pack2\\", ""},
+        {u"Maps\\Pack2\\deep\\", ""},
+        {u"Maps\\Pack2\\deep\\x\\", ""},
+        {u"Maps\\Pack2\\deep\\x\\y.lev", "deep level"},
+        {u"UPPER.QDF", "not an archive"},
+        {u"emptydir\\", ""},
+        {u"images\\", ""},
+        {u"images\\eq.pzi", "archive eq"},
+        {u"images\\logo.pzi", "loose logo"},
+        {u"images\\old.pzi", "archive old"},
+        {u"images\\only.pzi", "only in the archive"},
+        {u"images\\same.pzi", "loose same"},
+        {u"readme.txt", "loose readme"},
+        {u"zz.txt", "from z"},
+    };
+    EXPECT_EQ(ListTree(root), expected);
+    EXPECT_EQ(fs.archiveCount, 3u);
+    EXPECT_EQ(root->FindFolder(u"images")->GetFiles()->Count(), 5u);
+}
+
+TEST_F(FileTree, EntriesKnowWhereTheirDataLies)
+{
+    VfsFile* logo = root->FindFile(u"images\\logo.pzi");
+    EXPECT_EQ(logo->GetArchiveNumber(), 0u);
+    EXPECT_EQ(logo->GetSize(), 10u);
+    VfsFile* only = root->FindFile(u"images\\only.pzi");
+    // Archives are numbered in scan order: "Maps" sorts before "base.qdf".
+    EXPECT_EQ(only->GetArchiveNumber(), 2u);
+    EXPECT_FALSE(only->IsCompressed());
+    EXPECT_EQ(only->GetStoredSize(), only->GetSize());
+    VfsFile* zz = root->FindFile(u"zz.txt");
+    EXPECT_EQ(zz->GetArchiveNumber(), 3u);
+    EXPECT_TRUE(zz->IsCompressed());
+    EXPECT_EQ(zz->GetFullPath(), std::u16string_view(u"zz.txt"));
+    EXPECT_EQ(root->FindFile(u"Maps\\Pack2\\deep\\x\\y.lev")->GetArchiveNumber(), 1u);
+    EXPECT_EQ(fs.GetArchivePath(1), std::u16string_view(folder.ProgramPath("Maps/Pack2/deep/inner.qdf")));
+    EXPECT_EQ(fs.GetArchiveDataStart(9), -1);
+}
+
+TEST_F(FileTree, PathsMatchExactly)
+{
+    const char16_t* misses[] = {
+        u"Images\\logo.pzi", u"images\\LOGO.pzi", u"maps\\Pack1\\l1.lev", u"Maps\\Pack9\\l1.lev",
+        u"images\\\\logo.pzi", u"\\images\\logo.pzi", u"images\\logo.pzi\\", u"", u"images",
+        u"UPPER.qdf", u"base.qdf",
+    };
+    for (const char16_t* path : misses)
+        EXPECT_EQ(root->FindFile(path), nullptr) << Narrow(path);
+    EXPECT_NE(root->FindFile(u"images\\logo.pzi"), nullptr);
+    EXPECT_EQ(root->FindFolder(u""), nullptr);
+    EXPECT_EQ(root->FindFolder(u"Maps\\Missing\\Sub"), nullptr);
+    EXPECT_EQ(root->FindFolder(u"images\\"), nullptr);
+    VfsFolder* pack = root->FindFolder(u"Maps\\Pack1");
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(pack->GetPath(), std::u16string_view(u"Maps\\Pack1"));
+    EXPECT_TRUE(root->GetPath().IsEmpty());
+    EXPECT_EQ(ReadEntry(pack, u"l2.lev"), "level two");
+}
+
+TEST_F(FileTree, SecondInitChangesNothing)
+{
+    EXPECT_EQ(fs.Init(nullptr), IO_ERR_ALREADY_INITIALISED);
+    EXPECT_EQ(fs.GetRoot(), root);
+    EXPECT_EQ(fs.archiveCount, 3u);
+}
+
+TEST_F(FileTree, OpenWriteCreatesTheFolderAndTheEntry)
+{
+    StreamWriter* w = root->OpenWrite(u"Replays\\LastReplay.rep", FILE_MODE_CREATE);
+    ASSERT_NE(w, nullptr);
+    VfsFile* entry = root->FindFile(u"Replays\\LastReplay.rep");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->GetSize(), 0u);
+    EXPECT_EQ(entry->GetArchiveNumber(), 0u);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Disk("Replays")));
+    EXPECT_EQ(w->WriteString(u"PZR"), 0);
+    DeleteStreamWriter(w);
+    EXPECT_EQ(folder.Read("Replays/LastReplay.rep"), std::string("P\0Z\0R\0\0\0", 8));
+    EXPECT_EQ(Read(u"Replays\\LastReplay.rep"), std::string("P\0Z\0R\0\0\0", 8));
+}
+
+TEST_F(FileTree, OpenWriteRefusesModesThatCannotCreate)
+{
+    EXPECT_EQ(root->OpenWrite(u"new.dat", FILE_MODE_READ_WRITE), nullptr);
+    EXPECT_EQ(root->OpenWrite(u"new.dat", FILE_MODE_OVERWRITE), nullptr);
+    EXPECT_EQ(root->OpenWrite(u"readme.txt", FILE_MODE_READ_WRITE), nullptr);
+    EXPECT_FALSE(folder.Exists("new.dat"));
+    EXPECT_EQ(root->FindFile(u"new.dat"), nullptr);
+}
+
+TEST_F(FileTree, WritingAnArchiveEntryMakesADiskFileInItsPlace)
+{
+    std::string archiveBefore = folder.Read("base.qdf");
+    StreamWriter* w = root->OpenWrite(u"images\\only.pzi", FILE_MODE_CREATE);
+    ASSERT_NE(w, nullptr);
+    w->Write("rewritten", 9);
+    DeleteStreamWriter(w);
+    EXPECT_EQ(folder.Read("images/only.pzi"), "rewritten");
+    EXPECT_EQ(root->FindFile(u"images\\only.pzi")->GetArchiveNumber(), 0u);
+    EXPECT_EQ(Read(u"images\\only.pzi"), "rewritten");
+    EXPECT_EQ(folder.Read("base.qdf"), archiveBefore);
+}
+
+TEST_F(FileTree, DeletesDiskAndArchiveEntries)
+{
+    EXPECT_EQ(root->DeleteFile(u"Maps\\Pack1\\l2.lev"), 0);
+    EXPECT_FALSE(folder.Exists("Maps/Pack1/l2.lev"));
+    EXPECT_EQ(root->FindFile(u"Maps\\Pack1\\l2.lev"), nullptr);
+
+    EXPECT_EQ(root->DeleteFile(u"images\\only.pzi"), 0);
+    EXPECT_EQ(root->FindFile(u"images\\only.pzi"), nullptr);
+    EXPECT_EQ(root->DeleteFile(u"images\\only.pzi"), IO_ERR_FAILED);
+    // The archive entry that hid an older loose file took nothing from the disk with it.
+    EXPECT_EQ(root->DeleteFile(u"images\\old.pzi"), 0);
+    EXPECT_EQ(folder.Read("images/old.pzi"), "loose old");
+
+    fs.Reset();
+    ASSERT_EQ(fs.Init(folder.Program().c_str()), 0);
+    root = fs.GetRoot();
+    EXPECT_EQ(Read(u"images\\only.pzi"), "only in the archive");
+    EXPECT_EQ(Read(u"images\\old.pzi"), "archive old");
+    EXPECT_EQ(root->FindFile(u"Maps\\Pack1\\l2.lev"), nullptr);
+}
+
+TEST_F(FileTree, CopiesArchiveEntriesToDisk)
+{
+    EXPECT_EQ(root->CopyFile(u"Maps\\Pack1\\l1.lev", u"Replays\\copy.lev"), 0);
+    EXPECT_EQ(folder.Read("Replays/copy.lev"), "level one from the archive");
+    EXPECT_EQ(Read(u"Replays\\copy.lev"), "level one from the archive");
+    EXPECT_EQ(root->CopyFile(u"missing.lev", u"Replays\\never.lev"), IO_ERR_IO_FAILED);
+    EXPECT_FALSE(folder.Exists("Replays/never.lev"));
+    EXPECT_EQ(root->FindFile(u"Replays\\never.lev"), nullptr);
+
+    // Larger than one chunk, and exactly two chunks.
+    for (size_t size : {size_t(40000), size_t(32768)}) {
+        std::string big(size, '\0');
+        for (size_t i = 0; i < big.size(); i++)
+            big[i] = char(i * 13);
+        folder.Write("big.bin", big);
+        VirtualFileSystem again;
+        ASSERT_EQ(again.Init(folder.Program().c_str()), 0);
+        EXPECT_EQ(again.GetRoot()->CopyFile(u"big.bin", u"big2.bin"), 0);
+        EXPECT_EQ(folder.Read("big2.bin"), big);
+    }
+}
+
+TEST_F(FileTree, ACopyThatFailsLeavesTheTargetAsItWas)
+{
+    ASSERT_TRUE(root->FindFile(u"images\\logo.pzi"));
+    std::filesystem::remove(folder.Disk("images/logo.pzi")); // the source vanished after the scan
+    EXPECT_EQ(root->CopyFile(u"images\\logo.pzi", u"readme.txt"), IO_ERR_IO_FAILED);
+    EXPECT_EQ(folder.Read("readme.txt"), "loose readme");
+    EXPECT_EQ(root->OpenRead(u"images\\logo.pzi"), nullptr); // no dead reader handed out
+}
+
+TEST(FileTreePaths, TraversalThroughOutsideNamesIsRefused)
+{
+    TempFolder outer;
+    outer.Write("game/readme.txt", "inside");
+    outer.Write("victim", "outside");
+    VirtualFileSystem fs;
+    ASSERT_EQ(fs.Init(outer.ProgramPath("game").c_str()), 0);
+    VfsFolder* root = fs.GetRoot();
+    const char16_t* bad[] = {u"..\\x", u"a/b", u"", u"Replays\\..\\..\\x", u"..\\victim", u"\\abs",
+                             u"Replays\\", u"Replays\\\\x", u".\\x", u"tab\tname"};
+    for (const char16_t* name : bad) {
+        StreamWriter* w = root->OpenWrite(name, FILE_MODE_CREATE);
+        EXPECT_EQ(w, nullptr) << Narrow(name);
+        DeleteStreamWriter(w);
+        EXPECT_EQ(fs.CreateDiskFile(name, FILE_MODE_CREATE), nullptr) << Narrow(name);
+        EXPECT_EQ(root->DeleteFile(name), IO_ERR_FAILED) << Narrow(name);
+        EXPECT_EQ(root->CopyFile(u"readme.txt", name), IO_ERR_IO_FAILED) << Narrow(name);
+    }
+    EXPECT_EQ(fs.DeleteDiskFile(u"..\\victim"), IO_ERR_INVALID);
+    EXPECT_EQ(outer.Read("victim"), "outside");
+    EXPECT_EQ(outer.Names(), (std::vector<std::string>{"game", "victim"}));
+    EXPECT_EQ(outer.Names("game"), std::vector<std::string>{"readme.txt"});
+    EXPECT_EQ(ListTree(root).size(), 1u);
+}
+
+TEST(FileTreeScan, FollowsNoLinkIntoALoop)
+{
+    TempFolder folder;
+    folder.Write("a/file.txt", "x");
+    std::filesystem::create_directory_symlink(folder.disk, folder.Disk("a/up"));
+    std::filesystem::create_directory_symlink(folder.Disk("a"), folder.Disk("b"));
+    VirtualFileSystem fs;
+    ASSERT_EQ(fs.Init(folder.Program().c_str()), 0);
+    std::map<std::u16string, std::string> expected = {{u"a\\", ""}, {u"a\\file.txt", "x"}};
+    EXPECT_EQ(ListTree(fs.GetRoot()), expected);
+}
+
+TEST(FileTreeScan, RootPathGetsItsBackslash)
+{
+    TempFolder folder;
+    folder.Write("f.txt", "x");
+    VirtualFileSystem fs;
+    std::u16string path = folder.Program();
+    path.pop_back();
+    ASSERT_EQ(fs.Init(path.c_str()), 0);
+    EXPECT_EQ(ReadEntry(fs.GetRoot(), u"f.txt"), "x");
+    EXPECT_EQ(fs.GetRootPath().View().back(), u'\\');
+}
+
+TEST(FileTreeScan, DefaultRootIsTheProgramFolder)
+{
+    VirtualFileSystem* fs = nullptr;
+    ASSERT_TRUE(CreateVirtualFileSystem(&fs));
+    std::u16string exe = RunningProgramPath();
+    EXPECT_EQ(fs->GetRootPath().View(), std::u16string_view(exe).substr(0, exe.rfind(u'\\') + 1));
+    EXPECT_NE(fs->GetRoot()->FindFile(u"test_foundation"), nullptr);
+    DestroyVirtualFileSystem(&fs);
+    EXPECT_EQ(fs, nullptr);
+    DestroyVirtualFileSystem(&fs);
+}
+
+TEST(FileTreePaths, HelpersSplitPathsAndNames)
+{
+    EXPECT_EQ(GetDirectoryPart(u"a\\b/c.txt"), std::u16string_view(u"a\\b/"));
+    EXPECT_EQ(GetDirectoryPart(u"c.txt"), std::u16string_view(u""));
+    EXPECT_EQ(VirtualFileSystem::GetExtension(u"a.b.qdf"), std::u16string_view(u".qdf"));
+    EXPECT_EQ(VirtualFileSystem::GetExtension(u"noext"), std::u16string_view(u""));
+    EXPECT_EQ(VirtualFileSystem::CompareFileTimes(2, 1), -1);
+    EXPECT_EQ(VirtualFileSystem::CompareFileTimes(1, 2), 1);
+    EXPECT_EQ(VirtualFileSystem::CompareFileTimes(~0ull, ~0ull), 0);
+    WideString first;
+    EXPECT_TRUE(VfsFolder::SplitFirstComponent(u"Maps\\Pack1\\x", first));
+    EXPECT_EQ(first, std::u16string_view(u"Maps"));
+    EXPECT_FALSE(VfsFolder::SplitFirstComponent(u"x", first));
+}
+
+TEST(FileTreeLists, RemovingTheCursorNodeKeepsTheIterationAlive)
+{
+    FileList list;
+    for (const char16_t* name : {u"a", u"b", u"c"})
+        list.Append(new VfsFile(WideString(name)));
+    list.Rewind();
+    list.Next();
+    EXPECT_EQ(list.RemoveByName(u"b"), 0);
+    EXPECT_EQ(list.Current()->name, std::u16string_view(u"c"));
+    EXPECT_EQ(list.RemoveByName(u"c"), 0);
+    EXPECT_EQ(list.Current(), nullptr);
+    EXPECT_EQ(list.Next(), 255);
+    EXPECT_EQ(list.Count(), 1u);
+    EXPECT_EQ(list.RemoveByName(u"zz"), IO_ERR_FAILED);
+    auto* replacement = new VfsFile(WideString(u"a"));
+    EXPECT_EQ(list.Replace(replacement), replacement);
+    VfsFile stranger(WideString(u"q"));
+    EXPECT_EQ(list.Replace(&stranger), nullptr);
+    list.Append(new VfsFile(WideString(u"d")));
+    list.SeekLast();
+    EXPECT_EQ(list.Current()->name, std::u16string_view(u"d"));
+}

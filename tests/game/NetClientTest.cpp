@@ -1,0 +1,356 @@
+// The online client: request bytes, reply judging and failures, against test servers on the
+// loopback address only.
+#include "foundation/MemoryStream.h"
+#include "foundation/StreamReader.h"
+#include "game/NetClient.h"
+#include "game/NetReply.h"
+#include "game/NetRequest.h"
+#include "tests/support/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const LOOPBACK = "127.0.0.1";
+
+std::string Text(const LoginFrame& frame) { return {reinterpret_cast<const char*>(frame.data()), frame.size()}; }
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// The frame as a reader of the wire format sees it: the text, then zeros up to 100 bytes.
+std::string Frame(const std::string& text) { return text + std::string(LOGIN_FRAME_BYTES - text.size(), '\0'); }
+
+std::vector<uint8_t> SmallReplay() { return {'P', 'Z', 'R', 0x11, 0x00, 0xFF, 0x30, 0x0A}; }
+
+// The output of a script run by Debian's Python, decoded from hex.
+std::string Python(const std::string& script)
+{
+    std::string command = "/usr/bin/python3 -c '" + script + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string hex;
+    char buffer[4096];
+    size_t count;
+    while (pipe && (count = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        hex.append(buffer, count);
+    if (!pipe || pclose(pipe) != 0)
+        return "python failed";
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+OnlineSettings LoopbackSettings(uint16_t port, uint32_t timeoutMs = 10000)
+{
+    OnlineSettings settings;
+    settings.port = port;
+    settings.timeoutMs = timeoutMs;
+    return settings;
+}
+
+std::vector<uint8_t> UploadRequest(std::u16string_view login, std::u16string_view password,
+    const std::vector<uint8_t>& replay)
+{
+    std::vector<uint8_t> request;
+    EXPECT_TRUE(BuildUploadRequest(login, password, "localhost", replay, request));
+    return request;
+}
+
+} // namespace
+
+TEST(NetClient, TakesPortHostNameAndTimeOutFromTheContext)
+{
+    const OnlineSettings defaults;
+    EXPECT_EQ(defaults.port, 80);
+    EXPECT_STREQ(defaults.hostName, "localhost");
+    EXPECT_EQ(defaults.timeoutMs, 10000u);
+
+    LoopbackServer server({.readBytes = 100, .segments = {"HTTP/1.1 200 OK\nContent-Length: 1\n\n1"}});
+    ASSERT_NE(server.Port(), 0);
+    AppContext::Instance()->online.port = server.Port();
+    AppContext::Instance()->online.hostName = "brambleton.test";
+    {
+        NetClient client;
+        ASSERT_TRUE(client.Connect(AppContext::Instance()->online.serverAddress));
+        EXPECT_TRUE(client.Login(u"abc", u"wxyz"));
+    }
+    AppContext::Instance(true);
+    EXPECT_EQ(server.Finish(), Frame("GET /LoginTest.ashx?MUser=abc&Pass=wxyz HTTP/1.1\nHost: brambleton.test\n\n"));
+}
+
+TEST(NetRequest, LoginFramesAreTheTextThenZerosTo100Bytes)
+{
+    struct Case {
+        std::u16string login, password;
+        const char* host;
+        std::string text; // empty: refused
+    };
+    const std::string base = "GET /LoginTest.ashx?MUser=&Pass= HTTP/1.1\nHost: localhost\n\n";
+    const Case cases[] = {
+        {u"abc", u"wxyz", "localhost", "GET /LoginTest.ashx?MUser=abc&Pass=wxyz HTTP/1.1\nHost: localhost\n\n"},
+        // '&' and ' ' cannot add parameters or break the request line; above U+00FF only
+        // the low byte goes out: U+0141 as 'A', U+263A as ':' (%3A).
+        {u"a&b c\u0141", u"p\u263A&x=1", "localhost",
+            "GET /LoginTest.ashx?MUser=a%26b%20cA&Pass=p%3A%26x%3D1 HTTP/1.1\nHost: localhost\n\n"},
+        {u"-._~Zz09", u"\n\r%\u00FF\u0100", "srv",
+            "GET /LoginTest.ashx?MUser=-._~Zz09&Pass=%0A%0D%25%FF%00 HTTP/1.1\nHost: srv\n\n"},
+        {u"", u"", "localhost", base},
+        // The text may take 99 bytes, leaving one zero byte; 100 is refused.
+        {std::u16string(40, u'a'), u"", "localhost",
+            "GET /LoginTest.ashx?MUser=" + std::string(40, 'a') + "&Pass= HTTP/1.1\nHost: localhost\n\n"},
+        {std::u16string(41, u'a'), u"", "localhost", ""},
+        {u"", std::u16string(14, u'&'), "localhost", ""},
+        {u"abc", std::u16string(5000, u'x'), "localhost", ""},
+        {u"abc", u"wxyz", "", ""},
+        {u"abc", u"wxyz", "local host", ""},
+        {u"abc", u"wxyz", "localhost\nX: 1", ""},
+    };
+    for (const Case& c : cases) {
+        LoginFrame frame;
+        frame.fill(0xEE);
+        bool built = BuildLoginRequest(c.login, c.password, c.host, frame);
+        EXPECT_EQ(built, !c.text.empty()) << c.text;
+        EXPECT_EQ(Text(frame), c.text.empty() ? std::string(LOGIN_FRAME_BYTES, '\0') : Frame(c.text));
+    }
+    EXPECT_EQ(base.size() + 40, LOGIN_FRAME_BYTES - 1);
+}
+
+TEST(NetRequest, UploadAnnouncesTheBodySizeAndRefusesAnOverlongHead)
+{
+    // A 5000-byte replay with a two-character login and password: 8 + 2 * 4 + 5000.
+    std::vector<uint8_t> request;
+    ASSERT_TRUE(BuildUploadRequest(u"ab", u"cd", "localhost", std::vector<uint8_t>(5000, 7), request));
+    const std::string head = "POST /RemoteReplayUpload.ashx  HTTP/1.1\nHost: localhost\n"
+                             "Content-Type: multipart/form-data\nContent-Length: 5016\n\n";
+    EXPECT_EQ(Text(request).substr(0, head.size()), head);
+    EXPECT_EQ(request.size(), head.size() + 5016);
+
+    // Header text (108 bytes + the digits of the body size), 8 length bytes and the strings
+    // must fit in 500 bytes.
+    struct Case {
+        size_t units, replaySize;
+        bool fits;
+    };
+    const Case cases[] = {
+        {190, 0, true},     // 111 + 8 + 380 = 499
+        {190, 1000, true},  // 112 + 8 + 380 = 500
+        {191, 0, false},    // 111 + 8 + 382 = 501
+        {191, 1000, false},
+        {5000, 0, false},
+        {0, 0, true},
+    };
+    for (const Case& c : cases) {
+        std::u16string login(c.units / 2, u'l'), password(c.units - c.units / 2, u'p');
+        request.assign(3, 1);
+        EXPECT_EQ(BuildUploadRequest(login, password, "localhost", std::vector<uint8_t>(c.replaySize), request), c.fits)
+            << c.units << " units, " << c.replaySize << " bytes";
+        EXPECT_EQ(request.empty(), !c.fits);
+    }
+    EXPECT_FALSE(BuildUploadRequest(u"ab", u"cd", "bad\rhost", SmallReplay(), request));
+}
+
+TEST(NetClient, LoginSendsExactlyTheHundredByteFrame)
+{
+    struct Case {
+        std::u16string login, password;
+        std::string text;
+    };
+    const Case cases[] = {
+        {u"abc", u"wxyz", "GET /LoginTest.ashx?MUser=abc&Pass=wxyz HTTP/1.1\nHost: localhost\n\n"},
+        {u"a&b c\u0141", u"wxyz", "GET /LoginTest.ashx?MUser=a%26b%20cA&Pass=wxyz HTTP/1.1\nHost: localhost\n\n"},
+    };
+    for (const Case& c : cases) {
+        LoopbackServer server({.readBytes = 100, .segments = {"HTTP/1.1 200 OK\nContent-Length: 1\n\n1"}});
+        ASSERT_NE(server.Port(), 0);
+        {
+            NetClient client(LoopbackSettings(server.Port()));
+            ASSERT_TRUE(client.Connect(LOOPBACK));
+            EXPECT_TRUE(client.Login(WideString(c.login), WideString(c.password)));
+        }
+        const std::string& sent = server.Finish();
+        EXPECT_EQ(sent.size(), 100u);
+        EXPECT_EQ(sent, Frame(c.text));
+        EXPECT_TRUE(server.ClientClosedFirst());
+    }
+}
+
+TEST(NetClient, UploadSendsHeadersLengthsStringsAndTheReplay)
+{
+    const WideString login(u"ab\u0141"), password(u"c d");
+    const auto replay = SmallReplay();
+    // The oracle: Python's struct and UTF-16 codec.
+    const std::string expected = Python(
+        "import struct\n"
+        "login, password = \"ab\\u0141\", \"c d\"\n"
+        "replay = bytes([0x50, 0x5A, 0x52, 0x11, 0x00, 0xFF, 0x30, 0x0A])\n"
+        "body = struct.pack(\"<I\", len(login)) + login.encode(\"utf-16-le\")\n"
+        "body += struct.pack(\"<I\", len(password)) + password.encode(\"utf-16-le\") + replay\n"
+        "head = \"POST /RemoteReplayUpload.ashx  HTTP/1.1\\nHost: localhost\\n\"\n"
+        "head += \"Content-Type: multipart/form-data\\nContent-Length: %d\\n\\n\" % len(body)\n"
+        "print((head.encode() + body).hex())\n");
+    ASSERT_NE(expected, "python failed");
+    EXPECT_NE(expected.find("Content-Length: 28\n\n"), std::string::npos);
+
+    // The replay file comes through a reader, as the menu hands it over.
+    MemoryStream file;
+    ASSERT_EQ(file.Attach(replay.data(), uint32_t(replay.size())), 0);
+    StreamReader reader(&file, true);
+    LoopbackServer server({.readBytes = expected.size(), .segments = {"HTTP/1.1 200 OK\nContent-Length: 1\n\n0"}});
+    ASSERT_NE(server.Port(), 0);
+    {
+        NetClient client(LoopbackSettings(server.Port()));
+        ASSERT_TRUE(client.Connect(LOOPBACK));
+        EXPECT_TRUE(client.UploadReplay(login, password, &reader));
+    }
+    EXPECT_EQ(server.Finish(), expected);
+}
+
+TEST(NetClient, UploadFromAReaderThatComesShortSendsNothing)
+{
+    const auto replay = SmallReplay();
+    MemoryStream file;
+    ASSERT_EQ(file.Attach(replay.data(), uint32_t(replay.size())), 0);
+    StreamReader reader(&file, true);
+    ASSERT_EQ(reader.Seek(1, STREAM_SEEK_BEGIN), 0); // GetSize bytes are no longer there
+    LoopbackServer server({.end = ServerScript::End::Hold});
+    ASSERT_NE(server.Port(), 0);
+    {
+        NetClient client(LoopbackSettings(server.Port()));
+        ASSERT_TRUE(client.Connect(LOOPBACK));
+        EXPECT_FALSE(client.UploadReplay(u"abc", u"wxyz", &reader));
+        EXPECT_FALSE(client.UploadReplay(u"abc", u"wxyz", static_cast<StreamReader*>(nullptr)));
+    }
+    EXPECT_EQ(server.Finish(), "");
+}
+
+namespace {
+
+struct ReplyCase {
+    const char* name;
+    std::vector<std::string> segments;
+    ServerScript::End end;
+    bool loginAccepted, uploadSucceeded;
+    uint32_t timeoutMs = 10000;
+    size_t readBytes = SIZE_MAX; // SIZE_MAX: the whole request
+};
+
+// 500 bytes ending in '0', then more that must not be read.
+const std::string filler500 = "HTTP/1.1 200 OK\n\n" + std::string(500 - 17 - 1, 'x') + "0";
+
+const ReplyCase replyCases[] = {
+    {"accepted", {"HTTP/1.1 200 OK\nContent-Length: 1\n\n1"}, ServerScript::End::Hold, true, false},
+    {"refused", {"HTTP/1.1 200 OK\nContent-Length: 1\n\n0"}, ServerScript::End::Hold, false, true},
+    {"headers ended by CR LF",
+        {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\ncontent-length:  1\r\n\r\n0"}, ServerScript::End::Hold,
+        false, true},
+    {"empty", {}, ServerScript::End::Close, false, false},
+    {"headers and body in separate segments", {"HTTP/1.1 200 OK\nContent-Length: 1\n\n", "0"},
+        ServerScript::End::Hold, false, true},
+    {"a header split over segments", {"HTTP/1.1 200 OK\nContent-Le", "ngth: 2\n\n1", "0"},
+        ServerScript::End::Hold, false, true},
+    {"no length, ended by the close", {"HTTP/1.0 200 OK\n\n1", "0"}, ServerScript::End::Close, false, true},
+    {"no length, ended by a reset", {"HTTP/1.0 200 OK\n\n1"}, ServerScript::End::Abort, true, false, 10000, 10},
+    {"bytes after the announced body", {"HTTP/1.1 200 OK\nContent-Length: 1\n\n0\n"}, ServerScript::End::Hold,
+        false, true},
+    {"500 bytes end the reply", {filler500 + "111"}, ServerScript::End::Hold, false, true},
+    {"never answers", {}, ServerScript::End::Hold, false, false, 300},
+    {"time-out after part of the body", {"HTTP/1.1 200 OK\nContent-Length: 5\n\n1"}, ServerScript::End::Hold,
+        true, false, 1000}, // long enough for the server thread to answer first
+    {"closes at once", {}, ServerScript::End::Abort, false, false, 10000, 0},
+};
+
+} // namespace
+
+TEST(NetClient, JudgesRepliesToLoginAndUpload)
+{
+    const auto replay = SmallReplay();
+    LoginFrame frame;
+    ASSERT_TRUE(BuildLoginRequest(u"abc", u"wxyz", "localhost", frame));
+    const auto upload = UploadRequest(u"abc", u"wxyz", replay);
+    for (const ReplyCase& c : replyCases) {
+        for (bool isLogin : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (isLogin ? ", login" : ", upload"));
+            size_t requestSize = isLogin ? frame.size() : upload.size();
+            size_t readBytes = c.readBytes == SIZE_MAX ? requestSize : c.readBytes;
+            LoopbackServer server({.readBytes = readBytes, .segments = c.segments, .end = c.end});
+            ASSERT_NE(server.Port(), 0);
+            {
+                NetClient client(LoopbackSettings(server.Port(), c.timeoutMs));
+                ASSERT_TRUE(client.Connect(LOOPBACK));
+                if (isLogin)
+                    EXPECT_EQ(client.Login(u"abc", u"wxyz"), c.loginAccepted);
+                else
+                    EXPECT_EQ(client.UploadReplay(u"abc", u"wxyz", replay), c.uploadSucceeded);
+            }
+            server.Finish();
+            // The client ended the reply itself: it did not wait for the server to give up.
+            if (c.end == ServerScript::End::Hold) {
+                EXPECT_TRUE(server.ClientClosedFirst());
+            }
+        }
+    }
+}
+
+TEST(NetReply, TakesAtMost500BytesAndCutsAfterTheAnnouncedBody)
+{
+    NetReply reply;
+    const std::string head = "HTTP/1.1 200 OK\nContent-Length: 3\n\n";
+    EXPECT_EQ(reply.Append({reinterpret_cast<const uint8_t*>(head.data()), head.size()}), head.size());
+    EXPECT_FALSE(reply.IsComplete());
+    EXPECT_TRUE(reply.LoginAccepted()); // a reply cut short is judged on what arrived
+    const std::string body = "100xyz";
+    reply.Append({reinterpret_cast<const uint8_t*>(body.data()), body.size()});
+    EXPECT_TRUE(reply.IsComplete());
+    EXPECT_EQ(reply.Bytes().size(), head.size() + 3);
+    EXPECT_TRUE(reply.UploadSucceeded());
+
+    NetReply full;
+    const std::string big(700, '0');
+    EXPECT_EQ(full.Append({reinterpret_cast<const uint8_t*>(big.data()), big.size()}), REPLY_MAX_BYTES);
+    EXPECT_TRUE(full.IsComplete());
+    EXPECT_EQ(full.Room(), 0u);
+    EXPECT_EQ(full.Append({reinterpret_cast<const uint8_t*>(big.data()), 1}), 0u);
+
+    NetReply empty;
+    EXPECT_FALSE(empty.LoginAccepted());
+    EXPECT_FALSE(empty.UploadSucceeded());
+}
+
+TEST(NetClient, RefusesBadAddressesAndRequestsBeforeSendingAnything)
+{
+    // Texts that are no dotted IPv4 address fail before any socket is made.
+    NetClient offline(LoopbackSettings(UnusedLoopbackPort()));
+    for (const char* address : {"", "localhost", "127.1", "256.0.0.1", "127.0.0.1:80", "0x7f000001"})
+        EXPECT_FALSE(offline.Connect(address)) << address;
+    EXPECT_FALSE(offline.Login(u"abc", u"wxyz"));
+    EXPECT_FALSE(offline.UploadReplay(u"abc", u"wxyz", SmallReplay()));
+    // Nothing listens: refused.
+    EXPECT_FALSE(offline.Connect(LOOPBACK));
+    EXPECT_FALSE(offline.Login(u"abc", u"wxyz"));
+
+    // A login or password too long for its frame: nothing reaches the server.
+    LoopbackServer server({.end = ServerScript::End::Hold});
+    ASSERT_NE(server.Port(), 0);
+    {
+        NetClient client(LoopbackSettings(server.Port()));
+        ASSERT_TRUE(client.Connect(LOOPBACK));
+        EXPECT_TRUE(client.Connect(LOOPBACK)); // already connected
+        EXPECT_FALSE(client.Login(WideString(std::u16string(41, u'a')), u""));
+        EXPECT_FALSE(client.UploadReplay(u"abc", WideString(std::u16string(200, u'p')), SmallReplay()));
+    }
+    EXPECT_EQ(server.Finish(), "");
+    EXPECT_TRUE(server.Accepted());
+}
+
+TEST(NetClient, LargeUploadToAServerThatClosesAtOnceFailsWithoutASignal)
+{
+    LoopbackServer server({.end = ServerScript::End::Abort});
+    ASSERT_NE(server.Port(), 0);
+    NetClient client(LoopbackSettings(server.Port()));
+    ASSERT_TRUE(client.Connect(LOOPBACK));
+    server.Finish();
+    EXPECT_FALSE(client.UploadReplay(u"abc", u"wxyz", std::vector<uint8_t>(32 << 20, 0x55)));
+}

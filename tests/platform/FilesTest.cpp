@@ -1,0 +1,197 @@
+#include "platform/Files.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::string Slurp(PlatformFile& file)
+{
+    std::string out;
+    char buffer[64];
+    for (int64_t n; (n = file.Read(buffer, sizeof buffer)) > 0;)
+        out.append(buffer, size_t(n));
+    return out;
+}
+
+} // namespace
+
+TEST(PathCheck, RefusesEveryUnsafeComponent)
+{
+    struct Case {
+        std::u16string path;
+        bool safe;
+    } cases[] = {
+        {u"LastReplay.rep", true},
+        {u"Replays\\My run.rep", true},
+        {u"Maps\\Pack1\\level1.lev", true},
+        {u"...", true},
+        {u"..a", true},
+        {u"", false},
+        {u"..", false},
+        {u".", false},
+        {u"..\\x", false},
+        {u"Replays\\..\\..\\x", false},
+        {u"a\\.\\b", false},
+        {u"a/b", false},
+        {u"/etc/passwd", false},
+        {u"\\abs", false},
+        {u"trailing\\", false},
+        {u"double\\\\slash", false},
+        {u"bell\x07", false},
+        {u"tab\tname", false},
+        {u"del\x7f", false},
+        {std::u16string(u"nul\0x", 5), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSafeRelativePath(c.path), c.safe) << std::string(c.path.begin(), c.path.end());
+    EXPECT_FALSE(IsSafePathComponent(u"a\\b"));
+    EXPECT_TRUE(IsSafePathComponent(u"\u65e5\u672c.rep"));
+}
+
+TEST(DiskPath, TurnsBackslashesIntoSlashesAtTheBoundaryOnly)
+{
+    std::string disk;
+    ASSERT_TRUE(ToDiskPath(u"\\tmp\\a b\\\u00e9.txt", disk));
+    EXPECT_EQ(disk, "/tmp/a b/\xc3\xa9.txt");
+    EXPECT_FALSE(ToDiskPath(std::u16string(u"a\0b", 3), disk));
+    EXPECT_FALSE(ToDiskPath(u"\xd800", disk));
+    std::u16string program;
+    ASSERT_TRUE(FromDiskPath("/tmp/x/y", program));
+    EXPECT_EQ(program, u"\\tmp\\x\\y");
+    EXPECT_FALSE(FromDiskPath("/tmp/a\\b", program));
+    EXPECT_FALSE(FromDiskPath("/tmp/\xff", program));
+}
+
+TEST(PlatformFile, WrittenFileAppearsWholeOnlyOnClose)
+{
+    TempFolder folder;
+    folder.Write("f.dat", "old contents");
+    auto file = PlatformFile::Create(folder.ProgramPath("f.dat"), false);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Write("new", 3), 3);
+    EXPECT_EQ(file->Size(), 3);
+    EXPECT_EQ(folder.Read("f.dat"), "old contents"); // untouched until the close
+    EXPECT_EQ(folder.Names().size(), 2u);            // the target and the temporary beside it
+    ASSERT_TRUE(file->Close());
+    EXPECT_EQ(folder.Read("f.dat"), "new");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"f.dat"});
+}
+
+TEST(PlatformFile, FileDroppedBeforeCloseLeavesTheOldOne)
+{
+    TempFolder folder;
+    folder.Write("f.dat", "old");
+    {
+        auto file = PlatformFile::Create(folder.ProgramPath("f.dat"), false);
+        ASSERT_TRUE(file);
+        file->Write("half", 4);
+    }
+    EXPECT_EQ(folder.Read("f.dat"), "old");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"f.dat"});
+}
+
+TEST(PlatformFile, ReadWriteFileSeeksAndReadsBack)
+{
+    TempFolder folder;
+    auto file = PlatformFile::Create(folder.ProgramPath("rw.dat"), true);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Write("abcdef", 6), 6);
+    EXPECT_EQ(file->Seek(2, FILE_ORIGIN_BEGIN), 2);
+    char two[2];
+    EXPECT_EQ(file->Read(two, 2), 2);
+    EXPECT_EQ(std::string(two, 2), "cd");
+    EXPECT_EQ(file->Write("XY", 2), 2); // switching from reading to writing
+    EXPECT_EQ(file->Seek(-1, FILE_ORIGIN_END), 5);
+    EXPECT_EQ(file->Tell(), 5);
+    EXPECT_EQ(file->Seek(-10, FILE_ORIGIN_CURRENT), -1);
+    ASSERT_TRUE(file->Close());
+    EXPECT_EQ(folder.Read("rw.dat"), "abcdXY");
+}
+
+TEST(PlatformFile, RefusesWhatIsNotARegularFile)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder.Disk("sub"));
+    EXPECT_FALSE(PlatformFile::Create(folder.ProgramPath("sub"), false));
+    EXPECT_FALSE(PlatformFile::OpenRead(folder.ProgramPath("sub")));
+    EXPECT_FALSE(PlatformFile::OpenRead(folder.ProgramPath("missing")));
+    EXPECT_FALSE(PlatformFile::Create(folder.ProgramPath("missing\\x"), false));
+    folder.Write("r.txt", "read me");
+    auto reader = PlatformFile::OpenRead(folder.ProgramPath("r.txt"));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->Write("x", 1), -1);
+    EXPECT_EQ(Slurp(*reader), "read me");
+    EXPECT_TRUE(reader->Close());
+    EXPECT_FALSE(reader->Close());
+}
+
+TEST(PlatformFile, CloseRetriesARenameThatFailed)
+{
+    TempFolder folder;
+    auto file = PlatformFile::Create(folder.ProgramPath("late.dat"), false);
+    ASSERT_TRUE(file);
+    file->Write("late", 4);
+    std::filesystem::create_directory(folder.Disk("late.dat")); // something else took the name
+    EXPECT_FALSE(file->Close());
+    std::filesystem::remove(folder.Disk("late.dat"));
+    EXPECT_TRUE(file->Close());
+    EXPECT_EQ(folder.Read("late.dat"), "late");
+}
+
+TEST(Folders, ListingIsSortedByUtf16UnitsAndHoldsOnlyFilesAndFolders)
+{
+    TempFolder folder;
+    // U+FF71 sorts after the surrogates of U+1F600 in UTF-16, before them in UTF-8.
+    for (const char* name : {"b", "B", "a", "\xef\xbd\xb1", "\xf0\x9f\x98\x80", "\xc3\xa9", "Z"})
+        folder.Write(name, "x");
+    std::filesystem::create_directory(folder.Disk("dir"));
+    folder.Write("bad\xff", "x");   // not UTF-8
+    folder.Write("back\\slash", "x"); // a name the program could not address
+    folder.Write(".~123-4.tmp", "x"); // a replacement a crash left behind
+    folder.Write(".~123-4.tmp", "x");  // a replacement left behind by a crash
+    std::filesystem::create_symlink(folder.Disk("nowhere"), folder.Disk("dangling"));
+    std::filesystem::create_symlink(folder.Disk("a"), folder.Disk("link"));
+    ASSERT_EQ(mkfifo(folder.Disk("fifo").c_str(), 0600), 0);
+
+    std::vector<FolderEntry> entries;
+    ASSERT_TRUE(ListFolder(folder.Program(), entries));
+    std::vector<std::u16string> names;
+    for (const auto& e : entries)
+        names.push_back(e.name);
+    std::vector<std::u16string> expected = {u"B", u"Z", u"a", u"b", u"dir", u"link", u"\u00e9", u"\U0001F600", u"\uff71"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(entries[4].info.kind, FileKind::Folder);
+    EXPECT_EQ(entries[5].info.kind, FileKind::File);
+    EXPECT_FALSE(ListFolder(folder.ProgramPath("missing"), entries));
+}
+
+TEST(Folders, MakeRemoveAndTimes)
+{
+    TempFolder folder;
+    EXPECT_TRUE(MakeFolder(folder.ProgramPath("new")));
+    EXPECT_FALSE(MakeFolder(folder.ProgramPath("new")));
+    EXPECT_FALSE(RemoveFile(folder.ProgramPath("new"))); // folders are never removed as files
+    folder.Write("f", "x");
+    const uint64_t t = 1600000000ull * 1000000000ull + 123456789;
+    ASSERT_TRUE(SetFileModificationTime(folder.ProgramPath("f"), t));
+    EXPECT_EQ(FileModificationTime(folder.ProgramPath("f")), t);
+    EXPECT_EQ(FileModificationTime(folder.ProgramPath("missing")), 0u);
+    FileInfo info;
+    ASSERT_TRUE(GetFileInfo(folder.ProgramPath("f"), info));
+    EXPECT_EQ(info.kind, FileKind::File);
+    EXPECT_EQ(info.size, 1u);
+    EXPECT_TRUE(RemoveFile(folder.ProgramPath("f")));
+    EXPECT_FALSE(RemoveFile(folder.ProgramPath("f")));
+    EXPECT_TRUE(std::filesystem::exists(folder.Disk("new")));
+}
+
+TEST(Folders, RunningProgramPathNamesThisTest)
+{
+    std::u16string path = RunningProgramPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), u'\\');
+    EXPECT_EQ(path.substr(path.rfind(u'\\') + 1), u"test_platform");
+}

@@ -1,0 +1,174 @@
+// The socket layer against servers on the loopback address only.
+#include "platform/Socket.h"
+#include "tests/support/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+constexpr uint32_t LOOPBACK = 0x7F000001;
+
+// Bytes that differ from their neighbours, so a lost or doubled block shows.
+std::vector<uint8_t> Pattern(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t state = 12345;
+    for (auto& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = uint8_t(state >> 16);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(Socket, ParsesOnlyStrictDottedIPv4)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        uint32_t address;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true, 0x7F000001},
+        {"0.0.0.0", true, 0},
+        {"255.255.255.255", true, 0xFFFFFFFF}, // a real address, not a failure marker
+        {"10.200.3.45", true, 0x0AC8032D},
+        {"", false, 0},
+        {"localhost", false, 0},
+        {"127.1", false, 0},
+        {"127.0.0", false, 0},
+        {"127.0.0.1.", false, 0},
+        {"127.0.0.1.5", false, 0},
+        {"256.0.0.1", false, 0},
+        {"1.2.3.1000", false, 0},
+        {"01.2.3.4", false, 0},
+        {"0x7f.0.0.1", false, 0},
+        {" 127.0.0.1", false, 0},
+        {"127.0.0.1 ", false, 0},
+        {"127..0.1", false, 0},
+        {"-1.0.0.1", false, 0},
+        {"1.2.3.4:80", false, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t address = 0xDEADBEEF;
+        EXPECT_EQ(ParseIPv4Address(c.text, address), c.valid) << c.text;
+        EXPECT_EQ(address, c.valid ? c.address : 0xDEADBEEF) << c.text;
+    }
+}
+
+TEST(Socket, ConnectToClosedPortFailsAndClosesTheSocket)
+{
+    TcpSocket socket;
+    EXPECT_EQ(socket.Connect(LOOPBACK, UnusedLoopbackPort(), Deadline::After(2000)), SocketResult::Failed);
+    EXPECT_FALSE(socket.IsOpen());
+    uint8_t byte = 0;
+    size_t received = 0;
+    EXPECT_EQ(socket.SendAll({&byte, 1}, Deadline::After(100)), SocketResult::Failed);
+    EXPECT_EQ(socket.Receive({&byte, 1}, received, Deadline::After(100)), SocketResult::Failed);
+}
+
+// A listener whose accept queue is full drops new connection requests, so connecting waits.
+TEST(Socket, ConnectTimesOutWhenThePeerNeverAnswers)
+{
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    std::vector<TcpSocket> fillers(8);
+    bool timedOut = false;
+    for (size_t i = 0; i < fillers.size() && !timedOut; i++) {
+        SocketResult result = fillers[i].Connect(LOOPBACK, ntohs(address.sin_port), Deadline::After(200));
+        timedOut = result == SocketResult::TimedOut;
+        EXPECT_TRUE(result == SocketResult::Ok || timedOut);
+        EXPECT_EQ(fillers[i].IsOpen(), !timedOut);
+    }
+    EXPECT_TRUE(timedOut);
+    close(listener);
+}
+
+TEST(Socket, SendAllDeliversEveryByteOfALargeBuffer)
+{
+    // Far beyond the socket buffers: sends are partial and must be continued.
+    const auto data = Pattern(8 << 20);
+    LoopbackServer server({.readBytes = data.size(), .end = ServerScript::End::Close});
+    ASSERT_NE(server.Port(), 0);
+    TcpSocket socket;
+    ASSERT_EQ(socket.Connect(LOOPBACK, server.Port(), Deadline::After(2000)), SocketResult::Ok);
+    EXPECT_EQ(socket.SendAll(data, Deadline::After(20000)), SocketResult::Ok);
+    uint8_t byte = 0;
+    size_t received = 0;
+    EXPECT_EQ(socket.Receive({&byte, 1}, received, Deadline::After(5000)), SocketResult::Closed);
+    socket.Close();
+    const std::string& got = server.Finish();
+    ASSERT_EQ(got.size(), data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), reinterpret_cast<const uint8_t*>(got.data())));
+}
+
+TEST(Socket, SendToAPeerThatNeverReadsTimesOut)
+{
+    // The client's close cannot reach a server whose window is full: the server only waits
+    // out a hold longer than the client's time-out.
+    const std::vector<uint8_t> data(64 << 20, 0x55); // more than both socket buffers hold
+    LoopbackServer server({.end = ServerScript::End::Hold, .readAfterReply = false, .holdMs = 1500});
+    ASSERT_NE(server.Port(), 0);
+    TcpSocket socket;
+    ASSERT_EQ(socket.Connect(LOOPBACK, server.Port(), Deadline::After(2000)), SocketResult::Ok);
+    EXPECT_EQ(socket.SendAll(data, Deadline::After(300)), SocketResult::TimedOut);
+    socket.Close();
+    server.Finish();
+}
+
+// Without MSG_NOSIGNAL the second send to a reset peer raises SIGPIPE and ends this test
+// program.
+TEST(Socket, SendToAClosedPeerFailsWithoutASignal)
+{
+    LoopbackServer server({.end = ServerScript::End::Abort});
+    ASSERT_NE(server.Port(), 0);
+    TcpSocket socket;
+    ASSERT_EQ(socket.Connect(LOOPBACK, server.Port(), Deadline::After(2000)), SocketResult::Ok);
+    server.Finish();
+    uint8_t byte = 'x';
+    size_t received = 0;
+    EXPECT_EQ(socket.Receive({&byte, 1}, received, Deadline::After(5000)), SocketResult::Closed);
+    SocketResult result = SocketResult::Ok;
+    for (int i = 0; i < 200 && result == SocketResult::Ok; i++) {
+        result = socket.SendAll({&byte, 1}, Deadline::After(1000));
+        if (result == SocketResult::Ok)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the reset is on its way
+    }
+    EXPECT_EQ(result, SocketResult::Failed);
+}
+
+TEST(Socket, ReceiveReportsDataTimeOutAndClose)
+{
+    LoopbackServer server({.segments = {"ab", "c"}, .end = ServerScript::End::Close});
+    ASSERT_NE(server.Port(), 0);
+    TcpSocket socket;
+    ASSERT_EQ(socket.Connect(LOOPBACK, server.Port(), Deadline::After(2000)), SocketResult::Ok);
+    std::string got;
+    uint8_t buffer[16];
+    size_t received = 0;
+    SocketResult result;
+    while ((result = socket.Receive(buffer, received, Deadline::After(5000))) == SocketResult::Ok)
+        got.append(reinterpret_cast<const char*>(buffer), received);
+    EXPECT_EQ(result, SocketResult::Closed);
+    EXPECT_EQ(got, "abc");
+    socket.Close();
+    server.Finish();
+
+    LoopbackServer silent({.end = ServerScript::End::Hold});
+    ASSERT_NE(silent.Port(), 0);
+    ASSERT_EQ(socket.Connect(LOOPBACK, silent.Port(), Deadline::After(2000)), SocketResult::Ok);
+    EXPECT_EQ(socket.Receive(buffer, received, Deadline::After(200)), SocketResult::TimedOut);
+    EXPECT_EQ(received, 0u);
+    socket.Close();
+    silent.Finish();
+    EXPECT_TRUE(silent.ClientClosedFirst());
+}

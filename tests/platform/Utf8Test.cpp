@@ -1,0 +1,41 @@
+#include "platform/Utf8.h"
+
+#include <gtest/gtest.h>
+
+TEST(Utf8, RoundTripsEveryPlane)
+{
+    const std::u16string text = u"a\u00e9\u65e5\U0001F600\uffff";
+    std::string utf8;
+    ASSERT_TRUE(Utf16ToUtf8(text.data(), text.size(), utf8));
+    EXPECT_EQ(utf8, "a\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\xef\xbf\xbf");
+    std::u16string back;
+    ASSERT_TRUE(Utf8ToUtf16(utf8.data(), utf8.size(), back));
+    EXPECT_EQ(back, text);
+}
+
+TEST(Utf8, RefusesMalformedBytes)
+{
+    const char* bad[] = {
+        "\xff",             // never a lead byte
+        "\x80",             // continuation without a lead
+        "\xc3",             // cut short
+        "\xc0\xaf",         // overlong '/'
+        "\xe0\x80\xaf",     // overlong '/'
+        "\xed\xa0\x80",     // an encoded surrogate
+        "\xf4\x90\x80\x80", // above U+10FFFF
+        "\xe6\x97",         // cut inside a character
+    };
+    for (const char* s : bad) {
+        std::u16string out;
+        EXPECT_FALSE(Utf8ToUtf16(s, std::char_traits<char>::length(s), out)) << s;
+    }
+}
+
+TEST(Utf8, RefusesUnpairedSurrogates)
+{
+    const std::u16string bad[] = {u"\xd800", u"a\xdc00", std::u16string(u"\xd800x")};
+    for (const auto& s : bad) {
+        std::string out;
+        EXPECT_FALSE(Utf16ToUtf8(s.data(), s.size(), out));
+    }
+}
