@@ -11,7 +11,6 @@ class CollisionGrid;
 class Contact;
 class LevelScene;
 class RigidBody;
-class Surface;
 
 class PhysicsWorld {
 public:
@@ -69,9 +68,6 @@ public:
     float MinContactTime(float start) const;
     // Whether the vertex of the body is active in its level polygon.
     bool IsPolygonVertexActive(uint32_t bodyIndex, uint32_t vertexIndex) const;
-
-    // Debug view of the broad phase, the contacts and the bike.
-    void DebugDraw(Surface& target) const;
 
     RigidBody** bodies;
     uint32_t bodyCount;
