@@ -1,6 +1,9 @@
 #include "game/AppContext.h"
 
 #include "foundation/TrigTables.h"
+#include "game/BestTimes.h"
+#include "game/SoundManager.h"
+#include "game/UserList.h"
 #include "foundation/VirtualFileSystem.h"
 
 namespace {
@@ -22,6 +25,9 @@ AppContext* AppContext::Instance(bool destroy)
 AppContext::AppContext()
 {
     fileSystem = new VirtualFileSystem*(nullptr);
+    soundManager = new SoundManager();
+    userList = new UserList();
+    bestTimes = new BestTimes();
     trigTables = new TrigTables();
     SetDefaults();
 }
@@ -113,6 +119,12 @@ void AppContext::Destroy()
         delete fileSystem;
         fileSystem = nullptr;
     }
+    delete soundManager;
+    soundManager = nullptr;
+    delete userList;
+    userList = nullptr;
+    delete bestTimes;
+    bestTimes = nullptr;
     delete trigTables;
     trigTables = nullptr;
 }
