@@ -6,6 +6,7 @@
 
 class BodyVertex;
 class RigidBody;
+class Surface;
 
 class BodyForce {
 public:
@@ -16,6 +17,8 @@ public:
     void Clear();
     // Frees the record only when the flag is set.
     static void Delete(BodyForce* force, bool destroy);
+    // Debug view: a green line from where the force acts along the force.
+    static void DebugDraw(const BodyForce& force, Surface& surface, float offsetX, float offsetY);
 
     Vec3 force;
     int32_t index;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class BodyVertex;
+class Surface;
 
 enum ContactKind : uint32_t {
     CONTACT_VERTEX = 0,
@@ -24,6 +25,8 @@ public:
     static void Delete(Contact* contact, bool destroy);
     // Whether the contact no longer holds (the vertices moved more than 1.0 apart).
     static bool IsSeparated(const Contact& contact);
+    // Debug view: a yellow line from the point along the normal, 20 units long.
+    static void DebugDraw(const Contact& contact, Surface& surface, float offsetX, float offsetY);
 
     Vec3 normal;
     Vec3 tangent;

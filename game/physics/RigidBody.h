@@ -13,6 +13,7 @@ class BodyVertex;
 class Contact;
 class PhysicsWorld;
 class Spring;
+class Surface;
 
 class RigidBody {
 public:
@@ -93,6 +94,8 @@ public:
     void ResetMotion();
     // Drops the normal part of every one-step force that pushes into a contact.
     void ConstrainStepForces();
+    // Debug view: every vertex, every spring and the body at each spring's second end.
+    void DebugDraw(Surface& surface, float offsetX, float offsetY) const;
 
     PhysicsWorld* world;
     uint32_t vertexCount;

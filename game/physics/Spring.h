@@ -8,6 +8,7 @@
 
 class BodyVertex;
 class BodyForce;
+class Surface;
 
 enum SpringMode : uint32_t {
     SPRING_BOTH = 0,
@@ -27,6 +28,8 @@ public:
     void Reset();
     // Frees the spring whatever the flag.
     static void Delete(Spring* spring, bool destroy);
+    // Debug view: a red line between the two ends.
+    static void DebugDraw(const Spring& spring, Surface& surface, float offsetX, float offsetY);
 
     BodyVertex* first;
     BodyVertex* second;
