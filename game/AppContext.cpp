@@ -1,6 +1,8 @@
 #include "game/AppContext.h"
 
 #include "foundation/TrigTables.h"
+#include "game/BestTimes.h"
+#include "game/UserList.h"
 #include "foundation/VirtualFileSystem.h"
 
 namespace {
@@ -22,6 +24,8 @@ AppContext* AppContext::Instance(bool destroy)
 AppContext::AppContext()
 {
     fileSystem = new VirtualFileSystem*(nullptr);
+    userList = new UserList();
+    bestTimes = new BestTimes();
     trigTables = new TrigTables();
     SetDefaults();
 }
@@ -113,6 +117,10 @@ void AppContext::Destroy()
         delete fileSystem;
         fileSystem = nullptr;
     }
+    delete userList;
+    userList = nullptr;
+    delete bestTimes;
+    bestTimes = nullptr;
     delete trigTables;
     trigTables = nullptr;
 }

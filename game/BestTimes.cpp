@@ -1,0 +1,142 @@
+#include "game/BestTimes.h"
+
+#include "foundation/PtrArray.h"
+#include "foundation/StreamReader.h"
+#include "foundation/StreamWriter.h"
+#include "game/RecordFile.h"
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// Bytes of a record before its texts.
+constexpr uint64_t FIXED_RECORD_SIZE = 32;
+
+// Reads one record; false when it is cut short, a text does not fit what is left, or a text is
+// missing or lacks its NUL.
+bool ReadEntry(StreamReader& reader, BestTimeEntry& entry)
+{
+    uint32_t index, nameLength, keyLength;
+    if (!CountFits(reader, 1, FIXED_RECORD_SIZE) || !ReadField(reader, index)
+        || reader.Read(entry.reserved, sizeof entry.reserved) != int32_t(sizeof entry.reserved)
+        || !ReadField(reader, entry.timeMs) || !ReadField(reader, nameLength) || !ReadField(reader, keyLength))
+        return false;
+    return nameLength != 0 && keyLength != 0 && CountFits(reader, (uint64_t(nameLength) + keyLength) * 2, 1)
+        && ReadCountedText(reader, nameLength, entry.name) && ReadCountedText(reader, keyLength, entry.key);
+}
+
+bool WriteEntry(StreamWriter& writer, const BestTimeEntry& entry)
+{
+    return WriteField(writer, uint32_t(entry.index))
+        && writer.Write(entry.reserved, sizeof entry.reserved) == int32_t(sizeof entry.reserved)
+        && WriteField(writer, entry.timeMs) && WriteField(writer, entry.name.Length())
+        && WriteField(writer, entry.key.Length()) && WriteCountedText(writer, entry.name)
+        && WriteCountedText(writer, entry.key);
+}
+
+}
+
+void BestTimeEntry::Delete(BestTimeEntry* entry, bool)
+{
+    delete entry;
+}
+
+BestTimes::~BestTimes() { Clear(); }
+
+void BestTimes::Clear()
+{
+    selection.clear();
+    PtrArrayClear(entries, count, true, BestTimeEntry::Delete);
+}
+
+void BestTimes::Init()
+{
+    Clear();
+    Load();
+    Select(nullptr);
+}
+
+void BestTimes::Shutdown()
+{
+    Save();
+    Clear();
+}
+
+RecordRead BestTimes::ReadRecord(StreamReader& reader)
+{
+    std::unique_ptr<BestTimeEntry> entry(new BestTimeEntry());
+    if (!ReadEntry(reader, *entry))
+        return RecordRead::BAD;
+    // Over the limit of its level, or not a finite time.
+    return Insert(entry.release()) ? RecordRead::KEPT : RecordRead::DROPPED;
+}
+
+bool BestTimes::WriteRecord(StreamWriter& writer, uint32_t at) const { return WriteEntry(writer, *entries[at]); }
+
+void BestTimes::Select(const char16_t* key)
+{
+    selection.clear();
+    for (uint32_t i = 0; i < count; i++) {
+        if (!key || entries[i]->key.Equals(key))
+            selection.push_back(i);
+    }
+    if (!key)
+        return;
+    // The exchange sort of the table: equal times need not keep their storage order.
+    const size_t n = selection.size();
+    for (size_t i = 0; i + 1 < n; i++) {
+        for (size_t j = i + 1; j < n; j++) {
+            if (entries[selection[i]]->timeMs > entries[selection[j]]->timeMs)
+                std::swap(selection[i], selection[j]);
+        }
+    }
+}
+
+BestTimeEntry* BestTimes::Insert(BestTimeEntry* entry)
+{
+    if (!entry)
+        return nullptr;
+    if (uint32_t(entry->index) < count && entries[entry->index] == entry)
+        return entry;  // in the table already
+    if (!std::isfinite(entry->timeMs)) {
+        BestTimeEntry::Delete(entry, true);
+        return nullptr;
+    }
+    if (!entry->key.IsSet())
+        entry->key.Set(u"");
+    if (!entry->name.IsSet())
+        entry->name.Set(u"");
+    Select(entry->key.Text());
+    if (SelectionCount() >= MAX_BEST_TIMES_PER_LEVEL) {
+        BestTimeEntry* tenth = SelectedAt(MAX_BEST_TIMES_PER_LEVEL - 1);
+        if (!(tenth->timeMs > entry->timeMs)) {
+            BestTimeEntry::Delete(entry, true);
+            return nullptr;
+        }
+        Remove(tenth);
+    }
+    PtrArrayAppend(entries, count, entry);
+    Select(entry->key.Text());
+    return entry;
+}
+
+BestTimeEntry* BestTimes::NewEntry(const char16_t* name, const char16_t* key, float timeMs)
+{
+    BestTimeEntry* entry = new BestTimeEntry();
+    entry->name.Set(name ? name : u"");
+    entry->key.Set(key ? key : u"");
+    entry->timeMs = timeMs;
+    return entry;
+}
+
+void BestTimes::Remove(BestTimeEntry* entry)
+{
+    if (!entry || uint32_t(entry->index) >= count || entries[entry->index] != entry)
+        return;
+    selection.clear();  // positions may have moved
+    PtrArrayRemove(entries, count, entry, true, BestTimeEntry::Delete);
+}
+
+BestTimeEntry* BestTimes::At(uint32_t at) const { return PtrArrayGet(entries, count, at); }

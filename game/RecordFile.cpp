@@ -1,0 +1,203 @@
+#include "game/RecordFile.h"
+
+#include "foundation/FileStream.h"
+#include "foundation/MemoryStream.h"
+#include "foundation/StreamReader.h"
+#include "foundation/StreamWriter.h"
+#include "foundation/VirtualFileSystem.h"
+#include "game/AppContext.h"
+
+#include <bit>
+#include <string>
+
+VfsFolder* ContextRootFolder()
+{
+    VirtualFileSystem** cell = AppContext::Instance()->fileSystem;
+    return cell && *cell ? (*cell)->GetRoot() : nullptr;
+}
+
+bool BytesLeft(StreamReader& reader, uint64_t& left)
+{
+    left = 0;
+    Stream* stream = reader.GetStream();
+    if (!stream)
+        return false;
+    int32_t at = stream->Tell();
+    if (at < 0)
+        return false;
+    uint64_t size = stream->GetSize();
+    left = size > uint64_t(at) ? size - uint64_t(at) : 0;
+    return true;
+}
+
+bool CountFits(StreamReader& reader, uint64_t count, uint64_t recordSize)
+{
+    uint64_t left;
+    return BytesLeft(reader, left) && count <= left / recordSize;
+}
+
+bool ReadField(StreamReader& reader, uint32_t& value) { return reader.ReadU32(&value) == 0; }
+
+bool ReadField(StreamReader& reader, int32_t& value) { return reader.ReadI32(&value) == 0; }
+
+bool ReadField(StreamReader& reader, uint8_t& value) { return reader.ReadU8(&value) == 0; }
+
+bool ReadField(StreamReader& reader, float& value)
+{
+    uint32_t bits;
+    if (!ReadField(reader, bits))
+        return false;
+    value = std::bit_cast<float>(bits);
+    return true;
+}
+
+bool ReadCountedText(StreamReader& reader, uint32_t length, CountedText& text)
+{
+    text.Clear();
+    if (length == 0)
+        return true;
+    if (!CountFits(reader, length, 2))
+        return false;
+    std::u16string units(length, u'\0');
+    for (uint32_t i = 0; i < length; i++) {
+        uint16_t unit;
+        if (reader.ReadU16(&unit) != 0)
+            return false;
+        units[i] = char16_t(unit);
+    }
+    if (units.back() != u'\0')
+        return false;
+    text.SetUnits(std::move(units));
+    return true;
+}
+
+bool WriteField(StreamWriter& writer, uint32_t value) { return writer.WriteU32(value) == 0; }
+
+bool WriteField(StreamWriter& writer, int32_t value) { return writer.WriteI32(value) == 0; }
+
+bool WriteField(StreamWriter& writer, uint8_t value) { return writer.WriteU8(value) == 0; }
+
+bool WriteField(StreamWriter& writer, float value) { return WriteField(writer, std::bit_cast<uint32_t>(value)); }
+
+bool WriteCountedText(StreamWriter& writer, const CountedText& text)
+{
+    for (char16_t unit : text.Units()) {
+        if (writer.WriteU16(uint16_t(unit)) != 0)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Drops a file being written so that its target stays as it was.
+void Abandon(StreamWriter* writer)
+{
+    if (FileStream* file = dynamic_cast<FileStream*>(writer->GetStream()))
+        file->Abandon();
+    DeleteStreamWriter(writer);
+}
+
+// The first backup name beside name that no file uses yet; empty when all are taken.
+WideString FreeBackupName(VfsFolder& root, const char16_t* name)
+{
+    constexpr int MAX_BACKUPS = 100;
+    VirtualFileSystem* owner = root.GetOwner();
+    for (int n = 1; n <= MAX_BACKUPS; n++) {
+        WideString candidate = WideString::ConcatChars(WideString(name), u".bak");
+        if (n > 1)
+            candidate = WideString::Concat(candidate, WideString::FromUtf8(std::to_string(n)));
+        if (root.FindFile(candidate) || (owner && owner->DiskFileExists(candidate)))
+            continue;
+        return candidate;
+    }
+    return WideString();
+}
+
+// Replaces the file name of root with the bytes: true when the new file is in place, otherwise
+// the old file is left as it was. With keepBackup the old disk file is first copied beside
+// itself, and nothing is replaced unless the copy was made.
+bool ReplaceFile(VfsFolder& root, const char16_t* name, const uint8_t* bytes, size_t size, bool keepBackup)
+{
+    const WideString path(name);
+    VirtualFileSystem* owner = root.GetOwner();
+    // Only a disk file is replaced; one inside an archive stays there in any case.
+    if (keepBackup && owner && owner->DiskFileExists(path)) {
+        WideString backup = FreeBackupName(root, name);
+        if (backup.IsEmpty() || root.CopyFile(path, backup) != 0)
+            return false;
+    }
+    StreamWriter* writer = root.OpenWrite(path, FILE_MODE_CREATE);
+    if (!writer)
+        return false;
+    Stream* stream = writer->GetStream();
+    if (size > uint32_t(INT32_MAX) || writer->Write(bytes, uint32_t(size)) != int32_t(size) || !stream
+        || stream->Close() != 0) {
+        Abandon(writer);
+        return false;
+    }
+    DeleteStreamWriter(writer);
+    return true;
+}
+
+}
+
+void RecordFile::Load(VfsFolder* root)
+{
+    Clear();
+    needsBackup = false;
+    if (!root)
+        root = ContextRootFolder();
+    if (!root)
+        return;
+    const WideString path(fileName);
+    StreamReader* reader = root->OpenRead(path);
+    if (!reader) {
+        needsBackup = root->FindFile(path) != nullptr;  // there, but it could not be opened
+        return;
+    }
+    needsBackup = !LoadFrom(*reader);
+    DeleteStreamReader(reader);
+}
+
+bool RecordFile::LoadFrom(StreamReader& reader)
+{
+    bool whole = true;
+    for (;;) {
+        uint64_t left;
+        if (!BytesLeft(reader, left))
+            return false;
+        if (left == 0)
+            return whole;
+        RecordRead read = ReadRecord(reader);
+        if (read == RecordRead::BAD)
+            return false;
+        if (read == RecordRead::DROPPED)
+            whole = false;
+    }
+}
+
+bool RecordFile::Save(VfsFolder* root)
+{
+    if (!root)
+        root = ContextRootFolder();
+    if (!root)
+        return false;
+    MemoryStream buffer;
+    buffer.AllocateGrowable();
+    StreamWriter writer(&buffer, true);
+    if (!SaveTo(writer) || !ReplaceFile(*root, fileName, buffer.begin, size_t(buffer.Tell()), needsBackup))
+        return false;
+    needsBackup = false;
+    return true;
+}
+
+bool RecordFile::SaveTo(StreamWriter& writer) const
+{
+    const uint32_t n = RecordCount();
+    for (uint32_t i = 0; i < n; i++) {
+        if (!WriteRecord(writer, i))
+            return false;
+    }
+    return true;
+}

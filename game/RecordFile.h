@@ -1,0 +1,81 @@
+#pragma once
+// What "Users.dat" and "Records.dat" share: a table kept in one file of records that follow one
+// another to its end, loaded whole at start-up and saved whole at shut-down; bounded reading of
+// the records' fields. Saving never leaves a damaged file behind: the file is replaced
+// atomically, and a file that did not load whole is first copied beside itself
+// ("Users.dat.bak", or "Users.dat.bak2" ... when that name is taken).
+#include "game/CountedText.h"
+
+#include <cstdint>
+
+class StreamReader;
+class StreamWriter;
+class VfsFolder;
+
+// What reading one record came to.
+enum class RecordRead {
+    KEPT,     // read whole and taken into the table
+    DROPPED,  // read whole, but the table would not take it
+    BAD,      // cut short or not sound: the load ends before it
+};
+
+class RecordFile {
+public:
+    // Replaces the table with the records of the file in root (the context's file system when
+    // null); no file gives an empty table.
+    void Load(VfsFolder* root = nullptr);
+    // Writes the table to the file in root (the context's file system when null): true when the
+    // file was replaced. On any failure the old file stays as it was.
+    bool Save(VfsFolder* root = nullptr);
+    // Adds the records read from reader up to the end of its data or the first bad record: true
+    // when every byte became part of the table.
+    bool LoadFrom(StreamReader& reader);
+    // Writes every record in table order: false when a write fell short.
+    bool SaveTo(StreamWriter& writer) const;
+    // True when the last Load left part of the file behind, so the next Save keeps a backup.
+    bool NeedsBackup() const { return needsBackup; }
+    // Empties the table.
+    virtual void Clear() = 0;
+
+protected:
+    explicit RecordFile(const char16_t* name) : fileName(name) {}
+    ~RecordFile() = default;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // Reads one record at the reader's position.
+    virtual RecordRead ReadRecord(StreamReader& reader) = 0;
+    // The number of records to write.
+    virtual uint32_t RecordCount() const = 0;
+    // Writes record at; false when a write fell short.
+    virtual bool WriteRecord(StreamWriter& writer, uint32_t at) const = 0;
+
+private:
+    const char16_t* fileName;
+    bool needsBackup = false;
+};
+
+// The root folder of the context's file system, or null.
+VfsFolder* ContextRootFolder();
+
+// The bytes between the reader's position and the end of its data; false when the stream cannot
+// tell (no stream, or a file that could not be opened).
+bool BytesLeft(StreamReader& reader, uint64_t& left);
+// True when count records of at least recordSize bytes each can still follow.
+bool CountFits(StreamReader& reader, uint64_t count, uint64_t recordSize);
+// Reads a value; false when it falls short.
+bool ReadField(StreamReader& reader, uint32_t& value);
+bool ReadField(StreamReader& reader, int32_t& value);
+bool ReadField(StreamReader& reader, uint8_t& value);
+bool ReadField(StreamReader& reader, float& value);
+// Reads a text of length units (0: no text). Refused when the units do not fit the bytes left or
+// the last one is not the NUL.
+bool ReadCountedText(StreamReader& reader, uint32_t length, CountedText& text);
+
+// Writes a value; false when it falls short.
+bool WriteField(StreamWriter& writer, uint32_t value);
+bool WriteField(StreamWriter& writer, int32_t value);
+bool WriteField(StreamWriter& writer, uint8_t value);
+bool WriteField(StreamWriter& writer, float value);
+// Writes every unit of the text (nothing for no text).
+bool WriteCountedText(StreamWriter& writer, const CountedText& text);

@@ -1,0 +1,20 @@
+#pragma once
+// The stored form of the online password in "Users.dat". A sealed field is the marker units
+// U+FDD0 U+FDD1, then the protected bytes (platform data protection) two to a unit,
+// little-endian, then a NUL unit. Any other field is a password in the clear, as older files
+// hold it.
+#include "game/CountedText.h"
+
+enum class PasswordField {
+    NONE,      // no field
+    CLEAR,     // a password in the clear
+    OPENED,    // a sealed password, opened
+    UNOPENED,  // a sealed field that the key at hand does not open (missing key, other key, damage)
+};
+
+// Seals a password for storing; false when the platform has no key to seal with.
+bool SealPassword(const CountedText& password, CountedText& field);
+// The password a stored field holds (none when it cannot be opened), and what kind of field it was.
+PasswordField OpenPassword(const CountedText& field, CountedText& password);
+// True when the field has the sealed form's marker.
+bool IsSealedPassword(const CountedText& field);

@@ -1,0 +1,168 @@
+#include "game/UserList.h"
+
+#include "foundation/PtrArray.h"
+#include "foundation/StreamReader.h"
+#include "foundation/StreamWriter.h"
+#include "game/RecordFile.h"
+#include "game/SealedPassword.h"
+
+#include <memory>
+
+namespace {
+
+// Bytes of a profile record before its texts.
+constexpr uint64_t FIXED_RECORD_SIZE = 54;
+
+// Reads one profile record; false when it is cut short or does not fit what is left.
+bool ReadProfile(StreamReader& reader, UserProfile& profile)
+{
+    if (!CountFits(reader, 1, FIXED_RECORD_SIZE))
+        return false;
+    uint32_t index, nameLength, packLength, loginLength, passwordLength;
+    bool ok = ReadField(reader, index) && ReadField(reader, profile.volume) && ReadField(reader, profile.gameSound)
+        && ReadField(reader, profile.menuSounds) && ReadField(reader, profile.showSky)
+        && ReadField(reader, profile.showPictures) && ReadField(reader, profile.practiceMode)
+        && ReadField(reader, profile.thirtyDraws) && ReadField(reader, nameLength) && ReadField(reader, packLength)
+        && ReadField(reader, loginLength) && ReadField(reader, passwordLength);
+    for (int i = 0; ok && i < 6; i++)
+        ok = ReadField(reader, profile.keys[i]);
+    if (!ok)
+        return false;
+    profile.volume = UserProfile::ClampVolume(profile.volume);
+    uint64_t textUnits = uint64_t(nameLength) + packLength + loginLength + passwordLength;
+    CountedText field;
+    if (!CountFits(reader, textUnits * 2 + 4, 1) || !ReadCountedText(reader, nameLength, profile.name)
+        || !ReadCountedText(reader, packLength, profile.imagePack)
+        || !ReadCountedText(reader, loginLength, profile.login) || !ReadCountedText(reader, passwordLength, field))
+        return false;
+    if (OpenPassword(field, profile.password) == PasswordField::UNOPENED)
+        profile.sealedPassword = field;  // kept as it is, so that the right key still opens it later
+    return profile.ReadProgress(reader);
+}
+
+// The password field to store: sealed anew when the password is known, else the field that
+// could not be opened, else none.
+CountedText PasswordFieldToStore(const UserProfile& profile)
+{
+    CountedText field;
+    if (profile.password.IsSet() && SealPassword(profile.password, field))
+        return field;
+    return profile.sealedPassword;
+}
+
+bool WriteProfile(StreamWriter& writer, const UserProfile& profile)
+{
+    CountedText field = PasswordFieldToStore(profile);
+    const float volume = UserProfile::ClampVolume(profile.volume);
+    bool ok = WriteField(writer, uint32_t(profile.index)) && WriteField(writer, volume)
+        && WriteField(writer, profile.gameSound) && WriteField(writer, profile.menuSounds)
+        && WriteField(writer, profile.showSky) && WriteField(writer, profile.showPictures)
+        && WriteField(writer, profile.practiceMode) && WriteField(writer, profile.thirtyDraws)
+        && WriteField(writer, profile.name.Length()) && WriteField(writer, profile.imagePack.Length())
+        && WriteField(writer, profile.login.Length()) && WriteField(writer, field.Length());
+    for (int i = 0; ok && i < 6; i++)
+        ok = WriteField(writer, profile.keys[i]);
+    return ok && WriteCountedText(writer, profile.name) && WriteCountedText(writer, profile.imagePack)
+        && WriteCountedText(writer, profile.login) && WriteCountedText(writer, field) && profile.WriteProgress(writer);
+}
+
+}
+
+UserList::~UserList() { Clear(); }
+
+void UserList::Clear()
+{
+    current = nullptr;
+    PtrArrayClear(profiles, count, true, UserProfile::Destroy);
+}
+
+void UserList::Init()
+{
+    Clear();
+    Load();
+}
+
+void UserList::Shutdown()
+{
+    Save();
+    Clear();
+}
+
+RecordRead UserList::ReadRecord(StreamReader& reader)
+{
+    std::unique_ptr<UserProfile> profile(new UserProfile());
+    if (!ReadProfile(reader, *profile))
+        return RecordRead::BAD;
+    if (profile->name.IsSet() && FindByName(profile->name.Text()))
+        return RecordRead::DROPPED;  // a second profile of one name
+    Add(profile.release());
+    return RecordRead::KEPT;
+}
+
+bool UserList::WriteRecord(StreamWriter& writer, uint32_t at) const { return WriteProfile(writer, *profiles[at]); }
+
+bool UserList::SetCurrent(UserProfile* profile)
+{
+    current = profile;
+    return profile != nullptr;
+}
+
+void UserList::MoveCurrentFirst()
+{
+    if (current && uint32_t(current->index) < count && profiles[current->index] == current)
+        PtrArraySwap(profiles, 0, uint32_t(current->index));
+}
+
+UserProfile* UserList::FindByName(const char16_t* name) const
+{
+    for (uint32_t i = 0; i < count; i++) {
+        if (profiles[i]->name.Equals(name))
+            return profiles[i];
+    }
+    return nullptr;
+}
+
+UserProfile* UserList::At(uint32_t at) const { return PtrArrayGet(profiles, count, at); }
+
+UserProfile* UserList::Add(UserProfile* profile)
+{
+    if (profile)
+        PtrArrayAppend(profiles, count, profile);
+    return profile;
+}
+
+void UserList::Remove(UserProfile* profile)
+{
+    if (!profile || uint32_t(profile->index) >= count || profiles[profile->index] != profile)
+        return;
+    if (current == profile)
+        current = nullptr;
+    PtrArrayRemove(profiles, count, profile, true, UserProfile::Destroy);
+}
+
+UserProfile* UserList::NewUser(const char16_t* name)
+{
+    UserProfile* profile = new UserProfile();
+    profile->index = -1;
+    profile->name.Set(name);
+    profile->SetImagePack(u"default");
+    return profile;
+}
+
+const char16_t* UserList::OnlineLogin() const { return current ? current->login.Text() : nullptr; }
+
+const char16_t* UserList::OnlinePassword() const { return current ? current->password.Text() : nullptr; }
+
+void UserList::SetOnlineLogin(const char16_t* login)
+{
+    if (current)
+        current->login.Set(login);
+}
+
+void UserList::SetOnlinePassword(const char16_t* password)
+{
+    if (current) {
+        current->password.Set(password);
+        current->sealedPassword.Clear();
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Every player profile and the current one, kept in "Users.dat" in the program folder: read once
+// at start-up, written back whole at shut-down. Profile records follow one another to the end of
+// the file, with no header and no count. Saving replaces the file atomically; a file that did not
+// load whole is first kept beside itself as a backup copy.
+#include "game/RecordFile.h"
+#include "game/UserProfile.h"
+
+#include <cstdint>
+
+// Load, Save, LoadFrom and SaveTo (RecordFile) read and write the profiles in list order; a
+// profile whose name is in the list already is dropped.
+class UserList final : public RecordFile {
+public:
+    static constexpr const char16_t* FILE_NAME = u"Users.dat";
+
+    // An empty list.
+    UserList() : RecordFile(FILE_NAME) {}
+    // Destroys every profile (nothing is saved).
+    ~UserList();
+
+    // Empties the list, then loads "Users.dat" of the program folder.
+    void Init();
+    // Saves, then destroys every profile.
+    void Shutdown();
+
+    // The current profile, or null.
+    UserProfile* Current() const { return current; }
+    // Makes profile (or none) current; true when one was given.
+    bool SetCurrent(UserProfile* profile);
+    // Swaps the current profile into position 0.
+    void MoveCurrentFirst();
+    // The first profile whose name equals name exactly; a profile without a name never matches.
+    UserProfile* FindByName(const char16_t* name) const;
+    // The profile at index, or null.
+    UserProfile* At(uint32_t at) const;
+    // Appends a profile and sets its index (null is ignored); returns it.
+    UserProfile* Add(UserProfile* profile);
+    // Removes and destroys a profile of the list; the last one moves into its place. Removing the
+    // current profile leaves none current.
+    void Remove(UserProfile* profile);
+    // A new profile (not added): the defaults, index -1, a copy of name, image pack "default".
+    static UserProfile* NewUser(const char16_t* name);
+    // The number of profiles.
+    uint32_t Count() const { return count; }
+    // Destroys every profile; none is current.
+    void Clear() override;
+
+    // The current profile's login, or null when it has none (or there is no current profile).
+    const char16_t* OnlineLogin() const;
+    // The current profile's password in the clear, or null for no password.
+    const char16_t* OnlinePassword() const;
+    // Stores a copy of the login in the current profile; nothing without one.
+    void SetOnlineLogin(const char16_t* login);
+    // Stores a copy of the password in the current profile; nothing without one.
+    void SetOnlinePassword(const char16_t* password);
+
+private:
+    RecordRead ReadRecord(StreamReader& reader) override;
+    uint32_t RecordCount() const override { return count; }
+    bool WriteRecord(StreamWriter& writer, uint32_t at) const override;
+
+    UserProfile* current = nullptr;
+    uint32_t count = 0;
+    UserProfile** profiles = nullptr;
+};

@@ -1,0 +1,157 @@
+#include "platform/DataProtection.h"
+
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(PROTECTED_OVERHEAD == crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
+
+namespace {
+
+constexpr size_t KEY_SIZE = crypto_secretbox_KEYBYTES;
+
+// The key, wiped when it goes out of scope.
+struct SecretKey {
+    uint8_t bytes[KEY_SIZE];
+    ~SecretKey() { sodium_memzero(bytes, sizeof bytes); }
+};
+
+std::string DataHome()
+{
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/')  // relative values are to be ignored
+        return xdg;
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* entry = getpwuid(getuid());
+        home = entry ? entry->pw_dir : nullptr;
+    }
+    if (!home || home[0] != '/')
+        return {};
+    return std::string(home) + "/.local/share";
+}
+
+// Creates every missing folder of path (mode 0700 for new ones).
+bool MakeFolders(const std::string& path)
+{
+    for (size_t at = 1; at <= path.size(); at++) {
+        if (at < path.size() && path[at] != '/')
+            continue;
+        std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Reads or writes all n bytes; false when the file ends or fails first.
+bool TransferAll(int fd, uint8_t* bytes, size_t n, bool write)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t moved = write ? ::write(fd, bytes + done, n - done) : read(fd, bytes + done, n - done);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved <= 0)
+            return false;
+        done += size_t(moved);
+    }
+    return true;
+}
+
+// Reads the key file; false when it is missing or is not exactly one key.
+bool ReadKey(const std::string& path, SecretKey& key)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    uint8_t extra;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == off_t(KEY_SIZE)
+        && TransferAll(fd, key.bytes, KEY_SIZE, false) && read(fd, &extra, 1) == 0;
+    close(fd);
+    return ok;
+}
+
+// Makes a new key file beside path and links it into place, so that no one ever reads half a
+// key; a key another process put there first wins.
+bool CreateKey(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || !MakeFolders(path.substr(0, slash)))
+        return false;
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    SecretKey key;
+    randombytes_buf(key.bytes, KEY_SIZE);
+    bool ok = fchmod(fd, 0600) == 0 && TransferAll(fd, key.bytes, KEY_SIZE, true) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && link(temporary.c_str(), path.c_str()) != 0 && errno != EEXIST)
+        ok = false;
+    unlink(temporary.c_str());
+    return ok;
+}
+
+bool UseKey(bool create, SecretKey& key)
+{
+    if (sodium_init() < 0)
+        return false;
+    std::string path = SecretKeyPath();
+    if (path.empty())
+        return false;
+    if (ReadKey(path, key))
+        return true;
+    struct stat info;
+    if (!create || lstat(path.c_str(), &info) == 0)  // never replace a key that is there
+        return false;
+    return CreateKey(path) && ReadKey(path, key);
+}
+
+}
+
+std::string SecretKeyPath()
+{
+    std::string home = DataHome();
+    return home.empty() ? home : home + "/brambleton/secret.key";
+}
+
+bool ProtectData(const void* data, size_t n, std::vector<uint8_t>& sealed)
+{
+    sealed.clear();
+    SecretKey key;
+    if (!UseKey(true, key))
+        return false;
+    static const uint8_t nothing = 0;
+    sealed.resize(PROTECTED_OVERHEAD + n);
+    uint8_t* nonce = sealed.data();
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, n ? static_cast<const uint8_t*>(data) : &nothing, n,
+                          nonce, key.bytes);
+    return true;
+}
+
+bool UnprotectData(const void* sealed, size_t n, std::vector<uint8_t>& data)
+{
+    data.clear();
+    if (n < PROTECTED_OVERHEAD)
+        return false;
+    SecretKey key;
+    if (!UseKey(false, key))
+        return false;
+    const uint8_t* nonce = static_cast<const uint8_t*>(sealed);
+    data.resize(n - PROTECTED_OVERHEAD + 1);  // never empty, so its buffer exists
+    bool opened = crypto_secretbox_open_easy(data.data(), nonce + crypto_secretbox_NONCEBYTES,
+                                             n - crypto_secretbox_NONCEBYTES, nonce, key.bytes) == 0;
+    if (!opened)
+        sodium_memzero(data.data(), data.size());
+    data.resize(opened ? n - PROTECTED_OVERHEAD : 0);
+    return opened;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The platform's data protection: small secrets sealed with a key that belongs to the user and
+// never lies in the program's own files. The key is 32 random bytes in
+// $XDG_DATA_HOME/brambleton/secret.key (default ~/.local/share/brambleton/secret.key), created
+// with mode 0600 the first time something is sealed.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Bytes a sealed form adds to the data: a 24-byte nonce and a 16-byte authenticator.
+constexpr size_t PROTECTED_OVERHEAD = 40;
+
+// Seals n bytes with the user's key, creating the key when there is none: nonce, then the
+// authenticated cipher text. False when no key can be read or made.
+bool ProtectData(const void* data, size_t n, std::vector<uint8_t>& sealed);
+// Opens what ProtectData sealed. False when the key is missing or not the one it was sealed with,
+// or the sealed bytes were changed.
+bool UnprotectData(const void* sealed, size_t n, std::vector<uint8_t>& data);
+// The path of the key file; empty when neither XDG_DATA_HOME nor a home folder is known.
+std::string SecretKeyPath();

@@ -1,0 +1,458 @@
+// "Users.dat" and "Records.dat" on disk and in memory: the layout against an independent writer,
+// damaged and absurd files, backups of files that did not load whole.
+#include "game/AppContext.h"
+#include "game/BestTimes.h"
+#include "game/UserList.h"
+#include "tests/game/RecordTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace std::string_view_literals;
+
+namespace {
+
+// Little-endian record bytes written plainly, for damaged and absurd files.
+struct ByteBuilder {
+    ByteBuilder& U32(uint32_t v)
+    {
+        for (int i = 0; i < 4; i++)
+            bytes.push_back(uint8_t(v >> (8 * i)));
+        return *this;
+    }
+    ByteBuilder& U8(uint8_t v)
+    {
+        bytes.push_back(v);
+        return *this;
+    }
+    ByteBuilder& F32(float v) { return U32(std::bit_cast<uint32_t>(v)); }
+    ByteBuilder& Units(std::u16string_view s)  // exactly these units
+    {
+        Bytes b = Utf16Bytes(s);
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        return *this;
+    }
+    ByteBuilder& Append(const Bytes& b)
+    {
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        return *this;
+    }
+    Bytes bytes;
+};
+
+// One profile record: name given as its units (with or without NUL) and its length field.
+Bytes ProfileRecord(std::u16string_view name, uint32_t nameLength, float volume = 0.5f, uint32_t progressCount = 0,
+                    const Bytes& progress = {})
+{
+    ByteBuilder b;
+    b.U32(0).F32(volume);
+    for (int i = 0; i < 6; i++)
+        b.U8(1);
+    b.U32(nameLength).U32(0).U32(0).U32(0);
+    for (int i = 0; i < 6; i++)
+        b.U32(37 + i);
+    b.Units(name).U32(progressCount).Append(progress);
+    return b.bytes;
+}
+
+Bytes ProgressRecord(std::u16string_view pack, uint32_t packLength, uint32_t skippedCount,
+                     std::vector<int32_t> skipped = {})
+{
+    ByteBuilder b;
+    b.U32(packLength).Units(pack).U32(1).U32(1).U32(skippedCount);
+    for (int32_t s : skipped)
+        b.U32(uint32_t(s));
+    return b.bytes;
+}
+
+Bytes TimeRecord(std::u16string_view name, uint32_t nameLength, std::u16string_view key, uint32_t keyLength,
+                 float time = 100)
+{
+    ByteBuilder b;
+    b.U32(0);
+    for (int i = 0; i < 16; i++)
+        b.U8(0);
+    b.F32(time).U32(nameLength).U32(keyLength).Units(name).Units(key);
+    return b.bytes;
+}
+
+Bytes operator+(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct LoadResult {
+    bool whole;
+    uint32_t count;
+};
+
+template <class Table>
+LoadResult LoadTable(const Bytes& bytes, Table& table)
+{
+    bool whole = LoadBytes(bytes, [&](StreamReader& r) { return table.LoadFrom(r); });
+    return {whole, table.Count()};
+}
+
+struct LoadCase {
+    const char* what;
+    Bytes bytes;
+    uint32_t count;  // records loaded
+    bool whole;      // LoadFrom's result
+};
+
+template <class Table>
+void CheckLoads(const std::vector<LoadCase>& cases)
+{
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Table table;
+        LoadResult got = LoadTable(c.bytes, table);
+        EXPECT_EQ(got.count, c.count);
+        EXPECT_EQ(got.whole, c.whole);
+    }
+}
+
+struct RecordFiles : ::testing::Test {
+    void SetUp() override { AppContext::Instance(true); }
+    void TearDown() override { AppContext::Instance(true); }
+
+    Bytes Oracle(const char* what, const char* extra = "")
+    {
+        std::string out = (scratch.path / what).string();
+        EXPECT_TRUE(RunOracle(std::string(what) + " " + out + " " + extra));
+        return ReadFileBytes(out);
+    }
+
+    ScratchFolder scratch;
+};
+
+TEST_F(RecordFiles, UsersFixtureReadsAsWrittenAndSavesBackWithSealedPasswords)
+{
+    Bytes fixture = Oracle("users");
+    WriteFileBytes(scratch.GameFile("Users.dat"), fixture);
+    auto tree = scratch.Tree();
+    UserList list;
+    list.Load(tree->GetRoot());
+    EXPECT_FALSE(list.NeedsBackup());
+    ASSERT_EQ(list.Count(), 4u);
+
+    UserProfile* ann = list.At(0);
+    EXPECT_TRUE(ann->name.Equals(u"Ann"));
+    EXPECT_EQ(ann->volume, 0.75f);
+    EXPECT_EQ(ann->gameSound, 1);
+    EXPECT_EQ(ann->menuSounds, 0);
+    EXPECT_EQ(ann->showSky, 1);
+    EXPECT_EQ(ann->showPictures, 0);
+    EXPECT_EQ(ann->practiceMode, 1);
+    EXPECT_EQ(ann->thirtyDraws, 1);
+    EXPECT_TRUE(ann->imagePack.Equals(u"default"));
+    EXPECT_TRUE(ann->login.Equals(u"ann77"));
+    EXPECT_TRUE(ann->password.Equals(u"s3cret"));
+    ASSERT_EQ(ann->progressCount, 2u);
+    EXPECT_TRUE(ann->ProgressAt(0)->packName.Equals(u"Pack1"));
+    EXPECT_EQ(ann->ProgressAt(0)->levelsDone, 4u);
+    EXPECT_EQ(ann->ProgressAt(0)->currentLevel, 2u);
+    EXPECT_EQ(ann->ProgressAt(0)->skipped, (std::vector<int32_t>{3, 1}));
+    EXPECT_TRUE(ann->ProgressAt(1)->packName.Equals(u"Maps\\Extra"));
+
+    UserProfile* bjorn = list.At(1);
+    EXPECT_TRUE(bjorn->name.Equals(u"Bj\u00f6rn \u2713"));
+    EXPECT_FALSE(bjorn->imagePack.IsSet());  // written with no image pack, read back with none
+    EXPECT_FALSE(bjorn->login.IsSet());
+    EXPECT_EQ(bjorn->volume, 0.0f);
+    EXPECT_EQ(bjorn->keys[5], 0xBE);
+
+    UserProfile* nameless = list.At(2);
+    EXPECT_FALSE(nameless->name.IsSet());
+    EXPECT_TRUE(nameless->password.Equals(u"pw \u00e9"));
+    ASSERT_EQ(nameless->progressCount, 1u);
+    EXPECT_FALSE(nameless->ProgressAt(0)->packName.IsSet());
+    EXPECT_EQ(nameless->ProgressAt(0)->skipped.size(), 5u);
+
+    UserProfile* small = list.At(3);
+    EXPECT_TRUE(small->name.Equals(u"ann"));  // another case is another name
+    EXPECT_EQ(small->gameSound, 2);            // option bytes are kept as they are
+    EXPECT_EQ(small->login.Length(), 1u);      // the empty login differs from none
+    EXPECT_EQ(small->keys[0], -1);
+
+    ASSERT_TRUE(list.Save(tree->GetRoot()));
+    std::string fixturePath = (scratch.path / "users").string();
+    std::string savedPath = scratch.GameFile("Users.dat").string();
+    EXPECT_TRUE(RunOracle("users-compare " + fixturePath + " " + savedPath));
+
+    // The sealed passwords open again, and a second save seals them again.
+    auto again = scratch.Tree();
+    UserList reread;
+    reread.Load(again->GetRoot());
+    ASSERT_EQ(reread.Count(), 4u);
+    EXPECT_TRUE(reread.At(0)->password.Equals(u"s3cret"));
+    EXPECT_TRUE(reread.At(2)->password.Equals(u"pw \u00e9"));
+    EXPECT_FALSE(reread.At(1)->password.IsSet());
+    ASSERT_TRUE(reread.Save(again->GetRoot()));
+    EXPECT_TRUE(RunOracle("users-compare " + fixturePath + " " + savedPath));
+}
+
+TEST_F(RecordFiles, UsersFixtureWithoutPasswordsSavesBackByteForByte)
+{
+    Bytes fixture = Oracle("users", "--no-passwords");
+    UserList list;
+    EXPECT_TRUE(LoadTable(fixture, list).whole);
+    EXPECT_EQ(SaveBytes([&](StreamWriter& w) { return list.SaveTo(w); }), fixture);
+}
+
+TEST_F(RecordFiles, RecordsFixtureReadsAsWrittenAndSavesBackByteForByte)
+{
+    Bytes fixture = Oracle("records");
+    WriteFileBytes(scratch.GameFile("Records.dat"), fixture);
+    auto tree = scratch.Tree();
+    BestTimes table;
+    table.Load(tree->GetRoot());
+    EXPECT_FALSE(table.NeedsBackup());
+    ASSERT_EQ(table.Count(), 6u);
+    EXPECT_EQ(table.At(0)->timeMs, 12345.5f);
+    EXPECT_EQ(table.At(0)->reserved[0], 1);
+    EXPECT_EQ(table.At(0)->reserved[15], 16);
+    EXPECT_TRUE(table.At(4)->name.Equals(u"Dee \u2713"));
+    EXPECT_EQ(table.At(5)->name.Length(), 1u);
+
+    table.Select(u"Pack1\\level01.lev");
+    ASSERT_EQ(table.SelectionCount(), 3u);
+    EXPECT_TRUE(table.SelectedAt(0)->name.Equals(u"Bob"));
+    EXPECT_TRUE(table.SelectedAt(1)->name.Equals(u"Cy"));
+    EXPECT_TRUE(table.SelectedAt(2)->name.Equals(u"Ann"));
+    table.Select(u"pack1\\LEVEL01.lev");
+    EXPECT_EQ(table.SelectionCount(), 1u);
+
+    ASSERT_TRUE(table.Save(tree->GetRoot()));
+    EXPECT_EQ(ReadFileBytes(scratch.GameFile("Records.dat")), fixture);
+
+    // A new entry is written with zero reserved bytes after the ones read.
+    table.Insert(BestTimes::NewEntry(u"Eve", u"K", 1));
+    Bytes withNew = SaveBytes([&](StreamWriter& w) { return table.SaveTo(w); });
+    Bytes expected = fixture + TimeRecord(u"Eve\0"sv, 4, u"K\0"sv, 2, 1);
+    expected[fixture.size()] = 6;  // its index
+    EXPECT_EQ(withNew, expected);
+}
+
+// Every prefix of a file loads the records that lie wholly inside it, and reports the rest.
+template <class Table, class Load, class Save>
+void CheckEveryPrefix(const Bytes& fixture, Load load, Save save)
+{
+    Table full;
+    ASSERT_TRUE(load(fixture, full).whole);
+    std::vector<size_t> ends;  // end of record k at ends[k]
+    while (full.Count() > 0) {
+        ends.insert(ends.begin(), SaveBytes([&](StreamWriter& w) { return full.SaveTo(w); }).size());
+        save(full);
+    }
+    ASSERT_EQ(ends.back(), fixture.size());
+    for (size_t n = 0; n <= fixture.size(); n++) {
+        Table part;
+        LoadResult got = load(Bytes(fixture.begin(), fixture.begin() + n), part);
+        uint32_t whole = uint32_t(std::upper_bound(ends.begin(), ends.end(), n) - ends.begin());
+        bool atBoundary = n == 0 || std::find(ends.begin(), ends.end(), n) != ends.end();
+        EXPECT_EQ(got.count, whole) << "prefix " << n;
+        EXPECT_EQ(got.whole, atBoundary) << "prefix " << n;
+    }
+}
+
+TEST_F(RecordFiles, EveryTruncationKeepsTheWholeRecordsBeforeIt)
+{
+    CheckEveryPrefix<UserList>(Oracle("users", "--no-passwords"), LoadTable<UserList>,
+                               [](UserList& l) { l.Remove(l.At(l.Count() - 1)); });
+    CheckEveryPrefix<BestTimes>(Oracle("records"), LoadTable<BestTimes>,
+                                [](BestTimes& t) { t.Remove(t.At(t.Count() - 1)); });
+}
+
+TEST_F(RecordFiles, AbsurdProfileFieldsEndTheLoadWithWhatCameBefore)
+{
+    const Bytes good = ProfileRecord(u"Ann\0"sv, 4);
+    auto withProgress = [](const Bytes& progress) { return ProfileRecord(u"Bob\0"sv, 4, 0.5f, 1, progress); };
+    CheckLoads<UserList>({
+        {"two whole records", good + ProfileRecord(u"Bob\0"sv, 4), 2, true},
+        {"huge name length", good + ProfileRecord(u"Bob\0"sv, 0xFFFFFFFF), 1, false},
+        {"name length one past the end", good + ProfileRecord(u"Bob\0"sv, 7), 1, false},
+        {"name without its NUL", good + ProfileRecord(u"Bobb", 4) + good, 1, false},
+        {"name of one unit that is not a NUL", ProfileRecord(u"B", 1), 0, false},
+        {"huge progress count", good + ProfileRecord(u"Bob\0"sv, 4, 0.5f, 0xFFFFFFFF), 1, false},
+        {"progress count past the data",
+         good + ProfileRecord(u"Bob\0"sv, 4, 0.5f, 3, ProgressRecord(u"P\0"sv, 2, 0)), 1, false},
+        {"huge skipped count", good + withProgress(ProgressRecord(u"P\0"sv, 2, 0x40000000)), 1, false},
+        {"huge pack name length", good + withProgress(ProgressRecord(u"P\0"sv, 0x80000000, 0)), 1, false},
+        {"pack name without its NUL", good + withProgress(ProgressRecord(u"PQ", 2, 0)), 1, false},
+        {"whole progress", good + withProgress(ProgressRecord(u"P\0"sv, 2, 2, {4, 9})), 2, true},
+        {"three stray bytes", good + Bytes{1, 2, 3}, 1, false},
+        {"a duplicate name is dropped, the load goes on",
+         good + ProfileRecord(u"Ann\0"sv, 4) + ProfileRecord(u"Cy\0"sv, 3), 2, false},
+        {"nameless profiles are never duplicates", ProfileRecord(u"", 0) + ProfileRecord(u"", 0), 2, true},
+        {"empty file", {}, 0, true},
+    });
+}
+
+TEST_F(RecordFiles, VolumesAreClampedWhenRead)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    UserList list;
+    LoadTable(ProfileRecord(u"A\0"sv, 2, nan) + ProfileRecord(u"B\0"sv, 2, 5.0f) + ProfileRecord(u"C\0"sv, 2, -1.0f)
+                  + ProfileRecord(u"D\0"sv, 2, std::numeric_limits<float>::infinity()),
+              list);
+    ASSERT_EQ(list.Count(), 4u);
+    EXPECT_EQ(list.At(0)->volume, 1.0f);
+    EXPECT_EQ(list.At(1)->volume, 1.0f);
+    EXPECT_EQ(list.At(2)->volume, 0.0f);
+    EXPECT_EQ(list.At(3)->volume, 1.0f);
+}
+
+TEST_F(RecordFiles, AbsurdTimeRecordsEndTheLoadWithWhatCameBefore)
+{
+    const Bytes good = TimeRecord(u"Ann\0"sv, 4, u"K\0"sv, 2);
+    Bytes eleven;
+    for (int i = 0; i < 11; i++)
+        eleven = eleven + TimeRecord(u"Ann\0"sv, 4, u"K\0"sv, 2, float(i));
+    CheckLoads<BestTimes>({
+        {"two whole records", good + good, 2, true},
+        {"name length 0", good + TimeRecord(u"", 0, u"K\0"sv, 2), 1, false},
+        {"key length 0", good + TimeRecord(u"A\0"sv, 2, u"", 0) + good, 1, false},
+        {"huge name length", good + TimeRecord(u"A\0"sv, 0xFFFFFFFF, u"K\0"sv, 2), 1, false},
+        {"lengths that overflow together", good + TimeRecord(u"A\0"sv, 0x80000001, u"K\0"sv, 0x80000001), 1, false},
+        {"key one unit past the end", good + TimeRecord(u"A\0"sv, 2, u"K\0"sv, 3), 1, false},
+        {"name without its NUL", good + TimeRecord(u"AB", 2, u"K\0"sv, 2), 1, false},
+        {"key without its NUL", good + TimeRecord(u"A\0"sv, 2, u"KK", 2), 1, false},
+        {"a NaN time is dropped, the load goes on",
+         good + TimeRecord(u"A\0"sv, 2, u"K\0"sv, 2, std::numeric_limits<float>::quiet_NaN()) + good, 2, false},
+        {"eleven times of one level keep ten", eleven, 10, false},
+        {"a record cut inside its reserved bytes", good + Bytes(10, 0), 1, false},
+    });
+}
+
+TEST_F(RecordFiles, AFileThatDidNotLoadWholeIsKeptAsABackupBeforeTheSave)
+{
+    const Bytes damagedUsers = ProfileRecord(u"Ann\0"sv, 4) + ProfileRecord(u"Bob", 3);
+    const Bytes damagedTimes = TimeRecord(u"Ann\0"sv, 4, u"K\0"sv, 2) + Bytes{9, 9};
+    WriteFileBytes(scratch.GameFile("Users.dat"), damagedUsers);
+    WriteFileBytes(scratch.GameFile("Records.dat"), damagedTimes);
+
+    for (const char* second : {"Users.dat.bak", "Users.dat.bak2"}) {
+        auto tree = scratch.Tree();
+        UserList list;
+        list.Load(tree->GetRoot());
+        BestTimes table;
+        table.Load(tree->GetRoot());
+        EXPECT_TRUE(list.NeedsBackup());
+        EXPECT_TRUE(table.NeedsBackup());
+        ASSERT_EQ(list.Count(), 1u);
+        ASSERT_EQ(table.Count(), 1u);
+        ASSERT_TRUE(list.Save(tree->GetRoot()));
+        ASSERT_TRUE(table.Save(tree->GetRoot()));
+        EXPECT_FALSE(list.NeedsBackup());
+        EXPECT_EQ(ReadFileBytes(scratch.GameFile(second)), damagedUsers);
+        EXPECT_EQ(ReadFileBytes(scratch.GameFile("Users.dat")), ProfileRecord(u"Ann\0"sv, 4));
+        EXPECT_EQ(ReadFileBytes(scratch.GameFile("Records.dat")), TimeRecord(u"Ann\0"sv, 4, u"K\0"sv, 2));
+        // A second save keeps no second backup: the file now holds everything.
+        ASSERT_TRUE(list.Save(tree->GetRoot()));
+        WriteFileBytes(scratch.GameFile("Users.dat"), damagedUsers);  // damaged again for the next round
+        WriteFileBytes(scratch.GameFile("Records.dat"), damagedTimes);
+    }
+    EXPECT_EQ(ReadFileBytes(scratch.GameFile("Records.dat.bak")), damagedTimes);
+    EXPECT_TRUE(std::filesystem::exists(scratch.GameFile("Records.dat.bak2")));
+    EXPECT_FALSE(std::filesystem::exists(scratch.GameFile("Users.dat.bak3")));
+}
+
+TEST_F(RecordFiles, MissingFilesGiveEmptyTablesAndASaveCreatesThem)
+{
+    auto tree = scratch.Tree();
+    UserList list;
+    list.Load(tree->GetRoot());
+    BestTimes table;
+    table.Load(tree->GetRoot());
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(table.Count(), 0u);
+    EXPECT_FALSE(list.NeedsBackup());
+    list.Add(UserList::NewUser(u"Ann"));
+    EXPECT_TRUE(list.Save(tree->GetRoot()));
+    EXPECT_TRUE(table.Save(tree->GetRoot()));
+    EXPECT_TRUE(std::filesystem::exists(scratch.GameFile("Users.dat")));
+    EXPECT_EQ(std::filesystem::file_size(scratch.GameFile("Records.dat")), 0u);
+}
+
+TEST_F(RecordFiles, ASaveThatCannotWriteReportsItAndLeavesTheOldFile)
+{
+    std::filesystem::create_directory(scratch.GameFile("Users.dat"));  // a folder in the file's place
+    auto tree = scratch.Tree();
+    UserList list;
+    list.Add(UserList::NewUser(u"Ann"));
+    EXPECT_FALSE(list.Save(tree->GetRoot()));
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.GameFile("Users.dat")));
+    EXPECT_FALSE(list.Save(nullptr));  // no file system at all
+}
+
+TEST_F(RecordFiles, AnUnreadableFileIsNeverReplaced)
+{
+    using std::filesystem::perms;
+    const Bytes users = ProfileRecord(u"Ann\0"sv, 4);
+    const auto file = scratch.GameFile("Users.dat");
+    WriteFileBytes(file, users);
+    std::filesystem::permissions(file, perms::none);
+    // 0 when the load reports what it left behind and the save refuses to replace the file.
+    auto check = [&] {
+        auto tree = scratch.Tree();
+        UserList list;
+        list.Load(tree->GetRoot());
+        list.Add(UserList::NewUser(u"Bob"));
+        return (list.Count() != 1) | (!list.NeedsBackup() << 1) | (list.Save(tree->GetRoot()) << 2);
+    };
+    if (geteuid() != 0) {
+        EXPECT_EQ(check(), 0);
+    } else {
+        // Root reads every file: check as an unprivileged user, who may write the folder.
+        std::filesystem::permissions(scratch.path, perms::all);
+        std::filesystem::permissions(scratch.GameDir(), perms::all);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(setgid(65534) == 0 && setuid(65534) == 0 ? check() : 64);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    std::filesystem::permissions(file, perms::owner_all);
+    EXPECT_EQ(ReadFileBytes(file), users);
+}
+
+TEST_F(RecordFiles, InitAndShutdownGoThroughTheContextsFileSystem)
+{
+    auto tree = scratch.Tree();
+    AppContext* context = AppContext::Instance();
+    *context->fileSystem = tree.get();
+    {
+        UserList list;
+        list.Init();
+        list.Add(UserList::NewUser(u"Ann"));
+        list.Add(UserList::NewUser(u"Bob"));
+        BestTimes table;
+        table.Init();
+        table.Insert(BestTimes::NewEntry(u"Ann", u"P\\a.lev", 5));
+        table.Shutdown();
+        list.Shutdown();
+        EXPECT_EQ(list.Count(), 0u);
+    }
+    UserList list;
+    list.Init();
+    BestTimes table;
+    table.Init();
+    *context->fileSystem = nullptr;
+    ASSERT_EQ(list.Count(), 2u);  // both, in the same order
+    EXPECT_TRUE(list.At(0)->name.Equals(u"Ann"));
+    EXPECT_TRUE(list.At(1)->name.Equals(u"Bob"));
+    EXPECT_EQ(list.Current(), nullptr);  // the session chooses the player
+    EXPECT_EQ(table.SelectionCount(), 1u);
+}
+
+}
