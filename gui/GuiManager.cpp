@@ -1,6 +1,7 @@
 #include "gui/GuiManager.h"
 
 #include "gui/Animation.h"
+#include "gui/MessageBox.h"
 #include "gui/OrderedArray.h"
 #include "gui/Widget.h"
 
@@ -232,6 +233,81 @@ void GuiManager::ForgetWidget(Widget* widget)
         else
             RemoveAnimationAt(i);
     }
+}
+
+bool GuiManager::RaisePopup(MessageBox* box)
+{
+    box->BringToFront();
+    SetModal(box);
+    return Alive(box);
+}
+
+void GuiManager::KeepPopup(MessageBox* box)
+{
+    box->closed.Bind(&GuiManager::OnPopupClosed, this);
+    popup = box;
+    captured = nullptr;
+}
+
+void GuiManager::ShowMessageBox(const WideString& text)
+{
+    CallScope scope(this);
+    if (popup || !root)
+        return;
+    captured = nullptr;
+    auto* box = new MessageBox(root);
+    if (!RaisePopup(box))
+        return;
+    box->SetText(text);
+    KeepPopup(box);
+}
+
+void GuiManager::ShowTitledMessageBox(const WideString& title, const WideString& body)
+{
+    CallScope scope(this);
+    if (popup || !root)
+        return;
+    auto* box = new TitledMessageBox(root, title, body);
+    if (RaisePopup(box))
+        KeepPopup(box);
+}
+
+void GuiManager::ShowCheckMessageBox(const WideString& text, const WideString& checkCaption, uint8_t* flag)
+{
+    CallScope scope(this);
+    if (popup || !root)
+        return;
+    auto* box = new CheckMessageBox(root);
+    if (!RaisePopup(box))
+        return;
+    box->SetText(text);
+    box->SetCheckLabel(checkCaption);
+    box->flag = flag;
+    KeepPopup(box);
+}
+
+void GuiManager::SetPopupText(const WideString& text)
+{
+    CallScope scope(this);
+    if (popup)
+        popup->SetText(text);
+}
+
+int32_t GuiManager::OnPopupClosed(WidgetEvent* event)
+{
+    CallScope scope(this);
+    Widget* box = event ? event->sender : nullptr;
+    if (!root || !box)
+        return 1;
+    if (root->IndexOf(box) >= 0) {
+        root->RemoveChild(box, true);
+    } else if (box == popup) {
+        // Moved elsewhere by a handler: it goes all the same.
+        if (Widget* p = box->Parent(); p && p->IndexOf(box) >= 0)
+            p->Detach(uint32_t(p->IndexOf(box)));
+        Dispose(box);
+    }
+    return 1;
 }
 
 void GuiManager::SetCapture(Widget* widget)

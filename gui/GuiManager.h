@@ -14,6 +14,7 @@
 #include <vector>
 
 class Animation;
+class MessageBox;
 class Painter;
 class Widget;
 class WidgetEvent;
@@ -86,7 +87,10 @@ public:
     Widget* Hovered() const { return hovered; }
     Widget* Captured() const { return captured; }
     Widget* Modal() const { return modal; }
-    Widget* Popup() const { return popup; }
+    MessageBox* Popup() const { return popup; }
+
+    // The painter of the current manager, or null.
+    static Painter* CurrentPainter() { return instance ? instance->painter : nullptr; }
 
     // Frees the widgets whose destruction waits; nothing while a manager call is running.
     void DestroyPending();
@@ -130,8 +134,10 @@ private:
     Widget* HitRoot(int32_t x, int32_t y) const;
     // True when a press or release at (x, y) passes the modal filter.
     bool PassesModal(int32_t x, int32_t y) const;
-    // Brings a new box to the front, makes it modal and the popup, binds its closed event.
-    void OpenPopup(Widget* box);
+    // Brings a new box to the front and makes it modal; false when a handler destroyed it.
+    bool RaisePopup(MessageBox* box);
+    // Binds the box's closed event and makes it the popup.
+    void KeepPopup(MessageBox* box);
     void RemoveAnimationAt(uint32_t i);
 
     static GuiManager* instance;
@@ -146,7 +152,7 @@ private:
     Widget* captured = nullptr;
     Widget* modal = nullptr;
     uint8_t redraw = 0;
-    Widget* popup = nullptr;
+    MessageBox* popup = nullptr;
 
     uint32_t depth = 0;            // nesting of manager calls and event firings
     bool steppingAnimations = false;

@@ -1,15 +1,10 @@
 #include "gui/Widget.h"
 
+#include "gui/Coordinates.h"
 #include "gui/GuiManager.h"
 #include "gui/OrderedArray.h"
 
 namespace {
-
-// a + b with 32-bit wrap-around, so extreme coordinates stay defined.
-int32_t WrapAdd(int32_t a, int64_t b)
-{
-    return int32_t(uint32_t(a) + uint32_t(uint64_t(b)));
-}
 
 // The move along one axis, clamped so that the coordinate stays within [lo, hi].
 int64_t ClampMove(int32_t c, int32_t d, int32_t lo, int32_t hi)
@@ -31,9 +26,14 @@ void RequestRedraw()
 }
 
 Widget::Widget(Widget* parent_)
+    : Widget(parent_, true)
+{
+}
+
+Widget::Widget(Widget* parent_, bool join)
     : parent(parent_)
 {
-    if (parent)
+    if (parent && join)
         parent->AddChild(this);
 }
 
@@ -56,6 +56,13 @@ void Widget::Draw()
         if (children[i]->visible)
             children[i]->Draw();
     }
+}
+
+void Widget::DrawRendererFirst()
+{
+    if (renderer)
+        renderer->Draw(this);
+    Widget::Draw();
 }
 
 void Widget::SetRect(int32_t x_, int32_t y_, int32_t w, int32_t h)
@@ -134,13 +141,13 @@ void Widget::MoveBy(int32_t dx, int32_t dy)
 
 void Widget::MoveTo(int32_t x_, int32_t y_)
 {
-    MoveBy(WrapAdd(x_, -int64_t(x)), WrapAdd(y_, -int64_t(y)));
+    MoveBy(WrapSub(x_, x), WrapSub(y_, y));
 }
 
 void Widget::SetMaxX(int32_t v)
 {
     if (x > v)
-        MoveBy(WrapAdd(v, -int64_t(x)), 0);
+        MoveBy(WrapSub(v, x), 0);
     maxX = v;
     bounded = 1;
 }
@@ -148,7 +155,7 @@ void Widget::SetMaxX(int32_t v)
 void Widget::SetMinX(int32_t v)
 {
     if (x < v)
-        MoveBy(WrapAdd(v, -int64_t(x)), 0);
+        MoveBy(WrapSub(v, x), 0);
     minX = v;
     bounded = 1;
 }
@@ -156,7 +163,7 @@ void Widget::SetMinX(int32_t v)
 void Widget::SetMaxY(int32_t v)
 {
     if (y > v)
-        MoveBy(0, WrapAdd(v, -int64_t(y)));
+        MoveBy(0, WrapSub(v, y));
     maxY = v;
     bounded = 1;
 }
@@ -164,7 +171,7 @@ void Widget::SetMaxY(int32_t v)
 void Widget::SetMinY(int32_t v)
 {
     if (y < v)
-        MoveBy(0, WrapAdd(v, -int64_t(y)));
+        MoveBy(0, WrapSub(v, y));
     minY = v;
     bounded = 1;
 }

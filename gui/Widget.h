@@ -141,6 +141,12 @@ public:
     int32_t minY = WIDGET_BOUND_MIN;
     WidgetRenderer* renderer = nullptr; // owned
 
+protected:
+    // Stores the parent, joining its children only when join is set.
+    Widget(Widget* parent, bool join);
+    // The renderer's Draw with this widget (when there is one), then the visible children.
+    void DrawRendererFirst();
+
 private:
     friend class GuiManager;
     // Index of child in the array, or -1.
