@@ -201,10 +201,12 @@ void GuiManager::SetModal(Widget* widget)
 {
     CallScope scope(this);
     modal = Alive(widget) ? widget : nullptr;
+    // The capture ends before the release is delivered, so a handler that changes the modal
+    // state again cannot deliver it twice.
     if (Widget* c = captured) {
+        captured = nullptr;
         StylusEvent e(c);
         c->OnStylusUp(&e);
-        captured = nullptr;
     }
 }
 
@@ -297,7 +299,7 @@ int32_t GuiManager::OnPopupClosed(WidgetEvent* event)
 {
     CallScope scope(this);
     Widget* box = event ? event->sender : nullptr;
-    if (!root || !box)
+    if (!root || !Alive(box))
         return 1;
     if (root->IndexOf(box) >= 0) {
         root->RemoveChild(box, true);
@@ -407,8 +409,9 @@ void GuiManager::DoomTree(Widget* widget)
 
 void GuiManager::Dispose(Widget* widget)
 {
-    if (!widget)
+    if (!widget || widget->disposed)
         return;
+    widget->disposed = 1;
     GuiManager* m = instance;
     if (!m) {
         delete widget;

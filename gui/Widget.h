@@ -157,7 +157,8 @@ private:
     Widget* parent = nullptr; // not owned
     Widget** children = nullptr;
     uint32_t childCount = 0;
-    uint8_t doomed = 0;
+    uint8_t doomed = 0;   // forgotten and on its way out
+    uint8_t disposed = 0; // handed over for destruction (once)
 };
 
 // Sets the manager's redraw flag (nothing without a manager).

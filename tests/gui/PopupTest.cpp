@@ -157,6 +157,26 @@ TEST_F(Popups, OpeningAPopupEndsACapture)
     EXPECT_EQ(manager.Captured(), nullptr);
 }
 
+TEST_F(Popups, ReleaseFromEndingTheCaptureClosesThePopupOnce)
+{
+    manager.ShowMessageBox(u"x");
+    ImageButton* ok = manager.Popup()->okButton;
+    int closes = 0;
+    manager.Popup()->closed.Set(nullptr);
+    OnEvent(manager.Popup()->closed, [&](WidgetEvent* e) {
+        closes++;
+        manager.OnPopupClosed(e);
+    });
+    // The modal change hands the captured OK its release, whose click closes the box, and
+    // destroying the modal OK ends the modal state once more.
+    manager.SetCapture(ok);
+    manager.SetModal(ok);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(manager.Popup(), nullptr);
+    EXPECT_EQ(manager.Modal(), nullptr);
+    EXPECT_EQ(root->ChildCount(), 1u);
+}
+
 TEST(PopupsAlone, ManagerDeletedWithAPopupOpen)
 {
     RecordingPainter painter;
