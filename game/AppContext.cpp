@@ -2,6 +2,7 @@
 
 #include "foundation/TrigTables.h"
 #include "game/BestTimes.h"
+#include "game/SoundManager.h"
 #include "game/UserList.h"
 #include "foundation/VirtualFileSystem.h"
 
@@ -24,6 +25,7 @@ AppContext* AppContext::Instance(bool destroy)
 AppContext::AppContext()
 {
     fileSystem = new VirtualFileSystem*(nullptr);
+    soundManager = new SoundManager();
     userList = new UserList();
     bestTimes = new BestTimes();
     trigTables = new TrigTables();
@@ -117,6 +119,8 @@ void AppContext::Destroy()
         delete fileSystem;
         fileSystem = nullptr;
     }
+    delete soundManager;
+    soundManager = nullptr;
     delete userList;
     userList = nullptr;
     delete bestTimes;

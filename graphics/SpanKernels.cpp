@@ -77,7 +77,10 @@ __attribute__((target("avx2"))) static void StoreRowAvx2(uint16_t* d, uint16_t v
         d[i] = value;
 }
 
-static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+static const bool hasAvx2 = [] {
+    __builtin_cpu_init(); // static initialisers may run before the library's own detection
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 void StoreRow(uint16_t* d, uint16_t value, int32_t n)
