@@ -1,0 +1,163 @@
+#include "game/SoundManager.h"
+
+#include "foundation/Saturate.h"
+#include "foundation/StreamReader.h"
+#include "foundation/VirtualFileSystem.h"
+#include "game/AppContext.h"
+#include "platform/SoundSystem.h"
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct SoundFile {
+    const char16_t* path;
+    SampleMode mode;
+};
+
+const SoundFile SOUND_FILES[SOUND_COUNT] = {
+    {u"music\\MenuSlide.wav", SampleMode::Once},
+    {u"music\\Button.wav", SampleMode::Once},
+    {u"music\\E1.wav", SampleMode::Loop},
+    {u"music\\E2.wav", SampleMode::Loop},
+    {u"music\\E3.wav", SampleMode::Loop},
+    {u"music\\E4.wav", SampleMode::Loop},
+    {u"music\\start.wav", SampleMode::Once},
+    {u"music\\Tire.wav", SampleMode::Once},
+    {u"music\\Applause.wav", SampleMode::Once},
+    {u"music\\Crash.wav", SampleMode::Once},
+    {u"music\\spring1.wav", SampleMode::Once},
+    {u"music\\spring2.wav", SampleMode::Once},
+};
+
+constexpr int32_t MIX_RATE = 48000;
+constexpr int32_t MIX_CHANNELS = 32;
+
+// The whole file at a path of the program's file tree; nothing when it is missing, unreadable or
+// too large to be a sound.
+std::optional<std::vector<uint8_t>> ReadSoundFile(const char16_t* path)
+{
+    VirtualFileSystem* fileSystem = *AppContext::Instance()->fileSystem;
+    if (!fileSystem || !fileSystem->GetRoot())
+        return std::nullopt;
+    StreamReader* reader = fileSystem->GetRoot()->OpenRead(WideString(path));
+    if (!reader)
+        return std::nullopt;
+    std::optional<std::vector<uint8_t>> bytes;
+    int64_t size = reader->GetSize();
+    if (size >= 0 && uint64_t(size) <= MAX_WAV_BYTES) {
+        std::vector<uint8_t> buffer(size_t(size), 0);
+        if (reader->Read(buffer.data(), uint32_t(size)) == int32_t(size))
+            bytes = std::move(buffer);
+    }
+    DeleteStreamReader(reader);
+    return bytes;
+}
+
+int32_t ChannelVolume() { return SaturateToInt32(double(ClampVolume(AppContext::Instance()->volume)) * 255.0); }
+
+} // namespace
+
+float ClampVolume(float volume)
+{
+    if (volume != volume)
+        return 1.0f;
+    return volume < 0.0f ? 0.0f : volume > 1.0f ? 1.0f : volume;
+}
+
+SoundManager::SoundManager()
+    : output(CreateSoundOutput())
+{
+}
+
+SoundManager::SoundManager(std::unique_ptr<SoundOutput> output)
+    : output(std::move(output))
+{
+}
+
+SoundManager::~SoundManager() { Shutdown(); }
+
+bool SoundManager::Init()
+{
+    if (slots)
+        return true;
+    if (!output->Init(MIX_RATE, MIX_CHANNELS))
+        return false;
+    slots = std::make_unique<std::array<Slot, SOUND_COUNT>>();
+    for (uint32_t id = 0; id < SOUND_COUNT; id++) {
+        std::optional<std::vector<uint8_t>> bytes = ReadSoundFile(SOUND_FILES[id].path);
+        if (!bytes)
+            continue;
+        Slot& slot = (*slots)[id];
+        slot.sample = output->LoadSample(*bytes, SOUND_FILES[id].mode);
+        output->SampleLength(slot.sample);
+    }
+    return true;
+}
+
+void SoundManager::Shutdown()
+{
+    if (!slots)
+        return;
+    output->Close();
+    slots.reset();
+}
+
+SoundManager::Slot* SoundManager::Find(uint32_t id)
+{
+    if (!slots || id >= SOUND_COUNT)
+        return nullptr;
+    return &(*slots)[id];
+}
+
+int SoundManager::Play(uint32_t id, bool rewind, bool fresh)
+{
+    Slot* slot = Find(id);
+    if (!slot)
+        return 0;
+    if (fresh) {
+        if (IsPaused(id))
+            Stop(id);
+        slot->channel = output->Play(slot->sample);
+        return 1;
+    }
+    if (!IsBusy(id)) {
+        slot->channel = output->Play(slot->sample);
+    } else if (IsPaused(id)) {
+        if (rewind)
+            output->Rewind(slot->channel);
+        output->SetPaused(slot->channel, false);
+    } else {
+        // It plays: restart it, or let it go on untouched.
+        if (!rewind)
+            return 1;
+        output->Rewind(slot->channel);
+    }
+    output->SetVolume(slot->channel, ChannelVolume());
+    return 1;
+}
+
+void SoundManager::Stop(uint32_t id)
+{
+    if (Slot* slot = Find(id))
+        output->Stop(slot->channel);
+}
+
+void SoundManager::Pause(uint32_t id)
+{
+    if (Slot* slot = Find(id))
+        output->SetPaused(slot->channel, true);
+}
+
+bool SoundManager::IsPaused(uint32_t id)
+{
+    Slot* slot = Find(id);
+    return slot && output->IsPaused(slot->channel);
+}
+
+bool SoundManager::IsBusy(uint32_t id)
+{
+    Slot* slot = Find(id);
+    return !slot || output->IsPlaying(slot->channel);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// SDL2 audio output: 16-bit frames pulled by SDL's audio thread, which mixes under the
+// device lock. Takes the rate and channel count the device offers.
+#include "platform/SoundBackend.h"
+
+#include <SDL.h>
+
+class SdlSoundBackend final : public SoundBackend {
+public:
+    ~SdlSoundBackend() override;
+
+    bool Open(AudioFormat wanted, AudioFormat& obtained, SoundMixer& mixer) override;
+    void Lock() override;
+    void Unlock() override;
+    void Close() override;
+
+private:
+    static void Fill(void* self, Uint8* stream, int length);
+
+    SoundMixer* mixer = nullptr;
+    SDL_AudioDeviceID device = 0;
+    int32_t channels = 0;
+};

@@ -1,0 +1,210 @@
+#include "platform/SoundSystem.h"
+#include "platform/headless/NullSoundBackend.h"
+#include "tests/platform/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+using wavfixture::ConstantWav;
+using wavfixture::MakeWav;
+
+namespace {
+
+// A ramp 1, 2, 3, ... on both channels of a 48 kHz stereo file.
+std::vector<uint8_t> RampWav(uint32_t frames)
+{
+    std::vector<int16_t> values;
+    for (uint32_t i = 1; i <= frames; i++) {
+        values.push_back(int16_t(i));
+        values.push_back(int16_t(i));
+    }
+    return MakeWav(48000, 2, values);
+}
+
+// Left channel of the next frames.
+std::vector<int16_t> Left(NullSoundBackend& backend, uint32_t frames)
+{
+    std::vector<int16_t> out = backend.Render(frames), left;
+    for (size_t i = 0; i < out.size(); i += 2)
+        left.push_back(out[i]);
+    return left;
+}
+
+class SoundSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto owned = std::make_unique<NullSoundBackend>();
+        backend = owned.get();
+        system = std::make_unique<SoundSystem>(std::move(owned));
+        ASSERT_TRUE(system->Init(48000, 32));
+    }
+
+    SampleId Load(const std::vector<uint8_t>& wav, SampleMode mode = SampleMode::Once) { return system->LoadSample(wav, mode); }
+
+    NullSoundBackend* backend = nullptr;
+    std::unique_ptr<SoundSystem> system;
+};
+
+} // namespace
+
+TEST_F(SoundSystemTest, OneShotEndsAndFreesItsChannel)
+{
+    SampleId ramp = Load(RampWav(5));
+    ASSERT_NE(ramp, NO_SAMPLE);
+    EXPECT_EQ(system->SampleLength(ramp), 5u);
+    ChannelHandle channel = system->Play(ramp);
+    EXPECT_TRUE(system->IsPlaying(channel));
+    EXPECT_EQ(Left(*backend, 4), (std::vector<int16_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(system->IsPlaying(channel));
+    EXPECT_EQ(Left(*backend, 3), (std::vector<int16_t>{5, 0, 0}));
+    EXPECT_FALSE(system->IsPlaying(channel));
+    EXPECT_EQ(system->Play(ramp).index, channel.index) << "the freed channel is taken again";
+}
+
+TEST_F(SoundSystemTest, LoopWraps)
+{
+    ChannelHandle channel = system->Play(Load(RampWav(3), SampleMode::Loop));
+    EXPECT_EQ(Left(*backend, 8), (std::vector<int16_t>{1, 2, 3, 1, 2, 3, 1, 2}));
+    EXPECT_TRUE(system->IsPlaying(channel));
+    system->Stop(channel);
+    EXPECT_FALSE(system->IsPlaying(channel));
+    EXPECT_EQ(Left(*backend, 2), (std::vector<int16_t>{0, 0}));
+}
+
+TEST_F(SoundSystemTest, PauseKeepsThePositionAndCountsAsPlaying)
+{
+    ChannelHandle channel = system->Play(Load(RampWav(10)));
+    EXPECT_EQ(Left(*backend, 3), (std::vector<int16_t>{1, 2, 3}));
+    system->SetPaused(channel, true);
+    EXPECT_TRUE(system->IsPaused(channel));
+    EXPECT_TRUE(system->IsPlaying(channel));
+    EXPECT_EQ(Left(*backend, 20), std::vector<int16_t>(20, 0));
+    system->SetPaused(channel, false);
+    EXPECT_FALSE(system->IsPaused(channel));
+    EXPECT_EQ(Left(*backend, 2), (std::vector<int16_t>{4, 5}));
+}
+
+TEST_F(SoundSystemTest, RewindRestartsAndVolumeScales)
+{
+    ChannelHandle channel = system->Play(Load(ConstantWav(100, 1000)));
+    EXPECT_EQ(Left(*backend, 60), std::vector<int16_t>(60, 1000));
+    system->Rewind(channel);
+    system->SetVolume(channel, 127);
+    EXPECT_EQ(Left(*backend, 100), std::vector<int16_t>(100, 498)) << "a whole sample's length after the rewind";
+    EXPECT_FALSE(system->IsPlaying(channel));
+}
+
+TEST_F(SoundSystemTest, VolumeIsClamped)
+{
+    ChannelHandle loud = system->Play(Load(ConstantWav(4, 1000), SampleMode::Loop));
+    system->SetVolume(loud, 1000);
+    EXPECT_EQ(Left(*backend, 1), std::vector<int16_t>{1000});
+    system->SetVolume(loud, -5);
+    EXPECT_EQ(Left(*backend, 1), std::vector<int16_t>{0});
+}
+
+// A one-shot's handle, kept after it ended, must not reach the sound that took its channel.
+TEST_F(SoundSystemTest, StaleHandleDoesNotTouchTheNewSound)
+{
+    ChannelHandle old = system->Play(Load(RampWav(2)));
+    Left(*backend, 2);
+    ASSERT_FALSE(system->IsPlaying(old));
+    ChannelHandle fresh = system->Play(Load(RampWav(10)));
+    ASSERT_EQ(fresh.index, old.index);
+    system->SetPaused(old, true);
+    system->SetVolume(old, 0);
+    system->Rewind(old);
+    EXPECT_FALSE(system->IsPlaying(old));
+    EXPECT_FALSE(system->IsPaused(old));
+    EXPECT_EQ(Left(*backend, 3), (std::vector<int16_t>{1, 2, 3}));
+    system->Rewind(old);
+    system->Stop(old);
+    EXPECT_TRUE(system->IsPlaying(fresh));
+    EXPECT_EQ(Left(*backend, 2), (std::vector<int16_t>{4, 5}));
+}
+
+TEST_F(SoundSystemTest, LoudChannelsSaturate)
+{
+    SampleId loud = Load(ConstantWav(8, 16000), SampleMode::Loop);
+    for (int i = 0; i < 4; i++)
+        system->Play(loud);
+    std::vector<int16_t> out = backend->Render(4);
+    EXPECT_EQ(out, std::vector<int16_t>(8, 32767));
+}
+
+TEST_F(SoundSystemTest, AllChannelsBusyGivesAnEmptyHandle)
+{
+    SampleId loop = Load(ConstantWav(4, 1), SampleMode::Loop);
+    for (int i = 0; i < 32; i++)
+        ASSERT_EQ(system->Play(loop).index, i);
+    ChannelHandle none = system->Play(loop);
+    EXPECT_EQ(none, ChannelHandle{});
+    EXPECT_FALSE(system->IsPlaying(none));
+}
+
+// The layer keeps its own copy: the caller's buffer may go at once.
+TEST_F(SoundSystemTest, SampleDataIsCopied)
+{
+    auto wav = std::make_unique<std::vector<uint8_t>>(RampWav(3));
+    SampleId ramp = Load(*wav);
+    wav.reset();
+    system->Play(ramp);
+    EXPECT_EQ(Left(*backend, 3), (std::vector<int16_t>{1, 2, 3}));
+}
+
+TEST_F(SoundSystemTest, BadInputsAreRefused)
+{
+    std::vector<uint8_t> junk{'R', 'I', 'F', 'F', 0, 0, 0, 0};
+    EXPECT_EQ(Load(junk), NO_SAMPLE);
+    EXPECT_EQ(system->Play(NO_SAMPLE), ChannelHandle{});
+    EXPECT_EQ(system->Play(99), ChannelHandle{});
+    EXPECT_EQ(system->SampleLength(NO_SAMPLE), 0u);
+    system->Close();
+    EXPECT_EQ(Load(RampWav(3)), NO_SAMPLE) << "closed";
+    EXPECT_TRUE(backend->Render(1).empty());
+}
+
+TEST(SoundSystem, NothingWorksBeforeInit)
+{
+    SoundSystem system(std::make_unique<NullSoundBackend>());
+    EXPECT_EQ(system.LoadSample(RampWav(3), SampleMode::Once), NO_SAMPLE);
+    EXPECT_FALSE(system.IsPlaying(ChannelHandle{0, 1}));
+    system.Stop(ChannelHandle{0, 1});
+    system.Close();
+}
+
+// No audio device: the null back end stands in and the game plays on in silence.
+TEST(SoundSystem, NoDeviceFallsBackToSilence)
+{
+    SoundSystem system(std::make_unique<NullSoundBackend>(true));
+    EXPECT_TRUE(system.Init(48000, 32));
+    EXPECT_FALSE(system.HasDevice());
+    SampleId ramp = system.LoadSample(RampWav(3), SampleMode::Once);
+    EXPECT_TRUE(system.IsPlaying(system.Play(ramp)));
+}
+
+// SDL's own drivers: "dummy" opens a device that mixes on SDL's thread; an unknown driver
+// finds no device.
+TEST(SoundSystem, SdlDevice)
+{
+    struct Case {
+        const char* driver;
+        bool device;
+    };
+    for (Case c : {Case{"dummy", true}, Case{"no-such-driver", false}}) {
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        std::unique_ptr<SoundSystem> output = CreateSoundOutput();
+        SoundSystem& system = *output;
+        EXPECT_TRUE(system.Init(48000, 32)) << c.driver;
+        EXPECT_EQ(system.HasDevice(), c.device) << c.driver;
+        EXPECT_GT(system.Format().rate, 0);
+        ChannelHandle channel = system.Play(system.LoadSample(ConstantWav(48000, 100), SampleMode::Loop));
+        system.SetVolume(channel, 200);
+        EXPECT_TRUE(system.IsPlaying(channel)) << c.driver;
+        system.Close();
+        unsetenv("SDL_AUDIODRIVER");
+    }
+}
