@@ -1,6 +1,10 @@
 #include "game/LevelScene.h"
 
+#include "foundation/VirtualFileSystem.h"
+#include "game/AppContext.h"
+
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -22,6 +26,18 @@ bool ScalePoint(float scale, double fileX, double fileY, float* x, float* y)
 
 LevelScene::LevelScene() { animationStopwatch.Start(); }
 
+bool LevelScene::Load(const char16_t* path)
+{
+    AppContext* context = AppContext::Instance();
+    VirtualFileSystem* fileSystem = context->fileSystem ? *context->fileSystem : nullptr;
+    ReleaseWorld();
+    foodRemaining = 0;
+    foodTotal = 0;
+    if (!levelFile.Load(path, fileSystem ? fileSystem->GetRoot() : nullptr))
+        return false;
+    return Build();
+}
+
 LevelScene::~LevelScene() = default;
 
 bool LevelScene::LoadBytes(const uint8_t* bytes, uint32_t size)
@@ -31,11 +47,17 @@ bool LevelScene::LoadBytes(const uint8_t* bytes, uint32_t size)
     foodTotal = 0;
     if (!levelFile.LoadBytes(bytes, size))
         return false;
+    return Build();
+}
+
+bool LevelScene::Build()
+{
     int32_t food = 0;
     for (const LevelObject& object : levelFile.objects)
         food += object.kind == OBJECT_FOOD;
     foodRemaining = food;
     foodTotal = food;
+    LookUpImages();
     if (!Rebuild(0))
         return false;
     MoveCamera(0, 0);
@@ -55,6 +77,13 @@ bool LevelScene::Rebuild(float delta)
     foodRemaining = CountObjectsOfType(OBJECT_FOOD);
     BuildMinimap();
     return true;
+}
+
+void LevelScene::LookUpImages() { pictureSprites.Allocate(levelFile.pictures.count); }
+
+bool LevelScene::HasPictureSprite(uint32_t index) const
+{
+    return index < pictureSprites.count && pictureSprites[index] != nullptr;
 }
 
 void LevelScene::ReleaseWorld()

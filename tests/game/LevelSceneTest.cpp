@@ -303,3 +303,28 @@ TEST(LevelScene, CameraMoves)
 }
 
 } // namespace
+
+#include "ProgramFolder.h"
+
+namespace {
+
+TEST(LevelSceneOnDisk, LoadsByPath)
+{
+    ProgramFolder folder;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CompileLevelTextToBytes("polygon\n0 0\n10 0\n10 10\nend\npicture tree1 1 1\n", &bytes, &error))
+        << error;
+    folder.Write("Maps\\level.lev", bytes);
+    folder.Mount();
+    LevelScene scene;
+    ASSERT_TRUE(scene.Load(u"Maps\\level.lev"));
+    EXPECT_EQ(scene.polygons.count, 1u);
+    EXPECT_EQ(scene.polygons[0].vertices[1].x, 100.0f);
+    EXPECT_EQ(scene.pictureSprites.count, 1u);
+    LevelScene missing;
+    EXPECT_FALSE(missing.Load(u"Maps\\other.lev"));
+    EXPECT_EQ(missing.polygons.count, 0u);
+}
+
+} // namespace
