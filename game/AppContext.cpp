@@ -2,6 +2,7 @@
 
 #include "foundation/TrigTables.h"
 #include "game/BestTimes.h"
+#include "game/GameSession.h"
 #include "game/UserList.h"
 #include "foundation/VirtualFileSystem.h"
 
@@ -24,6 +25,7 @@ AppContext* AppContext::Instance(bool destroy)
 AppContext::AppContext()
 {
     fileSystem = new VirtualFileSystem*(nullptr);
+    session = new GameSession();
     userList = new UserList();
     bestTimes = new BestTimes();
     trigTables = new TrigTables();
@@ -66,7 +68,7 @@ void AppContext::ResetRace()
     ResetRaceState();
 }
 
-bool AppContext::IsPlayback() const { return false; }
+bool AppContext::IsPlayback() const { return session && session->IsPlaybackMode(); }
 
 void AppContext::ResetRaceState()
 {
@@ -117,6 +119,9 @@ void AppContext::Destroy()
         delete fileSystem;
         fileSystem = nullptr;
     }
+    delete session;
+    session = nullptr;
+    ClearBike();
     delete userList;
     userList = nullptr;
     delete bestTimes;
