@@ -148,6 +148,9 @@ public:
 
     // One frame of the run: at most one physics step, against the step rate.
     void Tick();
+    // The live step's part before the physics step: throttle, jump, look-ahead, lean, brake and
+    // turn-around from the input record, with their sounds and replay events.
+    void ApplyRiderInput();
 
     // Lists for the menu: none is made when the folder is missing.
     // Sub-folders of "Maps", then ".UserLevels.".

@@ -136,14 +136,24 @@ void GameSession::AnimateLookAhead()
 void GameSession::LiveStep()
 {
     AppContext* ctx = AppContext::Instance();
-    InputRecord& in = *input;
+    if (replay)
+        replay->Update(nullptr);
+    ApplyRiderInput();
+    world->Step();
+    ctx->raceTimeMs = ctx->raceTimeMs + RACE_MS_PER_STEP;
+    stepsInWindow++;
+}
+
+void GameSession::ApplyRiderInput()
+{
+    AppContext* ctx = AppContext::Instance();
     RigidBody* frame = ctx->frameBody;
     RigidBody* left = ctx->wheelBodyLeft;
     RigidBody* right = ctx->wheelBodyRight;
+    if (!input || !frame || !left || !right)
+        return;
+    InputRecord& in = *input;
     const float raceTime = ctx->raceTimeMs;
-
-    if (replay)
-        replay->Update(nullptr);
 
     // Throttle: the physics drives only the wheel driveDirection names.
     const uint8_t throttle = in[INPUT_THROTTLE];
@@ -214,8 +224,4 @@ void GameSession::LiveStep()
         PlayGameSound(SOUND_SPRING_1, false);
         RecordEvent(REPLAY_EVENT_SPRING);
     }
-
-    world->Step();
-    ctx->raceTimeMs = ctx->raceTimeMs + RACE_MS_PER_STEP;
-    stepsInWindow++;
 }
