@@ -1,6 +1,7 @@
 // A whole run without screens: a small level from the level text format, driven through the tick
 // by a script of input changes stamped by race time, on a virtual clock; its replay read by an
 // independent reader and played back through the session.
+#include "tests/game/ReplayReader.h"
 #include "tests/game/SessionFixture.h"
 
 #include "game/BestTimes.h"
@@ -50,66 +51,6 @@ const InputChange SCRIPT[] = {
 };
 
 constexpr float FRAME_MS = 25;  // one tick per step at 40 steps per second
-
-struct ParsedFrame {
-    std::string role;
-    uint32_t bits[9];
-    float Value(int i) const
-    {
-        float f;
-        std::memcpy(&f, &bits[i], 4);
-        return f;
-    }
-};
-
-struct ParsedReplay {
-    std::string names;
-    std::vector<ParsedFrame> frames;
-    std::vector<std::string> events;  // "turn", "take N", "sound N" in file order
-    std::string trailer;
-};
-
-ParsedReplay ReadWithPython(const std::string& replay, const std::string& level, int* status)
-{
-    const std::string command = std::string("/usr/bin/python3 ") + BRAMBLETON_SOURCE_DIR +
-                                "/tests/game/replay_reader.py '" + replay + "' '" + level + "'";
-    ParsedReplay parsed;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    while (pipe && fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    *status = pipe ? pclose(pipe) : -1;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string word;
-        words >> word;
-        if (word == "names") {
-            parsed.names = line.substr(6);
-        } else if (word == "frame") {
-            ParsedFrame frame;
-            words >> frame.role;
-            for (uint32_t& b : frame.bits)
-                words >> std::hex >> b;
-            parsed.frames.push_back(frame);
-        } else if (word == "turn" || word == "take" || word == "sound") {
-            parsed.events.push_back(line);
-        } else if (word == "trailer") {
-            parsed.trailer = line.substr(8);
-        } else if (word == "fault:") {
-            ADD_FAILURE() << line;
-        }
-    }
-    return parsed;
-}
-
-uint32_t Bits(float f)
-{
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
 
 std::string FileBytes(const std::filesystem::path& path)
 {
