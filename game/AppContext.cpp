@@ -3,6 +3,7 @@
 #include "foundation/TrigTables.h"
 #include "game/BestTimes.h"
 #include "game/GameSession.h"
+#include "game/SoundManager.h"
 #include "game/UserList.h"
 #include "foundation/VirtualFileSystem.h"
 
@@ -25,6 +26,7 @@ AppContext* AppContext::Instance(bool destroy)
 AppContext::AppContext()
 {
     fileSystem = new VirtualFileSystem*(nullptr);
+    soundManager = new SoundManager();
     session = new GameSession();
     userList = new UserList();
     bestTimes = new BestTimes();
@@ -119,6 +121,8 @@ void AppContext::Destroy()
         delete fileSystem;
         fileSystem = nullptr;
     }
+    delete soundManager;
+    soundManager = nullptr;
     delete session;
     session = nullptr;
     ClearBike();

@@ -4,6 +4,7 @@
 #include "foundation/StreamReader.h"
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
+#include "game/UserProfile.h"
 #include "platform/SoundSystem.h"
 
 #include <optional>
@@ -55,16 +56,10 @@ std::optional<std::vector<uint8_t>> ReadSoundFile(const char16_t* path)
     return bytes;
 }
 
-int32_t ChannelVolume() { return SaturateToInt32(double(ClampVolume(AppContext::Instance()->volume)) * 255.0); }
+// The context's volume under the profile's rule, as a channel volume (truncated).
+int32_t ChannelVolume() { return SaturateToInt32(double(UserProfile::ClampVolume(AppContext::Instance()->volume)) * 255.0); }
 
 } // namespace
-
-float ClampVolume(float volume)
-{
-    if (volume != volume)
-        return 1.0f;
-    return volume < 0.0f ? 0.0f : volume > 1.0f ? 1.0f : volume;
-}
 
 SoundManager::SoundManager()
     : output(CreateSoundOutput())

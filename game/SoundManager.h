@@ -24,9 +24,6 @@ enum SoundId : uint32_t {
 };
 constexpr uint32_t SOUND_COUNT = 12;
 
-// The stored volume setting made safe: clamped to [0, 1], NaN as 1.
-float ClampVolume(float volume);
-
 class SoundManager {
 public:
     // Plays through the game's own sound output.

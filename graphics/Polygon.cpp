@@ -1,0 +1,181 @@
+#include "graphics/Polygon.h"
+
+#include "foundation/Saturate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+EdgeList::EdgeList(int32_t capacity)
+    : capacity_(capacity)
+{
+    entries_.reserve(size_t(std::max(capacity, 0)));
+}
+
+uint32_t EdgeList::FindInsertPosition(float x) const
+{
+    auto at = std::lower_bound(entries_.begin(), entries_.end(), x, [](const Entry& e, float v) { return e.x < v; });
+    return uint32_t(at - entries_.begin());
+}
+
+void EdgeList::AddEdge(const Polygon& polygon, uint32_t edge, int32_t row)
+{
+    if (int32_t(entries_.size()) >= capacity_)
+        return;
+    uint32_t n = uint32_t(polygon.VertexCount());
+    const PolygonVertex& a = polygon.Vertices()[edge];
+    const PolygonVertex& b = polygon.Vertices()[(edge + 1) % n];
+    const PolygonVertex& top = a.y < b.y ? a : b;
+    const PolygonVertex& bottom = a.y < b.y ? b : a;
+    float slope = (bottom.x - top.x) / (bottom.y - top.y);
+    float x = ((float(row) + 0.5f) - top.y) * slope + top.x;
+    // Among equal crossings the edge going further left below the line comes first, so that
+    // the order stays right on the rows below (two edges leaving a vertex on the sample line).
+    uint32_t at = FindInsertPosition(x);
+    while (at < entries_.size() && entries_[at].x == x && entries_[at].slope < slope)
+        at++;
+    entries_.insert(entries_.begin() + at, Entry{x, slope, edge});
+}
+
+void EdgeList::RemoveEdge(uint32_t edge)
+{
+    auto at = std::find_if(entries_.begin(), entries_.end(), [edge](const Entry& e) { return e.edge == edge; });
+    if (at != entries_.end())
+        entries_.erase(at);
+}
+
+int CompareVertexY(uint32_t a, uint32_t b, const Polygon& polygon)
+{
+    float d = polygon.Vertices()[a].y - polygon.Vertices()[b].y;
+    return d == 0 ? 0 : d < 0 ? -1 : 1;
+}
+
+Polygon::Polygon(const PolygonVertex* vertices, int32_t count, bool copy) { SetVertices(vertices, count, copy); }
+
+void Polygon::SetVertices(const PolygonVertex* vertices, int32_t count, bool copy)
+{
+    if (!vertices || count < 0)
+        count = 0;
+    if (copy && count > 0) {
+        ownedVertices_.reset(new PolygonVertex[size_t(count)]);
+        std::memcpy(ownedVertices_.get(), vertices, size_t(count) * sizeof(PolygonVertex));
+        vertices_ = ownedVertices_.get();
+    } else {
+        ownedVertices_.reset();
+        vertices_ = count > 0 ? vertices : nullptr;
+    }
+    vertexCount_ = count;
+    SortVertices();
+    BuildSpans();
+}
+
+void Polygon::Reset(const PolygonVertex* vertices, int32_t count, bool copy)
+{
+    Free();
+    SetVertices(vertices, count, copy);
+}
+
+void Polygon::FreeRowSpans()
+{
+    minX_ = INT32_MAX;
+    maxX_ = INT32_MIN;
+    firstRow_ = lastRow_ = 0;
+    rowCount_ = 0;
+    rowStart_.assign(1, 0);
+    spans_.clear();
+    spans_.shrink_to_fit();
+    spansBuilt_ = false;
+}
+
+void Polygon::Free()
+{
+    FreeRowSpans();
+    sortedIndices_.clear();
+    sortedIndices_.shrink_to_fit();
+    ownedVertices_.reset();
+    vertices_ = nullptr;
+    vertexCount_ = 0;
+    sorted_ = false;
+}
+
+void Polygon::SortVertices()
+{
+    sortedIndices_.resize(size_t(vertexCount_));
+    for (int32_t i = 0; i < vertexCount_; i++)
+        sortedIndices_[size_t(i)] = uint32_t(i);
+    // NaN sorts last, so the order stays strict for any input; such a polygon gets no spans.
+    std::sort(sortedIndices_.begin(), sortedIndices_.end(), [this](uint32_t a, uint32_t b) {
+        float ya = vertices_[a].y, yb = vertices_[b].y;
+        if (std::isnan(ya) || std::isnan(yb))
+            return !std::isnan(ya) && std::isnan(yb);
+        return CompareVertexY(a, b, *this) < 0;
+    });
+    sorted_ = true;
+}
+
+void Polygon::BuildSpans()
+{
+    if (!sorted_)
+        return;
+    FreeRowSpans();
+    spansBuilt_ = true;
+    uint32_t n = uint32_t(vertexCount_);
+    if (n == 0)
+        return;
+    for (uint32_t i = 0; i < n; i++) {
+        const PolygonVertex& v = vertices_[i];
+        // Written so that NaN fails too.
+        if (!(std::fabs(v.x) <= POLYGON_MAX_COORDINATE && std::fabs(v.y) <= POLYGON_MAX_COORDINATE))
+            return;
+    }
+    const PolygonVertex* v = vertices_;
+    int32_t first = SaturateToInt32(v[sortedIndices_[0]].y);
+    int32_t last = SaturateToInt32(double(v[sortedIndices_[n - 1]].y) - 0.5);
+    uint32_t rows = last >= first ? uint32_t(last - first + 1) : 0;
+
+    std::vector<uint32_t> rowStart(size_t(rows) + 1, 0);
+    std::vector<PolygonSpan> spans;
+    int32_t minX = INT32_MAX, maxX = INT32_MIN;
+    size_t work = 0; // pairs looked at, bounding time and memory alike
+    EdgeList list(vertexCount_);
+    uint32_t cursor = 0;
+    for (uint32_t r = 0; r < rows; r++) {
+        int32_t k = first + int32_t(r);
+        float s = float(k) + 0.5f, p = float(k) - 0.5f;
+        while (cursor < n && v[sortedIndices_[cursor]].y <= s) {
+            uint32_t i = sortedIndices_[cursor++];
+            uint32_t u = (i + n - 1) % n, w = (i + 1) % n;
+            if (v[u].y <= p)
+                list.RemoveEdge(u);
+            if (v[u].y > s)
+                list.AddEdge(*this, u, k);
+            if (v[w].y <= p)
+                list.RemoveEdge(i);
+            if (v[w].y > s)
+                list.AddEdge(*this, i, k);
+        }
+        work += list.Count() / 2;
+        if (work > POLYGON_MAX_SPANS)
+            return; // refused: no spans
+        for (uint32_t e = 0; e + 1 < list.Count(); e += 2) {
+            EdgeList::Entry& a = list[e];
+            EdgeList::Entry& b = list[e + 1];
+            int32_t left = SaturateToInt32(a.x), right = SaturateToInt32(b.x);
+            if (left <= right) {
+                spans.push_back({left, right});
+                minX = std::min(minX, left);
+                maxX = std::max(maxX, right);
+            }
+            a.x += a.slope;
+            b.x += b.slope;
+        }
+        rowStart[r + 1] = uint32_t(spans.size());
+    }
+    rowStart_ = std::move(rowStart);
+    spans_ = std::move(spans);
+    minX_ = minX;
+    maxX_ = maxX;
+    firstRow_ = first;
+    lastRow_ = last;
+    rowCount_ = rows;
+}

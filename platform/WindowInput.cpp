@@ -1,0 +1,66 @@
+#include "platform/WindowInput.h"
+
+#include <algorithm>
+
+WindowInput::WindowInput(WindowHandle window, int width, int height)
+    : window(window)
+    , width(std::max(width, 1))
+    , height(std::max(height, 1))
+{
+}
+
+void WindowInput::SetState(bool newFocused, bool newMinimised)
+{
+    bool wasActive = Active();
+    if (!newFocused && held) {
+        // The button-up may never reach an unfocused window: release it now.
+        held = false;
+        PostAppMessage(window, WM_LBUTTONUP, 0, MakePointParam(lastX, lastY));
+    }
+    focused = newFocused;
+    minimised = newMinimised;
+    if (Active() != wasActive)
+        PostAppMessage(window, WM_ACTIVATE, Active() ? WA_ACTIVE : WA_INACTIVE, 0);
+}
+
+void WindowInput::SetFocus(bool newFocused) { SetState(newFocused, minimised); }
+
+void WindowInput::SetMinimised(bool newMinimised) { SetState(focused, newMinimised); }
+
+void WindowInput::Key(int virtualKey, bool down, bool repeat)
+{
+    if (virtualKey <= 0 || virtualKey > 0xFF || repeat)
+        return;
+    PostAppMessage(window, down ? WM_KEYDOWN : WM_KEYUP, uint32_t(virtualKey), 0);
+}
+
+void WindowInput::PostPoint(uint32_t message, int x, int y)
+{
+    lastX = std::clamp(x, 0, width - 1);
+    lastY = std::clamp(y, 0, height - 1);
+    PostAppMessage(window, message, 0, MakePointParam(lastX, lastY));
+}
+
+void WindowInput::ButtonDown(int x, int y)
+{
+    if (held)
+        return;
+    held = true;
+    PostPoint(WM_LBUTTONDOWN, x, y);
+}
+
+void WindowInput::Move(int x, int y)
+{
+    if (held)
+        PostPoint(WM_MOUSEMOVE, x, y);
+}
+
+void WindowInput::ButtonUp(int x, int y)
+{
+    if (!held)
+        return;
+    held = false;
+    PostPoint(WM_LBUTTONUP, x, y);
+}
+
+void WindowInput::Close() { PostAppMessage(window, WM_CLOSE, 0, 0); }

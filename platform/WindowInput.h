@@ -1,0 +1,44 @@
+#pragma once
+// A window's raw input turned into its messages by the handheld's rules: activation is sent only
+// when it really changes (focus lost or minimised = inactive), the stylus is the left button and
+// moves are sent only while it is held, a held button is released when focus is lost, positions
+// are clamped to the screen, key repeats and keys without a code are dropped.
+#include "platform/Window.h"
+
+class WindowInput {
+public:
+    // Input of the window, whose screen is width x height pixels.
+    WindowInput(WindowHandle window, int width, int height);
+
+    // Keyboard focus gained or lost.
+    void SetFocus(bool focused);
+    // Window minimised or restored.
+    void SetMinimised(bool minimised);
+    // A key went down or up; virtualKey 0 (a key the game has no code for) is ignored.
+    void Key(int virtualKey, bool down, bool repeat);
+    // Left button pressed at a screen position (any value: it is clamped).
+    void ButtonDown(int x, int y);
+    // Pointer moved to a screen position.
+    void Move(int x, int y);
+    // Left button released at a screen position.
+    void ButtonUp(int x, int y);
+    // The window's close button, or a signal asking the program to end.
+    void Close();
+
+    bool Active() const { return focused && !minimised; }
+    bool Held() const { return held; }
+    WindowHandle Window() const { return window; }
+
+private:
+    void SetState(bool newFocused, bool newMinimised);
+    void PostPoint(uint32_t message, int x, int y);
+
+    WindowHandle window;
+    int width;
+    int height;
+    bool focused = true;
+    bool minimised = false;
+    bool held = false;
+    int lastX = 0;
+    int lastY = 0;
+};

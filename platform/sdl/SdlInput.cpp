@@ -1,0 +1,125 @@
+#include "platform/sdl/SdlInput.h"
+
+#include <algorithm>
+
+namespace {
+
+int FloorDiv(int value, int divisor) { return value >= 0 ? value / divisor : -((-value + divisor - 1) / divisor); }
+
+} // namespace
+
+ScreenLayout FitScreen(int areaWidth, int areaHeight, int width, int height)
+{
+    ScreenLayout layout;
+    layout.width = std::max(width, 1);
+    layout.height = std::max(height, 1);
+    layout.scale = std::max(1, std::min(areaWidth / layout.width, areaHeight / layout.height));
+    layout.x = (areaWidth - layout.width * layout.scale) / 2;
+    layout.y = (areaHeight - layout.height * layout.scale) / 2;
+    return layout;
+}
+
+void AreaToScreen(const ScreenLayout& layout, int areaX, int areaY, int& screenX, int& screenY)
+{
+    screenX = FloorDiv(areaX - layout.x, layout.scale);
+    screenY = FloorDiv(areaY - layout.y, layout.scale);
+}
+
+int VirtualKeyFromSdl(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z)
+        return 'A' + int(key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return '0' + int(key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F4)
+        return 193 + int(key - SDLK_F1); // the handheld's application buttons
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return 13;
+    case SDLK_BACKSPACE:
+        return 8;
+    case SDLK_SPACE:
+        return 32;
+    case SDLK_LEFT:
+        return 37;
+    case SDLK_UP:
+        return 38;
+    case SDLK_RIGHT:
+        return 39;
+    case SDLK_DOWN:
+        return 40;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return 16;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return 17;
+    case SDLK_ESCAPE:
+        return 27;
+    case SDLK_KP_PLUS:
+        return 107;
+    case SDLK_KP_MINUS:
+        return 109;
+    case SDLK_MINUS:
+        return 0xBD;
+    case SDLK_PERIOD:
+        return 0xBE;
+    default:
+        return 0;
+    }
+}
+
+bool TranslateSdlEvent(const SDL_Event& event, WindowInput& input, const ScreenLayout& layout)
+{
+    int x = 0;
+    int y = 0;
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        input.Key(VirtualKeyFromSdl(event.key.keysym.sym), event.type == SDL_KEYDOWN, event.key.repeat != 0);
+        return false;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT)
+            return false;
+        AreaToScreen(layout, event.button.x, event.button.y, x, y);
+        if (event.type == SDL_MOUSEBUTTONDOWN)
+            input.ButtonDown(x, y);
+        else
+            input.ButtonUp(x, y);
+        return false;
+    case SDL_MOUSEMOTION:
+        AreaToScreen(layout, event.motion.x, event.motion.y, x, y);
+        input.Move(x, y);
+        return false;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            input.SetFocus(true);
+            return false;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            input.SetFocus(false);
+            return false;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            input.SetMinimised(true);
+            return false;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            input.SetMinimised(false);
+            return true;
+        case SDL_WINDOWEVENT_SHOWN: // X11 shows, hides and shows a new window: no activation
+            return true;
+        case SDL_WINDOWEVENT_CLOSE:
+            input.Close();
+            return false;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}

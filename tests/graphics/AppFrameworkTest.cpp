@@ -1,0 +1,308 @@
+#include "FrameworkFixture.h"
+
+#include "platform/SingleInstance.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/wait.h>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST_F(FrameworkTest, StartsWithTheScreenSurfaceOverTheBackBuffer)
+{
+    TestApp app;
+    Prepare(app);
+    app.onFrame = [](TestApp& a) { a.Quit(); };
+    EXPECT_EQ(app.Run(), 1);
+    EXPECT_EQ(app.ExitCode(), 0);
+    ASSERT_NE(app.display, nullptr);
+    EXPECT_EQ(app.screenSurface.Width(), 240);
+    EXPECT_EQ(app.screenSurface.Height(), 320);
+    EXPECT_EQ(app.screenSurface.Plane(), nullptr);
+    EXPECT_EQ(app.screenSurface.Pixels(), app.display->GetBackBuffer().pixels);
+    EXPECT_EQ(headless.windowsCreated, 1);
+    EXPECT_EQ(headless.windowsDestroyed, 1);
+    EXPECT_EQ(headless.presents, 2); // the start-up frame and the one frame
+    EXPECT_FLOAT_EQ(app.framePeriod, 0.0125f);
+    EXPECT_FLOAT_EQ(app.secondsPerTick, 1e-6f);
+    EXPECT_THAT(app.log, ElementsAre("initialize", "shutdown"));
+}
+
+TEST_F(FrameworkTest, ClosesTheDisplayWhenDestroyed)
+{
+    {
+        TestApp app;
+        Prepare(app);
+        app.initializeResult = false; // the window and the display stay until the object goes
+        EXPECT_EQ(app.Run(), 0);
+        EXPECT_TRUE(headless.displayOpen);
+        EXPECT_EQ(headless.windowsDestroyed, 0);
+    }
+    EXPECT_FALSE(headless.displayOpen);
+    EXPECT_EQ(headless.windowsDestroyed, 1);
+}
+
+TEST_F(FrameworkTest, PacingSleepsWhatIsLeftOfTheFrame)
+{
+    struct Case {
+        const char* name;
+        uint64_t frequency;
+        int frameRate;
+        uint64_t start;
+        uint64_t cost;    // ticks the frame takes
+        int expectedMs; // 0: no sleep
+    };
+    const uint64_t wide = (uint64_t(1) << 32) + 1000000; // its low word alone says 1 MHz
+    const Case cases[] = {
+        {"free frame", 1000000, 80, 0, 0, 12},
+        {"5 ms", 1000000, 80, 0, 5000, 7},
+        {"11 ms", 1000000, 80, 0, 11000, 1},
+        {"less than 1 ms left", 1000000, 80, 0, 11800, 0},
+        {"exactly the period", 1000000, 80, 0, 12500, 0},
+        {"slow frame", 1000000, 80, 0, 30000, 0},
+        {"30 per second", 1000000, 30, 0, 3000, 30},
+        {"low word wraps", 1000000, 80, 0x1FFFFF000ull, 5000, 7},
+        {"3 GHz (negative low word)", 3000000000ull, 80, 0, 15000000, 7},
+        {"frequency above 32 bits", wide, 80, 0, wide / 200, 7},
+        {"above 32 bits, slow", wide, 80, 123, wide / 50, 0},
+        {"no target rate", 1000000, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        clock = RecordingClock();
+        clock.frequency = c.frequency;
+        clock.now = c.start;
+        TestApp app;
+        Prepare(app);
+        app.targetFrameRate = c.frameRate;
+        app.onFrame = [&](TestApp& a) {
+            clock.Advance(c.cost);
+            a.Quit();
+        };
+        ASSERT_EQ(app.Run(), 1) << c.name;
+        if (c.expectedMs > 0)
+            EXPECT_THAT(clock.sleepLog, ElementsAre(uint32_t(c.expectedMs))) << c.name;
+        else
+            EXPECT_THAT(clock.sleepLog, IsEmpty()) << c.name;
+    }
+}
+
+TEST_F(FrameworkTest, HeldKeyGivesOneDownAndOneUp)
+{
+    TestApp app;
+    Prepare(app);
+    app.onFrame = [&](TestApp& a) {
+        if (a.frames == 1) {
+            // Raw messages with the repeat bit, as the handheld sends them.
+            PostAppMessage(a.windowHandle, WM_KEYDOWN, 37, 0);
+            for (int i = 0; i < 3; i++)
+                PostAppMessage(a.windowHandle, WM_KEYDOWN, 37, KEY_REPEAT_FLAG);
+            PostAppMessage(a.windowHandle, WM_KEYUP, 37, KEY_REPEAT_FLAG);
+        } else if (a.frames == 2) {
+            // Through the input rules, as the SDL back end feeds them.
+            headless.Input().Key(38, true, false);
+            for (int i = 0; i < 3; i++)
+                headless.Input().Key(38, true, true);
+            headless.Input().Key(38, false, false);
+        } else {
+            a.Quit();
+        }
+    };
+    EXPECT_EQ(app.Run(), 1);
+    EXPECT_THAT(app.log, ElementsAre("initialize", "down 37", "up 37", "down 38", "up 38", "shutdown"));
+}
+
+TEST_F(FrameworkTest, StylusPositionsArriveAsUnsignedWordsClampedByTheInput)
+{
+    TestApp app;
+    Prepare(app);
+    app.onFrame = [&](TestApp& a) {
+        if (a.frames == 1) {
+            PostAppMessage(a.windowHandle, WM_LBUTTONDOWN, 0, MakePointParam(239, 319));
+            PostAppMessage(a.windowHandle, WM_MOUSEMOVE, 0, 0xFFFFFFFFu);
+            PostAppMessage(a.windowHandle, WM_LBUTTONUP, 0, MakePointParam(0, 0));
+            headless.Input().ButtonDown(5, 6);
+            headless.Input().Move(-20, -1); // dragged past the left and top edges
+            headless.Input().ButtonUp(-20, 400);
+        } else {
+            a.Quit();
+        }
+    };
+    EXPECT_EQ(app.Run(), 1);
+    EXPECT_THAT(app.log, ElementsAre("initialize", "stylus down 239 319", "stylus move 65535 65535",
+                                     "stylus up 0 0", "stylus down 5 6", "stylus move 0 0", "stylus up 0 319",
+                                     "shutdown"));
+}
+
+TEST_F(FrameworkTest, NoFramesNorSleepsWhileInactive)
+{
+    TestApp app;
+    Prepare(app);
+    std::vector<std::string> atWaits;
+    app.onFrame = [&](TestApp& a) {
+        if (a.frames == 2)
+            headless.Input().SetFocus(false);
+        if (a.frames == 4)
+            a.Quit();
+    };
+    headless.onWait = [&] {
+        atWaits.push_back("frames " + std::to_string(app.frames) + " sleeps " + std::to_string(clock.sleepLog.size()) +
+                          (app.display->BeginFrame() ? " drawable" : " suspended"));
+        if (headless.waits == 1) {
+            headless.Input().Key(65, true, false);
+            headless.Input().Key(65, false, false);
+        } else if (headless.waits == 2) {
+            headless.Input().SetFocus(true);
+        }
+    };
+    EXPECT_EQ(app.Run(), 1);
+    EXPECT_FALSE(headless.starved);
+    EXPECT_THAT(atWaits, ElementsAre("frames 2 sleeps 2 suspended", "frames 2 sleeps 2 suspended"));
+    EXPECT_EQ(app.frames, 4);
+    EXPECT_EQ(clock.sleepLog.size(), 4u);
+    EXPECT_THAT(app.log, ElementsAre("initialize", "suspend", "down 65", "up 65", "resume", "shutdown"));
+}
+
+TEST_F(FrameworkTest, QuitDuringAFrameLetsItFinish)
+{
+    TestApp app;
+    Prepare(app);
+    app.onFrame = [&](TestApp& a) {
+        if (a.frames < 3)
+            return;
+        a.Quit();
+        PostAppMessage(a.windowHandle, WM_KEYDOWN, 65, 0); // never handled: the window goes first
+        a.Log("frame 3 finished");
+    };
+    app.onShutdown = [&](TestApp& a) {
+        a.Log(IsAppWindow(a.windowHandle) ? "window alive" : "window going");
+    };
+    EXPECT_EQ(app.Run(), 1);
+    EXPECT_EQ(app.frames, 3);
+    EXPECT_EQ(clock.sleepLog.size(), 3u);
+    EXPECT_EQ(headless.windowsDestroyed, 1);
+    EXPECT_THAT(app.log, ElementsAre("initialize", "frame 3 finished", "shutdown", "window going"));
+}
+
+TEST_F(FrameworkTest, CloseRunsTheStopHookOnceAndNothingAfterIt)
+{
+    TestApp app;
+    Prepare(app);
+    app.onFrame = [&](TestApp& a) {
+        if (a.frames == 2) {
+            headless.Input().Close();
+            headless.Input().Close(); // the close button and a signal together
+            headless.Input().Key(65, true, false);
+            headless.Input().ButtonDown(1, 1);
+        }
+    };
+    app.onShutdown = [&](TestApp& a) {
+        // Events that come in while it shuts down never reach it.
+        headless.Input().Key(66, true, false);
+        PostAppMessage(a.windowHandle, WM_KEYUP, 66, 0);
+    };
+    EXPECT_EQ(app.Run(), 1);
+    EXPECT_EQ(app.shutdownCalls, 1);
+    EXPECT_EQ(app.frames, 2);
+    EXPECT_EQ(headless.windowsDestroyed, 1);
+    EXPECT_THAT(app.log, ElementsAre("initialize", "shutdown"));
+}
+
+TEST_F(FrameworkTest, StartUpFailuresRunNothing)
+{
+    struct Case {
+        const char* name;
+        bool failWindow;
+        bool failDisplay;
+        bool initializeResult;
+        int initializeCalls;
+    };
+    const Case cases[] = {
+        {"no window", true, false, true, 0},
+        {"no display", false, true, true, 0},
+        {"start hook fails", false, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        headless.failCreateWindow = c.failWindow;
+        headless.failOpenDisplay = c.failDisplay;
+        int destroyedBefore = headless.windowsDestroyed;
+        {
+            TestApp app;
+            Prepare(app);
+            app.initializeResult = c.initializeResult;
+            EXPECT_EQ(app.Run(), 0) << c.name;
+            EXPECT_EQ(app.ExitCode(), 1) << c.name;
+            EXPECT_EQ(app.initializeCalls, c.initializeCalls) << c.name;
+            EXPECT_EQ(app.frames, 0) << c.name;
+        }
+        // A window that was made goes with the object, without the stop hook.
+        EXPECT_EQ(headless.windowsDestroyed - destroyedBefore, c.failWindow ? 0 : 1) << c.name;
+    }
+}
+
+TEST_F(FrameworkTest, RunningInstanceMakesRunReturnZeroWithoutStarting)
+{
+    TestApp probe;
+    SingleInstance first;
+    ASSERT_TRUE(first.Acquire(probe.ClassName(), folder));
+    TestApp app;
+    Prepare(app);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.ExitCode(), 0);
+    EXPECT_TRUE(app.otherInstanceRunning);
+    EXPECT_EQ(app.initializeCalls, 0);
+    EXPECT_EQ(app.display, nullptr);
+    EXPECT_EQ(headless.windowsCreated, 0);
+    first.Poll();
+    EXPECT_EQ(first.RaiseRequests(), 1);
+
+    // Another instance id is another program.
+    TestApp other;
+    Prepare(other);
+    other.instanceId = 0x0BF3465F;
+    other.onFrame = [](TestApp& a) { a.Quit(); };
+    EXPECT_EQ(other.Run(), 1);
+}
+
+TEST_F(FrameworkTest, SecondInstanceInTheSameFolderRaisesTheFirst)
+{
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The second instance, started once the first runs.
+        close(go[1]);
+        char byte = 0;
+        if (read(go[0], &byte, 1) != 1)
+            _exit(10);
+        HeadlessBackend backend;
+        SetWindowBackend(&backend);
+        TestApp second;
+        Prepare(second);
+        int result = second.Run();
+        bool clean = result == 0 && second.ExitCode() == 0 && second.otherInstanceRunning &&
+                     second.initializeCalls == 0 && backend.windowsCreated == 0 && !second.display;
+        _exit(clean ? 0 : 11);
+    }
+    close(go[0]);
+    int status = -1;
+    TestApp first;
+    Prepare(first);
+    first.onFrame = [&](TestApp& a) {
+        if (a.frames == 1) {
+            EXPECT_EQ(write(go[1], "g", 1), 1);
+            EXPECT_EQ(waitpid(child, &status, 0), child);
+        } else if (headless.raises > 0 || a.frames >= 5) {
+            a.Quit();
+        }
+    };
+    EXPECT_EQ(first.Run(), 1);
+    close(go[1]);
+    if (status == -1)
+        waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(headless.raises, 1);
+    EXPECT_EQ(first.frames, 2);
+}

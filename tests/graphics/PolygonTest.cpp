@@ -1,0 +1,440 @@
+// Scan conversion against a plain reference, and the polygon fills.
+#include "RasterTestSupport.h"
+
+#include "graphics/Polygon.h"
+#include "graphics/Surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace raster_test;
+
+namespace {
+
+using Vertices = std::vector<PolygonVertex>;
+
+struct RowSpans {
+    int32_t first = 0, last = -1;
+    std::vector<std::vector<PolygonSpan>> rows;
+};
+
+// The spans without an active-edge list: for every row, each edge whose top vertex has been
+// reached (rows start at the top vertex's y truncated toward zero; a vertex is reached in the
+// first row whose centre k + 0.5 is at or below it) and whose bottom lies below the row's
+// centre crosses it at x, computed at the first such row and then advanced by the slope in
+// float. Crossings in ascending x (equal x: smaller slope first) pair into spans whose ends
+// are truncated toward zero.
+RowSpans ReferenceSpans(const Vertices& v)
+{
+    RowSpans out;
+    size_t n = v.size();
+    if (n == 0)
+        return out;
+    float top = v[0].y, bottom = v[0].y;
+    for (const PolygonVertex& p : v) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    out.first = int32_t(top);
+    out.last = int32_t(double(bottom) - 0.5);
+    if (out.last < out.first)
+        return out;
+    std::vector<std::vector<std::pair<float, float>>> crossings(size_t(out.last - out.first + 1));
+    for (size_t i = 0; i < n; i++) {
+        PolygonVertex a = v[i], b = v[(i + 1) % n];
+        if (a.y == b.y)
+            continue;
+        PolygonVertex t = a.y < b.y ? a : b, btm = a.y < b.y ? b : a;
+        float slope = (btm.x - t.x) / (btm.y - t.y);
+        int32_t k = out.first;
+        while (float(k) + 0.5f < t.y)
+            k++;
+        float x = ((float(k) + 0.5f) - t.y) * slope + t.x;
+        for (; k <= out.last && float(k) + 0.5f < btm.y; k++, x += slope)
+            crossings[size_t(k - out.first)].push_back({x, slope});
+    }
+    for (auto& row : crossings) {
+        std::sort(row.begin(), row.end());
+        std::vector<PolygonSpan> spans;
+        for (size_t e = 0; e + 1 < row.size(); e += 2) {
+            int32_t l = int32_t(row[e].first), r = int32_t(row[e + 1].first);
+            if (l <= r)
+                spans.push_back({l, r});
+        }
+        out.rows.push_back(spans);
+    }
+    return out;
+}
+
+std::string CompareSpans(const Polygon& p, const RowSpans& want)
+{
+    int32_t rows = std::max(0, want.last - want.first + 1);
+    if (int32_t(p.RowCount()) != rows)
+        return "row count " + std::to_string(p.RowCount()) + " vs " + std::to_string(rows);
+    if (rows && p.FirstRow() != want.first)
+        return "first row " + std::to_string(p.FirstRow()) + " vs " + std::to_string(want.first);
+    int32_t minX = INT32_MAX, maxX = INT32_MIN;
+    for (int32_t r = 0; r < rows; r++) {
+        auto got = p.RowSpans(uint32_t(r));
+        const auto& w = want.rows[size_t(r)];
+        if (got.size() != w.size())
+            return "row " + std::to_string(want.first + r) + ": " + std::to_string(got.size()) + " spans vs "
+                + std::to_string(w.size());
+        for (size_t i = 0; i < w.size(); i++) {
+            if (got[i].left != w[i].left || got[i].right != w[i].right)
+                return "row " + std::to_string(want.first + r) + " span " + std::to_string(i) + ": ("
+                    + std::to_string(got[i].left) + ", " + std::to_string(got[i].right) + ") vs ("
+                    + std::to_string(w[i].left) + ", " + std::to_string(w[i].right) + ")";
+            minX = std::min(minX, w[i].left);
+            maxX = std::max(maxX, w[i].right);
+        }
+    }
+    if (p.MinX() != minX || p.MaxX() != maxX)
+        return "bounds";
+    return "";
+}
+
+Vertices Reversed(Vertices v)
+{
+    std::reverse(v.begin(), v.end());
+    return v;
+}
+
+Vertices Moved(Vertices v, float dx, float dy)
+{
+    for (auto& p : v) {
+        p.x += dx;
+        p.y += dy;
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(Polygon, Examples)
+{
+    Vertices square = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
+    Polygon p(square.data(), 4, false);
+    EXPECT_TRUE(p.Sorted());
+    EXPECT_TRUE(p.SpansBuilt());
+    EXPECT_FALSE(p.OwnsVertices());
+    EXPECT_EQ(p.FirstRow(), 10);
+    EXPECT_EQ(p.LastRow(), 19);
+    EXPECT_EQ(p.RowCount(), 10u);
+    EXPECT_EQ(p.MinX(), 10);
+    EXPECT_EQ(p.MaxX(), 20);
+    for (uint32_t r = 0; r < 10; r++) {
+        ASSERT_EQ(p.RowSpans(r).size(), 1u);
+        EXPECT_EQ(p.RowSpans(r)[0].left, 10);
+        EXPECT_EQ(p.RowSpans(r)[0].right, 20);
+    }
+    auto order = p.SortedIndices();
+    for (size_t i = 1; i < order.size(); i++)
+        EXPECT_LE(square[order[i - 1]].y, square[order[i]].y);
+
+    // A triangle whose top is at 3.7 starts at row 3, whose sample line 3.5 misses it.
+    Vertices tri = {{0, 3.7f}, {10, 9}, {-10, 9}};
+    Polygon t(tri.data(), 3, true);
+    EXPECT_TRUE(t.OwnsVertices());
+    EXPECT_EQ(t.FirstRow(), 3);
+    EXPECT_EQ(t.RowSpans(0).size(), 0u);
+    EXPECT_EQ(t.RowSpans(1).size(), 1u);
+
+    // A vertex at exactly k + 0.5 is taken in row k; an edge ending on a sample line is not
+    // active on it.
+    Vertices onLine = {{0, 2.5f}, {4, 6.5f}, {-4, 6.5f}};
+    Polygon o(onLine.data(), 3, false);
+    EXPECT_EQ(o.FirstRow(), 2);
+    EXPECT_EQ(o.LastRow(), 6);
+    ASSERT_EQ(o.RowSpans(0).size(), 1u); // row 2: the apex alone
+    EXPECT_EQ(o.RowSpans(0)[0].left, 0);
+    EXPECT_EQ(o.RowSpans(0)[0].right, 0);
+    EXPECT_EQ(o.RowSpans(4).size(), 0u); // row 6: its edges end on 6.5
+    // The same triangle in the other orientation gives the same spans.
+    Vertices back = Reversed(onLine);
+    Polygon b(back.data(), 3, false);
+    for (uint32_t r = 0; r < 5; r++) {
+        ASSERT_EQ(b.RowSpans(r).size(), o.RowSpans(r).size()) << r;
+        for (size_t i = 0; i < b.RowSpans(r).size(); i++) {
+            EXPECT_EQ(b.RowSpans(r)[i].left, o.RowSpans(r)[i].left);
+            EXPECT_EQ(b.RowSpans(r)[i].right, o.RowSpans(r)[i].right);
+        }
+    }
+}
+
+TEST(Polygon, CompareVertexY)
+{
+    Vertices v = {{0, 1}, {0, 2}, {5, 1}};
+    Polygon p(v.data(), 3, false);
+    EXPECT_EQ(CompareVertexY(0, 1, p), -1);
+    EXPECT_EQ(CompareVertexY(1, 0, p), 1);
+    EXPECT_EQ(CompareVertexY(0, 2, p), 0);
+}
+
+TEST(Polygon, EdgeList)
+{
+    Vertices v = {{0, 0}, {10, 10}, {0, 20}, {-10, 10}};
+    Polygon p(v.data(), 4, false);
+    EdgeList list(4);
+    list.AddEdge(p, 0, 2); // (0, 0) to (10, 10): x = 2.5 at 2.5
+    list.AddEdge(p, 3, 2); // (-10, 10) to (0, 0): x = -2.5
+    ASSERT_EQ(list.Count(), 2u);
+    EXPECT_EQ(list[0].edge, 3u);
+    EXPECT_FLOAT_EQ(list[0].x, -2.5f);
+    EXPECT_FLOAT_EQ(list[1].x, 2.5f);
+    EXPECT_FLOAT_EQ(list[1].slope, 1.0f);
+    EXPECT_EQ(list.FindInsertPosition(-2.5f), 0u);
+    EXPECT_EQ(list.FindInsertPosition(0.0f), 1u);
+    EXPECT_EQ(list.FindInsertPosition(9.0f), 2u);
+    list.RemoveEdge(3);
+    list.RemoveEdge(7);
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_EQ(list[0].edge, 0u);
+}
+
+// Squares, U shapes, spikes both ways, vertices on sample lines, horizontal edges and negative
+// coordinates, in both orientations and at many sub-pixel offsets, against the reference.
+TEST(Polygon, SpansMatchPlainReference)
+{
+    const std::vector<Vertices> shapes = {
+        {{10, 10}, {20, 10}, {20, 20}, {10, 20}},
+        {{5, 0}, {8.5f, 0}, {8.5f, 10}, {12, 10}, {12, 0}, {15.5f, 0}, {15.5f, 20}, {5, 20}}, // U
+        {{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 8}, {10, 8}, {10, 30}, {0, 30}},          // U, square
+        {{0, 20}, {5, 0.5f}, {10, 20}, {15, 2.5f}, {20, 20}},                                 // spikes up
+        {{0, 0}, {20, 0}, {15, 18.5f}, {10, 1}, {5, 18.5f}},                                  // spikes down
+        {{0, 0.5f}, {10, 0.5f}, {10, 5.5f}, {6, 5.5f}, {6, 9.5f}, {0, 9.5f}},               // on sample lines
+        {{-12.3f, -7.6f}, {-2.1f, -7.6f}, {-2.1f, -1.2f}, {-12.3f, -1.2f}},                    // negative
+        {{-5, -5}, {5, -0.5f}, {-3, 4.5f}, {-8, 0.5f}},
+        {{0, 0}, {1, 40}, {2, 0}},                                                            // thin spike
+        {{0, 3}, {9, 3}, {9, 3}, {9, 8}, {4, 8}, {4, 12}, {0, 12}},                           // repeated vertex
+        {{0.5f, 0.5f}, {7.5f, 0.5f}, {7.5f, 7.5f}, {0.5f, 7.5f}},
+        {{3, 0}, {6, 3}, {3, 6}, {0, 3}},                                                     // diamond
+    };
+    const float offsets[] = {0, 0.25f, 0.5f, -0.5f, -3.75f, 17.125f};
+    for (size_t s = 0; s < shapes.size(); s++)
+        for (float dx : offsets)
+            for (float dy : offsets)
+                for (bool reverse : {false, true}) {
+                    Vertices v = Moved(shapes[s], dx, dy);
+                    if (reverse)
+                        v = Reversed(v);
+                    Polygon p(v.data(), int32_t(v.size()), true);
+                    ASSERT_EQ(CompareSpans(p, ReferenceSpans(v)), "")
+                        << "shape " << s << " offset " << dx << "," << dy << " reversed " << reverse;
+                }
+}
+
+// Star-shaped polygons (simple by construction) on a quarter-pixel grid, so that many vertices
+// lie on sample lines and many edges are horizontal.
+TEST(Polygon, SeededStarsMatchPlainReference)
+{
+    std::mt19937 rng(81);
+    for (int trial = 0; trial < 400; trial++) {
+        int n = 4 + int(rng() % 14);
+        std::vector<double> angles; // gaps below half a turn keep the centre inside
+        for (int i = 0; i < n; i++)
+            angles.push_back((i + double(rng() % 1000) / 1250.0) / n * 2 * M_PI);
+        float cx = float(int(rng() % 200) - 100) / 4.0f, cy = float(int(rng() % 200) - 100) / 4.0f;
+        Vertices v;
+        for (double a : angles) {
+            double r = 3.0 + double(rng() % 120) / 4.0;
+            v.push_back({cx + std::round(float(r * std::cos(a)) * 4) / 4, cy + std::round(float(r * std::sin(a)) * 4) / 4});
+        }
+        Polygon p(v.data(), n, false);
+        ASSERT_EQ(CompareSpans(p, ReferenceSpans(v)), "") << "trial " << trial;
+    }
+}
+
+TEST(Polygon, BadVertices)
+{
+    const std::vector<Vertices> bad = {
+        {},
+        {{0, 0}, {NAN, 5}, {5, 5}},
+        {{0, 0}, {5, INFINITY}, {5, 5}},
+        {{NAN, NAN}, {NAN, NAN}, {NAN, NAN}, {1, 1}},
+        {{0, 0}, {1e30f, 5}, {5, 5}},
+        {{0, -1e30f}, {3, 1e30f}, {-3, 1e30f}},
+        {{0, 0}, {5000000, 0}, {0, 5}},
+    };
+    for (const Vertices& v : bad) {
+        Polygon p(v.data(), int32_t(v.size()), false);
+        EXPECT_EQ(p.RowCount(), 0u);
+        EXPECT_GT(p.MinX(), p.MaxX());
+        Surface d;
+        d.Create(8, 8, false);
+        EXPECT_EQ(d.FillPolygonColor(&p, Color(255, 255, 255), nullptr, true, 0, 0), RASTER_OK);
+        EXPECT_EQ(d.Pixels()[0], 0);
+        d.FillPolygonColor(&p, Color(255, 255, 255), nullptr, false, 0, 0); // outside: the whole clip
+        for (int i = 0; i < 64; i++)
+            ASSERT_EQ(d.Pixels()[i], 0xFFFF);
+    }
+    Polygon none(nullptr, 5, false);
+    EXPECT_EQ(none.VertexCount(), 0);
+    Polygon negative(nullptr, -1, true);
+    EXPECT_EQ(negative.RowCount(), 0u);
+
+    // Rows and span ends beyond 16 bits, up to the largest coordinates accepted.
+    Vertices tall = {{-40000, -100000}, {40000, -100000}, {40000, 100000}, {-40000, 100000}};
+    Polygon big(tall.data(), 4, false);
+    EXPECT_EQ(big.FirstRow(), -100000);
+    EXPECT_EQ(big.RowCount(), 200000u);
+    EXPECT_EQ(big.RowSpans(199999)[0].left, -40000);
+    EXPECT_EQ(big.RowSpans(199999)[0].right, 40000);
+    Vertices far = {{4194000, -4194304}, {4194304, -4194304}, {4194304, -4194300}};
+    Polygon edge(far.data(), 3, false);
+    EXPECT_EQ(edge.FirstRow(), -4194304);
+    EXPECT_EQ(edge.MaxX(), 4194304);
+
+    // Reset and Free.
+    Vertices sq = {{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    big.Reset(sq.data(), 4, true);
+    EXPECT_EQ(big.RowCount(), 4u);
+    big.Free();
+    EXPECT_EQ(big.VertexCount(), 0);
+    EXPECT_EQ(big.RowCount(), 0u);
+    EXPECT_FALSE(big.Sorted());
+}
+
+TEST(PolygonFill, Examples)
+{
+    // A U whose row 5 has the spans (5, 8) and (12, 15).
+    Vertices u = {{5, 0}, {8.5f, 0}, {8.5f, 10}, {12, 10}, {12, 0}, {15.5f, 0}, {15.5f, 20}, {5, 20}};
+    Polygon p(u.data(), 8, false);
+    ASSERT_EQ(p.RowSpans(5).size(), 2u);
+    Surface d;
+    d.Create(240, 320, false);
+    Rect clip(0, 0, 240, 320);
+    d.FillPolygonColor(&p, Color(255, 255, 255), &clip, false, 0, 0);
+    for (int x = 0; x < 240; x++) {
+        bool filled = x <= 5 || (x >= 8 && x <= 12) || x >= 15;
+        ASSERT_EQ(Px(d, x, 5), filled ? 0xFFFF : 0) << x;
+    }
+    EXPECT_EQ(Px(d, 100, 30), 0xFFFF); // below the polygon
+    // Inside: the spans, ends included.
+    d.Clear();
+    d.FillPolygonColor(&p, Color(255, 255, 255), nullptr, true, 0, 0);
+    for (int x = 0; x < 240; x++) {
+        bool filled = (x >= 5 && x <= 8) || (x >= 12 && x <= 15);
+        ASSERT_EQ(Px(d, x, 5), filled ? 0xFFFF : 0) << x;
+    }
+    // A polygon wholly outside the clip: the outside fill covers the whole clip, inside nothing.
+    d.Clear();
+    Rect far(100, 100, 20, 10);
+    d.FillPolygonColor(&p, Color(0, 0, 255), &far, false, 0, 0);
+    for (int y = 0; y < 320; y++)
+        for (int x = 0; x < 240; x++)
+            ASSERT_EQ(Px(d, x, y), far.ContainsPoint(x, y) && x < 120 && y < 110 ? 0x001F : 0);
+    // An inside fill with a clip of width 0 draws nothing.
+    d.Clear();
+    Rect thin(0, 0, 0, 320);
+    d.FillPolygonColor(&p, Color(255, 255, 255), &thin, true, 0, 0);
+    EXPECT_EQ(thin, Rect(0, 0, 0, 0));
+    for (int i = 0; i < 240 * 320; i++)
+        ASSERT_EQ(d.Pixels()[i], 0);
+    // The clip is cut to the destination in place.
+    Rect wide(-10, 300, 400, 100);
+    d.FillPolygonColor(&p, Color(255, 255, 255), &wide, true, 0, 0);
+    EXPECT_EQ(wide, Rect(0, 300, 240, 20));
+}
+
+TEST(PolygonFill, TextureFollowsThePolygon)
+{
+    // With offset (-100, -50) polygon row 60 is destination row 10 and texture row 60 mod height.
+    Vertices band = {{100, 55}, {300, 55}, {300, 70}, {100, 70}};
+    Polygon p(band.data(), 4, false);
+    auto tex = MakeSurface(7, 13, 0, 90);
+    Surface d;
+    d.Create(240, 320, false);
+    d.FillPolygonTextured(&p, tex.get(), nullptr, true, -100, -50);
+    for (int x = 0; x < 200; x++)
+        ASSERT_EQ(Px(d, x, 10), Px(*tex, (x + 100) % 7, 60 % 13)) << x;
+    EXPECT_EQ(Px(d, 0, 4), 0);
+
+    // Negative texture coordinates wrap to non-negative columns and rows.
+    uint16_t row[10];
+    Surface::CopyTextureRow(row, tex.get(), -3, -1, 10);
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(row[i], Px(*tex, (i + 4) % 7, 12));
+    Surface::CopyTextureRow(row, nullptr, 0, 0, 10);
+
+    // A paletted texture is looked up through its palette; an empty texture draws nothing.
+    auto pal = MakeSurface(5, 4, 2, 91);
+    d.Clear();
+    d.FillPolygonTextured(&p, pal.get(), nullptr, true, -100, -50);
+    EXPECT_EQ(Px(d, 3, 10), pal->Pixels()[pal->Plane()[size_t(60 % 4) * 5 + 103 % 5]]);
+    Surface empty;
+    d.Clear();
+    d.FillPolygonTextured(&p, &empty, nullptr, false, 0, 0);
+    d.FillPolygonTextured(&p, nullptr, nullptr, false, 0, 0);
+    for (int i = 0; i < 240 * 320; i++)
+        ASSERT_EQ(d.Pixels()[i], 0);
+}
+
+// The colour fill stores spans and gaps unblended; the rows above and below go through
+// FillRect, so a translucent colour blends there (and composites into an alpha plane).
+TEST(PolygonFill, ColorAlphaOnlyInFullRows)
+{
+    Vertices sq = {{2, 2}, {6, 2}, {6, 6}, {2, 6}};
+    Polygon p(sq.data(), 4, false);
+    Surface d;
+    d.Create(10, 10, true);
+    std::fill(d.Pixels(), d.Pixels() + 100, 0x1234);
+    d.FillPolygonColor(&p, Color(255, 0, 0, 100), nullptr, false, 0, 0);
+    EXPECT_EQ(Px(d, 0, 0), Mix(0xF800, 0x1234, 255)); // alpha 0 below: weights (255, 0)
+    EXPECT_EQ(Al(d, 0, 0), 100);
+    EXPECT_EQ(Px(d, 0, 3), 0xF800); // a gap: stored
+    EXPECT_EQ(Al(d, 0, 3), 0);
+    EXPECT_EQ(Px(d, 4, 3), 0x1234);
+    EXPECT_EQ(Px(d, 0, 9), Mix(0xF800, 0x1234, 255));
+}
+
+// The inside fill paints exactly the span pixels inside the clip; the outside fill of a row
+// lying within the clip paints the gaps that reach from each span's end to the next one's start.
+TEST(PolygonFill, MatchesSpanMembership)
+{
+    std::mt19937 rng(93);
+    for (int trial = 0; trial < 200; trial++) {
+        int n = 3 + int(rng() % 10);
+        std::vector<double> angles;
+        for (int i = 0; i < n; i++)
+            angles.push_back(double(rng() % 1000) / 1000.0 * 2 * M_PI);
+        std::sort(angles.begin(), angles.end());
+        Vertices v;
+        for (double a : angles) {
+            double r = 2.0 + double(rng() % 40) / 3.0;
+            v.push_back({20 + float(r * std::cos(a)), 20 + float(r * std::sin(a))});
+        }
+        Polygon p(v.data(), n, false);
+        Surface in, out;
+        in.Create(48, 48, false);
+        out.Create(48, 48, false);
+        in.FillPolygonColor(&p, Color(255, 255, 255), nullptr, true, 2, 1);
+        out.FillPolygonColor(&p, Color(255, 255, 255), nullptr, false, 2, 1);
+        for (int y = 0; y < 48; y++) {
+            int r = y - 1 - p.FirstRow();
+            std::vector<PolygonSpan> spans;
+            if (r >= 0 && r < int(p.RowCount()))
+                spans.assign(p.RowSpans(uint32_t(r)).begin(), p.RowSpans(uint32_t(r)).end());
+            std::vector<bool> inside(48, false), outside(48, false);
+            for (const PolygonSpan& s : spans)
+                for (int x = s.left + 2; x <= s.right + 2; x++)
+                    inside[size_t(x)] = true;
+            std::vector<std::pair<int, int>> gaps;
+            int from = 0;
+            for (const PolygonSpan& s : spans) {
+                if (s.left + 2 > from)
+                    gaps.push_back({from, s.left + 2});
+                from = s.right + 2;
+            }
+            gaps.push_back({from, 47});
+            for (auto [a, b] : gaps)
+                for (int x = a; x <= b; x++)
+                    outside[size_t(x)] = true;
+            for (int x = 0; x < 48; x++) {
+                ASSERT_EQ(Px(in, x, y) != 0, inside[size_t(x)]) << trial << " " << x << "," << y;
+                ASSERT_EQ(Px(out, x, y) != 0, outside[size_t(x)]) << trial << " " << x << "," << y;
+            }
+        }
+    }
+}

@@ -1,0 +1,186 @@
+#include "HeadlessFixture.h"
+
+#include "platform/Display.h"
+
+#include <gmock/gmock.h>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+using MessageQueue = HeadlessTest;
+
+TEST_F(MessageQueue, MessagesArriveInOrderAndQuitComesFirst)
+{
+    WindowHandle window = MakeWindow();
+    PostAppMessage(window, WM_KEYDOWN, 65, 0);
+    PostAppMessage(window, WM_KEYUP, 65, 0);
+    PostQuitMessage(3);
+    Message message;
+    ASSERT_TRUE(PollMessage(message));
+    EXPECT_EQ(message.message, uint32_t(WM_QUIT));
+    EXPECT_EQ(message.wParam, 3u);
+    EXPECT_THAT(Drain(), ElementsAre("down 65", "up 65"));
+    EXPECT_FALSE(PollMessage(message));
+}
+
+TEST_F(MessageQueue, CloseDestroysOnceAndDropsLaterMessages)
+{
+    WindowHandle window = MakeWindow();
+    PostAppMessage(window, WM_CLOSE, 0, 0);
+    PostAppMessage(window, WM_KEYDOWN, 65, 0);
+    PostAppMessage(window, WM_CLOSE, 0, 0);
+    EXPECT_THAT(Drain(), ElementsAre("close", "destroy"));
+    EXPECT_FALSE(IsAppWindow(window));
+    EXPECT_FALSE(DestroyAppWindow(window));
+    EXPECT_EQ(headless.windowsDestroyed, 1);
+    PostAppMessage(window, WM_KEYDOWN, 65, 0);
+    EXPECT_FALSE(MessageWaiting());
+}
+
+TEST_F(MessageQueue, ActivationIsRecordedWhenDispatched)
+{
+    WindowHandle window = MakeWindow();
+    EXPECT_TRUE(IsAppWindowActive(window));
+    PostAppMessage(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_TRUE(IsAppWindowActive(window));
+    Drain();
+    EXPECT_FALSE(IsAppWindowActive(window));
+    PostAppMessage(window, WM_ACTIVATE, WA_ACTIVE, 0);
+    Drain();
+    EXPECT_TRUE(IsAppWindowActive(window));
+}
+
+TEST_F(MessageQueue, FailedCreationGivesNoWindow)
+{
+    headless.failCreateWindow = true;
+    EXPECT_EQ(CreateAppWindow(u"x", &HeadlessTest::Proc, 240, 320), NO_WINDOW);
+}
+
+using WindowInputRules = HeadlessTest;
+
+TEST_F(WindowInputRules, ActivationIsSentOnlyOnRealChanges)
+{
+    MakeWindow();
+    WindowInput& input = headless.Input();
+    input.SetFocus(true);       // already focused
+    input.SetFocus(false);      // inactive
+    input.SetFocus(false);      // no change
+    input.SetMinimised(true);   // still inactive
+    input.SetFocus(true);       // minimised: still inactive
+    input.SetMinimised(false);  // active
+    input.SetMinimised(true);   // inactive
+    input.SetMinimised(false);  // active
+    EXPECT_THAT(Drain(), ElementsAre("activate 0", "activate 1", "activate 0", "activate 1"));
+}
+
+TEST_F(WindowInputRules, StylusIsTheHeldLeftButtonClampedToTheScreen)
+{
+    MakeWindow();
+    WindowInput& input = headless.Input();
+    input.Move(5, 5);            // not held: nothing
+    input.ButtonUp(5, 5);        // not held: nothing
+    input.ButtonDown(10, 20);
+    input.ButtonDown(11, 21);    // already held
+    input.Move(-7, -300);        // dragged past the top left
+    input.Move(500, 70000);      // past the bottom right
+    input.ButtonUp(239, 319);
+    input.Move(1, 1);
+    EXPECT_THAT(Drain(), ElementsAre("press 10 20", "move 0 0", "move 239 319", "release 239 319"));
+}
+
+TEST_F(WindowInputRules, HeldButtonIsReleasedWhenFocusIsLost)
+{
+    MakeWindow();
+    WindowInput& input = headless.Input();
+    input.ButtonDown(30, 40);
+    input.Move(31, 41);
+    input.SetFocus(false);
+    input.ButtonUp(50, 50);  // the real release comes late: already released
+    EXPECT_THAT(Drain(), ElementsAre("press 30 40", "move 31 41", "release 31 41", "activate 0"));
+    EXPECT_FALSE(input.Held());
+}
+
+TEST_F(WindowInputRules, KeyRepeatsAndUnknownKeysAreDropped)
+{
+    MakeWindow();
+    WindowInput& input = headless.Input();
+    input.Key(37, true, false);
+    input.Key(37, true, true);
+    input.Key(37, true, true);
+    input.Key(0, true, false);
+    input.Key(37, false, false);
+    input.Close();
+    EXPECT_THAT(Drain(), ElementsAre("down 37", "up 37", "close", "destroy"));
+}
+
+using DisplayTest = HeadlessTest;
+
+TEST_F(DisplayTest, RefusesBadRequests)
+{
+    WindowHandle window = MakeWindow();
+    EXPECT_EQ(Display::Open(window, {0, 320, 0, 1}), nullptr);
+    EXPECT_EQ(Display::Open(window, {240, -1, 0, 1}), nullptr);
+    EXPECT_EQ(Display::Open(window, {100000, 320, 0, 1}), nullptr);
+    EXPECT_EQ(Display::Open(NO_WINDOW, {240, 320, 0, 1}), nullptr);
+    headless.failOpenDisplay = true;
+    EXPECT_EQ(Display::Open(window, {240, 320, 0, 1}), nullptr);
+}
+
+TEST_F(DisplayTest, OneBufferKeptFromFrameToFrame)
+{
+    WindowHandle window = MakeWindow();
+    auto display = Display::Open(window, {240, 320, 0, 1});
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(display->BeginFrame());
+    DisplaySurface first = display->GetBackBuffer();
+    EXPECT_EQ(first.width, 240);
+    EXPECT_EQ(first.height, 320);
+    EXPECT_EQ(first.pitch, 480);
+    first.pixels[0] = 0xF800;
+    first.pixels[240 * 320 - 1] = 0x001F;
+    display->EndFrame(DISPLAY_PRESENT_ALL);
+    ASSERT_EQ(headless.presents, 1);
+    ASSERT_EQ(headless.presented.size(), size_t(240 * 320));
+    EXPECT_EQ(headless.presented[0], 0xF800);
+    EXPECT_EQ(headless.presented[240 * 320 - 1], 0x001F);
+
+    // A frame that draws only one pixel keeps the rest of the last one.
+    ASSERT_TRUE(display->BeginFrame());
+    DisplaySurface second = display->GetBackBuffer();
+    EXPECT_EQ(second.pixels, first.pixels);
+    second.pixels[1] = 0x07E0;
+    display->EndFrame(DISPLAY_PRESENT_ALL);
+    EXPECT_EQ(headless.presented[0], 0xF800);
+    EXPECT_EQ(headless.presented[1], 0x07E0);
+}
+
+TEST_F(DisplayTest, BeginFrameFailsOnlyWhileInactive)
+{
+    WindowHandle window = MakeWindow();
+    auto display = Display::Open(window, {240, 320, 0, 1});
+    ASSERT_NE(display, nullptr);
+    EXPECT_TRUE(display->BeginFrame());
+    headless.Input().SetFocus(false);
+    Drain();
+    EXPECT_FALSE(display->BeginFrame());
+    headless.Input().SetFocus(true);
+    Drain();
+    EXPECT_TRUE(display->BeginFrame());
+    display->Close();
+    EXPECT_FALSE(headless.displayOpen);
+    EXPECT_FALSE(display->BeginFrame());
+    display->EndFrame(DISPLAY_PRESENT_ALL);
+    EXPECT_EQ(headless.presents, 0);
+}
+
+TEST_F(DisplayTest, PresentsNothingAfterTheWindowIsGone)
+{
+    WindowHandle window = MakeWindow();
+    auto display = Display::Open(window, {240, 320, 0, 1});
+    ASSERT_NE(display, nullptr);
+    DestroyAppWindow(window);
+    EXPECT_FALSE(display->BeginFrame());
+    display->EndFrame(DISPLAY_PRESENT_ALL);
+    EXPECT_EQ(headless.presents, 0);
+    EXPECT_THAT(Drain(), ElementsAre("destroy"));
+}
