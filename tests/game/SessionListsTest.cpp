@@ -22,23 +22,7 @@ std::vector<std::string> Utf8(const std::optional<NameList>& list)
     return out;
 }
 
-constexpr const char* LEVEL = R"(
-title "%s"
-polygon outer
-  30 2
-  -10 2
-  -10 -10
-  30 -10
-end
-start 2 1.6
-)";
-
-std::string Level(const char* title)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, LEVEL, title);
-    return text;
-}
+std::string Level(const char* title) { return RoomLevel("start 2 1.6\n", 30, title); }
 
 class SessionLists : public SessionTest {
 protected:

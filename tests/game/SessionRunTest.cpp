@@ -21,19 +21,7 @@ namespace {
 
 // A room of 50 x 12 file units with its floor at y = 2; the bike starts at the right and rides
 // left over two food objects to the exit.
-constexpr const char* RUN_LEVEL = R"(
-title "Headless run"
-polygon outer
-  40 2
-  -10 2
-  -10 -10
-  40 -10
-end
-start 30 1.6
-food 24 1.4
-food 16 1.4
-exit 6 1.4
-)";
+const std::string RUN_LEVEL = RoomLevel("start 30 1.6\nfood 24 1.4\nfood 16 1.4\nexit 6 1.4\n", 40, "Headless run");
 
 struct InputChange {
     float raceTimeMs;

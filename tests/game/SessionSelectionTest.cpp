@@ -12,17 +12,8 @@
 
 namespace {
 
-constexpr const char* ROOM = R"(
-title "Room"
-polygon outer
-  30 2
-  -10 2
-  -10 -10
-  30 -10
-end
-start 2 1.6
-exit 1.5 1.4
-)";
+// The exit lies at the start: a run finishes at once.
+const std::string ROOM = RoomLevel("start 2 1.6\nexit 1.5 1.4\n");
 
 std::string FileBytes(const std::filesystem::path& path)
 {
@@ -260,6 +251,26 @@ TEST_F(SessionSelection, SkippingAndMarkingGoThroughTheCurrentUser)
     EXPECT_TRUE(session->SkipCurrentLevel());
     EXPECT_EQ(ctx->userList->Current()->FindProgress(u"Five")->levelsDone, 1u);
     EXPECT_FALSE(session->SkipLevelAt(9));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SessionSelection, ARaceResetKeepsTheReplayedResultOnlyInPlayback)
+{
+    for (bool playback : {true, false}) {
+        if (playback)
+            session->SetPlaybackMode(false);
+        else
+            session->SetLiveMode(false);
+        ctx->finalTimeMs = 5;
+        ctx->crashed = ctx->aborted = 1;
+        ctx->ResetRaceState();
+        EXPECT_EQ(ctx->finalTimeMs, playback ? 5.0f : 0.0f);
+        EXPECT_EQ(ctx->crashed, playback);
+        EXPECT_EQ(ctx->aborted, playback);
+    }
 }
 
 } // namespace
