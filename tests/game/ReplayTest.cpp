@@ -193,7 +193,7 @@ protected:
     ParsedReplay Read(const char* name)
     {
         int status = 0;
-        ParsedReplay parsed = ReadWithPython((folder.path / "Replays" / name).string(), "", &status);
+        ParsedReplay parsed = ReadWithPython((folder.folder.disk / "Replays" / name).string(), "", &status);
         EXPECT_EQ(status, 0);
         return parsed;
     }

@@ -112,10 +112,10 @@ TEST_F(SessionRun, RidesTheLevelStoresItsResultAndPlaysItBackFrameForFrame)
     EXPECT_EQ(progress->levelsDone, 1u);
 
     // The replay, read by the independent reader.
-    const std::filesystem::path replayFile = folder.path / "Replays" / "LastReplay.rep";
+    const std::filesystem::path replayFile = folder.folder.disk / "Replays" / "LastReplay.rep";
     ASSERT_TRUE(std::filesystem::exists(replayFile));
     int status = 0;
-    const ParsedReplay parsed = ReadWithPython(replayFile.string(), (folder.path / "Maps/Pack/01.lev").string(), &status);
+    const ParsedReplay parsed = ReadWithPython(replayFile.string(), (folder.folder.disk / "Maps/Pack/01.lev").string(), &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(parsed.names, "01.lev Pack rider");
     char trailer[32];

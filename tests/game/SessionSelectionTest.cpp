@@ -57,7 +57,7 @@ protected:
         }
     }
 
-    std::filesystem::path LastReplay() const { return folder.path / "Replays" / "LastReplay.rep"; }
+    std::filesystem::path LastReplay() const { return folder.folder.disk / "Replays" / "LastReplay.rep"; }
     uint32_t BestTimesOf(const char16_t* key)
     {
         ctx->bestTimes->Select(key);
@@ -218,7 +218,7 @@ TEST_F(SessionSelection, WatchingAReplayOfAMissingLevelChangesNoProfile)
     session->SelectLevel(0); // another level is loaded when the replay starts
     Run();
     session->EndLevel();
-    std::filesystem::remove(folder.path / "Maps" / "Five" / "05.lev");
+    std::filesystem::remove(folder.folder.disk / "Maps" / "Five" / "05.lev");
     folder.Mount();
     const std::string recorded = FileBytes(LastReplay());
     const uint32_t done = ctx->userList->Current()->FindProgress(u"Five")->levelsDone;

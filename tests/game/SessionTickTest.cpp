@@ -330,7 +330,7 @@ TEST_F(SessionTick, AClockThatRanBackwardsRestartsTheRunAsAborted)
     session->Tick();
     EXPECT_LE(ctx->raceTimeMs, 25.0f);
     EXPECT_EQ(ctx->aborted, 0); // the new run's reset
-    EXPECT_TRUE(std::filesystem::exists(folder.path / "Replays" / "LastReplay.rep"));
+    EXPECT_TRUE(std::filesystem::exists(folder.folder.disk / "Replays" / "LastReplay.rep"));
     ctx->bestTimes->Select(nullptr);
     EXPECT_EQ(ctx->bestTimes->SelectionCount(), 0u);
 }
