@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a script of input and tree changes for a small widget tree whose
 // handlers destroy widgets (their senders included), open and close popups and start slides.
 // Nothing may touch a destroyed widget and every widget must be freed.
+#include "graphics/BitmapFont.h"
 #include "graphics/Surface.h"
 #include "gui/Animation.h"
 #include "gui/CheckLabel.h"
@@ -140,6 +141,21 @@ Widget* MakeWidget(uint8_t kind, Widget* parent)
     }
 }
 
+// A font of solid 5 x 9 cells for the printable ASCII characters.
+void MakeFont(BitmapFont& font)
+{
+    FontMetrics m;
+    m.ranges.push_back({0, 95, 32});
+    m.spans.assign(95, GlyphSpan{0, 5});
+    m.spacing = 1;
+    m.lineHeight = 10;
+    auto strip = std::make_unique<Surface>();
+    if (strip->Create(5, 9, true) != RASTER_OK)
+        return;
+    font.SetMetrics(std::move(m));
+    font.SetGlyphImage(std::move(strip));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -153,6 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     SurfacePainter painter;
     painter.target = &screen;
+    BitmapFont font;
+    MakeFont(font);
+    painter.fonts[FONT_REGULAR] = &font;
+    painter.fonts[FONT_SMALL] = &font;
     for (const char16_t* name : {u"_menu\\messagebox.pzi", u"_menu\\BlueButtonON.pzi", u"_menu\\BlueButtonOFF.pzi",
                                  u"_menu\\CheckBox.pzi", u"_menu\\CheckBoxItem.pzi"})
         painter.AddImage(&frame, WideString(name));

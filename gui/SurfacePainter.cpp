@@ -2,6 +2,7 @@
 
 #include "gui/Coordinates.h"
 
+#include "graphics/BitmapFont.h"
 #include "graphics/Color.h"
 #include "graphics/Surface.h"
 
@@ -75,20 +76,20 @@ void SurfacePainter::DrawText(int32_t x, int32_t y, const WideString& text, uint
 {
     if (!target)
         return;
-    const PainterFont* font = fonts[FontSlotFor(flags)];
+    const BitmapFont* font = fonts[FontSlotFor(flags)];
     if (!font)
         return;
     if (flags & (TEXT_CENTER | TEXT_RIGHT)) {
         int32_t w = 0;
         int32_t h = 0;
-        font->MeasureText(text, &w, &h);
+        font->MeasureText(text, w, h);
         int64_t shift = w < 0 ? 0 : ((flags & TEXT_CENTER) ? w / 2 : w);
         x = WrapSub(x, shift);
     }
     if (clip) {
         // The clip's first column and row stay free; its right and bottom edges stay.
         Rect inner(WrapAdd(clip->x, 1), WrapAdd(clip->y, 1), WrapSub(clip->width, 1), WrapSub(clip->height, 1));
-        font->DrawTextClipped(x, y, text, inner, target);
+        font->DrawTextClipped(x, y, text, &inner, target);
     } else {
         font->DrawText(x, y, text, target);
     }
@@ -98,6 +99,6 @@ void SurfacePainter::MeasureText(const WideString& text, int32_t* width, int32_t
 {
     *width = 0;
     *height = 0;
-    if (const PainterFont* font = fonts[FontSlotFor(flags)])
-        font->MeasureText(text, width, height);
+    if (const BitmapFont* font = fonts[FontSlotFor(flags)])
+        font->MeasureText(text, *width, *height);
 }

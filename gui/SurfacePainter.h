@@ -3,11 +3,11 @@
 // slots. Neither the images nor the fonts nor the target are owned; a screen registers the
 // menu images, fills the font slots and points the target at the screen before drawing.
 #include "gui/Painter.h"
-#include "gui/PainterFont.h"
 
 #include <cstdint>
 #include <vector>
 
+class BitmapFont;
 class Surface;
 
 class SurfacePainter final : public Painter {
@@ -32,7 +32,9 @@ public:
     void MeasureText(const WideString& text, int32_t* width, int32_t* height, uint32_t flags) override;
 
     Surface* target = nullptr;
-    const PainterFont* fonts[FONT_SLOT_COUNT] = {}; // FONT_REGULAR, FONT_BOLD, FONT_20, FONT_SMALL
+    // FONT_REGULAR ("images\font2"), FONT_BOLD ("images\fontbold"), FONT_20 ("images\font20"),
+    // FONT_SMALL ("images\fontsmall").
+    const BitmapFont* fonts[FONT_SLOT_COUNT] = {};
 
 private:
     std::vector<const Surface*> images;

@@ -1,8 +1,10 @@
 #include "gui/SurfacePainter.h"
 
 #include "gui/GuiManager.h"
+#include "gui/Label.h"
 #include "gui/MessageBox.h"
 
+#include "graphics/BitmapFont.h"
 #include "graphics/Surface.h"
 
 #include <gtest/gtest.h>
@@ -27,61 +29,23 @@ std::unique_ptr<Surface> MarkedImage(int32_t w, int32_t h)
     return s;
 }
 
-// A font of solid cells: each character fills advance x lineHeight pixels in its colour.
-class CellFont : public PainterFont {
-public:
-    CellFont(int32_t advance_, int32_t lineHeight_, uint16_t pixel_)
-        : advance(advance_)
-        , lineHeight(lineHeight_)
-        , pixel(pixel_)
-    {
-    }
-    void MeasureText(const WideString& text, int32_t* width, int32_t* height) const override
-    {
-        int32_t lines = 1, line = 0, widest = 0;
-        for (char16_t c : text.View()) {
-            if (c == u'\n') {
-                lines++;
-                line = 0;
-            } else if (++line > widest) {
-                widest = line;
-            }
-        }
-        *width = widest * advance + 2;
-        *height = lines * lineHeight;
-    }
-    void DrawText(int32_t x, int32_t y, const WideString& text, Surface* target) const override
-    {
-        Draw(x, y, text, nullptr, target);
-    }
-    void DrawTextClipped(int32_t x, int32_t y, const WideString& text, const Rect& clip,
-                         Surface* target) const override
-    {
-        Draw(x, y, text, &clip, target);
-    }
-
-private:
-    void Draw(int32_t x, int32_t y, const WideString& text, const Rect* clip, Surface* target) const
-    {
-        int32_t cx = x;
-        for (char16_t c : text.View()) {
-            if (c == u'\n') {
-                cx = x;
-                y += lineHeight;
-                continue;
-            }
-            Rect cell(cx, y, advance, lineHeight);
-            if (clip)
-                cell.Intersect(*clip);
-            target->FillRect(cell.x, cell.y, cell.width, cell.height, Color::FromRGB565(pixel), 255);
-            cx += advance;
-        }
-    }
-
-    int32_t advance;
-    int32_t lineHeight;
-    uint16_t pixel;
-};
+// A bitmap font built in memory whose printable ASCII glyphs are solid cells of advance x
+// lineHeight pixels in one colour (no spacing, no kerning).
+std::unique_ptr<BitmapFont> CellFont(int32_t advance, int32_t lineHeight, uint16_t pixel)
+{
+    FontMetrics m;
+    m.ranges.push_back({0, 95, 32});
+    m.spans.assign(95, GlyphSpan{0, uint16_t(advance)});
+    m.lineHeight = int16_t(lineHeight);
+    auto strip = std::make_unique<Surface>();
+    EXPECT_EQ(strip->Create(advance, lineHeight, false), RASTER_OK);
+    for (int32_t i = 0; i < advance * lineHeight; i++)
+        strip->Pixels()[i] = pixel;
+    auto font = std::make_unique<BitmapFont>();
+    font->SetMetrics(std::move(m));
+    font->SetGlyphImage(std::move(strip));
+    return font;
+}
 
 constexpr uint16_t WHITE = 0xFFFF;
 
@@ -253,16 +217,16 @@ class Texts : public Painting {
 protected:
     Texts()
     {
-        painter.fonts[FONT_REGULAR] = &regular;
-        painter.fonts[FONT_BOLD] = &bold;
-        painter.fonts[FONT_20] = &large;
-        painter.fonts[FONT_SMALL] = &small;
+        painter.fonts[FONT_REGULAR] = regular.get();
+        painter.fonts[FONT_BOLD] = bold.get();
+        painter.fonts[FONT_20] = large.get();
+        painter.fonts[FONT_SMALL] = small.get();
     }
 
-    CellFont regular{6, 6, WHITE};
-    CellFont bold{7, 6, 0xF800};
-    CellFont large{8, 8, 0x07E0};
-    CellFont small{4, 4, 0x001F};
+    std::unique_ptr<BitmapFont> regular = CellFont(6, 6, WHITE);
+    std::unique_ptr<BitmapFont> bold = CellFont(7, 6, 0xF800);
+    std::unique_ptr<BitmapFont> large = CellFont(8, 8, 0x07E0);
+    std::unique_ptr<BitmapFont> small = CellFont(4, 4, 0x001F);
 };
 
 } // namespace
@@ -293,7 +257,7 @@ TEST_F(Texts, CentreUsesHalfTheMeasuredWidthRoundedDown)
     painter.DrawText(30, 0, WideString(u"ABC"), TEXT_CENTER, nullptr);
     EXPECT_EQ(LitBox().x, 20);
     screen.Clear();
-    painter.fonts[FONT_REGULAR] = &small; // 4 * 3 + 2 = 14, odd half: 7
+    painter.fonts[FONT_REGULAR] = small.get(); // 4 * 3 + 2 = 14, odd half: 7
     painter.DrawText(30, 0, WideString(u"ABC"), TEXT_CENTER, nullptr);
     EXPECT_EQ(LitBox().x, 23);
 }
@@ -393,4 +357,39 @@ TEST(SurfacePainterFrame, MessageBoxFrameOnTheScreen)
     EXPECT_EQ(at(x - 1, y), 0);
     EXPECT_EQ(at(x + w, y + h - 1), 0);
     EXPECT_EQ(at(x, y + h), 0);
+}
+
+TEST(SurfacePainterScreen, LabelAndMessageBoxMeasureWithTheRealFonts)
+{
+    Surface screen;
+    ASSERT_EQ(screen.Create(240, 320, false), RASTER_OK);
+    auto regular = CellFont(6, 14, WHITE);
+    auto large = CellFont(8, 20, 0x07E0);
+    SurfacePainter painter;
+    painter.target = &screen;
+    painter.fonts[FONT_REGULAR] = regular.get();
+    painter.fonts[FONT_20] = large.get();
+    GuiManager manager(&painter);
+    Widget* root = new Widget(nullptr);
+    manager.SetRoot(root);
+
+    // Flags 34 over a width of 240: "AB" (18 wide in the large font) centred on x = 120.
+    Label* label = new Label(root);
+    label->SetRect(0, 40, 240, 20);
+    label->SetText(WideString(u"AB"));
+    label->SetAlignment(34);
+    label->Draw();
+    auto at = [&](int32_t x, int32_t y) { return screen.Pixels()[y * 240 + x]; };
+    EXPECT_EQ(at(110, 45), 0);
+    EXPECT_EQ(at(111, 45), 0x07E0);
+    EXPECT_EQ(at(126, 45), 0x07E0);
+    EXPECT_EQ(at(127, 45), 0);
+    EXPECT_EQ(at(111, 40), 0); // the clip's first row stays free
+
+    manager.ShowMessageBox(WideString(std::u16string(33, u'a'))); // 200 x 14
+    MessageBox* box = manager.Popup();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Rect(box->x, box->y, box->width, box->height), Rect(5, 116, 230, 88));
+    EXPECT_EQ(box->okButton->x, 62);
+    EXPECT_EQ(box->okButton->y, 166);
 }
