@@ -66,9 +66,13 @@ void ScrollBar::SetHeight(int32_t h)
 {
     if (h < 30)
         return;
+    // The value stays: the thumb is placed for it within the new range.
+    followThumb = 0;
     Widget::SetHeight(h);
     thumb->SetMaxY(WrapSub(WrapAdd(y, h), THUMB_BOTTOM_OFFSET));
     downArrow->SetY(WrapSub(WrapAdd(y, h), ARROW_BOTTOM_OFFSET));
+    PlaceThumb();
+    followThumb = 1;
 }
 
 void ScrollBar::OnUpdate(WidgetEvent* e)
@@ -109,18 +113,22 @@ int32_t ScrollBar::ThumbBottom() const
 
 void ScrollBar::SetValue(double v)
 {
-    v = ClampToUnit(v);
     followThumb = 0;
-    value = v;
-    int64_t travel = int64_t(ThumbBottom()) - ThumbTop();
-    double place = ThumbTop();
-    if (travel > 0)
-        place += double(travel) * v;
-    thumb->SetY(SaturateToInt32(place));
-    lastThumbOffset = WrapSub(thumb->y, ThumbTop());
+    value = ClampToUnit(v);
+    PlaceThumb();
     ChangeEvent e(this);
     OnChanged(&e);
     followThumb = 1;
+}
+
+void ScrollBar::PlaceThumb()
+{
+    int64_t travel = int64_t(ThumbBottom()) - ThumbTop();
+    double place = ThumbTop();
+    if (travel > 0)
+        place += double(travel) * value;
+    thumb->SetY(SaturateToInt32(place));
+    lastThumbOffset = WrapSub(thumb->y, ThumbTop());
 }
 
 void ScrollBar::SetPosition(uint32_t n, int32_t i)

@@ -27,7 +27,8 @@ public:
 
     // The track, then the thumb and arrows.
     void Draw() override;
-    // Ignored below 30; otherwise moves the thumb's lower bound and the lower arrow.
+    // Ignored below 30; otherwise moves the thumb's lower bound and the lower arrow, and places
+    // the thumb for the value, which stays.
     void SetHeight(int32_t h) override;
     // The children's updates, then one pixel of thumb movement while an arrow is held.
     void OnUpdate(WidgetEvent* e) override;
@@ -63,6 +64,9 @@ public:
     uint8_t followThumb = 1;
 
 private:
+    // Puts the thumb at the place of the value (the top when it cannot travel), not reporting
+    // the move.
+    void PlaceThumb();
     // Moves the thumb by dy, then reports the scroll in that direction and the change.
     void Step(int32_t dy);
     int32_t OnUpPressed(WidgetEvent* e);
