@@ -5,32 +5,13 @@
 #include "gui/TextList.h"
 
 ListBox::ListBox(Widget* parent)
-    : Widget(parent)
+    : ScrolledPanel(parent, new ListBoxRenderer)
 {
-    x = 10;
-    y = 10;
-    width = 100;
-    height = 100;
-    renderer = new ListBoxRenderer;
-    LayOutScrolledBody(*this, scrollBar, body);
     scrollBar->valueChanged.Bind(&ListBox::OnScrollChanged, this);
     body->events[WIDGET_EVENT_STYLUS_UP].Bind(&ListBox::OnBodyStylusUp, this);
 }
 
 ListBox::~ListBox() = default;
-
-void ListBox::Draw()
-{
-    Widget::Draw();
-    if (renderer)
-        renderer->Draw(this);
-}
-
-void ListBox::SetSize(int32_t w, int32_t h)
-{
-    Widget::SetSize(w, h);
-    LayOutScrolledBody(*this, scrollBar, body);
-}
 
 void ListBox::OnSelectionChanged()
 {

@@ -7,24 +7,18 @@
 // scrolled into view. Selection on an empty list is none (-1); out-of-range items read as an
 // empty text.
 #include "gui/ImageRef.h"
-#include "gui/ListBody.h"
-#include "gui/ScrollBar.h"
-#include "gui/Widget.h"
+#include "gui/ScrolledPanel.h"
 #include "foundation/WideString.h"
 
 #include <cstdint>
 #include <vector>
 
-class ListBox : public Widget {
+class ListBox : public ScrolledPanel {
 public:
     // 100 x 100 at (10, 10), empty, nothing selected.
     explicit ListBox(Widget* parent);
     ~ListBox() override;
 
-    // The body frame and the scroll bar, then the rows on top.
-    void Draw() override;
-    // Sets the size and re-places the body and the bar.
-    void SetSize(int32_t w, int32_t h) override;
     // Fires selectionChanged when the box is enabled.
     virtual void OnSelectionChanged();
 
@@ -66,8 +60,6 @@ public:
     std::vector<WideString> items;
     int32_t selected = -1;
     int32_t scrollOffset = 0;
-    ScrollBar* scrollBar = nullptr;
-    ListBody* body = nullptr;
 };
 
 class ListBoxRenderer : public WidgetRenderer {

@@ -8,11 +8,6 @@
 
 namespace {
 
-const Rect UP_PRESSED(0, 20, 15, 10);
-const Rect UP_RELEASED(0, 10, 15, 10);
-const Rect DOWN_PRESSED(0, 50, 15, 10);
-const Rect DOWN_RELEASED(0, 40, 15, 10);
-
 // The thumb's top edge keeps 15 pixels below the bar's top and 31 above its bottom; the lower
 // arrow sits 12 above the bottom.
 constexpr int32_t THUMB_TOP_OFFSET = 15;
@@ -36,9 +31,9 @@ ScrollBar::ScrollBar(Widget* parent)
     thumb->events[WIDGET_EVENT_CHANGED].Bind(&ScrollBar::OnThumbMoved, this);
     Forward(thumb);
 
-    upArrow = MakeArrowButton(this, UP_PRESSED, UP_RELEASED, WrapAdd(x, 3), WrapAdd(y, 2));
+    upArrow = MakeArrowButton(this, ARROW_UP_PRESSED, ARROW_UP_NORMAL, WrapAdd(x, 3), WrapAdd(y, 2));
     upArrow->events[WIDGET_EVENT_STYLUS_DOWN].Bind(&ScrollBar::OnUpPressed, this);
-    downArrow = MakeArrowButton(this, DOWN_PRESSED, DOWN_RELEASED, WrapAdd(x, 3),
+    downArrow = MakeArrowButton(this, ARROW_DOWN_PRESSED, ARROW_DOWN_NORMAL, WrapAdd(x, 3),
                                 WrapSub(WrapAdd(y, height), ARROW_BOTTOM_OFFSET));
     downArrow->events[WIDGET_EVENT_STYLUS_DOWN].Bind(&ScrollBar::OnDownPressed, this);
 

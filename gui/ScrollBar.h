@@ -95,8 +95,14 @@ public:
     uint8_t dragging = 0;
 };
 
-// The frames of the arrow buttons, 15 x 10 each.
+// The frames of the arrow buttons in "_menu\ScrollArrows.pzi", 15 x 10 each.
 constexpr const char16_t* SCROLL_ARROWS_IMAGE = u"_menu\\ScrollArrows.pzi";
+constexpr Rect ARROW_UP_DISABLED(0, 0, 15, 10);
+constexpr Rect ARROW_UP_NORMAL(0, 10, 15, 10);
+constexpr Rect ARROW_UP_PRESSED(0, 20, 15, 10);
+constexpr Rect ARROW_DOWN_DISABLED(0, 30, 15, 10);
+constexpr Rect ARROW_DOWN_NORMAL(0, 40, 15, 10);
+constexpr Rect ARROW_DOWN_PRESSED(0, 50, 15, 10);
 // An arrow button child of parent at (x, y) with its pressed and released frames.
 ImageButton* MakeArrowButton(Widget* parent, const Rect& pressed, const Rect& released, int32_t x, int32_t y);
 

@@ -6,13 +6,6 @@
 
 namespace {
 
-const Rect UP_DISABLED(0, 0, 15, 10);
-const Rect UP_NORMAL(0, 10, 15, 10);
-const Rect UP_PRESSED(0, 20, 15, 10);
-const Rect DOWN_DISABLED(0, 30, 15, 10);
-const Rect DOWN_NORMAL(0, 40, 15, 10);
-const Rect DOWN_PRESSED(0, 50, 15, 10);
-
 void SetArrowDisabled(ImageButton* arrow, bool flag, const Rect& disabled, const Rect& normal)
 {
     arrow->enabled = !flag;
@@ -28,9 +21,9 @@ SpinButtons::SpinButtons(Widget* parent)
     height = 24;
     renderer = new SpinButtonsRenderer;
 
-    upArrow = MakeArrowButton(this, UP_PRESSED, UP_DISABLED, WrapAdd(x, 3), WrapAdd(y, 2));
+    upArrow = MakeArrowButton(this, ARROW_UP_PRESSED, ARROW_UP_DISABLED, WrapAdd(x, 3), WrapAdd(y, 2));
     upArrow->events[WIDGET_EVENT_STYLUS_UP].Bind(&SpinButtons::OnUpClicked, this);
-    downArrow = MakeArrowButton(this, DOWN_PRESSED, DOWN_DISABLED, WrapAdd(x, 3), WrapSub(WrapAdd(y, height), 10 + 2));
+    downArrow = MakeArrowButton(this, ARROW_DOWN_PRESSED, ARROW_DOWN_DISABLED, WrapAdd(x, 3), WrapSub(WrapAdd(y, height), 10 + 2));
     downArrow->events[WIDGET_EVENT_STYLUS_UP].Bind(&SpinButtons::OnDownClicked, this);
 }
 
@@ -59,12 +52,12 @@ void SpinButtons::OnDown(WidgetEvent* e)
 
 void SpinButtons::SetTopDisabled(bool flag)
 {
-    SetArrowDisabled(upArrow, flag, UP_DISABLED, UP_NORMAL);
+    SetArrowDisabled(upArrow, flag, ARROW_UP_DISABLED, ARROW_UP_NORMAL);
 }
 
 void SpinButtons::SetBottomDisabled(bool flag)
 {
-    SetArrowDisabled(downArrow, flag, DOWN_DISABLED, DOWN_NORMAL);
+    SetArrowDisabled(downArrow, flag, ARROW_DOWN_DISABLED, ARROW_DOWN_NORMAL);
 }
 
 int32_t SpinButtons::OnUpClicked(WidgetEvent*)

@@ -22,31 +22,12 @@ void DrawRow(Painter& painter, const TableRow& row, int32_t x, int32_t rowY, int
 } // namespace
 
 TableView::TableView(Widget* parent)
-    : Widget(parent)
+    : ScrolledPanel(parent, new TableViewRenderer)
 {
-    x = 10;
-    y = 10;
-    width = 100;
-    height = 100;
-    renderer = new TableViewRenderer;
-    LayOutScrolledBody(*this, scrollBar, body);
     scrollBar->valueChanged.Bind(&TableView::OnScroll, this);
 }
 
 TableView::~TableView() = default;
-
-void TableView::Draw()
-{
-    Widget::Draw();
-    if (renderer)
-        renderer->Draw(this);
-}
-
-void TableView::SetSize(int32_t w, int32_t h)
-{
-    Widget::SetSize(w, h);
-    LayOutScrolledBody(*this, scrollBar, body);
-}
 
 int32_t TableView::OnScroll(WidgetEvent*)
 {

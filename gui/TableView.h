@@ -3,23 +3,16 @@
 // scroll bar along the right edge. It has no selection and reacts to no tap of its own. The
 // offset moves in whole rows of LIST_ROW_HEIGHT; callers that refill the model call UpdateScroll.
 #include "gui/ImageRef.h"
-#include "gui/ListBody.h"
-#include "gui/ScrollBar.h"
+#include "gui/ScrolledPanel.h"
 #include "gui/TableModel.h"
-#include "gui/Widget.h"
 
 #include <cstdint>
 
-class TableView : public Widget {
+class TableView : public ScrolledPanel {
 public:
     // 100 x 100 at (10, 10) with an empty model.
     explicit TableView(Widget* parent);
     ~TableView() override;
-
-    // The body frame and the scroll bar, then the header and the rows.
-    void Draw() override;
-    // Sets the size and re-places the body and the bar.
-    void SetSize(int32_t w, int32_t h) override;
 
     // The bar's valueChanged target: the offset from the bar's value and the row count.
     int32_t OnScroll(WidgetEvent* e);
@@ -28,8 +21,6 @@ public:
 
     TableModel model;
     int32_t scrollOffset = 0;
-    ScrollBar* scrollBar = nullptr;
-    ListBody* body = nullptr;
 };
 
 class TableViewRenderer : public WidgetRenderer {

@@ -5,31 +5,12 @@
 #include "gui/Painter.h"
 
 TextView::TextView(Widget* parent)
-    : Widget(parent)
+    : ScrolledPanel(parent, new TextViewRenderer)
 {
-    x = 10;
-    y = 10;
-    width = 100;
-    height = 100;
-    renderer = new TextViewRenderer;
-    LayOutScrolledBody(*this, scrollBar, body);
     scrollBar->valueChanged.Bind(&TextView::OnScrolled, this);
 }
 
 TextView::~TextView() = default;
-
-void TextView::Draw()
-{
-    Widget::Draw();
-    if (renderer)
-        renderer->Draw(this);
-}
-
-void TextView::SetSize(int32_t w, int32_t h)
-{
-    Widget::SetSize(w, h);
-    LayOutScrolledBody(*this, scrollBar, body);
-}
 
 void TextView::SetText(const WideString& text_)
 {

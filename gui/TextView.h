@@ -1,23 +1,16 @@
 #pragma once
 // TextView: a long text (a help page) in a framed body with a scroll bar that shifts the text up
 // pixel by pixel: at value 1 the last line shows just inside the lower edge.
-#include "gui/ListBody.h"
-#include "gui/ScrollBar.h"
-#include "gui/Widget.h"
+#include "gui/ScrolledPanel.h"
 #include "foundation/WideString.h"
 
 #include <cstdint>
 
-class TextView : public Widget {
+class TextView : public ScrolledPanel {
 public:
     // 100 x 100 at (10, 10), empty text, flags 0.
     explicit TextView(Widget* parent);
     ~TextView() override;
-
-    // The frame and the scroll bar, then the text on top.
-    void Draw() override;
-    // Sets the size and re-places the body and the bar.
-    void SetSize(int32_t w, int32_t h) override;
 
     // Replaces the text and requests a redraw; the bar keeps its value.
     void SetText(const WideString& text_);
@@ -25,8 +18,6 @@ public:
     void SetTextFlags(int32_t flags) { textFlags = flags; }
 
     WideString text;
-    ScrollBar* scrollBar = nullptr;
-    ListBody* body = nullptr;
     int32_t textFlags = 0;
 
 private:
