@@ -42,6 +42,7 @@ public:
     // Sets the value (clamped into [0, 1]) and places the thumb; valueChanged fires once.
     void SetValue(double v);
     // Sets the value that stands for position i of n, so that ValueToIndex(n - 1) gives i back.
+    // Not Widget::SetPosition, which moves the bar.
     void SetPosition(uint32_t n, int32_t i);
     // value x n truncated, within 0..n.
     uint32_t ValueToIndex(uint32_t n) const;
@@ -64,6 +65,9 @@ public:
     uint8_t followThumb = 1;
 
 private:
+    // Moving the bar alone is Widget::SetPosition; kept out of reach here so that a call with
+    // two ints cannot mean either one by accident.
+    using Widget::SetPosition;
     // Puts the thumb at the place of the value (the top when it cannot travel), not reporting
     // the move.
     void PlaceThumb();
