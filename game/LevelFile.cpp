@@ -1,11 +1,23 @@
 #include "game/LevelFile.h"
 
 #include "foundation/Md5.h"
+#include "foundation/StreamReader.h"
+#include "foundation/VfsTree.h"
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
+
+// Larger files are refused before their buffer is allocated.
+constexpr int64_t LEVEL_MAX_FILE_BYTES = 64 << 20;
+
+struct ReaderDeleter {
+    void operator()(StreamReader* reader) const { DeleteStreamReader(reader); }
+};
+using ReaderPtr = std::unique_ptr<StreamReader, ReaderDeleter>;
 
 // Sequential little-endian reads over the file's bytes; every read checks what is left.
 class LevelCursor {
@@ -105,6 +117,49 @@ void LevelFile::Clear()
 bool LevelFile::HasMagic(const uint8_t* bytes, uint32_t size)
 {
     return size >= LEVEL_MAGIC_BYTES && std::memcmp(bytes, LEVEL_MAGIC, LEVEL_MAGIC_BYTES) == 0;
+}
+
+bool LevelFile::CheckMagic(StreamReader* reader)
+{
+    uint8_t magic[LEVEL_MAGIC_BYTES];
+    return reader && reader->Seek(0, STREAM_SEEK_BEGIN) >= 0 &&
+           reader->Read(magic, LEVEL_MAGIC_BYTES) == int32_t(LEVEL_MAGIC_BYTES) &&
+           HasMagic(magic, LEVEL_MAGIC_BYTES);
+}
+
+bool LevelFile::Load(const char16_t* path, VfsFolder* root)
+{
+    Clear();
+    if (!root || !path)
+        return false;
+    ReaderPtr reader(root->OpenRead(WideString(path)));
+    if (!reader)
+        return false;
+    const int64_t size = reader->GetSize();
+    if (size < 0 || size > LEVEL_MAX_FILE_BYTES || !CheckMagic(reader.get()))
+        return false;
+    // The whole file is read once; the digest and the parse both work on the buffer.
+    std::vector<uint8_t> buffer(size_t(size) + 1);
+    if (reader->Seek(0, STREAM_SEEK_BEGIN) < 0 || reader->Read(buffer.data(), uint32_t(size)) != int32_t(size))
+        return false;
+    reader.reset();
+    return LoadBytes(buffer.data(), uint32_t(size));
+}
+
+WideString LevelFile::ReadTitle(const char16_t* path, VfsFolder* root)
+{
+    if (!root || !path)
+        return WideString();
+    ReaderPtr reader(root->OpenRead(WideString(path)));
+    if (!reader)
+        return WideString();
+    std::memset(title, 0, sizeof title);
+    if (reader->Seek(LEVEL_TITLE_OFFSET, STREAM_SEEK_BEGIN) < 0 ||
+        reader->Read(title, LEVEL_TITLE_BYTES) != int32_t(LEVEL_TITLE_BYTES)) {
+        std::memset(title, 0, sizeof title);
+        return WideString();
+    }
+    return WideString(GetTitle());
 }
 
 bool LevelFile::LoadBytes(const uint8_t* bytes, uint32_t size)

@@ -5,26 +5,24 @@
 // y downward; a world point (x, y) is shown at view pixel (x - camera x + 120, y - camera y + 120).
 #include "foundation/Stopwatch.h"
 #include "game/LevelFile.h"
+#include "graphics/Polygon.h"
+#include "graphics/Surface.h"
 
 #include <cstdint>
 #include <memory>
-
-class Surface;
 
 // Largest world coordinate magnitude a scene accepts: the collision grid, the minimap and the
 // raster's 16-bit spans are all sized from it.
 inline constexpr float SCENE_MAX_EXTENT = 32767.0f;
 
-struct SceneVertex {
-    float x;
-    float y;
-};
+using SceneVertex = PolygonVertex;
 
 struct ScenePolygon {
     uint32_t flags = 0;  // the file's flags; exactly POLYGON_OUTER for polygon 0
     LevelArray<SceneVertex> vertices;
     LevelArray<uint8_t> vertexFlags;  // one per vertex: the edge from it touches the view
     uint8_t edgeVisible = 0;                 // any edge of the polygon touches the view
+    std::unique_ptr<Polygon> fill;           // scan-converted over vertices, which it borrows
 };
 
 struct SceneObject {
@@ -51,7 +49,8 @@ struct SceneBounds {
 
 class LevelScene {
 public:
-    // An empty scene: scale 10, camera (0, 0), bounds 0; starts the animation stopwatch.
+    // An empty scene: scale 10, camera (0, 0), bounds 0. Loads the context's image pack, starts
+    // the animation stopwatch and looks up the sprites.
     LevelScene();
     ~LevelScene();
     LevelScene(const LevelScene&) = delete;
@@ -85,6 +84,8 @@ public:
     bool IsEdgeVisible(uint32_t polygon, uint32_t vertex) const;
     // Computes the bounds and renders the minimap (none for a level without a valid extent).
     void BuildMinimap();
+    // True when the picture has a sprite.
+    bool HasPictureSprite(uint32_t index) const;
 
     SceneBounds bounds;
     LevelFile levelFile;
@@ -93,12 +94,26 @@ public:
     float scale = 10;
     int32_t foodRemaining = 0;
     int32_t foodTotal = 0;
+    uint32_t bikeImage = 0;          // object image index of "Bike640"
+    uint32_t reversedBikeImage = 0;  // of "BikeF640"
 
     LevelArray<ScenePolygon> polygons;
     LevelArray<SceneObject> objects;
     LevelArray<ScenePicture> pictures;
 
+    // Images of the pack (owned by the image library), null where the pack lacks them.
+    LevelArray<Surface*> pictureSprites;  // one per picture
+    Surface* exitSprite = nullptr;
+    Surface* foodSprite = nullptr;
+    Surface* killerSprite = nullptr;
+    Surface* groundImage = nullptr;
+    Surface* groundTexture = nullptr;
+    Surface* skyImage = nullptr;
+    Surface* wheelSprites[2] = {};  // "wheel640", "wheel1640"
+    Surface* crashSprite = nullptr;
+
     // The minimap: 0.1 pixel per world unit; origin is the world position x 0.1 at pixel (0, 0).
+    std::unique_ptr<Surface> minimap;
     uint32_t minimapWidth = 0;
     uint32_t minimapHeight = 0;
     float minimapOriginX = 0;
@@ -107,6 +122,8 @@ public:
     Stopwatch animationStopwatch;
 
 private:
+    bool Build();
+    void LookUpImages();
     void ReleaseWorld();
     bool BuildWorld();
     bool ComputeBounds(SceneBounds* out) const;

@@ -11,8 +11,8 @@
 
 class Painter;
 
-constexpr int32_t SCREEN_WIDTH = 240;
-constexpr int32_t SCREEN_HEIGHT = 320;
+constexpr int32_t GUI_SCREEN_WIDTH = 240;
+constexpr int32_t GUI_SCREEN_HEIGHT = 320;
 
 class MessageBox : public Widget {
 public:

@@ -346,3 +346,63 @@ open(sys.argv[1], 'wb').write(out)
 }
 
 } // namespace
+
+#include "ProgramFolder.h"
+
+namespace {
+
+TEST(LevelFileOnDisk, LoadReadsThroughTheFileSystem)
+{
+    ProgramFolder folder;
+    LevelSource level = SmallLevel();
+    level.trailer = {9, 9};
+    const std::vector<uint8_t> bytes = WriteLevel(level);
+    folder.Write("Maps\\Pack1\\level1.lev", bytes);
+    std::vector<uint8_t> wrongMagic = bytes;
+    wrongMagic[4] = '5';
+    folder.Write("Maps\\bad.lev", wrongMagic);
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 200);
+    folder.Write("Maps\\cut.lev", cut);
+    folder.Mount();
+
+    LevelFile file;
+    ASSERT_TRUE(file.Load(u"Maps\\Pack1\\level1.lev", folder.Root()));
+    LevelFile fromBytes;
+    ASSERT_TRUE(Load(fromBytes, bytes));
+    EXPECT_EQ(std::memcmp(file.digest, fromBytes.digest, 16), 0);
+    EXPECT_EQ(file.polygons.count, 2u);
+    EXPECT_EQ(file.pictures.count, 1u);
+
+    EXPECT_FALSE(file.Load(u"Maps\\bad.lev", folder.Root()));
+    EXPECT_EQ(file.polygons.count, 0u);
+    EXPECT_FALSE(file.Load(u"Maps\\cut.lev", folder.Root()));
+    EXPECT_FALSE(file.Load(u"Maps\\missing.lev", folder.Root()));
+    EXPECT_FALSE(file.Load(u"maps\\Pack1\\level1.lev", folder.Root()));
+    EXPECT_FALSE(file.Load(u"Maps\\Pack1\\level1.lev", nullptr));
+}
+
+TEST(LevelFileOnDisk, ReadTitle)
+{
+    ProgramFolder folder;
+    LevelSource level;
+    level.title = "Long way down";
+    folder.Write("Maps\\a.lev", WriteLevel(level));
+    level.title = "Up";
+    std::vector<uint8_t> bytes = WriteLevel(level);
+    bytes[0] = 'X';  // the magic is not checked for a title
+    folder.Write("Maps\\b.lev", bytes);
+    folder.Write("Maps\\short.lev", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 60));
+    folder.Mount();
+
+    LevelFile file;
+    ASSERT_TRUE(Load(file, WriteLevel(SmallLevel())));
+    EXPECT_EQ(file.ReadTitle(u"Maps\\a.lev", folder.Root()), std::u16string_view(u"Long way down"));
+    // The title field is cleared before reading, so a shorter title leaves nothing behind.
+    EXPECT_EQ(file.ReadTitle(u"Maps\\b.lev", folder.Root()), std::u16string_view(u"Up"));
+    EXPECT_EQ(file.polygons.count, 2u);  // nothing else of the record changes
+    EXPECT_TRUE(file.ReadTitle(u"Maps\\missing.lev", folder.Root()).IsEmpty());
+    EXPECT_EQ(file.title[0], 'U');  // a missing file leaves the record alone
+    EXPECT_TRUE(file.ReadTitle(u"Maps\\short.lev", folder.Root()).IsEmpty());
+}
+
+} // namespace
