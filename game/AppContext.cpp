@@ -1,10 +1,11 @@
 #include "game/AppContext.h"
 
 #include "foundation/TrigTables.h"
+#include "foundation/VirtualFileSystem.h"
 #include "game/BestTimes.h"
+#include "game/ImageLibrary.h"
 #include "game/SoundManager.h"
 #include "game/UserList.h"
-#include "foundation/VirtualFileSystem.h"
 
 namespace {
 AppContext* instance = nullptr;
@@ -26,6 +27,7 @@ AppContext::AppContext()
 {
     fileSystem = new VirtualFileSystem*(nullptr);
     soundManager = new SoundManager();
+    imageLibrary = new ImageLibrary();
     userList = new UserList();
     bestTimes = new BestTimes();
     trigTables = new TrigTables();
@@ -121,6 +123,8 @@ void AppContext::Destroy()
     }
     delete soundManager;
     soundManager = nullptr;
+    delete imageLibrary;
+    imageLibrary = nullptr;
     delete userList;
     userList = nullptr;
     delete bestTimes;
