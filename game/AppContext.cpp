@@ -3,6 +3,7 @@
 #include "foundation/TrigTables.h"
 #include "foundation/VirtualFileSystem.h"
 #include "game/BestTimes.h"
+#include "game/GameSession.h"
 #include "game/ImageLibrary.h"
 #include "game/SoundManager.h"
 #include "game/UserList.h"
@@ -28,6 +29,7 @@ AppContext::AppContext()
     fileSystem = new VirtualFileSystem*(nullptr);
     soundManager = new SoundManager();
     imageLibrary = new ImageLibrary();
+    session = new GameSession();
     userList = new UserList();
     bestTimes = new BestTimes();
     trigTables = new TrigTables();
@@ -70,7 +72,7 @@ void AppContext::ResetRace()
     ResetRaceState();
 }
 
-bool AppContext::IsPlayback() const { return false; }
+bool AppContext::IsPlayback() const { return session && session->IsPlaybackMode(); }
 
 void AppContext::ResetRaceState()
 {
@@ -123,6 +125,9 @@ void AppContext::Destroy()
     }
     delete soundManager;
     soundManager = nullptr;
+    delete session;
+    session = nullptr;
+    ClearBike();
     delete imageLibrary;
     imageLibrary = nullptr;
     delete userList;
