@@ -5,14 +5,10 @@
 #include "game/ContactRules.h"
 #include "game/GameSession.h"
 #include "game/ImageLibrary.h"
-#include "game/InputRecord.h"
 #include "game/LevelScene.h"
 #include "game/ReplaySession.h"
 #include "game/physics/PhysicsWorld.h"
 #include "graphics/ImageFile.h"
-#include "platform/Clock.h"
-
-#include <memory>
 
 namespace {
 
@@ -20,95 +16,97 @@ constexpr uint64_t STEP_TICKS = 25000;  // one physics step at 40 steps per seco
 // Ticks without a step before a replay is given up (a stopped or paused run).
 constexpr uint32_t MAX_IDLE_TICKS = 100;
 
-// Installs a clock for the lifetime of the object.
-class ClockScope {
-public:
-    explicit ClockScope(ClockSource* clock) : previous(SetClockSource(clock)) {}
-    ~ClockScope() { SetClockSource(previous); }
-    ClockScope(const ClockScope&) = delete;
-    ClockScope& operator=(const ClockScope&) = delete;
+} // namespace
 
-private:
-    ClockSource* previous;
-};
+Surface* LoadPackImage(VfsFolder* folder, const WideString& path) { return LoadImageFromVfs(folder, path).release(); }
 
-// Ends the session's run without writing its recording.
-void CloseSession(GameSession* session)
+FrameRun::FrameRun(const FrameRequest& request) : previousClock(SetClockSource(&clock))
 {
+    if (!Start(request))
+        scene = nullptr;
+}
+
+FrameRun::~FrameRun()
+{
+    GameSession* session = AppContext::Instance()->session;
     if (session->replay) {
         session->replay->Discard();
         session->replay.reset();
     }
     session->Shutdown();
     session->SetInputRecord(nullptr);
+    SetClockSource(previousClock);
 }
 
-bool Fail(std::string* error, const std::string& message)
+bool FrameRun::Start(const FrameRequest& request)
 {
-    if (error)
-        *error = message;
-    return false;
-}
-
-} // namespace
-
-Surface* LoadPackImage(VfsFolder* folder, const WideString& path) { return LoadImageFromVfs(folder, path).release(); }
-
-bool RenderLevelFrame(const FrameRequest& request, Surface& target, std::string* error)
-{
-    ManualClock clock;
-    ClockScope clockScope(&clock);
     AppContext* ctx = AppContext::Instance();
+    GameSession* session = ctx->session;
+    session->Init();
+    session->SetInputRecord(&input);
     DestroyVirtualFileSystem(ctx->fileSystem);
     *ctx->fileSystem = new VirtualFileSystem;
     WideString root = WideString::FromUtf8(request.folder);
-    if ((*ctx->fileSystem)->Init(root.CStr()) != 0 || !(*ctx->fileSystem)->GetRoot())
-        return Fail(error, "cannot read the program folder " + request.folder);
+    if ((*ctx->fileSystem)->Init(root.CStr()) != 0 || !(*ctx->fileSystem)->GetRoot()) {
+        error = "cannot read the program folder " + request.folder;
+        return false;
+    }
     ctx->gameSound = 0;
     ctx->menuSounds = 0;
     ctx->imagePackName.Set(request.imagePack.c_str());
+    ctx->imageLibrary->Shutdown();
     ctx->imageLibrary->loadImage = LoadPackImage;
     ctx->imageLibrary->LoadMenuImages();
 
-    GameSession* session = ctx->session;
-    InputRecord input;
-    session->Init();
-    session->SetInputRecord(&input);
-    if (request.replay.empty()) {
+    const bool playback = !request.replay.empty();
+    if (!playback) {
         const size_t split = request.level.rfind(u'\\');
         const std::u16string pack = split == std::u16string::npos ? USER_LEVELS_PACK : request.level.substr(0, split);
         const std::u16string file = split == std::u16string::npos ? request.level : request.level.substr(split + 1);
         if (!session->SetPack(pack.c_str()) || !session->SetLevelName(file.c_str())) {
-            CloseSession(session);
-            return Fail(error, "the level name is too long");
+            error = "the level name is too long";
+            return false;
         }
         session->UseLastReplay();
     } else if (!session->UseNamedReplay(request.replay.c_str())) {
-        CloseSession(session);
-        return Fail(error, "not a replay file name");
+        error = "not a replay file name";
+        return false;
     }
     session->StartLevel();
-    LevelScene* scene = session->LoadedLevel();
+    scene = session->LoadedLevel();
     if (!scene) {
-        CloseSession(session);
-        return Fail(error, request.replay.empty() ? "cannot load the level" : "cannot play the replay or its level");
+        error = playback ? "cannot play the replay or its level" : "cannot load the level";
+        return false;
     }
-    // A run starts with the camera where the last one left it; the first step centres it on the
-    // bike. Centre it now, as that step would.
+    // A run starts with the camera where the last one left it, and the first step centres it
+    // on the bike: centre it now, as that step would.
     if (session->world && session->bikeBuilt)
         UpdateViewAndRules(*session->world, 0);
     // Each tick applies the replay at the race time it starts with.
-    for (uint32_t idle = 0; !request.replay.empty() && !ctx->stopFlag && ctx->raceTimeMs <= request.raceTimeMs;) {
+    for (uint32_t idle = 0; playback && !ctx->stopFlag && !ctx->raceOver && ctx->raceTimeMs <= request.raceTimeMs;) {
         const float before = ctx->raceTimeMs;
         clock.Advance(STEP_TICKS);
         session->Tick();
         idle = ctx->raceTimeMs == before ? idle + 1 : 0;
-        if (idle > MAX_IDLE_TICKS || ctx->raceOver)
+        if (idle > MAX_IDLE_TICKS)
             break;
     }
-    const bool made = target.Create(240, 320, false) == RASTER_OK;
-    if (made)
-        scene->Draw(&target, true);
-    CloseSession(session);
-    return made || Fail(error, "out of memory");
+    return true;
+}
+
+bool RenderLevelFrame(const FrameRequest& request, Surface& target, std::string* error)
+{
+    FrameRun run(request);
+    if (!run.Scene()) {
+        if (error)
+            *error = run.Error();
+        return false;
+    }
+    if (target.Create(240, 320, false) != RASTER_OK) {
+        if (error)
+            *error = "out of memory";
+        return false;
+    }
+    run.Scene()->Draw(&target, true);
+    return true;
 }

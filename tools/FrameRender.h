@@ -3,13 +3,16 @@
 // its start, or a replay played back to a race time, drawn as the game draws it (view, bottom
 // panel and minimap) into a 240 x 320 surface.
 //
-// It runs the application context's session on a clock of its own (25 ms per replayed step) with
-// the sounds off, and leaves no file behind: the run's recording is discarded.
+// A run uses the application context's file system and session on a clock of its own (25 ms
+// per replayed step) with the sounds off, and leaves no file behind: its recording is discarded.
 #include "foundation/WideString.h"
+#include "game/InputRecord.h"
 #include "graphics/Surface.h"
+#include "platform/Clock.h"
 
 #include <string>
 
+class LevelScene;
 class VfsFolder;
 
 struct FrameRequest {
@@ -22,6 +25,33 @@ struct FrameRequest {
 
 // Reads a ".pzi" image of the file system: a new surface owned by the caller, or null.
 Surface* LoadPackImage(VfsFolder* folder, const WideString& path);
+
+// The session's run of a request, from the mounted folder to the bike in place.
+class FrameRun {
+public:
+    // Mounts the folder, starts the run and plays a replay to its race time.
+    explicit FrameRun(const FrameRequest& request);
+    // Ends the run without writing its recording; the clock goes back.
+    ~FrameRun();
+    FrameRun(const FrameRun&) = delete;
+    FrameRun& operator=(const FrameRun&) = delete;
+
+    // The loaded level, or null when the run could not start (Error says why).
+    LevelScene* Scene() const { return scene; }
+    const std::string& Error() const { return error; }
+    // The run's clock: 25 ms moves a run at 40 steps per second on by one step.
+    ManualClock& Clock() { return clock; }
+
+private:
+    bool Start(const FrameRequest& request);
+
+    ManualClock clock;
+    ClockSource* previousClock;
+    InputRecord input;
+    LevelScene* scene = nullptr;
+    std::string error;
+};
+
 // Renders the frame into target (made 240 x 320); false with a message when the folder, level
 // or replay cannot be used.
 bool RenderLevelFrame(const FrameRequest& request, Surface& target, std::string* error);
