@@ -2,7 +2,16 @@
 
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
+#include "graphics/BitmapFont.h"
+#include "graphics/ImageFile.h"
 #include "graphics/Surface.h"
+
+const char16_t* const FONT_PATHS[FONT_COUNT] = {
+    u"images\\font2",
+    u"images\\fontbold",
+    u"images\\fontsmall",
+    u"images\\font20",
+};
 
 const char16_t* const MENU_IMAGE_PATHS[MENU_IMAGE_COUNT] = {
     u"images\\loading.pzi",          u"_menu\\Background.pzi",       u"_menu\\Background2top.pzi",
@@ -53,17 +62,32 @@ bool IsNamePlusExtension(std::u16string_view fileName, std::u16string_view name)
 
 } // namespace
 
-ImageLibrary::ImageLibrary() : loadImage(nullptr) {}
+ImageLibrary::ImageLibrary() : loadImage(LoadImageFromVfs) {}
 
 ImageLibrary::~ImageLibrary() { Shutdown(); }
 
 int ImageLibrary::Init()
 {
+    LoadFonts();
     LoadMenuImages();
     return 1;
 }
 
-Surface* ImageLibrary::LoadFrom(VfsFolder* folder, const char16_t* path) const
+void ImageLibrary::LoadFonts()
+{
+    VfsFolder* root = RootFolder();
+    for (uint32_t i = 0; i < FONT_COUNT; i++) {
+        if (fonts[i])
+            continue;
+        fonts[i] = std::make_unique<BitmapFont>();
+        if (root)
+            fonts[i]->Load(root, WideString(FONT_PATHS[i]));
+    }
+}
+
+BitmapFont* ImageLibrary::Font(uint32_t index) const { return index < FONT_COUNT ? fonts[index].get() : nullptr; }
+
+std::unique_ptr<Surface> ImageLibrary::LoadFrom(VfsFolder* folder, const char16_t* path) const
 {
     return folder && loadImage ? loadImage(folder, WideString(path)) : nullptr;
 }
@@ -75,7 +99,7 @@ void ImageLibrary::LoadMenuImages()
     menuImages = std::make_unique<std::unique_ptr<Surface>[]>(MENU_IMAGE_COUNT);
     VfsFolder* root = RootFolder();
     for (uint32_t i = 0; i < MENU_IMAGE_COUNT; i++)
-        menuImages[i].reset(LoadFrom(root, MENU_IMAGE_PATHS[i]));
+        menuImages[i] = LoadFrom(root, MENU_IMAGE_PATHS[i]);
 }
 
 int ImageLibrary::LoadPack()
@@ -107,7 +131,7 @@ int ImageLibrary::LoadPack()
     for (uint32_t i = 0; i < OBJECT_IMAGE_COUNT; i++) {
         const WideString name(OBJECT_IMAGE_NAMES[i]);
         VfsFolder* from = source->FindFileByPath(name) ? source : fallback;
-        objectImages[i].reset(LoadFrom(from, OBJECT_IMAGE_NAMES[i]));
+        objectImages[i] = LoadFrom(from, OBJECT_IMAGE_NAMES[i]);
     }
     loadedPack = selectedName;
     return 1;
@@ -123,6 +147,8 @@ void ImageLibrary::Shutdown()
 {
     menuImages.reset();
     FreePack();
+    for (uint32_t i : {1, 0, 2, 3})
+        fonts[i].reset();
 }
 
 Surface* ImageLibrary::MenuImage(uint32_t index) const

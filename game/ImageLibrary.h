@@ -1,15 +1,19 @@
 #pragma once
-// Every image of the program: the 43 menu images loaded once at start-up and the 53
-// level-object images of the selected image pack (a folder under "images\packs"), completed
-// from "images\packs\default" or, without it, from the first pack folder.
+// Every image and font of the program: the four bitmap fonts and the 43 menu images loaded
+// once at start-up, and the 53 level-object images of the selected image pack (a folder under
+// "images\packs"), completed from "images\packs\default" or, without it, from the first pack
+// folder.
 #include "foundation/WideString.h"
 
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
+class BitmapFont;
 class Surface;
 class VfsFolder;
+
+inline constexpr uint32_t FONT_COUNT = 4;
 
 inline constexpr uint32_t MENU_IMAGE_COUNT = 43;
 inline constexpr uint32_t OBJECT_IMAGE_COUNT = 53;
@@ -17,12 +21,14 @@ inline constexpr uint32_t MENU_IMAGE_LOADING2 = 37;
 inline constexpr uint32_t MENU_IMAGE_BOTTOM_PANEL = 40;
 inline constexpr uint32_t OBJECT_IMAGE_GROUND = 9;
 
-// Paths of the menu images and file names of the object images, by index.
+// Paths of the fonts (without extension), of the menu images and file names of the object
+// images, by index.
+extern const char16_t* const FONT_PATHS[FONT_COUNT];
 extern const char16_t* const MENU_IMAGE_PATHS[MENU_IMAGE_COUNT];
 extern const char16_t* const OBJECT_IMAGE_NAMES[OBJECT_IMAGE_COUNT];
 
-// Reads one image file of the file system: a new surface owned by the caller, or null.
-using ImageLoader = Surface* (*)(VfsFolder* folder, const WideString& path);
+// Reads one image file of the file system: a new surface, or null.
+using ImageLoader = std::unique_ptr<Surface> (*)(VfsFolder* folder, const WideString& path);
 
 class ImageLibrary {
 public:
@@ -33,8 +39,11 @@ public:
     ImageLibrary(const ImageLibrary&) = delete;
     ImageLibrary& operator=(const ImageLibrary&) = delete;
 
-    // LoadMenuImages; returns 1.
+    // LoadFonts, then LoadMenuImages; returns 1.
     int Init();
+    // Fills each empty font slot with a font loaded from the root folder; a font whose files
+    // are missing stays in its slot, empty.
+    void LoadFonts();
     // Loads the 43 menu images from the root folder once; a missing file leaves its entry null.
     void LoadMenuImages();
     // Loads the object images of the context's image pack unless that pack is loaded already:
@@ -42,9 +51,12 @@ public:
     int LoadPack();
     // Frees the object images; no pack is loaded afterwards.
     void FreePack();
-    // Frees the menu images and the pack.
+    // Frees the menu images, the pack and the fonts.
     void Shutdown();
 
+    // Font 0 "images\font2", 1 "images\fontbold", 2 "images\fontsmall", 3 "images\font20";
+    // null before LoadFonts or for an index out of range.
+    BitmapFont* Font(uint32_t index) const;
     // The name of the loaded pack (empty when none is).
     WideString PackName() const { return loadedPack; }
     // A menu image, or null for a missing one or an index out of range.
@@ -70,12 +82,13 @@ public:
     // Blits a whole menu image at (x, y) with flip flags and an alpha byte; returns 1.
     int BlitMenuImage(int32_t x, int32_t y, Surface* target, uint32_t index, uint32_t flags, uint8_t alpha) const;
 
-    // The reader of image files (replaceable for tests).
+    // The reader of image files, LoadImageFromVfs (replaceable for tests).
     ImageLoader loadImage;
 
 private:
-    Surface* LoadFrom(VfsFolder* folder, const char16_t* path) const;
+    std::unique_ptr<Surface> LoadFrom(VfsFolder* folder, const char16_t* path) const;
 
+    std::unique_ptr<BitmapFont> fonts[FONT_COUNT];
     std::unique_ptr<std::unique_ptr<Surface>[]> menuImages;    // none until loaded
     std::unique_ptr<std::unique_ptr<Surface>[]> objectImages;  // none while no pack is loaded
     WideString loadedPack;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -14,12 +15,12 @@ namespace {
 std::map<const Surface*, std::string> origins;
 int loads = 0;
 
-Surface* FakeLoad(VfsFolder* folder, const WideString& path)
+std::unique_ptr<Surface> FakeLoad(VfsFolder* folder, const WideString& path)
 {
     if (!folder->FindFileByPath(path))
         return nullptr;
-    Surface* image = new Surface;
-    origins[image] = folder->GetPath().ToUtf8() + "\\" + path.ToUtf8();
+    auto image = std::make_unique<Surface>();
+    origins[image.get()] = folder->GetPath().ToUtf8() + "\\" + path.ToUtf8();
     loads++;
     return image;
 }
@@ -82,7 +83,7 @@ TEST_F(ImageLibraryTest, FallbackFolders)
     for (const auto& c : cases) {
         SetUp();
         AppContext::Instance(true);
-        std::filesystem::remove_all(folder.path / "images");
+        folder.Remove("images");
         for (const std::string& pack : c.packs)
             WholePack(pack);
         ImageLibrary* images = Library(c.selected);
@@ -197,6 +198,116 @@ TEST_F(ImageLibraryTest, NoFileSystemLoadsNothing)
     EXPECT_EQ(images->Init(), 1);
     EXPECT_EQ(images->MenuImage(0), nullptr);
     EXPECT_EQ(loads, 0);
+}
+
+} // namespace
+
+#include "graphics/BitmapFont.h"
+#include "graphics/FontMetrics.h"
+#include "tools/FontWriter.h"
+#include "tools/ImageWriter.h"
+
+namespace {
+
+std::vector<uint8_t> SquareImage()
+{
+    Surface image;
+    image.Create(5, 3, false);
+    for (uint16_t i = 0; i < 15; i++)
+        image.Pixels()[i] = uint16_t(0x0841 * (i + 1));
+    return EncodeImage(image);
+}
+
+std::vector<uint8_t> TwoPixelImage()
+{
+    Surface image;
+    image.Create(2, 1, false);
+    image.Pixels()[0] = 0xF800;
+    image.Pixels()[1] = 0x07E0;
+    return EncodeImage(image);
+}
+
+TEST(ImageLibraryFiles, ReadsImagesAndFontsFromTheProgramFolder)
+{
+    ProgramFolder folder;
+    folder.Write("images\\packs\\default\\qfood.pzi", TwoPixelImage());
+    folder.Write("images\\packs\\default\\qexit.pzi", {0xB7, 0xFE, 9});  // not an image
+    folder.Write("_menu\\Selection.pzi", TwoPixelImage());
+    FontMetrics metrics;
+    metrics.ranges = {{0, 2, u'A'}};
+    metrics.spans = {{0, 1}, {1, 2}};
+    metrics.kerningIndex = {{0, 0}, {0, 0}};
+    metrics.lineHeight = 1;
+    folder.Write("images\\font2.fnt", EncodeFontMetrics(metrics));
+    folder.Write("images\\font2.pzi", TwoPixelImage());
+    AppContext* context = folder.Mount();
+    ImageLibrary* images = context->imageLibrary;
+
+    EXPECT_EQ(images->Font(0), nullptr);
+    ASSERT_EQ(images->Init(), 1);
+    ASSERT_NE(images->MenuImage(32), nullptr);
+    EXPECT_EQ(images->MenuImage(32)->Width(), 2);
+    EXPECT_EQ(images->MenuImage(32)->Pixels()[1], 0x07E0);
+    EXPECT_EQ(images->MenuImage(0), nullptr);
+    for (uint32_t i = 0; i < FONT_COUNT; i++)
+        ASSERT_NE(images->Font(i), nullptr) << i;  // missing files leave empty fonts
+    EXPECT_EQ(images->Font(0)->GlyphIndex(u'B'), 1);
+    EXPECT_EQ(images->Font(1)->GlyphIndex(u'B'), BitmapFont::NO_GLYPH);
+    EXPECT_EQ(images->Font(4), nullptr);
+    BitmapFont* first = images->Font(0);
+    images->LoadFonts();
+    EXPECT_EQ(images->Font(0), first);  // filled slots are kept
+
+    ASSERT_EQ(images->LoadPack(), 1);
+    ASSERT_NE(images->FindObjectImage(u"qfood"), nullptr);
+    EXPECT_EQ(images->FindObjectImage(u"qfood")->Pixels()[0], 0xF800);
+    EXPECT_EQ(images->FindObjectImage(u"qexit"), nullptr);
+
+    images->Shutdown();
+    EXPECT_EQ(images->Font(0), nullptr);
+    EXPECT_EQ(images->MenuImage(32), nullptr);
+    EXPECT_EQ(images->ObjectImage(37), nullptr);
+}
+
+TEST(ImageLibraryFiles, DrawHelpersDrawTheImagesTheyAreGiven)
+{
+    ProgramFolder folder;
+    folder.Write("_menu\\Selection.pzi", TwoPixelImage());
+    folder.Write("images\\packs\\default\\Bike640.pzi", SquareImage());
+    ImageLibrary* images = folder.Mount()->imageLibrary;
+    images->Init();
+    images->LoadPack();
+    Surface target;
+    target.Create(4, 4, false);
+    EXPECT_EQ(images->DrawMenuImage(1, 2, &target, 32), 1);
+    EXPECT_EQ(target.Pixels()[2 * 4 + 1], 0xF800);
+    EXPECT_EQ(target.Pixels()[2 * 4 + 2], 0x07E0);
+    EXPECT_EQ(images->BlitMenuImage(0, 0, &target, 32, BLIT_FLIP_H, 255), 1);
+    EXPECT_EQ(target.Pixels()[0], 0x07E0);
+    EXPECT_EQ(target.Pixels()[1], 0xF800);
+    EXPECT_EQ(images->DrawMenuImageAtOrigin(&target, 32), 1);
+    EXPECT_EQ(target.Pixels()[0], 0xF800);
+    // Missing images and indices out of range draw nothing and still answer 1.
+    EXPECT_EQ(images->DrawMenuImage(0, 3, &target, 43), 1);
+    EXPECT_EQ(images->DrawMenuImage(0, 3, &target, 1), 1);
+    EXPECT_EQ(target.Pixels()[3 * 4], 0);
+    EXPECT_EQ(images->DrawObjectImage(0, 0, &target, 53, 1.0f, 0.0f), 1);
+
+    // The object image turns about its centre: the same as the raster's own rotated draw with
+    // the sine and the cosine in its order.
+    Surface turned, expected, swapped;
+    for (Surface* s : {&turned, &expected, &swapped})
+        s->Create(16, 16, false);
+    const Surface* bike = images->ObjectImage(49);
+    ASSERT_NE(bike, nullptr);
+    EXPECT_EQ(images->DrawObjectImage(8, 7, &turned, 49, 0.8f, 0.6f), 1);
+    expected.DrawRotated(8, 7, bike, 0.6f, 0.8f, 0);
+    swapped.DrawRotated(8, 7, bike, 0.8f, 0.6f, 0);
+    const auto same = [](const Surface& a, const Surface& b) {
+        return std::equal(a.Pixels(), a.Pixels() + 256, b.Pixels());
+    };
+    EXPECT_TRUE(same(turned, expected));
+    EXPECT_FALSE(same(turned, swapped));
 }
 
 } // namespace

@@ -347,9 +347,9 @@ TEST(LevelScene, CameraMoves)
 
 namespace {
 
-Surface* AnyImage(VfsFolder* folder, const WideString& path)
+std::unique_ptr<Surface> AnyImage(VfsFolder* folder, const WideString& path)
 {
-    return folder->FindFileByPath(path) ? new Surface : nullptr;
+    return folder->FindFileByPath(path) ? std::make_unique<Surface>() : nullptr;
 }
 
 TEST(LevelSceneOnDisk, LoadsByPathAndLooksUpItsImages)
