@@ -125,11 +125,11 @@ void AppContext::Destroy()
     }
     delete soundManager;
     soundManager = nullptr;
+    delete imageLibrary;
+    imageLibrary = nullptr;
     delete session;
     session = nullptr;
     ClearBike();
-    delete imageLibrary;
-    imageLibrary = nullptr;
     delete userList;
     userList = nullptr;
     delete bestTimes;

@@ -136,6 +136,8 @@ TEST_F(LevelLoading, TheBikeStandsAtTheStartObject)
 
 TEST_F(LevelLoading, TheLoadedLevelIsKeptUntilTheImagePackChanges)
 {
+    folder.Write("images\\packs\\default\\sky.pzi", {1});
+    folder.Write("images\\packs\\night\\sky.pzi", {1});
     Load("start 2 5\n");
     LevelScene* scene = session->world->scene;
     scene->cameraX = 1234;

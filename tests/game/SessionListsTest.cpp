@@ -22,23 +22,7 @@ std::vector<std::string> Utf8(const std::optional<NameList>& list)
     return out;
 }
 
-constexpr const char* LEVEL = R"(
-title "%s"
-polygon outer
-  30 2
-  -10 2
-  -10 -10
-  30 -10
-end
-start 2 1.6
-)";
-
-std::string Level(const char* title)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, LEVEL, title);
-    return text;
-}
+std::string Level(const char* title) { return RoomLevel("start 2 1.6\n", 30, title); }
 
 class SessionLists : public SessionTest {
 protected:
@@ -78,8 +62,8 @@ TEST_F(SessionLists, PacksImagePacksAndReplaysInTheOrderOfTheFileTree)
 
 TEST_F(SessionLists, AMissingFolderGivesNoList)
 {
-    std::filesystem::remove_all(folder.path / "images");
-    std::filesystem::remove_all(folder.path / "Replays");
+    std::filesystem::remove_all(folder.folder.disk / "images");
+    std::filesystem::remove_all(folder.folder.disk / "Replays");
     folder.Mount();
     std::optional<NameList> images, replays, levels;
     session->ListImagePacks(images);
@@ -150,9 +134,9 @@ TEST_F(SessionLists, DeletingAReplayTakesTheFileAndItsEntry)
 {
     session->DeleteReplay(u"..\\Users.dat");
     session->DeleteReplay(u"missing.rep");
-    EXPECT_TRUE(std::filesystem::exists(folder.path / "Users.dat"));
+    EXPECT_TRUE(std::filesystem::exists(folder.folder.disk / "Users.dat"));
     session->DeleteReplay(u"a.rep");
-    EXPECT_FALSE(std::filesystem::exists(folder.path / "Replays" / "a.rep"));
+    EXPECT_FALSE(std::filesystem::exists(folder.folder.disk / "Replays" / "a.rep"));
     std::optional<NameList> replays;
     session->ListReplays(replays);
     EXPECT_EQ(Utf8(replays), (std::vector<std::string>{"LastReplay.rep"}));
@@ -161,7 +145,7 @@ TEST_F(SessionLists, DeletingAReplayTakesTheFileAndItsEntry)
 TEST_F(SessionLists, TheLastReplayIsSavedUnderASafeName)
 {
     EXPECT_TRUE(session->SaveLastReplayAs(WideString(u"mine")));
-    const std::filesystem::path saved = folder.path / "Replays" / "mine.rep";
+    const std::filesystem::path saved = folder.folder.disk / "Replays" / "mine.rep";
     ASSERT_TRUE(std::filesystem::exists(saved));
     EXPECT_EQ(std::filesystem::file_size(saved), 6u);
     std::optional<NameList> replays;
@@ -171,10 +155,10 @@ TEST_F(SessionLists, TheLastReplayIsSavedUnderASafeName)
     for (const char16_t* bad : {u"..\\..\\Users", u"a/b", u"", u"\x01"})
         EXPECT_FALSE(session->SaveLastReplayAs(WideString(bad)));
     EXPECT_FALSE(session->SaveLastReplayAs(WideString(std::u16string(100, u'x').c_str())));
-    std::filesystem::remove(folder.path / "Replays" / "LastReplay.rep");
+    std::filesystem::remove(folder.folder.disk / "Replays" / "LastReplay.rep");
     folder.Mount();
     EXPECT_FALSE(session->SaveLastReplayAs(WideString(u"other")));
-    EXPECT_FALSE(std::filesystem::exists(folder.path / "Replays" / "other.rep"));
+    EXPECT_FALSE(std::filesystem::exists(folder.folder.disk / "Replays" / "other.rep"));
 }
 
 struct TimeCase {

@@ -12,17 +12,8 @@
 
 namespace {
 
-constexpr const char* ROOM = R"(
-title "Room"
-polygon outer
-  30 2
-  -10 2
-  -10 -10
-  30 -10
-end
-start 2 1.6
-exit 1.5 1.4
-)";
+// The exit lies at the start: a run finishes at once.
+const std::string ROOM = RoomLevel("start 2 1.6\nexit 1.5 1.4\n");
 
 std::string FileBytes(const std::filesystem::path& path)
 {
@@ -66,7 +57,7 @@ protected:
         }
     }
 
-    std::filesystem::path LastReplay() const { return folder.path / "Replays" / "LastReplay.rep"; }
+    std::filesystem::path LastReplay() const { return folder.folder.disk / "Replays" / "LastReplay.rep"; }
     uint32_t BestTimesOf(const char16_t* key)
     {
         ctx->bestTimes->Select(key);
@@ -227,7 +218,7 @@ TEST_F(SessionSelection, WatchingAReplayOfAMissingLevelChangesNoProfile)
     session->SelectLevel(0); // another level is loaded when the replay starts
     Run();
     session->EndLevel();
-    std::filesystem::remove(folder.path / "Maps" / "Five" / "05.lev");
+    std::filesystem::remove(folder.folder.disk / "Maps" / "Five" / "05.lev");
     folder.Mount();
     const std::string recorded = FileBytes(LastReplay());
     const uint32_t done = ctx->userList->Current()->FindProgress(u"Five")->levelsDone;
@@ -260,6 +251,26 @@ TEST_F(SessionSelection, SkippingAndMarkingGoThroughTheCurrentUser)
     EXPECT_TRUE(session->SkipCurrentLevel());
     EXPECT_EQ(ctx->userList->Current()->FindProgress(u"Five")->levelsDone, 1u);
     EXPECT_FALSE(session->SkipLevelAt(9));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SessionSelection, ARaceResetKeepsTheReplayedResultOnlyInPlayback)
+{
+    for (bool playback : {true, false}) {
+        if (playback)
+            session->SetPlaybackMode(false);
+        else
+            session->SetLiveMode(false);
+        ctx->finalTimeMs = 5;
+        ctx->crashed = ctx->aborted = 1;
+        ctx->ResetRaceState();
+        EXPECT_EQ(ctx->finalTimeMs, playback ? 5.0f : 0.0f);
+        EXPECT_EQ(ctx->crashed, playback);
+        EXPECT_EQ(ctx->aborted, playback);
+    }
 }
 
 } // namespace
