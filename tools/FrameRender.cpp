@@ -8,7 +8,6 @@
 #include "game/LevelScene.h"
 #include "game/ReplaySession.h"
 #include "game/physics/PhysicsWorld.h"
-#include "graphics/ImageFile.h"
 
 namespace {
 
@@ -18,7 +17,6 @@ constexpr uint32_t MAX_IDLE_TICKS = 100;
 
 } // namespace
 
-Surface* LoadPackImage(VfsFolder* folder, const WideString& path) { return LoadImageFromVfs(folder, path).release(); }
 
 FrameRun::FrameRun(const FrameRequest& request) : previousClock(SetClockSource(&clock))
 {
@@ -55,7 +53,6 @@ bool FrameRun::Start(const FrameRequest& request)
     ctx->menuSounds = 0;
     ctx->imagePackName.Set(request.imagePack.c_str());
     ctx->imageLibrary->Shutdown();
-    ctx->imageLibrary->loadImage = LoadPackImage;
     ctx->imageLibrary->LoadMenuImages();
 
     const bool playback = !request.replay.empty();

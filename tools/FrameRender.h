@@ -13,7 +13,6 @@
 #include <string>
 
 class LevelScene;
-class VfsFolder;
 
 struct FrameRequest {
     std::string folder;          // the program folder on disk
@@ -22,9 +21,6 @@ struct FrameRequest {
     float raceTimeMs = 0;        // replay: the race time of the shown bike (whole steps of 25 ms)
     std::u16string imagePack = u"default";
 };
-
-// Reads a ".pzi" image of the file system: a new surface owned by the caller, or null.
-Surface* LoadPackImage(VfsFolder* folder, const WideString& path);
 
 // The session's run of a request, from the mounted folder to the bike in place.
 class FrameRun {

@@ -8,7 +8,6 @@
 #include "game/physics/BodyVertex.h"
 #include "game/physics/RigidBody.h"
 #include "platform/Clock.h"
-#include "tools/FrameRender.h"
 #include "tools/ImageWriter.h"
 #include "tools/LevelText.h"
 #include "tools/SamplePack.h"
@@ -58,7 +57,6 @@ protected:
         ctx = folder.Mount();
         // Images are read again from the folder as it is now.
         ctx->imageLibrary->Shutdown();
-        ctx->imageLibrary->loadImage = LoadPackImage;
         ctx->imageLibrary->LoadMenuImages();
         std::vector<uint8_t> bytes;
         std::string error;
@@ -167,7 +165,7 @@ TEST_F(SceneDraw, TheGroundTextureFillsOutsidePolygonZeroAndInsideTheOthers)
         options.groundImage = c.groundImage;
         WritePack(options);
         if (!c.groundImage)
-            std::filesystem::remove(folder.path / "images/packs/default/ground.pzi");
+            folder.Remove("images\\packs\\default\\ground.pzi");
         Load(level);
         Draw(c.cameraX, c.cameraY);
         // World point (x, y) lands on view pixel (x + ox, y + oy).
@@ -257,7 +255,7 @@ TEST_F(SceneDraw, ObjectsShowTheFrameOfTheAnimationCounter)
 TEST_F(SceneDraw, ObjectsAreDrawnLessThan140UnitsFromTheCamera)
 {
     WritePack();
-    std::filesystem::remove(folder.path / "_menu/Bottomlayer.pzi");  // rows 240.. stay visible
+    folder.Remove("_menu\\Bottomlayer.pzi");  // rows 240.. stay visible
     Load(ROOM + "exit 60 139.9\nexit 100 140\nexit 60 -139.9\nexit 60 -140\nexit 139.9 0\nexit 140 0\n"
                 "exit -139.9 0\nexit -140 0\n");
     for (uint32_t i = 0; i < 8; i++)
@@ -281,7 +279,7 @@ TEST_F(SceneDraw, SheetsLowerThanOneFrameDrawNothing)
     Surface shortSheet;
     ASSERT_EQ(shortSheet.Create(33, 20, false), RASTER_OK);
     std::fill_n(shortSheet.Pixels(), 33 * 20, SamplePixel(SampleImage::Exit));
-    ASSERT_TRUE(WriteImageFile((folder.path / "images/packs/default/qexit.pzi").string(), shortSheet));
+    ASSERT_TRUE(WriteImageFile((folder.folder.disk / "images/packs/default/qexit.pzi").string(), shortSheet));
     Load(ROOM + "exit 0 0\nfood 50 0\n");
     clock.Advance(150000 * 7);
     Draw(0, 0);
@@ -545,7 +543,7 @@ TEST_F(SceneDraw, TheBottomPanelFillsTheRowsBelowTheView)
     EXPECT_TRUE(Filled(0, 251, 9, 60, PANEL));
     EXPECT_TRUE(Filled(129, 251, 111, 60, PANEL));
     // Without the panel image the rows keep what they held.
-    std::filesystem::remove(folder.path / "_menu/Bottomlayer.pzi");
+    folder.Remove("_menu\\Bottomlayer.pzi");
     Load(ROOM);
     Draw(0, 0);
     EXPECT_TRUE(Filled(0, 240, 240, 11, 0x1234));

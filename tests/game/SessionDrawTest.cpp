@@ -8,26 +8,13 @@
 #include "platform/Display.h"
 #include "platform/Window.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "tools/FrameRender.h"
 #include "tools/SamplePack.h"
 
 #include <vector>
 
 namespace {
 
-constexpr const char* ROOM = R"(
-title "Room"
-ground brick
-sky sky
-polygon outer
-  30 2
-  -10 2
-  -10 -10
-  30 -10
-end
-start 2 1.6
-exit 20 1
-)";
+const std::string ROOM = RoomLevel("ground brick\nsky sky\nstart 2 1.6\nexit 20 1\n");
 
 constexpr uint16_t HUD_MARK = 0x1234;  // no level drawing makes this value
 constexpr uint64_t FRAME_US = 12500;    // 80 frames per second
@@ -63,7 +50,6 @@ protected:
             folder.Write(file.path, file.bytes);
         WriteLevel("Maps\\Pack\\01.lev", ROOM);
         Start();
-        ctx->imageLibrary->loadImage = LoadPackImage;
         ctx->imageLibrary->LoadMenuImages();
         ctx->display = display.get();
         ctx->screenSurface = &screen;

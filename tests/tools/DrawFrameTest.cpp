@@ -6,7 +6,7 @@
 #include "game/GameSession.h"
 #include "game/LevelScene.h"
 #include "game/physics/RigidBody.h"
-#include "tests/game/ProgramFolder.h"
+#include "tests/game/SessionFixture.h"
 #include "tools/DiskFile.h"
 #include "tools/FrameRender.h"
 #include "tools/LevelText.h"
@@ -22,20 +22,7 @@ namespace {
 using tool_test::RunTool;
 
 // A long flat floor at y = 2 (64 world units) with the exit far ahead.
-constexpr const char* LEVEL = R"(
-title "Flat"
-ground brick
-sky sky
-polygon outer
-  300 2
-  -10 2
-  -10 -10
-  300 -10
-end
-start 2 1.6
-exit 290 1
-picture tree1 4 0
-)";
+const std::string LEVEL = RoomLevel("ground brick\nsky sky\nstart 2 1.6\nexit 290 1\npicture tree1 4 0\n", 300, "Flat");
 
 class DrawFrame : public ::testing::Test {
 protected:
@@ -52,7 +39,7 @@ protected:
     FrameRequest Request() const
     {
         FrameRequest request;
-        request.folder = folder.path.string();
+        request.folder = folder.folder.disk.string();
         request.level = u"Pack\\01.lev";
         return request;
     }
@@ -91,11 +78,11 @@ TEST_F(DrawFrame, TheBikeStandsAtTheStartInTheMiddleOfTheView)
     EXPECT_EQ(right, bike);
     EXPECT_EQ(frame.Pixels()[245 * 240], SamplePixel(SampleImage::Panel));
     // Nothing was written into the folder.
-    EXPECT_FALSE(std::filesystem::exists(folder.path / "Replays"));
+    EXPECT_FALSE(std::filesystem::exists(folder.folder.disk / "Replays"));
 
     // The command writes the same frame as a PNG.
-    const std::string png = (folder.path / "start.png").string();
-    ASSERT_EQ(RunTool("drawframe", {folder.path.string(), "Pack/01.lev", png}), 0);
+    const std::string png = (folder.folder.disk / "start.png").string();
+    ASSERT_EQ(RunTool("drawframe", {folder.folder.disk.string(), "Pack/01.lev", png}), 0);
     const RgbaImage image = ReadPng(png);
     const RgbaImage expected = RgbaFromSurface(frame);
     EXPECT_EQ(image.width, 240);
@@ -123,7 +110,7 @@ TEST_F(DrawFrame, AReplayShowsTheRunAsItWasDrawn)
         EXPECT_LT(AppContext::Instance()->wheelBodyLeft->position.x, 40.0f);  // from 64, driving left
         session->EndLevel();  // writes Replays\LastReplay.rep
     }
-    ASSERT_TRUE(std::filesystem::exists(folder.path / "Replays" / "LastReplay.rep"));
+    ASSERT_TRUE(std::filesystem::exists(folder.folder.disk / "Replays" / "LastReplay.rep"));
 
     FrameRequest request = Request();
     request.replay = u"LastReplay.rep";
@@ -143,14 +130,14 @@ TEST_F(DrawFrame, AReplayShowsTheRunAsItWasDrawn)
     EXPECT_NE(std::vector<uint16_t>(start.Pixels(), start.Pixels() + 240 * 240),
               std::vector<uint16_t>(replayed.Pixels(), replayed.Pixels() + 240 * 240));
 
-    const std::string png = (folder.path / "replay.png").string();
-    ASSERT_EQ(RunTool("drawframe", {folder.path.string(), "--replay", "LastReplay.rep", "--time", "525", png}), 0);
+    const std::string png = (folder.folder.disk / "replay.png").string();
+    ASSERT_EQ(RunTool("drawframe", {folder.folder.disk.string(), "--replay", "LastReplay.rep", "--time", "525", png}), 0);
     EXPECT_TRUE(ReadPng(png).rgba == RgbaFromSurface(replayed).rgba);
 }
 
 TEST_F(DrawFrame, RefusesWhatItCannotDraw)
 {
-    const std::string root = folder.path.string(), png = (folder.path / "x.png").string();
+    const std::string root = folder.folder.disk.string(), png = (folder.folder.disk / "x.png").string();
     const struct {
         std::vector<std::string> arguments;
         int status;
