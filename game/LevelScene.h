@@ -87,6 +87,24 @@ public:
     // True when the picture has a sprite.
     bool HasPictureSprite(uint32_t index) const;
 
+    // Drawing (the target is 240 pixels wide with at least 320 rows): the view, the bottom
+    // panel and the minimap, with the bike when asked.
+    void Draw(Surface* target, bool drawBike);
+    // The scrolling sky, or a black view without one.
+    void DrawSky(Surface* target);
+    // Every picture with a sprite, unculled (the ground covers them).
+    void DrawPictures(Surface* target);
+    // The ground texture over the polygons' fills.
+    void DrawGround(Surface* target);
+    // Exit, food and killer sprites in their current animation frame.
+    void DrawObjects(Surface* target);
+    // Both wheels, the bike body and the crash sprite.
+    void DrawBike(Surface* target);
+    // The minimap window at (9, 251) with its object and bike marks.
+    void DrawMinimap(Surface* target);
+    // True when the object is not taken and lies less than 140 units from the camera on both axes.
+    bool IsObjectVisible(uint32_t index) const;
+
     SceneBounds bounds;
     LevelFile levelFile;
     float cameraX = 0;
