@@ -4,7 +4,7 @@
 #include "foundation/StreamReader.h"
 #include "foundation/VirtualFileSystem.h"
 #include "frontend/LocalizationTable.h"
-#include "tests/support/TempFolder.h"
+#include "tests/frontend/FrontendSupport.h"
 #include "tools/LocalizationFile.h"
 
 #include <gtest/gtest.h>
@@ -40,20 +40,6 @@ void PutU32(Bytes& bytes, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; i++)
         bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
-std::string Shell(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        output.append(chunk, n);
-    pclose(pipe);
-    return output;
 }
 
 std::string Hex(const std::u16string& text)

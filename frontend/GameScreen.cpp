@@ -1,0 +1,172 @@
+#include "frontend/GameScreen.h"
+
+#include "game/AppContext.h"
+#include "game/BestTimes.h"
+#include "game/GameSession.h"
+#include "game/RaceTime.h"
+
+namespace {
+
+GameSession* Session() { return AppContext::Instance()->session; }
+
+// The inputs held while their control key is down, in the order the slots are tested.
+struct HeldInput {
+    int slot;
+    uint32_t input;
+};
+constexpr HeldInput HELD_INPUTS[] = {
+    {1, INPUT_LEAN_RIGHT},
+    {0, INPUT_LEAN_LEFT},
+    {2, INPUT_THROTTLE},
+    {3, INPUT_BRAKE},
+};
+constexpr int TURN_SLOT = 4;
+constexpr int PAUSE_SLOT = 5;
+
+} // namespace
+
+GameScreen::~GameScreen()
+{
+    if (GameSession* session = Session(); session && session->input == &input)
+        session->SetInputRecord(nullptr);
+}
+
+int GameScreen::Enter()
+{
+    nextScreen = SCREEN_STAY;
+    PrepareBestTime();
+    Session()->StartLevel();
+    return 0;
+}
+
+int GameScreen::Leave()
+{
+    if (!AppContext::Instance()->stopFlag)
+        EndGame();
+    return 0;
+}
+
+int GameScreen::Draw() { return 0; }
+
+void GameScreen::PrepareBestTime()
+{
+    AppContext* ctx = AppContext::Instance();
+    GameSession* session = Session();
+    session->SetInputRecord(&input);
+    const std::u16string key = GameSession::LevelKey(session->currentPack, session->LevelName());
+    ctx->bestTimes->Select(key.c_str());
+    if (ctx->bestTimes->SelectionCount() > 0) {
+        bestTimeMs = ctx->bestTimes->SelectedAt(0)->timeMs;
+        bestTimeText = FormatRaceTime(bestTimeMs);
+    } else {
+        bestTimeMs = 0;
+        bestTimeText.clear();
+    }
+}
+
+void GameScreen::SetHeldInputs(int key, uint8_t value)
+{
+    // Slot by slot, so that a code bound to two slots acts for both.
+    const int* keys = AppContext::Instance()->controlKeys;
+    for (const HeldInput& held : HELD_INPUTS)
+        if (key == keys[held.slot])
+            input[held.input] = value;
+}
+
+int GameScreen::OnKeyDown(int key)
+{
+    AppContext* ctx = AppContext::Instance();
+    GameSession* session = Session();
+    SetHeldInputs(key, 1);
+    if (key == ctx->controlKeys[TURN_SLOT] && !session->IsPlaybackMode())
+        input[INPUT_TURN] = 1;
+    switch (key) {
+    case KEY_SHIFT:
+        input[INPUT_JUMP] = 1;
+        break;
+    case KEY_ESCAPE:
+    case KEY_ABORT:
+        ctx->aborted = 1;
+        EndGame();
+        break;
+    case KEY_RESTART:
+        session->RestartLevel();
+        break;
+    case KEY_FASTER:
+        session->RaiseStepRate();
+        break;
+    case KEY_SLOWER:
+        session->LowerStepRate();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int GameScreen::OnKeyUp(int key)
+{
+    GameSession* session = Session();
+    SetHeldInputs(key, 0);
+    if (key == AppContext::Instance()->controlKeys[PAUSE_SLOT])
+        session->TogglePause();
+    if (key == KEY_SHIFT)
+        input[INPUT_JUMP] = 0;
+    if (key == KEY_CONTROL)
+        session->TogglePause();
+    return 0;
+}
+
+int GameScreen::OnSuspend()
+{
+    Session()->Pause();
+    return 0;
+}
+
+int GameScreen::OnResume()
+{
+    Session()->Resume();
+    return 0;
+}
+
+int GameScreen::Update(GameApplication*)
+{
+    Session()->Tick();
+    // A run already ended (by a key or the exit button) is not ended twice.
+    if (AppContext::Instance()->stopFlag && nextScreen == SCREEN_STAY)
+        EndGame();
+    return 0;
+}
+
+int GameScreen::OnStylusDown(int x, int y)
+{
+    if (y < VIEW_HEIGHT) {
+        if (x > VIEW_MIDDLE_X)
+            input[INPUT_LEAN_RIGHT] = 1;
+        else
+            input[INPUT_LEAN_LEFT] = 1;
+    } else if (!Session()->IsPlaybackMode()) {
+        input[INPUT_TURN] = 1;
+    }
+    return 0;
+}
+
+int GameScreen::OnStylusUp(int, int)
+{
+    input[INPUT_LEAN_LEFT] = 0;
+    input[INPUT_LEAN_RIGHT] = 0;
+    return 0;
+}
+
+int GameScreen::OnStylusMove(int, int) { return 0; }
+
+void GameScreen::EndGame()
+{
+    AppContext* ctx = AppContext::Instance();
+    if (!ctx->stopFlag) {
+        ctx->aborted = 1;
+        ctx->stopFlag = 1;
+    }
+    Session()->EndLevel();
+    nextScreen = SCREEN_MENU;
+}
