@@ -8,7 +8,15 @@
 #include "game/GameSession.h"
 #include "game/SoundManager.h"
 #include "game/UserList.h"
+#include "graphics/ImageFile.h"
 #include "platform/Files.h"
+
+namespace {
+
+// Shown while the managers start.
+constexpr char16_t LOADING_PICTURE[] = u"images\\loading.pzi";
+
+} // namespace
 
 GameApplication::GameApplication()
 {
@@ -44,6 +52,10 @@ bool GameApplication::OnInitialize()
     CreateFileSystem();
 
     display->BeginFrame();
+    VirtualFileSystem* fileSystem = *ctx->fileSystem;
+    if (std::unique_ptr<Surface> loading =
+            LoadImageFromVfs(fileSystem ? fileSystem->GetRoot() : nullptr, WideString(LOADING_PICTURE)))
+        screenSurface.BlitRect(0, 0, loading.get(), nullptr, 255, 0);
     display->EndFrame(DISPLAY_PRESENT_ALL);
 
     ctx->trigTables->Build();

@@ -1,24 +1,13 @@
 #include "tools/LocalizationFile.h"
 
 #include "foundation/WideString.h"
+#include "tools/LittleEndian.h"
 
 #include <charconv>
 
 namespace {
 
 constexpr uint32_t LANGUAGE_UNITS = 20;
-
-void PutU16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
 
 // The words of a line, split at spaces and tabs.
 std::vector<std::string_view> Words(std::string_view line)

@@ -8,6 +8,7 @@
 #include "game/GameSession.h"
 #include "game/UserList.h"
 #include "platform/SingleInstance.h"
+#include "tools/ImageWriter.h"
 
 #include <gmock/gmock.h>
 
@@ -84,6 +85,28 @@ TEST_F(AppTest, StartsUpInOrderAndEntersTheMenuOnceBeforeTheFirstFrame)
     EXPECT_THAT(log, ElementsAre("menu enter", "frame", "menu draw", "menu update", "frame", "menu draw",
                                  "menu update", "menu leave"));
     EXPECT_EQ(seen.updatedWith, app.get());
+}
+
+TEST_F(AppTest, ShowsTheLoadingPictureWhileStartingUp)
+{
+    // A 240 x 320 picture, a 10 x 10 block of another colour at its top left.
+    Surface picture;
+    ASSERT_EQ(picture.Create(240, 320, false), 0);
+    picture.Fill(nullptr, Color(0, 0, 255), 255);
+    picture.FillRect(0, 0, 10, 10, Color(255, 0, 0), 255);
+    folder.Write("images/loading.pzi", EncodeImage(picture));
+    auto app = MakeApp(true);
+    std::vector<uint16_t> shown;
+    app->prepare = [&](TestApplication& a) {
+        a.menu->onEnter = [&] { shown = headless.presented; };
+    };
+    app->onFrame = [&](int) { app->Quit(); };
+    app->Run();
+    ASSERT_EQ(shown.size(), 240u * 320u);
+    EXPECT_EQ(shown[0], 0xF800);
+    EXPECT_EQ(shown[9 * 240 + 9], 0xF800);
+    EXPECT_EQ(shown[10 * 240 + 10], 0x001F);
+    EXPECT_EQ(shown[319 * 240 + 239], 0x001F);
 }
 
 TEST_F(AppTest, ShutsDownInOrderAndSavesWhatTheLeavingScreenDid)

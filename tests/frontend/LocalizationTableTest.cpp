@@ -338,3 +338,25 @@ TEST(LocalizationSourceText, RefusesMalformedSources)
         EXPECT_EQ(error, c.message);
     }
 }
+
+TEST(LocalizationSourceText, TheCommandCompilesASourceFile)
+{
+    TempFolder folder;
+    folder.Write("menu.txt", std::string("language English\nentry 0 1 2 3 4\nPlay\nentry 1 5 6 7 8\nOne\n\nTwo\n"));
+    int status = 0;
+    std::string output = Shell(std::string(BRAMBLETON_BINARY_DIR) + "/tools/mkloc " + folder.Disk("menu.txt").string() +
+                               " " + folder.Disk("menu.loc").string(), &status);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(status, 0);
+    std::string dump = Shell(std::string("/usr/bin/python3 ") + BRAMBLETON_SOURCE_DIR + "/tests/frontend/loc_dump.py " +
+                             folder.Disk("menu.loc").string());
+    EXPECT_EQ(dump, "language English\n1 2 3 4 0050 006c 0061 0079\n"
+                    "5 6 7 8 004f 006e 0065 000d 000a 000d 000a 0054 0077 006f\nend " +
+                        std::to_string(folder.Read("menu.loc").size()) + "\n");
+    folder.Write("bad.txt", std::string("entry 3 0 0 0 0\n"));
+    output = Shell(std::string(BRAMBLETON_BINARY_DIR) + "/tools/mkloc " + folder.Disk("bad.txt").string() + " " +
+                   folder.Disk("bad.loc").string(), &status);
+    EXPECT_NE(output.find("line 1: entry 3 where entry 0 comes next"), std::string::npos) << output;
+    EXPECT_NE(status, 0);
+    EXPECT_FALSE(folder.Exists("bad.loc"));
+}
