@@ -1,5 +1,6 @@
 #include "frontend/GameScreen.h"
 
+#include "frontend/WireframeView.h"
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
 #include "game/GameSession.h"
@@ -46,7 +47,17 @@ int GameScreen::Leave()
     return 0;
 }
 
-int GameScreen::Draw() { return 0; }
+int GameScreen::Draw()
+{
+    AppContext* ctx = AppContext::Instance();
+    GameSession* session = Session();
+    // The game view at the draw rate.
+    if (!ctx->stopFlag && session->world && ctx->screenSurface && session->IsDrawDue()) {
+        DrawWireframeView(*session->world, *ctx->screenSurface);
+        session->CountDraw();
+    }
+    return 0;
+}
 
 void GameScreen::PrepareBestTime()
 {

@@ -4,6 +4,7 @@
 #include "game/BestTimes.h"
 #include "game/GameSession.h"
 #include "game/UserList.h"
+#include "graphics/Surface.h"
 #include "tests/frontend/FrontendSupport.h"
 #include "tests/game/SessionFixture.h"
 
@@ -271,4 +272,46 @@ TEST_F(GameScreenTest, BestTimeIsTheFastestOfTheLevelsKey)
     screen.PrepareBestTime();
     EXPECT_FLOAT_EQ(screen.BestTimeMs(), 0);
     EXPECT_TRUE(screen.BestTimeText().empty());
+}
+
+TEST_F(GameScreenTest, TheGameViewIsDrawnAtTheDrawRateAndOnlyWhileTheRunGoes)
+{
+    EnterRoom();
+    Surface target;
+    ASSERT_EQ(target.Create(240, 320, false), 0);
+    ctx->screenSurface = &target;
+    const uint16_t MARK = 0x07E0;
+    auto mark = [&] { target.Fill(nullptr, Color::FromRGB565(MARK), 255); };
+    auto viewUntouched = [&] { return target.Pixels()[0] == MARK && target.Pixels()[239 * 240 + 239] == MARK; };
+    auto panelUntouched = [&] {
+        for (int i = 240 * 240; i < 240 * 320; i++)
+            if (target.Pixels()[i] != MARK)
+                return false;
+        return true;
+    };
+
+    mark();
+    screen.Draw(); // due at once: the first draw of the rate window
+    EXPECT_FALSE(viewUntouched());
+    EXPECT_TRUE(panelUntouched());
+    bool lines = false;
+    for (int i = 0; i < 240 * 240; i++)
+        lines = lines || target.Pixels()[i] != 0;
+    EXPECT_TRUE(lines) << "the ground and the bike";
+
+    mark();
+    screen.Draw(); // the next one waits for its share of the window
+    EXPECT_TRUE(viewUntouched());
+    AdvanceMs(40);
+    screen.Update(nullptr);
+    screen.Draw();
+    EXPECT_FALSE(viewUntouched());
+
+    mark();
+    AdvanceMs(40);
+    screen.Update(nullptr);
+    ctx->stopFlag = 1;
+    screen.Draw();
+    EXPECT_TRUE(viewUntouched());
+    ctx->screenSurface = nullptr;
 }
