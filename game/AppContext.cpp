@@ -1,11 +1,12 @@
 #include "game/AppContext.h"
 
 #include "foundation/TrigTables.h"
+#include "foundation/VirtualFileSystem.h"
 #include "game/BestTimes.h"
+#include "game/ImageLibrary.h"
 #include "game/SoundManager.h"
 #include "game/GameSession.h"
 #include "game/UserList.h"
-#include "foundation/VirtualFileSystem.h"
 
 namespace {
 AppContext* instance = nullptr;
@@ -28,6 +29,7 @@ AppContext::AppContext()
     fileSystem = new VirtualFileSystem*(nullptr);
     soundManager = new SoundManager();
     session = new GameSession();
+    imageLibrary = new ImageLibrary();
     userList = new UserList();
     bestTimes = new BestTimes();
     trigTables = new TrigTables();
@@ -126,6 +128,8 @@ void AppContext::Destroy()
     ClearBike();
     delete soundManager;
     soundManager = nullptr;
+    delete imageLibrary;
+    imageLibrary = nullptr;
     delete userList;
     userList = nullptr;
     delete bestTimes;

@@ -36,7 +36,7 @@ protected:
             bytes[i] = screen.Input()[i];
         return bytes;
     }
-    bool LastReplayWritten() const { return std::filesystem::exists(folder.path / "Replays" / "LastReplay.rep"); }
+    bool LastReplayWritten() const { return std::filesystem::exists(folder.folder.disk / "Replays" / "LastReplay.rep"); }
 
     GameScreen screen;
 };
@@ -192,7 +192,7 @@ TEST_F(GameScreenTest, EscapeAndSAbortTheRunAndWriteTheReplay)
         ctx->aborted = 0;
         screen.Update(nullptr);
         EXPECT_FALSE(ctx->aborted) << key;
-        std::filesystem::remove(folder.path / "Replays" / "LastReplay.rep");
+        std::filesystem::remove(folder.folder.disk / "Replays" / "LastReplay.rep");
     }
 }
 
