@@ -6,6 +6,7 @@
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
 #include "game/GameSession.h"
+#include "game/ImageLibrary.h"
 #include "game/SoundManager.h"
 #include "game/UserList.h"
 #include "graphics/ImageFile.h"
@@ -58,6 +59,7 @@ bool GameApplication::OnInitialize()
         screenSurface.BlitRect(0, 0, loading.get(), nullptr, 255, 0);
     display->EndFrame(DISPLAY_PRESENT_ALL);
 
+    ctx->imageLibrary->Init();
     ctx->trigTables->Build();
     ctx->soundManager->Init();
     ctx->session->Init();
@@ -74,6 +76,7 @@ void GameApplication::OnShutdown()
     ctx->bestTimes->Shutdown();
     ctx->userList->Shutdown();
     ctx->session->Shutdown();
+    ctx->imageLibrary->Shutdown();
     ctx->trigTables->Free();
     ctx->soundManager->Shutdown();
     DestroyVirtualFileSystem(ctx->fileSystem);

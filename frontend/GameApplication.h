@@ -19,11 +19,12 @@ public:
     GameApplication();
     ~GameApplication() override;
 
-    // Context, file system over the program folder, loading picture, trigonometry tables, sound,
-    // session, profiles, best times, then the switcher (which builds the menu): always true.
+    // Context, file system over the program folder, loading picture, fonts and menu images,
+    // trigonometry tables, sound, session, profiles, best times, then the switcher (which builds
+    // the menu): always true.
     bool OnInitialize() override;
-    // Switcher (leaving the current screen), best times and profiles saved, session, trigonometry
-    // tables, sound and file system shut down, in this order.
+    // Switcher (leaving the current screen), best times and profiles saved, session, images,
+    // trigonometry tables, sound and file system shut down, in this order.
     void OnShutdown() override;
     // Draws the current screen when the display gives a frame, then updates it: always 1.
     int OnFrame() override;

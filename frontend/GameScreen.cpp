@@ -4,7 +4,12 @@
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
 #include "game/GameSession.h"
+#include "game/ImageLibrary.h"
+#include "game/LevelScene.h"
 #include "game/RaceTime.h"
+#include "graphics/BitmapFont.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -51,10 +56,27 @@ int GameScreen::Draw()
 {
     AppContext* ctx = AppContext::Instance();
     GameSession* session = Session();
+    Surface* screen = ctx->screenSurface;
+    if (!screen)
+        return 0;
     // The game view at the draw rate.
-    if (!ctx->stopFlag && session->world && ctx->screenSurface && session->IsDrawDue()) {
-        DrawWireframeView(*session->world, *ctx->screenSurface);
+    if (!ctx->stopFlag && session->world && session->IsDrawDue()) {
+        DrawWireframeView(*session->world, *screen);
         session->CountDraw();
+    }
+    // The head-up display in every frame.
+    const BitmapFont* font = ctx->imageLibrary ? ctx->imageLibrary->Font(HUD_FONT) : nullptr;
+    if (!font)
+        return 0;
+    font->DrawText(RACE_TIME_X, RACE_TIME_Y, WideString(FormatRaceTime(ctx->raceTimeMs).c_str()), screen);
+    if (session->IsPlaybackMode())
+        font->DrawText(RACE_TIME_X, BEST_TIME_Y, WideString(FormatRaceTime(ctx->finalTimeMs).c_str()), screen);
+    else if (bestTimeMs != 0)
+        font->DrawText(RACE_TIME_X, BEST_TIME_Y, WideString(bestTimeText.c_str()), screen);
+    if (const LevelScene* scene = session->LoadedLevel()) {
+        char counter[32];
+        snprintf(counter, sizeof counter, "%d/%d", scene->foodTotal - scene->foodRemaining, scene->foodTotal);
+        font->DrawText(FOOD_X, FOOD_Y, WideString::FromUtf8(counter), screen);
     }
     return 0;
 }

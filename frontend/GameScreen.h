@@ -30,6 +30,14 @@ public:
     // The game view is the top of the screen, the bottom panel below it.
     static constexpr int VIEW_HEIGHT = 240;
     static constexpr int VIEW_MIDDLE_X = 120;
+    // The head-up display: the race time, below it the best time (or in playback the replay's
+    // time), and the food counter, in the image library's bold font.
+    static constexpr uint32_t HUD_FONT = 1;
+    static constexpr int RACE_TIME_X = 155;
+    static constexpr int RACE_TIME_Y = 240;
+    static constexpr int BEST_TIME_Y = 260;
+    static constexpr int FOOD_X = 185;
+    static constexpr int FOOD_Y = 290;
 
     GameScreen() = default;
     // Unhooks the input record from the session.

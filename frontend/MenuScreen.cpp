@@ -2,7 +2,9 @@
 
 #include "game/AppContext.h"
 #include "game/GameSession.h"
+#include "game/ImageLibrary.h"
 #include "game/UserList.h"
+#include "graphics/BitmapFont.h"
 #include "graphics/Surface.h"
 
 #include <optional>
@@ -14,6 +16,10 @@ constexpr Color PLAY_COLOUR(72, 160, 64);
 constexpr Color QUIT_COLOUR(176, 60, 48);
 constexpr Color PRESSED_COLOUR(240, 200, 80);
 constexpr Color MARK_COLOUR(255, 255, 255);
+// Within a button: the centre of its icon and the left edge of its label.
+constexpr int ICON_X = 30;
+constexpr int LABEL_X = 60;
+constexpr uint32_t LABEL_FONT = 1;
 
 bool Inside(const Rect& rect, int x, int y)
 {
@@ -96,7 +102,7 @@ void MenuScreen::DrawButton(const Rect& rect, Button button)
     screen->FillRect(rect.x, rect.y, rect.width, rect.height,
                      pressed == button ? PRESSED_COLOUR : button == PLAY ? PLAY_COLOUR : QUIT_COLOUR, 255);
     screen->DrawFrame(rect.x, rect.y, rect.width, rect.height, MARK_COLOUR, 255);
-    const int cx = rect.x + rect.width / 2, cy = rect.y + rect.height / 2;
+    const int cx = rect.x + ICON_X, cy = rect.y + rect.height / 2;
     if (button == PLAY) {
         // A triangle pointing right.
         for (int row = -12; row <= 12; row++)
@@ -107,6 +113,13 @@ void MenuScreen::DrawButton(const Rect& rect, Button button)
             screen->DrawLine(cx - 10 + d, cy - 10, cx + 10 + d, cy + 10, MARK_COLOUR);
             screen->DrawLine(cx + 10 + d, cy - 10, cx - 10 + d, cy + 10, MARK_COLOUR);
         }
+    }
+    const ImageLibrary* images = AppContext::Instance()->imageLibrary;
+    if (const BitmapFont* font = images ? images->Font(LABEL_FONT) : nullptr) {
+        WideString label(button == PLAY ? u"Play" : u"Quit");
+        int32_t width = 0, height = 0;
+        font->MeasureText(label, width, height);
+        font->DrawText(rect.x + LABEL_X, rect.y + (rect.height - height) / 2, label, screen);
     }
 }
 

@@ -3,6 +3,8 @@
 #include "frontend/GameApplication.h"
 #include "frontend/GameScreen.h"
 #include "frontend/MenuScreen.h"
+#include "game/AppContext.h"
+#include "game/ImageLibrary.h"
 
 ScreenSwitcher::ScreenSwitcher(GameApplication* app)
     : ScreenSwitcher(app, std::make_unique<MenuScreen>(), std::make_unique<GameScreen>())
@@ -51,4 +53,12 @@ void ScreenSwitcher::Update()
     }
 }
 
-void ScreenSwitcher::Draw() { current->Draw(); }
+void ScreenSwitcher::Draw()
+{
+    current->Draw();
+    // A switch asked for by an input event is announced in the frame before it happens.
+    if (current->NextScreen() != SCREEN_STAY) {
+        AppContext* ctx = AppContext::Instance();
+        ctx->imageLibrary->DrawMenuImage(SWITCH_PICTURE_X, SWITCH_PICTURE_Y, ctx->screenSurface, MENU_IMAGE_LOADING2);
+    }
+}

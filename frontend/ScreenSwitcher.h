@@ -9,6 +9,10 @@ class GameApplication;
 
 class ScreenSwitcher {
 public:
+    // Where the second loading picture is drawn.
+    static constexpr int SWITCH_PICTURE_X = 30;
+    static constexpr int SWITCH_PICTURE_Y = 110;
+
     // Creates the menu and the game screen (in this order) and enters the menu.
     explicit ScreenSwitcher(GameApplication* app);
     // The same with the given screens; the menu is entered.
@@ -23,7 +27,8 @@ public:
     // Updates the current screen, then carries out its code: the menu, the game, or the
     // application's quit request.
     void Update();
-    // Draws the current screen.
+    // Draws the current screen, and over it the second loading picture while a switch is
+    // pending.
     void Draw();
 
     // Forwarded to the current screen.

@@ -1,6 +1,7 @@
 #include "frontend/WireframeView.h"
 
 #include "game/AppContext.h"
+#include "game/ImageLibrary.h"
 #include "game/physics/PhysicsWorld.h"
 #include "game/physics/RigidBody.h"
 #include "graphics/Surface.h"
@@ -8,6 +9,7 @@
 namespace {
 
 constexpr int VIEW_SIDE = 240;
+constexpr Color PLAIN_PANEL(40, 40, 48);
 
 } // namespace
 
@@ -23,4 +25,10 @@ void DrawWireframeView(const PhysicsWorld& world, Surface& screen)
     const float oy = VIEW_SIDE / 2 - world.viewCentre.y;
     for (uint32_t i = 0; i < world.bodyCount; i++)
         world.bodies[i]->DebugDraw(view, ox, oy);
+
+    const ImageLibrary* images = AppContext::Instance()->imageLibrary;
+    if (images && images->MenuImage(MENU_IMAGE_BOTTOM_PANEL))
+        images->DrawMenuImage(0, VIEW_SIDE, &screen, MENU_IMAGE_BOTTOM_PANEL);
+    else
+        screen.FillRect(0, VIEW_SIDE, VIEW_SIDE, screen.Height() - VIEW_SIDE, PLAIN_PANEL, 255);
 }

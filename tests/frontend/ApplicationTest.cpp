@@ -109,6 +109,42 @@ TEST_F(AppTest, ShowsTheLoadingPictureWhileStartingUp)
     EXPECT_EQ(shown[319 * 240 + 239], 0x001F);
 }
 
+// The switch an input event asked for is announced by the second loading picture in the frame
+// before it is carried out; a switch asked for during an update shows nothing.
+TEST_F(AppTest, ShowsTheSecondLoadingPictureOnlyBeforeASwitchAnInputAsked)
+{
+    Surface picture;
+    ASSERT_EQ(picture.Create(20, 10, false), 0);
+    picture.Fill(nullptr, Color(255, 0, 0), 255);
+    folder.Write("images/loading2.pzi", EncodeImage(picture));
+    for (bool byKey : {true, false}) {
+        auto app = MakeApp(true);
+        std::vector<uint16_t> frame2;
+        app->prepare = [&](TestApplication& a) {
+            a.menu->onKeyDown = [&](int) { a.menu->code = SCREEN_GAME; };
+            a.menu->onUpdate = [&] {
+                if (!byKey)
+                    a.menu->code = SCREEN_GAME;
+            };
+        };
+        app->onFrame = [&](int frame) {
+            if (frame == 1 && byKey)
+                headless.Input().Key(65, true, false);
+            if (frame == 2) {
+                frame2 = headless.presented;
+                app->Quit();
+            }
+        };
+        app->Run();
+        ASSERT_EQ(frame2.size(), 240u * 320u);
+        const uint16_t red = 0xF800;
+        EXPECT_EQ(frame2[110 * 240 + 30] == red, byKey);
+        EXPECT_EQ(frame2[119 * 240 + 49] == red, byKey);
+        EXPECT_NE(frame2[120 * 240 + 50], red);
+        EXPECT_NE(frame2[109 * 240 + 29], red);
+    }
+}
+
 TEST_F(AppTest, ShutsDownInOrderAndSavesWhatTheLeavingScreenDid)
 {
     WriteRecords(folder, {u"Ann"}, 0);

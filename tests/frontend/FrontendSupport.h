@@ -2,6 +2,8 @@
 // What the front-end tests share: a small level (a room with two food objects and an exit), and
 // shell commands with their output.
 #include "tests/support/TempFolder.h"
+#include "tools/FontBuilder.h"
+#include "tools/FontWriter.h"
 #include "tools/LevelText.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,19 @@ inline void WriteRoomLevel(const TempFolder& folder, const char* relative)
     std::string error;
     ASSERT_TRUE(CompileLevelTextToBytes(ROOM_LEVEL, &bytes, &error)) << error;
     folder.Write(relative, bytes);
+}
+
+// Builds DejaVu Sans Bold at 12 pixels into the folder as base (".fnt" and ".pzi").
+inline void WriteTestFont(const TempFolder& folder, const char* base)
+{
+    FontBuildOptions options;
+    options.fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    options.characters = {{0x20, 0x7E}};
+    BuiltFont font;
+    std::string error;
+    ASSERT_TRUE(BuildFont(options, font, error)) << error;
+    std::filesystem::create_directories(folder.Disk(base).parent_path());
+    ASSERT_TRUE(WriteFontFiles(folder.Disk(base).string(), font.metrics, *font.strip));
 }
 
 // Runs a shell command: its standard output and error, and its exit status.

@@ -4,7 +4,12 @@
 #include "game/BestTimes.h"
 #include "game/GameSession.h"
 #include "game/UserList.h"
+#include "game/ImageLibrary.h"
+#include "game/LevelScene.h"
+#include "graphics/BitmapFont.h"
 #include "graphics/Surface.h"
+
+#include <cstring>
 #include "tests/frontend/FrontendSupport.h"
 #include "tests/game/SessionFixture.h"
 
@@ -283,9 +288,10 @@ TEST_F(GameScreenTest, TheGameViewIsDrawnAtTheDrawRateAndOnlyWhileTheRunGoes)
     const uint16_t MARK = 0x07E0;
     auto mark = [&] { target.Fill(nullptr, Color::FromRGB565(MARK), 255); };
     auto viewUntouched = [&] { return target.Pixels()[0] == MARK && target.Pixels()[239 * 240 + 239] == MARK; };
-    auto panelUntouched = [&] {
+    // Without its menu image the bottom panel is a plain one.
+    auto panelPlain = [&] {
         for (int i = 240 * 240; i < 240 * 320; i++)
-            if (target.Pixels()[i] != MARK)
+            if (target.Pixels()[i] != PackRGB565(40, 40, 48))
                 return false;
         return true;
     };
@@ -293,7 +299,7 @@ TEST_F(GameScreenTest, TheGameViewIsDrawnAtTheDrawRateAndOnlyWhileTheRunGoes)
     mark();
     screen.Draw(); // due at once: the first draw of the rate window
     EXPECT_FALSE(viewUntouched());
-    EXPECT_TRUE(panelUntouched());
+    EXPECT_TRUE(panelPlain());
     bool lines = false;
     for (int i = 0; i < 240 * 240; i++)
         lines = lines || target.Pixels()[i] != 0;
@@ -313,5 +319,58 @@ TEST_F(GameScreenTest, TheGameViewIsDrawnAtTheDrawRateAndOnlyWhileTheRunGoes)
     ctx->stopFlag = 1;
     screen.Draw();
     EXPECT_TRUE(viewUntouched());
+    ctx->screenSurface = nullptr;
+}
+
+// The head-up display against the same texts drawn with the same font straight onto a copy.
+TEST_F(GameScreenTest, HeadUpDisplayShowsTheTimesAndTheFoodCounter)
+{
+    WriteTestFont(folder.folder, "images/fontbold");
+    EnterRoom();
+    ctx->imageLibrary->Init();
+    const BitmapFont* font = ctx->imageLibrary->Font(1);
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(font->GlyphImage(), nullptr);
+    LevelScene* scene = session->LoadedLevel();
+    ASSERT_EQ(scene->foodTotal, 2);
+
+    struct Text {
+        int x, y;
+        std::string text;
+    };
+    struct Case {
+        const char* what;
+        float raceMs, finalMs, bestMs;
+        bool playback;
+        int foodRemaining;
+        std::vector<Text> expected;
+    } cases[] = {
+        {"start", 0, 0, 0, false, 2, {{155, 240, "00:00.00"}, {185, 290, "0/2"}}},
+        {"with a best time", 61234, 0, 1500, false, 1, {{155, 240, "01:01.23"}, {155, 260, "00:01.50"}, {185, 290, "1/2"}}},
+        {"playback shows the replay's time", 125, 9990, 1500, true, 0, {{155, 240, "00:00.12"}, {155, 260, "00:09.99"}, {185, 290, "2/2"}}},
+    };
+    Surface shown, expected;
+    ASSERT_EQ(shown.Create(240, 320, false), 0);
+    ASSERT_EQ(expected.Create(240, 320, false), 0);
+    ctx->screenSurface = &shown;
+    for (const Case& c : cases) {
+        ctx->bestTimes->Clear();
+        if (c.bestMs > 0)
+            ctx->bestTimes->Insert(BestTimes::NewEntry(u"Ann", u"Pack\\01.lev", c.bestMs));
+        screen.PrepareBestTime();
+        session->playback = c.playback;
+        ctx->raceTimeMs = c.raceMs;
+        ctx->finalTimeMs = c.finalMs;
+        scene->foodRemaining = c.foodRemaining;
+        ctx->stopFlag = 1; // the texts alone
+        shown.Clear();
+        expected.Clear();
+        screen.Draw();
+        for (const Text& t : c.expected)
+            font->DrawText(t.x, t.y, WideString::FromUtf8(t.text), &expected);
+        EXPECT_EQ(std::memcmp(shown.Pixels(), expected.Pixels(), 240 * 320 * 2), 0) << c.what;
+        ctx->stopFlag = 0;
+        session->playback = 0;
+    }
     ctx->screenSurface = nullptr;
 }
