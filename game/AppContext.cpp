@@ -3,9 +3,9 @@
 #include "foundation/TrigTables.h"
 #include "foundation/VirtualFileSystem.h"
 #include "game/BestTimes.h"
+#include "game/GameSession.h"
 #include "game/ImageLibrary.h"
 #include "game/SoundManager.h"
-#include "game/GameSession.h"
 #include "game/UserList.h"
 
 namespace {
@@ -28,8 +28,8 @@ AppContext::AppContext()
 {
     fileSystem = new VirtualFileSystem*(nullptr);
     soundManager = new SoundManager();
-    session = new GameSession();
     imageLibrary = new ImageLibrary();
+    session = new GameSession();
     userList = new UserList();
     bestTimes = new BestTimes();
     trigTables = new TrigTables();
@@ -123,13 +123,13 @@ void AppContext::Destroy()
         delete fileSystem;
         fileSystem = nullptr;
     }
-    delete session;
-    session = nullptr;
-    ClearBike();
     delete soundManager;
     soundManager = nullptr;
     delete imageLibrary;
     imageLibrary = nullptr;
+    delete session;
+    session = nullptr;
+    ClearBike();
     delete userList;
     userList = nullptr;
     delete bestTimes;

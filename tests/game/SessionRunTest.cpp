@@ -1,6 +1,7 @@
 // A whole run without screens: a small level from the level text format, driven through the tick
 // by a script of input changes stamped by race time, on a virtual clock; its replay read by an
 // independent reader and played back through the session.
+#include "tests/game/ReplayReader.h"
 #include "tests/game/SessionFixture.h"
 
 #include "game/BestTimes.h"
@@ -20,19 +21,7 @@ namespace {
 
 // A room of 50 x 12 file units with its floor at y = 2; the bike starts at the right and rides
 // left over two food objects to the exit.
-constexpr const char* RUN_LEVEL = R"(
-title "Headless run"
-polygon outer
-  40 2
-  -10 2
-  -10 -10
-  40 -10
-end
-start 30 1.6
-food 24 1.4
-food 16 1.4
-exit 6 1.4
-)";
+const std::string RUN_LEVEL = RoomLevel("start 30 1.6\nfood 24 1.4\nfood 16 1.4\nexit 6 1.4\n", 40, "Headless run");
 
 struct InputChange {
     float raceTimeMs;
@@ -50,66 +39,6 @@ const InputChange SCRIPT[] = {
 };
 
 constexpr float FRAME_MS = 25;  // one tick per step at 40 steps per second
-
-struct ParsedFrame {
-    std::string role;
-    uint32_t bits[9];
-    float Value(int i) const
-    {
-        float f;
-        std::memcpy(&f, &bits[i], 4);
-        return f;
-    }
-};
-
-struct ParsedReplay {
-    std::string names;
-    std::vector<ParsedFrame> frames;
-    std::vector<std::string> events;  // "turn", "take N", "sound N" in file order
-    std::string trailer;
-};
-
-ParsedReplay ReadWithPython(const std::string& replay, const std::string& level, int* status)
-{
-    const std::string command = std::string("/usr/bin/python3 ") + BRAMBLETON_SOURCE_DIR +
-                                "/tests/game/replay_reader.py '" + replay + "' '" + level + "'";
-    ParsedReplay parsed;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    while (pipe && fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    *status = pipe ? pclose(pipe) : -1;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string word;
-        words >> word;
-        if (word == "names") {
-            parsed.names = line.substr(6);
-        } else if (word == "frame") {
-            ParsedFrame frame;
-            words >> frame.role;
-            for (uint32_t& b : frame.bits)
-                words >> std::hex >> b;
-            parsed.frames.push_back(frame);
-        } else if (word == "turn" || word == "take" || word == "sound") {
-            parsed.events.push_back(line);
-        } else if (word == "trailer") {
-            parsed.trailer = line.substr(8);
-        } else if (word == "fault:") {
-            ADD_FAILURE() << line;
-        }
-    }
-    return parsed;
-}
-
-uint32_t Bits(float f)
-{
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
 
 std::string FileBytes(const std::filesystem::path& path)
 {
@@ -183,10 +112,10 @@ TEST_F(SessionRun, RidesTheLevelStoresItsResultAndPlaysItBackFrameForFrame)
     EXPECT_EQ(progress->levelsDone, 1u);
 
     // The replay, read by the independent reader.
-    const std::filesystem::path replayFile = folder.path / "Replays" / "LastReplay.rep";
+    const std::filesystem::path replayFile = folder.folder.disk / "Replays" / "LastReplay.rep";
     ASSERT_TRUE(std::filesystem::exists(replayFile));
     int status = 0;
-    const ParsedReplay parsed = ReadWithPython(replayFile.string(), (folder.path / "Maps/Pack/01.lev").string(), &status);
+    const ParsedReplay parsed = ReadWithPython(replayFile.string(), (folder.folder.disk / "Maps/Pack/01.lev").string(), &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(parsed.names, "01.lev Pack rider");
     char trailer[32];

@@ -48,7 +48,7 @@ def main():
     body, sealed, level_md5 = data[:-32], data[-32:-16], data[-16:]
     if hashlib.md5(hashlib.md5(body).digest()).digest() != sealed:
         fail("double digest")
-    if len(sys.argv) > 2 and hashlib.md5(open(sys.argv[2], "rb").read()).digest() != level_md5:
+    if len(sys.argv) > 2 and sys.argv[2] and hashlib.md5(open(sys.argv[2], "rb").read()).digest() != level_md5:
         fail("level digest")
     final_time, crashed, flag = struct.unpack_from("<fBB", data, len(data) - TRAILER)
     end_of_chunks = len(data) - TRAILER
