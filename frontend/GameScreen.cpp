@@ -8,6 +8,9 @@
 #include "game/LevelScene.h"
 #include "game/RaceTime.h"
 #include "graphics/BitmapFont.h"
+#include "gui/GuiManager.h"
+#include "gui/ImageButton.h"
+#include "gui/SurfacePainter.h"
 
 #include <cstdio>
 
@@ -31,8 +34,12 @@ constexpr int PAUSE_SLOT = 5;
 
 } // namespace
 
+GameScreen::GameScreen() = default;
+
 GameScreen::~GameScreen()
 {
+    gui.reset();
+    painter.reset();
     if (GameSession* session = Session(); session && session->input == &input)
         session->SetInputRecord(nullptr);
 }
@@ -40,16 +47,48 @@ GameScreen::~GameScreen()
 int GameScreen::Enter()
 {
     nextScreen = SCREEN_STAY;
+    gui.reset();
+    painter.reset();
     PrepareBestTime();
     Session()->StartLevel();
+    BuildExitButton();
     return 0;
+}
+
+void GameScreen::BuildExitButton()
+{
+    const ImageLibrary* images = AppContext::Instance()->imageLibrary;
+    painter = std::make_unique<SurfacePainter>();
+    painter->fonts[FONT_REGULAR] = images->Font(0);
+    painter->fonts[FONT_BOLD] = images->Font(1);
+    for (uint32_t i = 0; i < MENU_IMAGE_COUNT; i++)
+        painter->AddImage(images->MenuImage(i), WideString(MENU_IMAGE_PATHS[i]));
+    gui = std::make_unique<GuiManager>(painter.get());
+    auto* root = new Widget(nullptr);
+    root->SetRect(0, 0, 240, 320);
+    auto* exit = new ImageButton(root);
+    exit->SetPressedImage(WideString(u"_menu\\ExitButtonON.pzi"), nullptr);
+    exit->SetReleasedImage(WideString(u"_menu\\ExitButtonOFF.pzi"), nullptr);
+    exit->SetRect(EXIT_X, EXIT_Y, EXIT_WIDTH, EXIT_HEIGHT);
+    exit->events[WIDGET_EVENT_STYLUS_UP].Bind<GameScreen>(&GameScreen::OnExitButton, this);
+    gui->SetRoot(root);
+    gui->RequestRedraw();
 }
 
 int GameScreen::Leave()
 {
     if (!AppContext::Instance()->stopFlag)
         EndGame();
+    // The manager deletes the tree; the painter goes after it.
+    gui.reset();
+    painter.reset();
     return 0;
+}
+
+int32_t GameScreen::OnExitButton(WidgetEvent*)
+{
+    EndGame();
+    return 1;
 }
 
 int GameScreen::Draw()
@@ -64,21 +103,31 @@ int GameScreen::Draw()
         DrawWireframeView(*session->world, *screen);
         session->CountDraw();
     }
-    // The head-up display in every frame.
-    const BitmapFont* font = ctx->imageLibrary ? ctx->imageLibrary->Font(HUD_FONT) : nullptr;
-    if (!font)
-        return 0;
-    font->DrawText(RACE_TIME_X, RACE_TIME_Y, WideString(FormatRaceTime(ctx->raceTimeMs).c_str()), screen);
+    // The head-up display and the exit button in every frame.
+    if (const BitmapFont* font = ctx->imageLibrary ? ctx->imageLibrary->Font(HUD_FONT) : nullptr)
+        DrawHeadUpDisplay(*font, *screen);
+    if (gui) {
+        painter->target = screen;
+        gui->RequestRedraw();
+        gui->Draw();
+    }
+    return 0;
+}
+
+void GameScreen::DrawHeadUpDisplay(const BitmapFont& font, Surface& screen) const
+{
+    AppContext* ctx = AppContext::Instance();
+    GameSession* session = Session();
+    font.DrawText(RACE_TIME_X, RACE_TIME_Y, WideString(FormatRaceTime(ctx->raceTimeMs).c_str()), &screen);
     if (session->IsPlaybackMode())
-        font->DrawText(RACE_TIME_X, BEST_TIME_Y, WideString(FormatRaceTime(ctx->finalTimeMs).c_str()), screen);
+        font.DrawText(RACE_TIME_X, BEST_TIME_Y, WideString(FormatRaceTime(ctx->finalTimeMs).c_str()), &screen);
     else if (bestTimeMs != 0)
-        font->DrawText(RACE_TIME_X, BEST_TIME_Y, WideString(bestTimeText.c_str()), screen);
+        font.DrawText(RACE_TIME_X, BEST_TIME_Y, WideString(bestTimeText.c_str()), &screen);
     if (const LevelScene* scene = session->LoadedLevel()) {
         char counter[32];
         snprintf(counter, sizeof counter, "%d/%d", scene->foodTotal - scene->foodRemaining, scene->foodTotal);
-        font->DrawText(FOOD_X, FOOD_Y, WideString::FromUtf8(counter), screen);
+        font.DrawText(FOOD_X, FOOD_Y, WideString::FromUtf8(counter), &screen);
     }
-    return 0;
 }
 
 void GameScreen::PrepareBestTime()
@@ -110,6 +159,8 @@ int GameScreen::OnKeyDown(int key)
 {
     AppContext* ctx = AppContext::Instance();
     GameSession* session = Session();
+    if (gui)
+        gui->KeyDown(key);
     SetHeldInputs(key, 1);
     if (key == ctx->controlKeys[TURN_SLOT] && !session->IsPlaybackMode())
         input[INPUT_TURN] = 1;
@@ -181,17 +232,26 @@ int GameScreen::OnStylusDown(int x, int y)
     } else if (!Session()->IsPlaybackMode()) {
         input[INPUT_TURN] = 1;
     }
+    if (gui)
+        gui->StylusDown(x, y);
     return 0;
 }
 
-int GameScreen::OnStylusUp(int, int)
+int GameScreen::OnStylusUp(int x, int y)
 {
     input[INPUT_LEAN_LEFT] = 0;
     input[INPUT_LEAN_RIGHT] = 0;
+    if (gui)
+        gui->StylusUp(x, y);
     return 0;
 }
 
-int GameScreen::OnStylusMove(int, int) { return 0; }
+int GameScreen::OnStylusMove(int x, int y)
+{
+    if (gui)
+        gui->StylusMove(x, y);
+    return 0;
+}
 
 void GameScreen::EndGame()
 {

@@ -10,12 +10,20 @@
 //   Shift: jump while held; Escape and 'S': abort the run; 'F': restart it;
 //   keypad + and -: raise and lower the physics step rate
 // Stylus: inside the game view (y < 240) leans right of x = 120 and left at or left of it until
-// lifted; below it turns the bike (not in playback).
+// lifted; below it turns the bike (not in playback). The exit button in the top right corner
+// ends the run when it is released; being inside the view, a tap on it leans the bike as well.
 #include "frontend/Screen.h"
 #include "game/InputRecord.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class BitmapFont;
+class GuiManager;
+class Surface;
+class SurfacePainter;
+class WidgetEvent;
 
 class GameScreen final : public Screen {
 public:
@@ -39,15 +47,22 @@ public:
     static constexpr int FOOD_X = 185;
     static constexpr int FOOD_Y = 290;
 
-    GameScreen() = default;
+    // The exit button.
+    static constexpr int EXIT_X = 203;
+    static constexpr int EXIT_Y = 0;
+    static constexpr int EXIT_WIDTH = 37;
+    static constexpr int EXIT_HEIGHT = 24;
+
+    // Nothing is created yet.
+    GameScreen();
     // Unhooks the input record from the session.
     ~GameScreen() override;
 
-    // Best time looked up, the run started: 0.
+    // Best time looked up, the run started, the exit button built: 0.
     int Enter() override;
-    // Ends a run that is still going: 0.
+    // Ends a run that is still going, then frees the exit button: 0.
     int Leave() override;
-    // The game view and the head-up display: 0.
+    // The game view, the head-up display and the exit button: 0.
     int Draw() override;
     int OnKeyUp(int key) override;
     int OnKeyDown(int key) override;
@@ -66,6 +81,8 @@ public:
 
     // Ends the run (one still going counts as aborted) and asks for the menu.
     void EndGame();
+    // The exit button's click: EndGame; 1.
+    int32_t OnExitButton(WidgetEvent* event);
     // Hands the input record to the session and looks up the level's best time.
     void PrepareBestTime();
 
@@ -76,9 +93,15 @@ public:
 private:
     // Sets the inputs of every held-input slot bound to key.
     void SetHeldInputs(int key, uint8_t value);
+    // The painter with the menu images and two fonts, the manager, the root and the button.
+    void BuildExitButton();
+    // The race time, the best or replayed time and the food counter.
+    void DrawHeadUpDisplay(const BitmapFont& font, Surface& screen) const;
 
     InputRecord input;
     int32_t nextScreen = SCREEN_STAY;
+    std::unique_ptr<SurfacePainter> painter; // from Enter to Leave
+    std::unique_ptr<GuiManager> gui;         // the manager of the painter: the root and the button
     std::u16string bestTimeText;
     float bestTimeMs = 0;
 };

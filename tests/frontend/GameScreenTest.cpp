@@ -8,6 +8,8 @@
 #include "game/LevelScene.h"
 #include "graphics/BitmapFont.h"
 #include "graphics/Surface.h"
+#include "gui/GuiManager.h"
+#include "tools/ImageWriter.h"
 
 #include <cstring>
 #include "tests/frontend/FrontendSupport.h"
@@ -372,5 +374,54 @@ TEST_F(GameScreenTest, HeadUpDisplayShowsTheTimesAndTheFoodCounter)
         ctx->stopFlag = 0;
         session->playback = 0;
     }
+    ctx->screenSurface = nullptr;
+}
+
+TEST_F(GameScreenTest, TheExitButtonEndsTheRunWhenReleasedOverIt)
+{
+    Surface released, pressed;
+    ASSERT_EQ(released.Create(37, 24, false), 0);
+    ASSERT_EQ(pressed.Create(37, 24, false), 0);
+    released.Fill(nullptr, Color(255, 0, 0), 255);
+    pressed.Fill(nullptr, Color(0, 0, 255), 255);
+    folder.Write("_menu\\ExitButtonOFF.pzi", EncodeImage(released));
+    folder.Write("_menu\\ExitButtonON.pzi", EncodeImage(pressed));
+    EnterRoom();
+    ctx->imageLibrary->Init();
+    screen.Enter();
+    EXPECT_NE(GuiManager::GetInstance(), nullptr);
+
+    Surface target;
+    ASSERT_EQ(target.Create(240, 320, false), 0);
+    ctx->screenSurface = &target;
+    screen.Draw();
+    EXPECT_EQ(target.Pixels()[203], 0xF800);
+    EXPECT_EQ(target.Pixels()[23 * 240 + 239], 0xF800);
+    EXPECT_NE(target.Pixels()[202], 0xF800);
+    EXPECT_NE(target.Pixels()[24 * 240 + 239], 0xF800);
+
+    // Pressed, then released away from it: the run goes on.
+    screen.OnStylusDown(210, 10);
+    EXPECT_EQ(screen.Input()[INPUT_LEAN_RIGHT], 1); // the button lies in the view
+    screen.Draw();
+    EXPECT_EQ(target.Pixels()[210], 0x001F);
+    screen.OnStylusMove(100, 100);
+    screen.OnStylusUp(100, 100);
+    EXPECT_EQ(screen.NextScreen(), SCREEN_STAY);
+    EXPECT_FALSE(ctx->stopFlag);
+
+    // Released over it: the run ends as aborted.
+    screen.OnStylusDown(239, 23);
+    screen.OnStylusUp(239, 23);
+    EXPECT_EQ(screen.NextScreen(), SCREEN_MENU);
+    EXPECT_TRUE(ctx->aborted);
+    EXPECT_TRUE(LastReplayWritten());
+
+    // Drawn also after the run ended, until the screen is left.
+    target.Clear();
+    screen.Draw();
+    EXPECT_EQ(target.Pixels()[23 * 240 + 239] != 0, true);
+    screen.Leave();
+    EXPECT_EQ(GuiManager::GetInstance(), nullptr);
     ctx->screenSurface = nullptr;
 }
