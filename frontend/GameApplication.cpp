@@ -1,0 +1,138 @@
+#include "frontend/GameApplication.h"
+
+#include "foundation/TrigTables.h"
+#include "foundation/VirtualFileSystem.h"
+#include "frontend/ScreenSwitcher.h"
+#include "game/AppContext.h"
+#include "game/BestTimes.h"
+#include "game/GameSession.h"
+#include "game/ImageLibrary.h"
+#include "game/SoundManager.h"
+#include "game/UserList.h"
+#include "graphics/ImageFile.h"
+#include "platform/Files.h"
+
+namespace {
+
+// Shown while the managers start.
+constexpr char16_t LOADING_PICTURE[] = u"images\\loading.pzi";
+
+} // namespace
+
+GameApplication::GameApplication()
+{
+    title = u"Brambleton";
+    width = 240;
+    height = 320;
+    targetFrameRate = 80;
+}
+
+GameApplication::~GameApplication() = default;
+
+std::unique_ptr<ScreenSwitcher> GameApplication::CreateSwitcher() { return std::make_unique<ScreenSwitcher>(this); }
+
+void GameApplication::CreateFileSystem()
+{
+    VirtualFileSystem** cell = AppContext::Instance()->fileSystem;
+    DestroyVirtualFileSystem(cell);
+    std::u16string folder;
+    if (programFolder.empty() || !FromDiskPath(programFolder, folder)) {
+        CreateVirtualFileSystem(cell);
+        return;
+    }
+    *cell = new VirtualFileSystem;
+    (*cell)->Init(folder.c_str());
+}
+
+bool GameApplication::OnInitialize()
+{
+    AppContext* ctx = AppContext::Instance();
+    ctx->ResetRace();
+    ctx->screenSurface = &screenSurface;
+    ctx->display = display.get();
+    CreateFileSystem();
+
+    display->BeginFrame();
+    VirtualFileSystem* fileSystem = *ctx->fileSystem;
+    if (std::unique_ptr<Surface> loading =
+            LoadImageFromVfs(fileSystem ? fileSystem->GetRoot() : nullptr, WideString(LOADING_PICTURE)))
+        screenSurface.BlitRect(0, 0, loading.get(), nullptr, 255, 0);
+    display->EndFrame(DISPLAY_PRESENT_ALL);
+
+    ctx->imageLibrary->Init();
+    ctx->trigTables->Build();
+    ctx->soundManager->Init();
+    ctx->session->Init();
+    ctx->userList->Init();
+    ctx->bestTimes->Init();
+    switcher = CreateSwitcher();
+    return true;
+}
+
+void GameApplication::OnShutdown()
+{
+    AppContext* ctx = AppContext::Instance();
+    switcher.reset();
+    ctx->bestTimes->Shutdown();
+    ctx->userList->Shutdown();
+    ctx->session->Shutdown();
+    ctx->imageLibrary->Shutdown();
+    ctx->trigTables->Free();
+    ctx->soundManager->Shutdown();
+    DestroyVirtualFileSystem(ctx->fileSystem);
+    // The surface and the display die with this object; the context outlives it.
+    ctx->screenSurface = nullptr;
+    ctx->display = nullptr;
+}
+
+int GameApplication::OnFrame()
+{
+    if (display->BeginFrame()) {
+        switcher->Draw();
+        display->EndFrame(DISPLAY_PRESENT_ALL);
+    }
+    switcher->Update();
+    return 1;
+}
+
+void GameApplication::OnSuspend()
+{
+    if (switcher)
+        switcher->OnSuspend();
+}
+
+void GameApplication::OnResume()
+{
+    if (switcher)
+        switcher->OnResume();
+}
+
+void GameApplication::OnKeyDown(int key)
+{
+    if (switcher)
+        switcher->OnKeyDown(key);
+}
+
+void GameApplication::OnKeyUp(int key)
+{
+    if (switcher)
+        switcher->OnKeyUp(key);
+}
+
+void GameApplication::OnStylusDown(int x, int y)
+{
+    if (switcher)
+        switcher->OnStylusDown(x, y);
+}
+
+void GameApplication::OnStylusMove(int x, int y)
+{
+    if (switcher)
+        switcher->OnStylusMove(x, y);
+}
+
+void GameApplication::OnStylusUp(int x, int y)
+{
+    if (switcher)
+        switcher->OnStylusUp(x, y);
+}

@@ -1,0 +1,427 @@
+// The game screen against a real session on a virtual clock: the key and stylus tables, the
+// pause rules, the best time shown, and every way a run ends.
+#include "frontend/GameScreen.h"
+#include "game/BestTimes.h"
+#include "game/GameSession.h"
+#include "game/UserList.h"
+#include "game/ImageLibrary.h"
+#include "game/LevelScene.h"
+#include "graphics/BitmapFont.h"
+#include "graphics/Surface.h"
+#include "gui/GuiManager.h"
+#include "tools/ImageWriter.h"
+
+#include <cstring>
+#include "tests/frontend/FrontendSupport.h"
+#include "tests/game/SessionFixture.h"
+
+#include <filesystem>
+
+namespace {
+
+using Bytes6 = std::array<uint8_t, 6>;
+
+} // namespace
+
+class GameScreenTest : public SessionTest {
+protected:
+    // The session in the room level of "Pack", live, with the screen entered.
+    void EnterRoom()
+    {
+        WriteLevel("Maps\\Pack\\01.lev", ROOM_LEVEL);
+        Start();
+        session->SetPack(u"Pack");
+        session->UseLastReplay();
+        screen.Enter();
+        ASSERT_FALSE(ctx->stopFlag);
+        ASSERT_NE(session->LoadedLevel(), nullptr);
+    }
+    Bytes6 Inputs() const
+    {
+        Bytes6 bytes{};
+        for (uint32_t i = 0; i < 6; i++)
+            bytes[i] = screen.Input()[i];
+        return bytes;
+    }
+    bool LastReplayWritten() const { return std::filesystem::exists(folder.folder.disk / "Replays" / "LastReplay.rep"); }
+
+    GameScreen screen;
+};
+
+TEST_F(GameScreenTest, EnteringHandsOverTheInputAndStartsTheRun)
+{
+    EnterRoom();
+    EXPECT_EQ(session->input, &screen.Input());
+    EXPECT_EQ(screen.NextScreen(), SCREEN_STAY);
+    EXPECT_FLOAT_EQ(screen.BestTimeMs(), 0);
+    EXPECT_TRUE(screen.BestTimeText().empty());
+}
+
+TEST_F(GameScreenTest, KeyTable)
+{
+    // Inputs after each step: lean left, lean right, brake, throttle, turn, jump.
+    struct Case {
+        const char* what;
+        int keys[6];
+        bool playback;
+        std::vector<std::pair<int, bool>> presses; // key, down
+        Bytes6 expected;
+    } cases[] = {
+        {"lean left", {37, 39, 38, 40, 13, 193}, false, {{37, true}}, {1, 0, 0, 0, 0, 0}},
+        {"lean right", {37, 39, 38, 40, 13, 193}, false, {{39, true}}, {0, 1, 0, 0, 0, 0}},
+        {"throttle", {37, 39, 38, 40, 13, 193}, false, {{38, true}}, {0, 0, 0, 1, 0, 0}},
+        {"brake", {37, 39, 38, 40, 13, 193}, false, {{40, true}}, {0, 0, 1, 0, 0, 0}},
+        {"turn", {37, 39, 38, 40, 13, 193}, false, {{13, true}}, {0, 0, 0, 0, 1, 0}},
+        {"jump", {37, 39, 38, 40, 13, 193}, false, {{16, true}}, {0, 0, 0, 0, 0, 1}},
+        {"released", {37, 39, 38, 40, 13, 193}, false,
+         {{37, true}, {39, true}, {38, true}, {40, true}, {16, true}, {37, false}, {39, false}, {38, false},
+          {40, false}, {16, false}},
+         {0, 0, 0, 0, 0, 0}},
+        {"the turn stays after its release (the tick clears it)", {37, 39, 38, 40, 13, 193}, false,
+         {{13, true}, {13, false}}, {0, 0, 0, 0, 1, 0}},
+        {"no turn in playback", {37, 39, 38, 40, 13, 193}, true, {{13, true}}, {0, 0, 0, 0, 0, 0}},
+        {"other keys in playback", {37, 39, 38, 40, 13, 193}, true, {{38, true}, {39, true}}, {0, 1, 0, 1, 0, 0}},
+        {"one key as throttle and lean left", {65, 39, 65, 40, 13, 193}, false, {{65, true}}, {1, 0, 0, 1, 0, 0}},
+        {"released from both", {65, 39, 65, 40, 13, 193}, false, {{65, true}, {65, false}}, {0, 0, 0, 0, 0, 0}},
+        {"rebound keys", {65, 68, 87, 83, 32, 193}, false, {{87, true}, {68, true}, {32, true}}, {0, 1, 0, 1, 1, 0}},
+        {"the old codes do nothing once rebound", {65, 68, 87, 88, 32, 193}, false, {{37, true}, {38, true}},
+         {0, 0, 0, 0, 0, 0}},
+    };
+    EnterRoom();
+    for (const Case& c : cases) {
+        for (int i = 0; i < 6; i++)
+            ctx->controlKeys[i] = c.keys[i];
+        session->playback = c.playback;
+        screen.Enter();
+        for (auto [key, down] : c.presses)
+            down ? screen.OnKeyDown(key) : screen.OnKeyUp(key);
+        EXPECT_EQ(Inputs(), c.expected) << c.what;
+        EXPECT_EQ(screen.NextScreen(), SCREEN_STAY) << c.what;
+        session->playback = 0;
+    }
+}
+
+TEST_F(GameScreenTest, StylusTable)
+{
+    struct Case {
+        const char* what;
+        bool playback;
+        int x, y;
+        Bytes6 expected;
+    } cases[] = {
+        {"right of the middle", false, 121, 100, {0, 1, 0, 0, 0, 0}},
+        {"on the middle", false, 120, 100, {1, 0, 0, 0, 0, 0}},
+        {"left, last row of the view", false, 0, 239, {1, 0, 0, 0, 0, 0}},
+        {"the exit button's corner leans too", false, 239, 0, {0, 1, 0, 0, 0, 0}},
+        {"bottom panel turns", false, 200, 240, {0, 0, 0, 0, 1, 0}},
+        {"bottom panel in playback", true, 200, 300, {0, 0, 0, 0, 0, 0}},
+        {"view in playback", true, 10, 10, {1, 0, 0, 0, 0, 0}},
+    };
+    EnterRoom();
+    for (const Case& c : cases) {
+        session->playback = c.playback;
+        screen.Enter();
+        screen.OnStylusDown(c.x, c.y);
+        EXPECT_EQ(Inputs(), c.expected) << c.what;
+        session->playback = 0;
+    }
+    // Lifting clears both leans, also one a held key set.
+    screen.Enter();
+    screen.OnKeyDown(37);
+    screen.OnStylusDown(200, 10);
+    screen.OnKeyDown(38);
+    screen.OnStylusUp(200, 10);
+    EXPECT_EQ(Inputs(), (Bytes6{0, 0, 0, 1, 0, 0}));
+}
+
+TEST_F(GameScreenTest, PauseTogglesOnRelease)
+{
+    struct Case {
+        const char* what;
+        int pauseKey;
+        std::vector<std::pair<int, bool>> presses;
+        bool paused;
+    } cases[] = {
+        {"press alone", 193, {{193, true}}, false},
+        {"press and release", 193, {{193, true}, {193, false}}, true},
+        {"twice", 193, {{193, true}, {193, false}, {193, true}, {193, false}}, false},
+        {"control", 193, {{17, true}, {17, false}}, true},
+        {"pause key bound to control toggles twice", 17, {{17, true}, {17, false}}, false},
+    };
+    EnterRoom();
+    for (const Case& c : cases) {
+        ctx->controlKeys[5] = c.pauseKey;
+        session->Resume();
+        for (auto [key, down] : c.presses)
+            down ? screen.OnKeyDown(key) : screen.OnKeyUp(key);
+        EXPECT_EQ(session->IsPaused(), c.paused) << c.what;
+    }
+}
+
+TEST_F(GameScreenTest, DeactivationPausesAndActivationResumesEvenAPlayersPause)
+{
+    EnterRoom();
+    screen.OnSuspend();
+    EXPECT_TRUE(session->IsPaused());
+    screen.OnResume();
+    EXPECT_FALSE(session->IsPaused());
+    screen.OnKeyUp(ctx->controlKeys[5]);
+    ASSERT_TRUE(session->IsPaused());
+    screen.OnSuspend();
+    screen.OnResume();
+    EXPECT_FALSE(session->IsPaused());
+}
+
+TEST_F(GameScreenTest, StepRateKeys)
+{
+    EnterRoom();
+    session->measuredStepRate = 40;
+    screen.OnKeyDown(107);
+    EXPECT_EQ(ctx->physicsRate, 52);
+    screen.OnKeyDown(109);
+    EXPECT_EQ(ctx->physicsRate, 28);
+}
+
+TEST_F(GameScreenTest, EscapeAndSAbortTheRunAndWriteTheReplay)
+{
+    EnterRoom();
+    for (int key : {27, 83}) {
+        screen.Enter();
+        AdvanceMs(100);
+        screen.Update(nullptr);
+        screen.OnKeyDown(key);
+        EXPECT_TRUE(ctx->aborted) << key;
+        EXPECT_TRUE(ctx->stopFlag) << key;
+        EXPECT_EQ(screen.NextScreen(), SCREEN_MENU) << key;
+        EXPECT_TRUE(LastReplayWritten()) << key;
+        EXPECT_EQ(ctx->bestTimes->Count(), 0u) << key;
+        // The update that follows does not end it again.
+        ctx->aborted = 0;
+        screen.Update(nullptr);
+        EXPECT_FALSE(ctx->aborted) << key;
+        std::filesystem::remove(folder.folder.disk / "Replays" / "LastReplay.rep");
+    }
+}
+
+TEST_F(GameScreenTest, ARunStoppedByTheTickEndsWithoutBeingAborted)
+{
+    EnterRoom();
+    ctx->userList->SetCurrent(ctx->userList->Add(UserList::NewUser(u"Ann")));
+    session->SetPlayer(u"Ann");
+    session->SetPack(u"Pack");
+    screen.Enter();
+    ctx->raceTimeMs = 1500;
+    ctx->stopFlag = 1; // as the tick sets it after a finish
+    screen.Update(nullptr);
+    EXPECT_FALSE(ctx->aborted);
+    EXPECT_EQ(screen.NextScreen(), SCREEN_MENU);
+    EXPECT_FLOAT_EQ(ctx->finalTimeMs, 1500);
+    ASSERT_EQ(ctx->bestTimes->Count(), 1u);
+    EXPECT_FLOAT_EQ(ctx->bestTimes->At(0)->timeMs, 1500);
+    EXPECT_TRUE(LastReplayWritten());
+    // Leaving after the end does not end the run again.
+    ctx->aborted = 0;
+    screen.Leave();
+    EXPECT_FALSE(ctx->aborted);
+}
+
+TEST_F(GameScreenTest, LeavingARunningRaceEndsItAsAborted)
+{
+    EnterRoom();
+    screen.Leave();
+    EXPECT_TRUE(ctx->aborted);
+    EXPECT_TRUE(ctx->stopFlag);
+    EXPECT_TRUE(LastReplayWritten());
+    EXPECT_EQ(ctx->bestTimes->Count(), 0u);
+}
+
+TEST_F(GameScreenTest, RestartKeyStartsTheRunAgain)
+{
+    EnterRoom();
+    AdvanceMs(200);
+    screen.Update(nullptr);
+    screen.OnKeyDown(70);
+    EXPECT_FALSE(ctx->stopFlag);
+    EXPECT_FALSE(ctx->aborted);
+    EXPECT_EQ(screen.NextScreen(), SCREEN_STAY);
+    EXPECT_FLOAT_EQ(ctx->raceTimeMs, 0);
+    EXPECT_TRUE(LastReplayWritten()); // the run that was restarted
+}
+
+TEST_F(GameScreenTest, AFailedStartReturnsToTheMenuAtTheFirstUpdate)
+{
+    WriteLevel("Maps\\Pack\\01.lev", ROOM_LEVEL);
+    Start();
+    session->SetPack(u"Pack");
+    session->UseLastReplay();
+    session->SetLevelName(u"missing.lev");
+    screen.Enter();
+    EXPECT_TRUE(ctx->stopFlag);
+    screen.Update(nullptr);
+    EXPECT_EQ(screen.NextScreen(), SCREEN_MENU);
+    EXPECT_TRUE(ctx->crashed);
+    EXPECT_FALSE(ctx->aborted);
+}
+
+TEST_F(GameScreenTest, BestTimeIsTheFastestOfTheLevelsKey)
+{
+    WriteLevel("Maps\\Pack\\01.lev", ROOM_LEVEL);
+    Start();
+    ctx->bestTimes->Insert(BestTimes::NewEntry(u"Ann", u"Pack\\01.lev", 2500));
+    ctx->bestTimes->Insert(BestTimes::NewEntry(u"Bob", u"Pack\\01.lev", 1500));
+    ctx->bestTimes->Insert(BestTimes::NewEntry(u"Cy", u"Other\\01.lev", 100));
+    session->SetPack(u"Pack");
+    session->UseLastReplay();
+    screen.Enter();
+    EXPECT_FLOAT_EQ(screen.BestTimeMs(), 1500);
+    EXPECT_EQ(screen.BestTimeText(), u"00:01.50");
+    session->SetPack(u"Other2");
+    screen.PrepareBestTime();
+    EXPECT_FLOAT_EQ(screen.BestTimeMs(), 0);
+    EXPECT_TRUE(screen.BestTimeText().empty());
+}
+
+TEST_F(GameScreenTest, TheGameViewIsDrawnAtTheDrawRateAndOnlyWhileTheRunGoes)
+{
+    EnterRoom();
+    Surface target;
+    ASSERT_EQ(target.Create(240, 320, false), 0);
+    ctx->screenSurface = &target;
+    const uint16_t MARK = 0x07E0;
+    auto mark = [&] { target.Fill(nullptr, Color::FromRGB565(MARK), 255); };
+    auto viewUntouched = [&] { return target.Pixels()[0] == MARK && target.Pixels()[239 * 240 + 239] == MARK; };
+    // Without its menu image the bottom panel is a plain one.
+    auto panelPlain = [&] {
+        for (int i = 240 * 240; i < 240 * 320; i++)
+            if (target.Pixels()[i] != PackRGB565(40, 40, 48))
+                return false;
+        return true;
+    };
+
+    mark();
+    screen.Draw(); // due at once: the first draw of the rate window
+    EXPECT_FALSE(viewUntouched());
+    EXPECT_TRUE(panelPlain());
+    bool lines = false;
+    for (int i = 0; i < 240 * 240; i++)
+        lines = lines || target.Pixels()[i] != 0;
+    EXPECT_TRUE(lines) << "the ground and the bike";
+
+    mark();
+    screen.Draw(); // the next one waits for its share of the window
+    EXPECT_TRUE(viewUntouched());
+    AdvanceMs(40);
+    screen.Update(nullptr);
+    screen.Draw();
+    EXPECT_FALSE(viewUntouched());
+
+    mark();
+    AdvanceMs(40);
+    screen.Update(nullptr);
+    ctx->stopFlag = 1;
+    screen.Draw();
+    EXPECT_TRUE(viewUntouched());
+    ctx->screenSurface = nullptr;
+}
+
+// The head-up display against the same texts drawn with the same font straight onto a copy.
+TEST_F(GameScreenTest, HeadUpDisplayShowsTheTimesAndTheFoodCounter)
+{
+    WriteTestFont(folder.folder, "images/fontbold");
+    EnterRoom();
+    ctx->imageLibrary->Init();
+    const BitmapFont* font = ctx->imageLibrary->Font(1);
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(font->GlyphImage(), nullptr);
+    LevelScene* scene = session->LoadedLevel();
+    ASSERT_EQ(scene->foodTotal, 2);
+
+    struct Text {
+        int x, y;
+        std::string text;
+    };
+    struct Case {
+        const char* what;
+        float raceMs, finalMs, bestMs;
+        bool playback;
+        int foodRemaining;
+        std::vector<Text> expected;
+    } cases[] = {
+        {"start", 0, 0, 0, false, 2, {{155, 240, "00:00.00"}, {185, 290, "0/2"}}},
+        {"with a best time", 61234, 0, 1500, false, 1, {{155, 240, "01:01.23"}, {155, 260, "00:01.50"}, {185, 290, "1/2"}}},
+        {"playback shows the replay's time", 125, 9990, 1500, true, 0, {{155, 240, "00:00.12"}, {155, 260, "00:09.99"}, {185, 290, "2/2"}}},
+    };
+    Surface shown, expected;
+    ASSERT_EQ(shown.Create(240, 320, false), 0);
+    ASSERT_EQ(expected.Create(240, 320, false), 0);
+    ctx->screenSurface = &shown;
+    for (const Case& c : cases) {
+        ctx->bestTimes->Clear();
+        if (c.bestMs > 0)
+            ctx->bestTimes->Insert(BestTimes::NewEntry(u"Ann", u"Pack\\01.lev", c.bestMs));
+        screen.PrepareBestTime();
+        session->playback = c.playback;
+        ctx->raceTimeMs = c.raceMs;
+        ctx->finalTimeMs = c.finalMs;
+        scene->foodRemaining = c.foodRemaining;
+        ctx->stopFlag = 1; // the texts alone
+        shown.Clear();
+        expected.Clear();
+        screen.Draw();
+        for (const Text& t : c.expected)
+            font->DrawText(t.x, t.y, WideString::FromUtf8(t.text), &expected);
+        EXPECT_EQ(std::memcmp(shown.Pixels(), expected.Pixels(), 240 * 320 * 2), 0) << c.what;
+        ctx->stopFlag = 0;
+        session->playback = 0;
+    }
+    ctx->screenSurface = nullptr;
+}
+
+TEST_F(GameScreenTest, TheExitButtonEndsTheRunWhenReleasedOverIt)
+{
+    Surface released, pressed;
+    ASSERT_EQ(released.Create(37, 24, false), 0);
+    ASSERT_EQ(pressed.Create(37, 24, false), 0);
+    released.Fill(nullptr, Color(255, 0, 0), 255);
+    pressed.Fill(nullptr, Color(0, 0, 255), 255);
+    folder.Write("_menu\\ExitButtonOFF.pzi", EncodeImage(released));
+    folder.Write("_menu\\ExitButtonON.pzi", EncodeImage(pressed));
+    EnterRoom();
+    ctx->imageLibrary->Init();
+    screen.Enter();
+    EXPECT_NE(GuiManager::GetInstance(), nullptr);
+
+    Surface target;
+    ASSERT_EQ(target.Create(240, 320, false), 0);
+    ctx->screenSurface = &target;
+    screen.Draw();
+    EXPECT_EQ(target.Pixels()[203], 0xF800);
+    EXPECT_EQ(target.Pixels()[23 * 240 + 239], 0xF800);
+    EXPECT_NE(target.Pixels()[202], 0xF800);
+    EXPECT_NE(target.Pixels()[24 * 240 + 239], 0xF800);
+
+    // Pressed, then released away from it: the run goes on.
+    screen.OnStylusDown(210, 10);
+    EXPECT_EQ(screen.Input()[INPUT_LEAN_RIGHT], 1); // the button lies in the view
+    screen.Draw();
+    EXPECT_EQ(target.Pixels()[210], 0x001F);
+    screen.OnStylusMove(100, 100);
+    screen.OnStylusUp(100, 100);
+    EXPECT_EQ(screen.NextScreen(), SCREEN_STAY);
+    EXPECT_FALSE(ctx->stopFlag);
+
+    // Released over it: the run ends as aborted.
+    screen.OnStylusDown(239, 23);
+    screen.OnStylusUp(239, 23);
+    EXPECT_EQ(screen.NextScreen(), SCREEN_MENU);
+    EXPECT_TRUE(ctx->aborted);
+    EXPECT_TRUE(LastReplayWritten());
+
+    // Drawn also after the run ended, until the screen is left.
+    target.Clear();
+    screen.Draw();
+    EXPECT_EQ(target.Pixels()[23 * 240 + 239] != 0, true);
+    screen.Leave();
+    EXPECT_EQ(GuiManager::GetInstance(), nullptr);
+    ctx->screenSurface = nullptr;
+}
