@@ -1,6 +1,5 @@
 #include "frontend/GameScreen.h"
 
-#include "frontend/WireframeView.h"
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
 #include "game/GameSession.h"
@@ -95,14 +94,12 @@ int GameScreen::Draw()
 {
     AppContext* ctx = AppContext::Instance();
     GameSession* session = Session();
+    // The game view at the draw rate; it attaches the screen surface to the back buffer.
+    if (!ctx->stopFlag)
+        session->DrawFrame();
     Surface* screen = ctx->screenSurface;
     if (!screen)
         return 0;
-    // The game view at the draw rate.
-    if (!ctx->stopFlag && session->world && session->IsDrawDue()) {
-        DrawWireframeView(*session->world, *screen);
-        session->CountDraw();
-    }
     // The head-up display and the exit button in every frame.
     if (const BitmapFont* font = ctx->imageLibrary ? ctx->imageLibrary->Font(HUD_FONT) : nullptr)
         DrawHeadUpDisplay(*font, *screen);

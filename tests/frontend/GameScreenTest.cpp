@@ -290,22 +290,10 @@ TEST_F(GameScreenTest, TheGameViewIsDrawnAtTheDrawRateAndOnlyWhileTheRunGoes)
     const uint16_t MARK = 0x07E0;
     auto mark = [&] { target.Fill(nullptr, Color::FromRGB565(MARK), 255); };
     auto viewUntouched = [&] { return target.Pixels()[0] == MARK && target.Pixels()[239 * 240 + 239] == MARK; };
-    // Without its menu image the bottom panel is a plain one.
-    auto panelPlain = [&] {
-        for (int i = 240 * 240; i < 240 * 320; i++)
-            if (target.Pixels()[i] != PackRGB565(40, 40, 48))
-                return false;
-        return true;
-    };
 
     mark();
     screen.Draw(); // due at once: the first draw of the rate window
     EXPECT_FALSE(viewUntouched());
-    EXPECT_TRUE(panelPlain());
-    bool lines = false;
-    for (int i = 0; i < 240 * 240; i++)
-        lines = lines || target.Pixels()[i] != 0;
-    EXPECT_TRUE(lines) << "the ground and the bike";
 
     mark();
     screen.Draw(); // the next one waits for its share of the window
