@@ -8,6 +8,12 @@ jobs=$(nproc)
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_SANITIZE=ON
 CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_FUZZ=ON
+# The physics tests alone from g++ -O0 and clang++ -O0 and -O2 (the normal build is g++ -O2):
+# every one must give the same scenario hashes.
+physics_checks=(build-physics-gcc-O0 build-physics-clang-O0 build-physics-clang-O2)
+build build-physics-gcc-O0 -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_PHYSICS_CHECK=ON
+CC=clang CXX=clang++ build build-physics-clang-O0 -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_PHYSICS_CHECK=ON
+CC=clang CXX=clang++ build build-physics-clang-O2 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_PHYSICS_CHECK=ON
 
 # Each fuzz target for a fixed, seeded number of runs, from its seed corpus when it has one.
 fuzz_runs=${FUZZ_RUNS:-20000}
@@ -31,3 +37,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+for dir in "${physics_checks[@]}"; do
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+done

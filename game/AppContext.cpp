@@ -3,6 +3,7 @@
 #include "foundation/TrigTables.h"
 #include "game/BestTimes.h"
 #include "game/SoundManager.h"
+#include "game/GameSession.h"
 #include "game/UserList.h"
 #include "foundation/VirtualFileSystem.h"
 
@@ -26,6 +27,7 @@ AppContext::AppContext()
 {
     fileSystem = new VirtualFileSystem*(nullptr);
     soundManager = new SoundManager();
+    session = new GameSession();
     userList = new UserList();
     bestTimes = new BestTimes();
     trigTables = new TrigTables();
@@ -68,7 +70,7 @@ void AppContext::ResetRace()
     ResetRaceState();
 }
 
-bool AppContext::IsPlayback() const { return false; }
+bool AppContext::IsPlayback() const { return session && session->IsPlaybackMode(); }
 
 void AppContext::ResetRaceState()
 {
@@ -119,6 +121,9 @@ void AppContext::Destroy()
         delete fileSystem;
         fileSystem = nullptr;
     }
+    delete session;
+    session = nullptr;
+    ClearBike();
     delete soundManager;
     soundManager = nullptr;
     delete userList;

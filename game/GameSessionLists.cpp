@@ -1,0 +1,156 @@
+// The lists the menu pages show, level titles and the replay files.
+#include "game/GameSession.h"
+
+#include "foundation/VirtualFileSystem.h"
+#include "game/AppContext.h"
+#include "game/BestTimes.h"
+#include "game/RaceTime.h"
+#include "game/UserList.h"
+#include "platform/Files.h"
+
+namespace {
+
+constexpr std::u16string_view REPLAY_EXTENSION = u".rep";
+constexpr std::u16string_view LEVEL_EXTENSION = u".lev";
+
+VfsFolder* Root()
+{
+    VirtualFileSystem* fileSystem = *AppContext::Instance()->fileSystem;
+    return fileSystem ? fileSystem->GetRoot() : nullptr;
+}
+
+VfsFolder* FindFolder(const char16_t* path)
+{
+    VfsFolder* root = Root();
+    return root ? root->FindFolder(WideString(path)) : nullptr;
+}
+
+// Longer than the extension and ending in it, case included.
+bool HasExtension(std::u16string_view name, std::u16string_view extension)
+{
+    return name.size() > extension.size() && name.substr(name.size() - extension.size()) == extension;
+}
+
+void AddSubfolders(const VfsFolder* folder, std::optional<NameList>& list)
+{
+    list.emplace();
+    FolderList* folders = folder->GetFolders();
+    for (FolderList::Node* node = folders ? folders->head : nullptr; node; node = node->next)
+        if (GameSession::FitsName(node->item->GetName().View()))
+            list->emplace_back(node->item->GetName().View());
+}
+
+// One entry per file with the extension (full paths from the root when asked) whose name the
+// session can hold; the list is made by its first entry.
+void AddFiles(const VfsFolder* folder, std::u16string_view extension, bool fullPaths, std::optional<NameList>& list)
+{
+    FileList* files = folder->GetFiles();
+    for (FileList::Node* node = files ? files->head : nullptr; node; node = node->next) {
+        const VfsFile* file = node->item;
+        if (!HasExtension(file->name.View(), extension))
+            continue;
+        std::u16string entry(fullPaths ? file->GetFullPath().View() : file->name.View());
+        if (!GameSession::FitsName(entry))
+            continue;
+        if (!list)
+            list.emplace();
+        list->push_back(std::move(entry));
+    }
+}
+
+} // namespace
+
+void GameSession::ListPacks(std::optional<NameList>& list) const
+{
+    if (const VfsFolder* maps = FindFolder(u"Maps")) {
+        AddSubfolders(maps, list);
+        list->emplace_back(USER_LEVELS_PACK);
+    }
+}
+
+void GameSession::ListImagePacks(std::optional<NameList>& list) const
+{
+    if (const VfsFolder* images = FindFolder(u"images"))
+        if (const VfsFolder* packs = images->FindFolder(WideString(u"packs")))
+            AddSubfolders(packs, list);
+}
+
+void GameSession::ListReplays(std::optional<NameList>& list) const
+{
+    if (const VfsFolder* replays = FindFolder(u"Replays"))
+        AddFiles(replays, REPLAY_EXTENSION, false, list);
+}
+
+int32_t GameSession::ListLevels(std::optional<NameList>& list, const char16_t* pack) const
+{
+    const std::u16string_view name(pack ? pack : u"");
+    const bool loose = name == USER_LEVELS_PACK;
+    const VfsFolder* maps = FindFolder(u"Maps");
+    // A pack must be one folder of "Maps": a name from outside never walks elsewhere.
+    const VfsFolder* folder = !maps ? nullptr : loose ? maps
+                                : IsSafePathComponent(name) ? maps->FindFolder(WideString(name))
+                                                            : nullptr;
+    if (folder)
+        AddFiles(folder, LEVEL_EXTENSION, true, list);
+    return loose ? 5 : int32_t(name.size()) + 6;
+}
+
+void GameSession::ListUsers(std::optional<NameList>& list) const
+{
+    const UserList* users = AppContext::Instance()->userList;
+    list.emplace();
+    for (uint32_t i = 0; users && i < users->Count(); i++) {
+        const UserProfile* user = users->At(i);
+        list->emplace_back(user && user->name.Text() ? user->name.Text() : u"");
+    }
+}
+
+void GameSession::BestTimeRows(std::optional<std::vector<BestTimeRow>>& rows, const char16_t* level) const
+{
+    BestTimes* times = AppContext::Instance()->bestTimes;
+    rows.emplace();
+    if (!times)
+        return;
+    const std::u16string key = LevelKey(currentPack, level ? level : u"");
+    times->Select(key.c_str());
+    for (uint32_t i = 0; i < times->SelectionCount(); i++) {
+        const BestTimeEntry* entry = times->SelectedAt(i);
+        rows->push_back({entry->name.Text() ? entry->name.Text() : u"", FormatRaceTime(entry->timeMs)});
+    }
+}
+
+std::u16string GameSession::LevelTitle(int32_t index)
+{
+    if (!IsLevelIndexValid(index))
+        return {};
+    std::u16string path = u"Maps\\";
+    if (!currentPack.empty() && currentPack != USER_LEVELS_PACK) {
+        path += currentPack;
+        path += u'\\';
+    }
+    path += (*levelList)[uint32_t(index)];
+    VfsFolder* root = Root();
+    if (!root)
+        return {};
+    return std::u16string(titleReader.ReadTitle(path.c_str(), root).View());
+}
+
+void GameSession::DeleteReplay(const char16_t* name)
+{
+    if (!name || !IsSafePathComponent(name))
+        return;
+    if (VfsFolder* replays = FindFolder(u"Replays"))
+        replays->DeleteFile(WideString(name));
+}
+
+bool GameSession::SaveLastReplayAs(const WideString& name)
+{
+    const std::u16string file = std::u16string(name.View()) + std::u16string(REPLAY_EXTENSION);
+    const std::u16string target = u"Replays\\" + file;
+    VfsFolder* root = Root();
+    if (!root || !IsSafePathComponent(file) || !FitsName(target) || !root->FindFile(WideString(LAST_REPLAY_PATH)))
+        return false;
+    if (target == LAST_REPLAY_PATH)
+        return true;
+    return root->CopyFile(WideString(LAST_REPLAY_PATH), WideString(target.c_str())) == 0;
+}

@@ -1,0 +1,131 @@
+#pragma once
+// One loaded level in world units: the level file's polygons, objects and pictures scaled by
+// the scene's scale, the current kind of every object with the food counters, the level's
+// bounds, the camera of the 240 x 240 game view and the minimap. World x grows to the right,
+// y downward; a world point (x, y) is shown at view pixel (x - camera x + 120, y - camera y + 120).
+#include "foundation/Stopwatch.h"
+#include "game/LevelFile.h"
+
+#include <cstdint>
+#include <memory>
+
+class Surface;
+
+// Largest world coordinate magnitude a scene accepts: the collision grid, the minimap and the
+// raster's 16-bit spans are all sized from it.
+inline constexpr float SCENE_MAX_EXTENT = 32767.0f;
+
+struct SceneVertex {
+    float x;
+    float y;
+};
+
+struct ScenePolygon {
+    uint32_t flags = 0;  // the file's flags; exactly POLYGON_OUTER for polygon 0
+    LevelArray<SceneVertex> vertices;
+    LevelArray<uint8_t> vertexFlags;  // one per vertex: the edge from it touches the view
+    uint8_t edgeVisible = 0;                 // any edge of the polygon touches the view
+};
+
+struct SceneObject {
+    float x = 0;
+    float y = 0;
+    int32_t kind = 0;  // current kind
+    int32_t parameter = 0;
+    int32_t spare = 0;
+    int32_t initialKind = 0;  // the kind in the file, restored by OBJECT_RESTORE
+};
+
+struct ScenePicture {
+    float x = 0;  // top-left corner
+    float y = 0;
+    int32_t firstValue = 0;
+};
+
+struct SceneBounds {
+    float minX = 0;
+    float maxX = 0;
+    float minY = 0;
+    float maxY = 0;
+};
+
+class LevelScene {
+public:
+    // An empty scene: scale 10, camera (0, 0), bounds 0. Loads the context's image pack, starts
+    // the animation stopwatch and looks up the sprites.
+    LevelScene();
+    ~LevelScene();
+    LevelScene(const LevelScene&) = delete;
+    LevelScene& operator=(const LevelScene&) = delete;
+
+    // Reads the level at path from the file system's root and builds it at the current scale.
+    // False when the file does not load or its extent does not fit the world.
+    bool Load(const char16_t* path);
+    // The same from the bytes of a ".lev" file.
+    bool LoadBytes(const uint8_t* bytes, uint32_t size);
+    // Adds delta to the scale and rebuilds the world-unit arrays, the bounds and the minimap.
+    // False, with the scene left empty, when the scaled level leaves +-SCENE_MAX_EXTENT.
+    bool Rebuild(float delta);
+
+    // camera = (x, y).
+    void SetCamera(float x, float y);
+    // camera += (dx, dy).
+    void MoveCamera(float dx, float dy);
+    // The start object's position in world units; (0, 0) without one.
+    void GetStartPosition(float* x, float* y) const;
+    // How many objects have that current kind.
+    int32_t CountObjectsOfType(int32_t kind) const;
+    // Sets an object's current kind, keeping the food counter; OBJECT_RESTORE restores the kind
+    // from the file. An index out of range is ignored.
+    void SetObjectType(uint32_t index, int32_t kind);
+    // The vertex flag of a polygon vertex; false out of range.
+    bool IsVertexActive(uint32_t polygon, uint32_t vertex) const;
+    // Recomputes the edge-visibility bytes and the vertex flags from the camera.
+    void UpdateEdgeVisibility();
+    // Whether the edge from a vertex to the next one touches the view.
+    bool IsEdgeVisible(uint32_t polygon, uint32_t vertex) const;
+    // Computes the bounds and renders the minimap (none for a level without a valid extent).
+    void BuildMinimap();
+    // True when the picture has a sprite.
+    bool HasPictureSprite(uint32_t index) const;
+
+    SceneBounds bounds;
+    LevelFile levelFile;
+    float cameraX = 0;
+    float cameraY = 0;
+    float scale = 10;
+    int32_t foodRemaining = 0;
+    int32_t foodTotal = 0;
+    uint32_t bikeImage = 0;          // object image index of "Bike640"
+    uint32_t reversedBikeImage = 0;  // of "BikeF640"
+
+    LevelArray<ScenePolygon> polygons;
+    LevelArray<SceneObject> objects;
+    LevelArray<ScenePicture> pictures;
+
+    // Images of the pack (owned by the image library), null where the pack lacks them.
+    LevelArray<Surface*> pictureSprites;  // one per picture
+    Surface* exitSprite = nullptr;
+    Surface* foodSprite = nullptr;
+    Surface* killerSprite = nullptr;
+    Surface* groundImage = nullptr;
+    Surface* groundTexture = nullptr;
+    Surface* skyImage = nullptr;
+    Surface* wheelSprites[2] = {};  // "wheel640", "wheel1640"
+    Surface* crashSprite = nullptr;
+
+    // The minimap: 0.1 pixel per world unit; origin is the world position x 0.1 at pixel (0, 0).
+    uint32_t minimapWidth = 0;
+    uint32_t minimapHeight = 0;
+    float minimapOriginX = 0;
+    float minimapOriginY = 0;
+
+    Stopwatch animationStopwatch;
+
+private:
+    bool Build();
+    void LookUpImages();
+    void ReleaseWorld();
+    bool BuildWorld();
+    bool ComputeBounds(SceneBounds* out) const;
+};

@@ -1,0 +1,112 @@
+#include "game/physics/CollisionGrid.h"
+
+#include "foundation/Memory.h"
+#include "foundation/Saturate.h"
+
+#include <cstdlib>
+#include <new>
+
+CollisionGrid::CollisionGrid(int32_t cellSize_, int32_t minX_, int32_t maxX_, int32_t minY_, int32_t maxY_)
+    : cellSize(cellSize_ > 0 ? cellSize_ : 1)
+    , cellsPerSide(0)
+    , extent(0)
+    , minX(minX_)
+    , minY(minY_)
+    , maxX(maxX_)
+    , maxY(maxY_)
+    , cells(nullptr)
+{
+    uint32_t spanX = uint32_t(maxX) - uint32_t(minX);
+    uint32_t spanY = uint32_t(maxY) - uint32_t(minY);
+    extent = spanX > spanY ? spanX : spanY;
+    uint64_t n = uint64_t(extent / uint32_t(cellSize)) + 1;
+    if (n > MAX_CELLS_PER_SIDE)
+        n = MAX_CELLS_PER_SIDE;
+    cellsPerSide = uint32_t(n);
+    cells = static_cast<Cell**>(std::calloc(size_t(n * n), sizeof(Cell*)));
+    if (!cells)
+        throw std::bad_alloc();
+}
+
+CollisionGrid::~CollisionGrid()
+{
+    for (Cell* cell : used) {
+        ReallocBlock(cell->items, 0, 0);
+        delete cell;
+    }
+    std::free(cells);
+}
+
+uint32_t CollisionGrid::CellOf(float value, int32_t origin) const
+{
+    return (uint32_t(SaturateToInt32(value)) - uint32_t(origin)) / uint32_t(cellSize);
+}
+
+uint32_t CollisionGrid::CellX(float x) const { return CellOf(x, minX); }
+
+uint32_t CollisionGrid::CellY(float y) const { return CellOf(y, minY); }
+
+const CollisionGrid::Cell* CollisionGrid::Find(uint32_t x, uint32_t y) const
+{
+    if (x >= cellsPerSide || y >= cellsPerSide)
+        return nullptr;
+    return cells[y + size_t(x) * cellsPerSide];
+}
+
+uint32_t CollisionGrid::Count(uint32_t x, uint32_t y) const
+{
+    const Cell* cell = Find(x, y);
+    return cell ? cell->count : 0;
+}
+
+BodyVertex* CollisionGrid::Item(uint32_t x, uint32_t y, uint32_t k) const
+{
+    const Cell* cell = Find(x, y);
+    if (!cell || k < 1 || k > cell->count)
+        return nullptr;
+    return cell->items[k - 1];
+}
+
+void CollisionGrid::Add(uint32_t x, uint32_t y, BodyVertex* vertex)
+{
+    if (x >= cellsPerSide || y >= cellsPerSide)
+        return;
+    Cell*& cell = cells[y + size_t(x) * cellsPerSide];
+    if (!cell) {
+        cell = new Cell{0, nullptr};
+        used.push_back(cell);
+    }
+    cell->items = static_cast<BodyVertex**>(
+        ReallocBlock(cell->items, (size_t(cell->count) + 1) * sizeof(BodyVertex*), size_t(cell->count) * sizeof(BodyVertex*)));
+    cell->items[cell->count++] = vertex;
+}
+
+bool SegmentTouchesCell(float x0, float y0, float x1, float y1, int32_t minYi, int32_t maxYi, int32_t minXi, int32_t maxXi)
+{
+    const float minX = float(minXi), maxX = float(maxXi), minY = float(minYi), maxY = float(maxYi);
+    if (minX <= x0 && x0 <= maxX && minY <= y0 && y0 <= maxY)
+        return true;
+    if (minX <= x1 && x1 <= maxX && minY <= y1 && y1 <= maxY)
+        return true;
+    if ((x0 > maxX && x1 > maxX) || (x0 < minX && x1 < minX) || (y0 < minY && y1 < minY) || (y0 > maxY && y1 > maxY))
+        return false;
+    if (x0 == x1)
+        return true;
+
+    // Cell coordinates: u to the right from the left side, t upward from the bottom side.
+    const float u0 = x0 - minX, u1 = x1 - minX;
+    const float t0 = maxY - y0, t1 = maxY - y1;
+    const float w = maxX - minX, h = maxY - minY;
+    const float m = (t1 - t0) / (u1 - u0);
+    const float b = t1 - m * u1;
+    if (0.0f < b && b <= h)
+        return true;
+    const float bottom = -((1.0f / m) * b);
+    if (0.0f < bottom && bottom <= w)
+        return true;
+    const float right = m * w + b;
+    if (0.0f < right && right <= h)
+        return true;
+    const float top = (h - b) * (1.0f / m);
+    return 0.0f < top && top <= w;
+}

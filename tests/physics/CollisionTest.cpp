@@ -1,0 +1,386 @@
+// The grid, the segment test, the swept contacts, pruning and settling.
+#include "PhysicsFixtures.h"
+
+#include "game/LevelScene.h"
+#include "game/physics/CollisionGrid.h"
+#include "game/physics/Contact.h"
+#include "game/physics/PhysicsConstants.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using Collision = PhysicsTest;
+
+TEST(CollisionGrid, SizesFromTheBounds)
+{
+    struct Case {
+        int32_t cell, minX, maxX, minY, maxY;
+        uint32_t extent, n;
+    } cases[] = {
+        {16, 0, 100, 0, 40, 100, 7},       // 100 / 16 = 6, plus 1
+        {16, -50, 50, 10, 50, 100, 7},
+        {16, 0, 0, 0, 0, 0, 1},            // no valid bounds: one cell at the origin
+        {16, 0, 16, 0, 15, 16, 2},
+        {16, 0, 15, 0, 15, 15, 1},
+        {16, -32767, 32767, 0, 10, 65534, 4096},
+        {1, -32767, 32767, 0, 10, 65534, CollisionGrid::MAX_CELLS_PER_SIDE},  // capped
+        {16, 10, 0, 0, 0, 0xFFFFFFF6u, CollisionGrid::MAX_CELLS_PER_SIDE},  // reversed: huge, capped
+    };
+    for (const Case& c : cases) {
+        CollisionGrid grid(c.cell, c.minX, c.maxX, c.minY, c.maxY);
+        EXPECT_EQ(grid.extent, c.extent) << c.maxX;
+        EXPECT_EQ(grid.cellsPerSide, c.n) << c.maxX;
+        EXPECT_EQ(grid.Count(c.n - 1, c.n - 1), 0u);
+        EXPECT_EQ(grid.Count(c.n, 0), 0u);
+    }
+}
+
+TEST(CollisionGrid, CellsBeforeTheMinimumAreFarBeyondTheGrid)
+{
+    CollisionGrid grid(16, -100, 100, 0, 100);
+    EXPECT_EQ(grid.CellX(-100), 0u);
+    EXPECT_EQ(grid.CellX(-84.5f), 1u);  // (int) truncates towards zero: -84 - -100 = 16
+    EXPECT_EQ(grid.CellX(-85), 0u);
+    EXPECT_EQ(grid.CellY(31.9f), 1u);
+    EXPECT_EQ(grid.CellY(-1), 0xFFFFFFFFu / 16);
+    EXPECT_GE(grid.CellX(-101), (1ull << 32) / 16 - 1);
+    EXPECT_EQ(grid.CellX(std::numeric_limits<float>::quiet_NaN()), 100u / 16);  // NaN counts as 0
+    EXPECT_EQ(grid.CellX(1e30f), (uint32_t(INT32_MAX) + 100u) / 16);
+}
+
+TEST(CollisionGrid, CellsGrowInOrderAndIgnoreOutOfRange)
+{
+    CollisionGrid grid(16, 0, 100, 0, 100);
+    BodyVertex a(Vec3{0, 0, 0}, 0, 1, 0, 1), b(Vec3{0, 0, 0}, 0, 1, 0, 1);
+    grid.Add(2, 3, &a);
+    grid.Add(2, 3, &b);
+    grid.Add(7, 0, &a);
+    EXPECT_EQ(grid.Count(2, 3), 2u);
+    EXPECT_EQ(grid.Item(2, 3, 1), &a);
+    EXPECT_EQ(grid.Item(2, 3, 2), &b);
+    EXPECT_EQ(grid.Item(2, 3, 3), nullptr);
+    EXPECT_EQ(grid.Item(7, 0, 1), nullptr);
+    EXPECT_EQ(grid.Count(3, 2), 0u);
+}
+
+// The cell is x 0..16, y 0..16 (minY 0 at the top, maxY 16 at the bottom).
+TEST(CollisionGrid, SegmentTouchesCellTable)
+{
+    struct Case {
+        float x0, y0, x1, y1;
+        bool touches;
+        const char* what;
+    } cases[] = {
+        {4, 4, 40, 40, true, "start inside"},
+        {-10, 20, 8, 8, true, "end inside"},
+        {0, 0, -5, -5, true, "start on the corner"},
+        {20, 0, 30, 10, false, "both right"},
+        {-1, 0, -9, 10, false, "both left"},
+        {0, -1, 10, -9, false, "both above the top"},
+        {0, 17, 10, 30, false, "both below the bottom"},
+        {8, -10, 8, 30, true, "vertical through"},
+        {-10, 8, 30, 8, true, "horizontal strictly inside, left to right"},
+        {30, 8, -10, 8, true, "horizontal strictly inside, right to left"},
+        {-10, 16, 30, 16, false, "horizontal on maxY through the whole width"},
+        {-10, 16, 16, 16, true, "horizontal on maxY ending on the border"},
+        {-10, 0, 30, 0, true, "horizontal on minY"},
+        {-10, 12, 12, -10, true, "cutting the top-left corner"},
+        {-10, 2, 2, -10, false, "passing the top-left corner outside"},
+        {-10, 10, 10, -10, true, "crossing left side and top"},
+        {-8, 0, 8, -20, false, "passing outside the top-left corner"},
+        {10, 30, 30, 10, false, "passing outside the bottom-right corner"},
+        {8, 20, 20, 8, true, "cutting the bottom-right corner"},
+        {-4, 30, 20, -30, true, "steep through bottom and top"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SegmentTouchesCell(c.x0, c.y0, c.x1, c.y1, 0, 16, 0, 16), c.touches) << c.what;
+}
+
+// A world with a ground body, a scene with bounds and the grid built over it.
+struct GroundWorld : PhysicsTest {
+    void Build(std::initializer_list<std::pair<float, float>> points, float minX, float maxX, float minY, float maxY)
+    {
+        ground = world.AddBody(MakeGround(points));
+        world.scene = new LevelScene();
+        world.scene->bounds = SceneBounds{minX, maxX, minY, maxY};
+        world.BuildGrid(16);
+    }
+    RigidBody* AddWheel(float x, float y)
+    {
+        RigidBody* w = world.AddBody(MakeCircle(x, y, 12));
+        return w;
+    }
+    PhysicsWorld world;
+    RigidBody* ground = nullptr;
+};
+
+TEST_F(GroundWorld, EveryStaticVertexSitsInTheCellsItsEdgePassesThrough)
+{
+    // A floor from (100, 100) to (0, 100) and back along y = 120.
+    Build({{100, 100}, {0, 100}, {0, 120}, {100, 120}}, 0, 100, 100, 120);
+    const CollisionGrid& g = *world.grid;
+    EXPECT_EQ(g.cellsPerSide, 7u);
+    BodyVertex* top = ground->GetVertex(0);
+    // Cell row 0 covers y 100..116; the top edge lies in every column of it.
+    for (uint32_t x = 0; x < 7; x++) {
+        bool found = false;
+        for (uint32_t k = 1; k <= g.Count(x, 0); k++)
+            found = found || g.Item(x, 0, k) == top;
+        EXPECT_TRUE(found) << x;
+    }
+    // ... and in no cell of row 1 (y 116..132).
+    for (uint32_t x = 0; x < 7; x++)
+        for (uint32_t k = 1; k <= g.Count(x, 1); k++)
+            EXPECT_NE(g.Item(x, 1, k), top) << x;
+}
+
+TEST_F(GroundWorld, PredictedImpactTimesOfVertexContacts)
+{
+    Build({{100, 100}, {0, 100}}, 0, 100, 0, 100);
+    RigidBody objects(0, 0, 0, true, false, true);
+    BodyVertex* food = objects.AddVertex(new BodyVertex(Vec3{50, 50, 0}, 13, 8, 0, 1), nullptr);
+    struct Case {
+        float y, vy;
+        bool made;
+        float t;
+    } cases[] = {
+        {15, 20, true, 0.5f},      // 35 apart, 25 to go at 20 per unit: exact in floats
+        {10, 20, false, 0},        // 40 apart: 0.75 > dt
+        {15, -20, false, 0},       // moving away
+        {30, 0, true, 0},          // overlapping: at once, whatever the velocity
+        {30, -50, true, 0},
+    };
+    for (const Case& c : cases) {
+        RigidBody* wheel = MakeCircle(50, c.y, 12);
+        wheel->velocity = Vec3{0, c.vy, 0};
+        Contact* contact = world.MakeVertexContact(wheel->GetVertex(0), food, PHYSICS_DT);
+        EXPECT_EQ(contact != nullptr, c.made) << c.y << " " << c.vy;
+        if (contact) {
+            EXPECT_EQ(contact->timeOfImpact, c.t) << c.y;
+            EXPECT_EQ(contact->kind, uint32_t(CONTACT_VERTEX));
+            EXPECT_NEAR(contact->normal.y, -1, 0.01f);
+            EXPECT_EQ(contact->surfaceProductA, 0);
+            EXPECT_EQ(contact->surfaceProductB, 1);
+            delete contact;
+        }
+        delete wheel;
+    }
+}
+
+TEST_F(GroundWorld, PredictedImpactTimesOfEdgeContacts)
+{
+    // Edge from (1, 100) to (-1, 100): normal (0, -2), of exact length.
+    Build({{1, 100}, {-1, 100}}, -1, 1, 0, 100);
+    BodyVertex* edge = ground->GetVertex(0);
+    struct Case {
+        float x, y, vy;
+        bool made;
+        float t, tolerance;
+    } cases[] = {
+        {0, 83, 20, true, (5.0f / 11.0f) * PHYSICS_DT, 0.01f},  // 5 to go, 11 in the step
+        {0, 83, 5, false, 0, 0},     // reaches 2.75 of 5
+        {0, 83, -5, false, 0, 0},    // moving away
+        {0, 89, 0, true, 0, 0},      // already 1 deep: at once
+        {0, 87.9f, 1, true, 0.1f, 0.08f},  // 0.1 to go (up to the approximate length)
+        {5, 89, 0, false, 0, 0},     // the point lies past the edge's end
+    };
+    for (const Case& c : cases) {
+        RigidBody* wheel = MakeCircle(c.x, c.y, 12);
+        wheel->velocity = Vec3{0, c.vy, 0};
+        Contact* contact = world.MakeEdgeContact(wheel->GetVertex(0), edge, PHYSICS_DT);
+        EXPECT_EQ(contact != nullptr, c.made) << c.y << " " << c.vy;
+        if (contact) {
+            EXPECT_NEAR(contact->timeOfImpact, c.t, c.tolerance) << c.y;
+            EXPECT_EQ(contact->normal.y, -1);
+            EXPECT_EQ(contact->tangent.x, -1);
+            if (c.t > 0) {
+                EXPECT_NEAR(contact->point.y, 100, 0.1f);
+            }
+            delete contact;
+        }
+        delete wheel;
+    }
+    // A static vertex without a next vertex has no edge.
+    EXPECT_EQ(world.MakeEdgeContact(ground->GetVertex(0), ground->GetVertex(1), PHYSICS_DT), nullptr);
+}
+
+TEST_F(GroundWorld, CollideVerticesAddsEachKindOnce)
+{
+    Build({{40, 100}, {-40, 100}}, -40, 40, 100, 100);
+    RigidBody* wheel = AddWheel(-39, 89);  // a little into the edge, near its end vertex
+    BodyVertex* a = wheel->GetVertex(0);
+    BodyVertex* start = ground->GetVertex(0);
+    BodyVertex* end = ground->GetVertex(1);
+    world.CollideVertices(a, start, PHYSICS_DT);
+    world.CollideVertices(a, end, PHYSICS_DT);
+    world.CollideVertices(a, start, PHYSICS_DT);
+    EXPECT_NE(FindContact(a, start, CONTACT_EDGE), nullptr);
+    EXPECT_EQ(FindContact(a, start, CONTACT_VERTEX), nullptr);  // 40 away
+    EXPECT_NE(FindContact(a, end, CONTACT_VERTEX), nullptr);
+    EXPECT_EQ(wheel->contactCount, 2u);
+
+    // A moving corner (radius 0) never collides.
+    RigidBody* corner = world.AddBody(MakeCircle(0, 100, 0));
+    world.CollideVertices(corner->GetVertex(0), start, PHYSICS_DT);
+    EXPECT_EQ(corner->contactCount, 0u);
+}
+
+TEST_F(GroundWorld, CircularStaticVerticesGetOnlyVertexContacts)
+{
+    Build({{40, 100}, {-40, 100}}, -40, 40, 0, 100);
+    RigidBody* objects = world.AddBody(new RigidBody(0, 0, 0, true, false, true));
+    BodyVertex* exit = objects->AddVertex(new BodyVertex(Vec3{0, 50, 0}, 16, 8, 0, 1), nullptr);
+    RigidBody* wheel = AddWheel(0, 30);
+    world.CollideVertices(wheel->GetVertex(0), exit, PHYSICS_DT);
+    world.CollideVertices(wheel->GetVertex(0), exit, PHYSICS_DT);
+    ASSERT_EQ(wheel->contactCount, 1u);
+    EXPECT_EQ(wheel->GetContact(0)->kind, uint32_t(CONTACT_VERTEX));
+    // Not solid: the contact never changes the velocity.
+    wheel->velocity = Vec3{0, 3, 0};
+    wheel->ResolveContacts();
+    EXPECT_EQ(wheel->velocity.y, 3);
+}
+
+TEST_F(GroundWorld, PruningMarginIsOneUnit)
+{
+    Build({{40, 100}, {-40, 100}}, -40, 40, 0, 100);
+    RigidBody* objects = world.AddBody(new RigidBody(0, 0, 0, true, false, true));
+    BodyVertex* food = objects->AddVertex(new BodyVertex(Vec3{0, 50, 0}, 13, 8, 0, 1), nullptr);
+    struct Case {
+        float gap;  // distance beyond the touch
+        bool kept;
+    } cases[] = {{0, true}, {1, true}, {1.2f, true}, {1.8f, false}, {2.5f, false}, {10, false}};
+    for (const Case& c : cases) {
+        RigidBody* wheel = AddWheel(0, 50 - 24.5f);  // half a unit into the food
+        Contact* contact = wheel->AddContact(world.MakeVertexContact(wheel->GetVertex(0), food, PHYSICS_DT));
+        ASSERT_NE(contact, nullptr);
+        wheel->position.y -= c.gap;
+        world.PruneContacts();
+        EXPECT_EQ(wheel->contactCount, c.kept ? 1u : 0u) << c.gap;
+        world.RemoveBody(wheel, true);
+    }
+}
+
+TEST_F(GroundWorld, EdgeContactsArePrunedPastTheEdgeOrAboveTheMargin)
+{
+    Build({{40, 100}, {-40, 100}}, -40, 40, 0, 100);
+    BodyVertex* edge = ground->GetVertex(0);
+    struct Case {
+        float dx, dy;
+        bool kept;
+    } cases[] = {{0, 0, true}, {0, -1.5f, true}, {0, -2.5f, false}, {38, 0, true}, {45, 0, false}, {-45, 0, false}};
+    for (const Case& c : cases) {
+        RigidBody* wheel = AddWheel(0, 89);
+        ASSERT_NE(wheel->AddContact(world.MakeEdgeContact(wheel->GetVertex(0), edge, PHYSICS_DT)), nullptr);
+        wheel->position.x += c.dx;
+        wheel->position.y += c.dy;
+        world.PruneContacts();
+        EXPECT_EQ(wheel->contactCount, c.kept ? 1u : 0u) << c.dx << " " << c.dy;
+        world.RemoveBody(wheel, true);
+    }
+}
+
+TEST_F(GroundWorld, PruningLooksAtTheMovedContactAgain)
+{
+    Build({{40, 100}, {-40, 100}}, -40, 40, 0, 100);
+    RigidBody* objects = world.AddBody(new RigidBody(0, 0, 0, true, false, true));
+    BodyVertex* near = objects->AddVertex(new BodyVertex(Vec3{0, 50, 0}, 13, 8, 0, 1), nullptr);
+    BodyVertex* far = objects->AddVertex(new BodyVertex(Vec3{200, 50, 0}, 13, 8, 0, 1), nullptr);
+    RigidBody* wheel = AddWheel(0, 25);
+    BodyVertex* a = wheel->GetVertex(0);
+    Vec3 n{0, 1, 0};
+    wheel->AddContact(new Contact(n, n, n, 0, a, far, 0, 1, CONTACT_VERTEX));
+    wheel->AddContact(new Contact(n, n, n, 0, a, far, 0, 1, CONTACT_VERTEX));
+    wheel->AddContact(new Contact(n, n, n, 0, a, near, 0, 1, CONTACT_VERTEX));
+    world.PruneContacts();
+    ASSERT_EQ(wheel->contactCount, 1u);
+    EXPECT_EQ(wheel->GetContact(0)->staticVertex, near);
+}
+
+TEST_F(GroundWorld, BroadPhaseFindsTheGroundWithinTheStep)
+{
+    Build({{300, 100}, {-300, 100}, {-300, 200}, {300, 200}}, -300, 300, 0, 200);
+    RigidBody* wheel = AddWheel(0, 80);
+    wheel->velocity = Vec3{0, 20, 0};  // 11 units in the step: reaches the floor 8 below
+    world.CollideAll(PHYSICS_DT);
+    ASSERT_NE(FindContact(wheel->GetVertex(0), ground->GetVertex(0), CONTACT_EDGE), nullptr);
+    for (uint32_t i = 0; i < ground->vertexCount; i++)
+        EXPECT_EQ(ground->GetVertex(i)->visited, 0) << i;  // cleared after the query
+
+    // Non-finite and huge velocities give a range bounded by the grid: the loops end.
+    RigidBody* wild = AddWheel(0, 0);
+    for (float v : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                    std::numeric_limits<float>::quiet_NaN(), 1e30f}) {
+        wild->velocity = Vec3{v, v, 0};
+        world.CollideBody(wild, PHYSICS_DT);
+    }
+    EXPECT_LE(wild->contactCount, 3 * ground->vertexCount);
+}
+
+TEST_F(GroundWorld, OnlyTheHeadOfTheFrameCollides)
+{
+    Build({{300, 100}, {-300, 100}, {-300, 200}, {300, 200}}, -300, 300, 0, 200);
+    RigidBody* frame = world.AddBody(new RigidBody(0, 95, 0, false, false, true));
+    BodyVertex* axle = frame->AddVertex(new BodyVertex(Vec3{0, 0, 0}, 12, 1, 0, 1), nullptr);
+    BodyVertex* head = frame->AddVertex(new BodyVertex(Vec3{0, -10, 0}, 4, 0, 0, 1), nullptr);
+    ctx->frameBody = frame;
+    ctx->headVertex = head;
+    world.CollideAll(PHYSICS_DT);
+    EXPECT_EQ(FindContact(axle, ground->GetVertex(0), CONTACT_ANY), nullptr);
+    EXPECT_EQ(frame->contactCount, 0u);
+    head->position.y = 2;  // 3 into the floor
+    world.CollideAll(PHYSICS_DT);
+    EXPECT_NE(FindContact(head, ground->GetVertex(0), CONTACT_EDGE), nullptr);
+}
+
+// A wheel 3 units into the floor is pushed 3 units along the edge normal.
+TEST_F(GroundWorld, SettleWheelsPushesOutOfTheGround)
+{
+    Build({{1, 100}, {-1, 100}}, -1, 1, 0, 100);
+    RigidBody* left = AddWheel(0, 91);
+    RigidBody* right = AddWheel(0, 70);  // clear of the ground: stays
+    RigidBody* frame = world.AddBody(new RigidBody(0, 40, 0, false, false, true));
+    BodyVertex* anchor = frame->AddVertex(new BodyVertex(Vec3{0, 0, 0}, 0, 11.2f, 0, 1), nullptr);
+    ctx->wheelBodyLeft = left;
+    ctx->wheelBodyRight = right;
+    ctx->riderAnchor = anchor;
+    EXPECT_EQ(world.SettleWheels(), 0);
+    EXPECT_EQ(left->position.x, 0);
+    EXPECT_NEAR(left->position.y, 88, 3 * 0.006f + 1e-4f);
+    EXPECT_EQ(right->position.y, 70);
+    // The rider anchor lies exactly on the edge's line: e is zero and nothing moves.
+    anchor->position.y = 60;
+    left->position.y = 91;
+    world.SettleWheels();
+    EXPECT_EQ(left->position.y, 91);
+}
+
+TEST_F(GroundWorld, PushOutSkipsVerticesWithoutANextVertex)
+{
+    // A chain: its last vertex has no edge of its own.
+    Build({{1, 100}, {-1, 100}}, -1, 1, 0, 100);
+    RigidBody* wheel = AddWheel(-1, 91);
+    RigidBody* frame = world.AddBody(new RigidBody(0, 40, 0, false, false, true));
+    ctx->riderAnchor = frame->AddVertex(new BodyVertex(Vec3{0, 0, 0}, 0, 1, 0, 1), nullptr);
+    EXPECT_EQ(world.PushOutOfGround(wheel), 0);
+    for (uint32_t i = 0; i < ground->vertexCount; i++)
+        EXPECT_EQ(ground->GetVertex(i)->visited, 0);
+}
+
+TEST_F(GroundWorld, MinContactTimeOverSolidCollidingBodies)
+{
+    Build({{40, 100}, {-40, 100}}, -40, 40, 0, 100);
+    RigidBody* wheel = AddWheel(0, 80);
+    Vec3 n{0, -1, 0};
+    BodyVertex* a = wheel->GetVertex(0);
+    wheel->AddContact(new Contact(n, n, n, 0.3f, a, ground->GetVertex(0), 0, 1, CONTACT_EDGE));
+    wheel->AddContact(new Contact(n, n, n, 0.2f, a, ground->GetVertex(0), 0, 1, CONTACT_VERTEX));
+    EXPECT_EQ(world.MinContactTime(1.0f), 0.2f);
+    EXPECT_EQ(world.MinContactTime(0.1f), 0.1f);
+    wheel->solid = 0;
+    EXPECT_EQ(world.MinContactTime(1.0f), 1.0f);
+}
+
+} // namespace

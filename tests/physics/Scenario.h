@@ -1,0 +1,65 @@
+#pragma once
+// Scenario harness: a level from the level text format, the static level bodies and the bike
+// built as the level loader and the bike builder build them, published through the
+// AppContext references, inputs turned into body flags each step as the session tick does,
+// and a hash of the moving state after every step.
+#include "game/physics/PhysicsWorld.h"
+
+#include <cstdint>
+#include <string_view>
+
+class AppContext;
+
+// The player's inputs of one step.
+struct ScenarioInput {
+    bool leanLeft = false;
+    bool leanRight = false;
+    bool throttle = false;
+    bool brake = false;
+};
+
+// Inputs by step number.
+using ScenarioScript = ScenarioInput (*)(int step);
+
+// What the step listener saw, for the checks of a scenario.
+struct ScenarioEvents {
+    int firstWheelContactStep = -1;  // a wheel touched the ground
+    int firstHeadContactStep = -1;   // the head touched the ground
+    int frontWheelLiftStep = -1;     // the front wheel off the ground while the rear one touches
+};
+
+class Scenario {
+public:
+    // Compiles and loads the level, adds its bodies and grid, builds and settles the bike.
+    explicit Scenario(std::string_view levelText);
+    ~Scenario();
+    Scenario(const Scenario&) = delete;
+    Scenario& operator=(const Scenario&) = delete;
+
+    // Applies the inputs and runs one physics step; returns the state hash after it.
+    uint64_t Step(const ScenarioInput& input);
+    // Runs the script for the steps; returns the hash of all the per-step hashes.
+    uint64_t Run(ScenarioScript script, int steps);
+    // A new run as a restart does it: bike removed, world reset, bike rebuilt and settled.
+    void Restart();
+    // The world reset with the bike kept (every body back to its start), then settled.
+    void ResetInPlace();
+    // Hash of every moving body's state, its contacts and springs, and the physics flags.
+    uint64_t StateHash() const;
+
+    PhysicsWorld world;
+    ScenarioEvents events;
+    AppContext* ctx;
+    bool loaded = false;
+
+private:
+    void BuildLevelBodies();
+    void BuildBike();
+    void RemoveBike();
+    void StartRun();
+    static void Listener(PhysicsWorld& world, float dt);
+
+    float raceTimeMs = 0;
+    float lastLeanMs = -1;
+    int stepNumber = 0;
+};

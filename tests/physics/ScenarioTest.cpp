@@ -1,0 +1,153 @@
+// Whole-bike scenarios on small levels: each is deterministic (the same hash twice, and again
+// after a restart) and locked by one golden hash, checked in after its behaviour was looked at.
+#include "Scenario.h"
+
+#include "game/AppContext.h"
+#include "game/physics/BodyVertex.h"
+#include "game/physics/RigidBody.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// A closed room of 40 x 12 file units whose floor lies at y = 2 (64 world units). The room is
+// the outer polygon: its edges run so that their normals point into the room.
+constexpr const char* FLAT_ROOM = R"(
+title "Flat room"
+polygon outer
+  30 2
+  -10 2
+  -10 -10
+  30 -10
+end
+)";
+
+ScenarioInput Idle(int) { return {}; }
+
+// Driving to the left (the default direction), forward is to the left.
+ScenarioInput LeanForward(int)
+{
+    ScenarioInput in;
+    in.leanLeft = true;
+    return in;
+}
+
+ScenarioInput Throttle(int)
+{
+    ScenarioInput in;
+    in.throttle = true;
+    return in;
+}
+
+struct ScenarioCase {
+    const char* name;
+    const char* objects;  // appended to the room: the start and any objects
+    ScenarioScript script;
+    int steps;
+    uint64_t golden;
+    void (*check)(const Scenario& s);
+};
+
+float HeadY(const AppContext* c) { return c->frameBody->position.y + c->headVertex->position.y; }
+
+// Standing just above the floor: the wheels drop onto it and the bike stays upright.
+void CheckResting(const Scenario& s)
+{
+    const AppContext* c = s.ctx;
+    EXPECT_GE(s.events.firstWheelContactStep, 0);
+    EXPECT_LT(s.events.firstWheelContactStep, 20);
+    EXPECT_EQ(s.events.firstHeadContactStep, -1);
+    EXPECT_LT(std::fabs(c->frameBody->angle), 0.01f);
+    EXPECT_NEAR(c->wheelBodyLeft->position.y, 64 - 12, 0.5f);
+    EXPECT_NEAR(c->wheelBodyRight->position.y, 64 - 12, 0.5f);
+    EXPECT_LT(std::fabs(c->wheelBodyLeft->velocity.x), 0.01f);
+    EXPECT_EQ(c->wheelOnGround, 1);
+}
+
+// Dropped from 200 units: it falls freely, lands on both wheels and comes to rest upright.
+void CheckFall(const Scenario& s)
+{
+    const AppContext* c = s.ctx;
+    EXPECT_GT(s.events.firstWheelContactStep, 60);
+    EXPECT_EQ(s.events.firstHeadContactStep, -1);
+    EXPECT_NEAR(c->wheelBodyLeft->position.y, 64 - 12, 0.5f);
+    EXPECT_NEAR(c->wheelBodyRight->position.y, 64 - 12, 0.5f);
+    EXPECT_LT(std::fabs(c->frameBody->angle), 0.01f);
+}
+
+// Leaning forward tips the bike over its front wheel until the head reaches the floor.
+void CheckLean(const Scenario& s)
+{
+    const AppContext* c = s.ctx;
+    EXPECT_GT(s.events.firstHeadContactStep, 20);
+    EXPECT_LT(s.events.firstHeadContactStep, 60);
+    EXPECT_LT(c->frameBody->angle, -1.5f);  // turned against the clock by more than a right angle
+    EXPECT_GT(HeadY(c), 50.0f);
+}
+
+// Full throttle from rest: the bike drives to the left and its front wheel rises off the floor.
+void CheckWheelie(const Scenario& s)
+{
+    const AppContext* c = s.ctx;
+    EXPECT_GT(s.events.frontWheelLiftStep, 10);
+    EXPECT_EQ(s.events.firstHeadContactStep, -1);
+    EXPECT_LT(c->wheelBodyRight->velocity.x, -1.0f);
+    EXPECT_GT(c->frameBody->angle, 0.3f);  // rearing up: turned with the clock
+}
+
+void PrintTo(const ScenarioCase& c, std::ostream* os) { *os << c.name; }
+
+const ScenarioCase CASES[] = {
+    {"resting", "start 2 1.6\n", Idle, 200, 0x4bfcd822665c8b4full, CheckResting},
+    {"fall", "start 2 -5\n", Idle, 200, 0x8e7fc2b6e1049793ull, CheckFall},
+    {"lean", "start 2 1.6\n", LeanForward, 60, 0xc4435827f0fb81d7ull, CheckLean},
+    {"wheelie", "start 25 1.6\n", Throttle, 50, 0xbd7e76dc940c4bd4ull, CheckWheelie},
+};
+
+struct Scenarios : ::testing::TestWithParam<ScenarioCase> {
+    void SetUp() override { AppContext::Instance(true); }
+    void TearDown() override { AppContext::Instance(true); }
+};
+
+TEST_P(Scenarios, AreDeterministicAndLockedByTheirHash)
+{
+    const ScenarioCase& c = GetParam();
+    const std::string level = std::string(FLAT_ROOM) + c.objects;
+    uint64_t first, second;
+    {
+        Scenario s(level);
+        ASSERT_TRUE(s.loaded);
+        first = s.Run(c.script, c.steps);
+        c.check(s);
+
+        s.Restart();  // a new bike after resetting the world, as a level restart does
+        EXPECT_EQ(s.Run(c.script, c.steps), first) << "after a restart";
+        c.check(s);
+
+        s.ResetInPlace();  // the same bike returned to its start
+        EXPECT_EQ(s.Run(c.script, c.steps), first) << "after a reset of the world";
+    }
+    {
+        AppContext::Instance(true);
+        Scenario s(level);
+        second = s.Run(c.script, c.steps);
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first, c.golden) << c.name << std::hex << ": 0x" << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bike, Scenarios, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<ScenarioCase>& info) { return std::string(info.param.name); });
+
+TEST(ScenarioLevels, ALevelThatDoesNotCompileLoadsNothing)
+{
+    AppContext::Instance(true);
+    Scenario s("polygon\n  0 0\nend\n");
+    EXPECT_FALSE(s.loaded);
+    AppContext::Instance(true);
+}
+
+} // namespace

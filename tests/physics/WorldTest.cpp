@@ -1,0 +1,123 @@
+// The world's body list and the fixed step.
+#include "PhysicsFixtures.h"
+
+#include "game/physics/BodyForce.h"
+#include "game/physics/Contact.h"
+#include "game/physics/PhysicsConstants.h"
+
+namespace {
+
+using World = PhysicsTest;
+
+int listenerCalls = 0;
+uint32_t contactsSeen = 0;
+
+void CountingListener(PhysicsWorld& world, float dt)
+{
+    listenerCalls++;
+    EXPECT_EQ(dt, PHYSICS_DT);
+    contactsSeen = 0;
+    for (uint32_t i = 0; i < world.bodyCount; i++)
+        contactsSeen += world.GetBody(i)->contactCount;
+}
+
+TEST_F(World, BodiesKeepTheirSlotsAndTheLastFillsAHole)
+{
+    PhysicsWorld world;
+    RigidBody* a = world.AddBody(MakeCircle(0, 0, 12));
+    RigidBody* b = world.AddBody(MakeCircle(0, 0, 12));
+    RigidBody* c = world.AddBody(MakeCircle(0, 0, 12));
+    EXPECT_EQ(a->world, &world);
+    EXPECT_EQ(world.GetBody(3), nullptr);
+    EXPECT_EQ(world.GetBody(1), b);
+    world.RemoveBody(a, true);
+    EXPECT_EQ(world.bodyCount, 2u);
+    EXPECT_EQ(world.GetBody(0), c);
+    EXPECT_EQ(c->index, 0);
+
+    // A body whose slot holds another only loses its world.
+    RigidBody stray(0, 0, 0, false, true, true);
+    stray.index = 1;
+    stray.world = &world;
+    world.RemoveBody(&stray, true);
+    EXPECT_EQ(stray.world, nullptr);
+    EXPECT_EQ(world.bodyCount, 2u);
+    EXPECT_EQ(world.GetBody(1), b);
+}
+
+TEST_F(World, AStepReturnsTheFixedTimeStep)
+{
+    PhysicsWorld world;
+    EXPECT_EQ(world.Step(), 0.55f);
+}
+
+TEST_F(World, OnlyStaticBodiesStayPutButTheListenerRuns)
+{
+    PhysicsWorld world;
+    RigidBody* ground = world.AddBody(MakeGround({{10, 0}, {-10, 0}, {0, 10}}));
+    world.stepListener = CountingListener;
+    listenerCalls = 0;
+    world.Step();
+    world.Step();
+    EXPECT_EQ(listenerCalls, 2);
+    EXPECT_EQ(ground->position.y, 0);
+    EXPECT_EQ(ground->velocity.y, 0);
+    EXPECT_EQ(ground->forceCount, 1u);  // its gravity force stays, unused
+}
+
+TEST_F(World, TwoFreeStepsUnderDefaultGravity)
+{
+    PhysicsWorld world;
+    RigidBody* body = world.AddBody(MakeCircle(10, 20, 12));
+    world.Step();
+    float v1 = (body->GetForce(0)->force.y * PHYSICS_DT) * (1.0f / 8.0f);
+    EXPECT_EQ(body->velocity.y, v1);
+    EXPECT_EQ(body->position.y, 20 + v1 * PHYSICS_DT);
+    world.Step();
+    float v2 = v1 + v1;
+    EXPECT_FLOAT_EQ(body->velocity.y, 2 * 0.12375f);
+    EXPECT_EQ(body->velocity.y, v2);
+    EXPECT_EQ(body->position.y, (20 + v1 * PHYSICS_DT) + v2 * PHYSICS_DT);
+    EXPECT_EQ(body->position.x, 10);
+}
+
+TEST_F(World, GravityFollowsTheContextAndTheMassAtTheTimeOfAdding)
+{
+    ctx->gravity = Vec3{-450, 0, 0};
+    PhysicsWorld world;
+    RigidBody* heavy = world.AddBody(MakeCircle(0, 0, 12, true, 20));
+    EXPECT_EQ(heavy->GetForce(0)->force.x, (-450.0f * FORCE_SCALE) * 20.0f);
+    EXPECT_EQ(heavy->GetForce(0)->force.y, 0);
+    RigidBody* empty = world.AddBody(new RigidBody(0, 0, 0, false, true, true));
+    EXPECT_EQ(empty->GetForce(0)->force.x, 0);
+    world.Step();
+    EXPECT_EQ(empty->velocity.x, 0);  // no mass: forces never move it
+}
+
+TEST_F(World, OneStepForcesAreFreedAtTheEndOfTheStep)
+{
+    PhysicsWorld world;
+    RigidBody* body = world.AddBody(MakeCircle(0, 0, 12));
+    ctx->wheelBodyLeft = ctx->wheelBodyRight = body;
+    body->jumpSum = Vec3{0, -1, 0};
+    world.Step();
+    EXPECT_EQ(body->stepForceCount, 0u);
+    EXPECT_LT(body->velocity.y, 0);  // the jump force acted in this step
+}
+
+// The listener sees the contacts that the pruning at the end of the step removes.
+TEST_F(World, TheListenerRunsBeforePruning)
+{
+    PhysicsWorld world;
+    RigidBody* objects = world.AddBody(new RigidBody(0, 0, 0, true, false, true));
+    BodyVertex* far = objects->AddVertex(new BodyVertex(Vec3{500, 0, 0}, 13, 8, 0, 1), nullptr);
+    RigidBody* wheel = world.AddBody(MakeCircle(0, 0, 12));
+    Vec3 n{0, -1, 0};
+    wheel->AddContact(new Contact(n, n, n, 0, wheel->GetVertex(0), far, 0, 1, CONTACT_VERTEX));
+    world.stepListener = CountingListener;
+    world.Step();
+    EXPECT_EQ(contactsSeen, 1u);
+    EXPECT_EQ(wheel->contactCount, 0u);
+}
+
+} // namespace
