@@ -5,6 +5,7 @@
 #include "tools/FontWriter.h"
 #include "tools/ImageOps.h"
 #include "tools/ImageWriter.h"
+#include "tools/LevelText.h"
 #include "tools/PngImage.h"
 #include "tools/SoundEffects.h"
 #include "tools/SvgRender.h"
@@ -84,14 +85,14 @@ std::vector<std::vector<std::string>> ListLines(const std::string& text)
 
 class Builder {
 public:
-    Builder(const fs::path& dataDir, ProgramFolder& folder, std::string& error)
+    Builder(const fs::path& dataDir, FolderBuild& folder, std::string& error)
         : data(dataDir), folder(folder), error(error)
     {
     }
 
     bool Run()
     {
-        return ReadArchiveList() && Sounds() && Images() && Fonts();
+        return ReadArchiveList() && Sounds() && Images() && Fonts() && Levels();
     }
 
 private:
@@ -237,15 +238,40 @@ private:
         return true;
     }
 
+    // The level sources below Maps, compiled; the packs' "need.index" markers as they are.
+    bool Levels()
+    {
+        for (const fs::path& relative : FilesBelow(data / "Maps")) {
+            fs::path file = fs::path("Maps") / relative;
+            std::string text;
+            if (!ReadText(data / file, text))
+                return Fail("cannot read " + file.string());
+            if (relative.filename() == "need.index") {
+                if (!Add(ProgramPath(file), std::vector<uint8_t>(text.begin(), text.end())))
+                    return false;
+                continue;
+            }
+            if (relative.extension() != ".txt")
+                return Fail(file.string() + ": not a level source (.txt) or need.index");
+            std::vector<uint8_t> bytes;
+            std::string why;
+            if (!CompileLevelTextToBytes(text, &bytes, &why))
+                return Fail(file.string() + ": " + why);
+            if (!Add(ProgramPath(file, ".lev"), std::move(bytes)))
+                return false;
+        }
+        return true;
+    }
+
     fs::path data;
-    ProgramFolder& folder;
+    FolderBuild& folder;
     std::string& error;
     std::vector<std::string> archived;
 };
 
 } // namespace
 
-bool BuildProgramFolder(const fs::path& dataDir, ProgramFolder& folder, std::string& error)
+bool BuildProgramFolder(const fs::path& dataDir, FolderBuild& folder, std::string& error)
 {
     std::error_code ec;
     if (!fs::is_directory(dataDir, ec)) {

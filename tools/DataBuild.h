@@ -6,13 +6,13 @@
 //   Maps/**.txt       levels in the level text format, compiled to ".lev"; "need.index" copied
 //   archive.txt       one path prefix a line: the files below it go into the archive
 // Lines of the two lists that are empty or start with '#' are skipped.
-#include "tools/ProgramFolder.h"
+#include "tools/FolderBuild.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 // Builds every file; false with a message at the first source that cannot be built.
-bool BuildProgramFolder(const std::filesystem::path& dataDir, ProgramFolder& folder, std::string& error);
+bool BuildProgramFolder(const std::filesystem::path& dataDir, FolderBuild& folder, std::string& error);
 // The digest of everything a build reads: the builder's own bytes and every source file.
 std::string BuildInputDigest(const std::filesystem::path& dataDir, const std::vector<uint8_t>& builder);

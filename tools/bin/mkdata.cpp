@@ -24,10 +24,10 @@ int main(int argc, char** argv)
     std::ifstream self("/proc/self/exe", std::ios::binary);
     std::vector<uint8_t> builder((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
     std::string digest = BuildInputDigest(data, builder);
-    if (!force && ProgramFolder::IsUpToDate(out, digest))
+    if (!force && FolderBuild::IsUpToDate(out, digest))
         return 0;
 
-    ProgramFolder folder;
+    FolderBuild folder;
     std::string error;
     if (!BuildProgramFolder(data, folder, error) || !folder.Write(out, digest, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());

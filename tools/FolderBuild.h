@@ -26,7 +26,7 @@ bool IsPlayerPath(std::string_view path);
 // The digest as 32 lower-case hexadecimal digits.
 std::string Md5Hex(const void* bytes, size_t size);
 
-class ProgramFolder {
+class FolderBuild {
 public:
     // Adds or replaces a file; false for a path that is empty, has an empty, "." or ".."
     // component, is not printable ASCII, or belongs to the player.

@@ -1,4 +1,4 @@
-#include "tools/ProgramFolder.h"
+#include "tools/FolderBuild.h"
 
 #include "foundation/Md5.h"
 #include "tools/QdfWriter.h"
@@ -125,7 +125,7 @@ std::string Md5Hex(const void* bytes, size_t size)
     return hex;
 }
 
-bool ProgramFolder::Add(std::string path, std::vector<uint8_t> bytes, bool archived)
+bool FolderBuild::Add(std::string path, std::vector<uint8_t> bytes, bool archived)
 {
     if (!IsSafeProgramPath(path) || IsPlayerPath(path) || path == PROGRAM_FOLDER_ARCHIVE ||
         path == PROGRAM_FOLDER_MANIFEST)
@@ -134,12 +134,12 @@ bool ProgramFolder::Add(std::string path, std::vector<uint8_t> bytes, bool archi
     return true;
 }
 
-bool ProgramFolder::Has(std::string_view path) const
+bool FolderBuild::Has(std::string_view path) const
 {
     return files.find(std::string(path)) != files.end();
 }
 
-std::vector<FolderFile> ProgramFolder::Layout() const
+std::vector<FolderFile> FolderBuild::Layout() const
 {
     std::vector<FolderFile> layout;
     QdfWriter archive;
@@ -158,7 +158,7 @@ std::vector<FolderFile> ProgramFolder::Layout() const
     return layout;
 }
 
-bool ProgramFolder::IsUpToDate(const std::filesystem::path& outDir, std::string_view inputDigest)
+bool FolderBuild::IsUpToDate(const std::filesystem::path& outDir, std::string_view inputDigest)
 {
     Manifest manifest;
     if (!ReadManifest(outDir, manifest) || manifest.inputDigest != inputDigest)
@@ -171,7 +171,7 @@ bool ProgramFolder::IsUpToDate(const std::filesystem::path& outDir, std::string_
     return true;
 }
 
-bool ProgramFolder::Write(const std::filesystem::path& outDir, std::string_view inputDigest, std::string& error) const
+bool FolderBuild::Write(const std::filesystem::path& outDir, std::string_view inputDigest, std::string& error) const
 {
     Manifest old;
     ReadManifest(outDir, old);
