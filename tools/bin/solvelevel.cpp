@@ -4,9 +4,10 @@
 // steer the search:
 //
 //   #@ waypoint X Y R     a point to reach, in level file units, within R; in order
-//   #@ allow turn         also try turning around (and "allow jump": jumping)
+//   #@ allow turn         also try turning around ("jump": jumping; "tilt": any tilt of the
+//                         bike, which is otherwise held against a run beyond 35 degrees)
 //   #@ beam N             how many runs to keep at each decision (default 8)
-//   #@ step N             physics steps between decisions (default 8)
+//   #@ step N             physics steps between decisions (default 10)
 //
 // Without waypoints the food objects in file order and then the exit are the waypoints. The
 // search is a beam search over held inputs, changed every few steps. Every run in the beam
@@ -49,18 +50,22 @@ struct Waypoint {
     float x, y, reach; // world units
 };
 
+// Inputs held for one decision; throttle 2 holds it for the first half only.
 struct Action {
     const char* name;
     uint8_t throttle, brake, leanLeft, leanRight, turn, jump;
 };
 
 const Action BASIC_ACTIONS[] = {
-    {"coast", 0, 0, 0, 0, 0, 0},         {"throttle", 1, 0, 0, 0, 0, 0}, {"throttle+left", 1, 0, 1, 0, 0, 0},
-    {"throttle+right", 1, 0, 0, 1, 0, 0}, {"left", 0, 0, 1, 0, 0, 0},     {"right", 0, 0, 0, 1, 0, 0},
-    {"brake", 0, 1, 0, 0, 0, 0},
+    {"coast", 0, 0, 0, 0, 0, 0},         {"throttle", 1, 0, 0, 0, 0, 0}, {"pulse", 2, 0, 0, 0, 0, 0},
+    {"pulse+left", 2, 0, 1, 0, 0, 0},    {"pulse+right", 2, 0, 0, 1, 0, 0}, {"left", 0, 0, 1, 0, 0, 0},
+    {"right", 0, 0, 0, 1, 0, 0},         {"brake", 0, 1, 0, 0, 0, 0},
 };
 const Action TURN_ACTION = {"turn", 0, 0, 0, 0, 1, 0};
 const Action JUMP_ACTION = {"throttle+jump", 1, 0, 0, 0, 0, 1};
+// Tilts of the wheel line beyond this (degrees) count against a run, unless the route allows them:
+// a bike riding on one wheel goes fast but rarely far.
+constexpr double TILT_ALLOWED = 35;
 
 enum NodeState : int32_t { NODE_ALIVE = 0, NODE_DEAD = 1, NODE_FINISHED = 2 };
 // The id of the report that says the inputs were written.
@@ -80,7 +85,8 @@ struct Report {
 };
 
 struct Search {
-    int stepsPerDecision = 8;
+    int stepsPerDecision = 10;
+    bool freeTilt = false;
     fs::path dir; // the working copy of the folder, and the runs' command pipes
     std::vector<Waypoint> waypoints;
     std::vector<Action> actions;
@@ -179,8 +185,9 @@ public:
             distance = std::hypot(double(mx - w.x), double(my - w.y));
         }
         const int32_t foodTaken = result.foodTotal - result.foodLeft;
-        report.score = reached * 1e7 + foodTaken * 1e5 - distance;
         const double tilt = std::atan2(double(r.y - l.y), double(r.x - l.x)) * 180 / 3.14159265;
+        const double tiltPenalty = search.freeTilt ? 0 : std::max(0.0, std::fabs(tilt) - TILT_ALLOWED) * 8;
+        report.score = reached * 1e7 + foodTaken * 1e5 - distance - tiltPenalty;
         const Vec3& v = ctx.frameBody->velocity;
         const int32_t key[6] = {int32_t(std::lround(mx / 6)), int32_t(std::lround(my / 6)),
                                 int32_t(std::lround(tilt / 12)), int32_t(std::lround(v.x / 2)),
@@ -201,7 +208,7 @@ private:
     // Holds the action's inputs for one decision's steps, counting the waypoints reached.
     void Advance(const Action& action)
     {
-        Set(INPUT_THROTTLE, action.throttle);
+        Set(INPUT_THROTTLE, action.throttle != 0);
         Set(INPUT_BRAKE, action.brake);
         Set(INPUT_LEAN_LEFT, action.leanLeft);
         Set(INPUT_LEAN_RIGHT, action.leanRight);
@@ -211,6 +218,8 @@ private:
             history.push_back({run.Context().raceTimeMs, INPUT_TURN, 1});
         }
         for (int step = 0; step < search.stepsPerDecision && !run.Stopped();) {
+            if (action.throttle == 2 && step == search.stepsPerDecision / 2)
+                Set(INPUT_THROTTLE, 0);
             if (run.Frame())
                 step++;
             AppContext& ctx = run.Context();
@@ -316,6 +325,8 @@ bool ReadRoute(const std::string& text, Search& search, size_t& beam, std::strin
                     search.actions.push_back(TURN_ACTION);
                 else if (what == "jump")
                     search.actions.push_back(JUMP_ACTION);
+                else if (what == "tilt")
+                    search.freeTilt = true;
             }
         } else if (key == "beam") {
             words >> beam;
