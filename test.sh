@@ -35,8 +35,8 @@ done
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
 for dir in "${physics_checks[@]}"; do
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"

@@ -1,11 +1,12 @@
 #include "game/AppContext.h"
 
 #include "foundation/TrigTables.h"
-#include "game/BestTimes.h"
-#include "game/SoundManager.h"
-#include "game/GameSession.h"
-#include "game/UserList.h"
 #include "foundation/VirtualFileSystem.h"
+#include "game/BestTimes.h"
+#include "game/GameSession.h"
+#include "game/ImageLibrary.h"
+#include "game/SoundManager.h"
+#include "game/UserList.h"
 
 namespace {
 AppContext* instance = nullptr;
@@ -27,6 +28,7 @@ AppContext::AppContext()
 {
     fileSystem = new VirtualFileSystem*(nullptr);
     soundManager = new SoundManager();
+    imageLibrary = new ImageLibrary();
     session = new GameSession();
     userList = new UserList();
     bestTimes = new BestTimes();
@@ -121,11 +123,13 @@ void AppContext::Destroy()
         delete fileSystem;
         fileSystem = nullptr;
     }
+    delete soundManager;
+    soundManager = nullptr;
+    delete imageLibrary;
+    imageLibrary = nullptr;
     delete session;
     session = nullptr;
     ClearBike();
-    delete soundManager;
-    soundManager = nullptr;
     delete userList;
     userList = nullptr;
     delete bestTimes;

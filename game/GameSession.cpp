@@ -79,7 +79,6 @@ void GameSession::Init()
     levelFileName.clear();
     replayPath.clear();
     playerName.clear();
-    loadedImagePack.clear();
     windowStartMs = ElapsedMs();
     engineSoundTimeMs = springSoundTimeMs = ctx->clockMs;
 }

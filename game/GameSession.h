@@ -205,7 +205,6 @@ public:
     std::u16string levelFileName;
     std::u16string replayPath;
     std::u16string playerName;
-    std::u16string loadedImagePack;  // the image pack the loaded level's scene was made with
     InputRecord* input = nullptr;
     std::unique_ptr<PhysicsWorld> world;
     uint8_t paused = 0;

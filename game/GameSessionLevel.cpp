@@ -3,6 +3,7 @@
 
 #include "game/AppContext.h"
 #include "game/ContactRules.h"
+#include "game/ImageLibrary.h"
 #include "game/LevelScene.h"
 #include "game/SoundManager.h"
 #include "game/physics/BodyVertex.h"
@@ -72,7 +73,7 @@ bool GameSession::LoadLevel(const char16_t* file, const char16_t* pack)
         return false;
     }
     if (levelLoaded) {
-        if (path == loadedLevelPath && ctx->imagePackName.View() == loadedImagePack)
+        if (path == loadedLevelPath && ctx->imageLibrary && ctx->imageLibrary->PackName() == ctx->imagePackName)
             return true;
         UnloadLevel();
     }
@@ -125,7 +126,6 @@ bool GameSession::LoadLevel(const char16_t* file, const char16_t* pack)
         physics.AddBody(body);
     }
     physics.BuildGrid(uint32_t(ctx->bikeScale * 12.0f));
-    loadedImagePack = std::u16string(ctx->imagePackName.View());
     levelLoaded = 1;
     return true;
 }

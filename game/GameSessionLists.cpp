@@ -148,7 +148,7 @@ bool GameSession::SaveLastReplayAs(const WideString& name)
     const std::u16string file = std::u16string(name.View()) + std::u16string(REPLAY_EXTENSION);
     const std::u16string target = u"Replays\\" + file;
     VfsFolder* root = Root();
-    if (!root || !IsSafePathComponent(file) || !FitsName(target) || !root->FindFile(WideString(LAST_REPLAY_PATH)))
+    if (!root || name.IsEmpty() || !IsSafePathComponent(file) || !FitsName(target) || !root->FindFile(WideString(LAST_REPLAY_PATH)))
         return false;
     if (target == LAST_REPLAY_PATH)
         return true;

@@ -2,11 +2,15 @@
 
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
+#include "game/ImageLibrary.h"
 
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace {
+
+const Color MINIMAP_GROUND(107, 142, 35);
 
 bool WithinWorld(double v) { return std::fabs(v) <= double(SCENE_MAX_EXTENT); }
 
@@ -22,9 +26,36 @@ bool ScalePoint(float scale, double fileX, double fileY, float* x, float* y)
     return true;
 }
 
+ImageLibrary* Images() { return AppContext::Instance()->imageLibrary; }
+
+// A 10-unit texture name of the level file as a name up to its first NUL.
+std::u16string_view TextureName(const char16_t* units)
+{
+    size_t n = 0;
+    while (n < LEVEL_TEXTURE_NAME_BYTES && units[n])
+        n++;
+    return std::u16string_view(units, n);
+}
+
 } // namespace
 
-LevelScene::LevelScene() { animationStopwatch.Start(); }
+LevelScene::LevelScene()
+{
+    ImageLibrary* images = Images();
+    if (images)
+        images->LoadPack();
+    animationStopwatch.Start();
+    if (!images)
+        return;
+    exitSprite = images->FindObjectImage(u"qexit");
+    foodSprite = images->FindObjectImage(u"qfood");
+    killerSprite = images->FindObjectImage(u"qkiller");
+    wheelSprites[0] = images->FindObjectImage(u"wheel640");
+    wheelSprites[1] = images->FindObjectImage(u"wheel1640");
+    crashSprite = images->FindObjectImage(u"bam");
+    bikeImage = images->ObjectImageIndex(u"Bike640");
+    reversedBikeImage = images->ObjectImageIndex(u"BikeF640");
+}
 
 bool LevelScene::Load(const char16_t* path)
 {
@@ -79,7 +110,20 @@ bool LevelScene::Rebuild(float delta)
     return true;
 }
 
-void LevelScene::LookUpImages() { pictureSprites.Allocate(levelFile.pictures.count); }
+void LevelScene::LookUpImages()
+{
+    pictureSprites.Allocate(levelFile.pictures.count);
+    ImageLibrary* images = Images();
+    if (!images)
+        return;
+    for (uint32_t i = 0; i < pictureSprites.count; i++) {
+        const std::u16string_view name = TextureName(levelFile.GetPictureName(i));
+        pictureSprites[i] = name.empty() ? nullptr : images->FindObjectImage(name);
+    }
+    groundImage = images->ObjectImage(OBJECT_IMAGE_GROUND);
+    groundTexture = images->FindObjectImage(TextureName(levelFile.GetGroundTextureName()));
+    skyImage = images->FindObjectImage(TextureName(levelFile.GetSkyTextureName()));
+}
 
 bool LevelScene::HasPictureSprite(uint32_t index) const
 {
@@ -91,6 +135,7 @@ void LevelScene::ReleaseWorld()
     polygons.Release();
     objects.Release();
     pictures.Release();
+    minimap.reset();
     minimapWidth = 0;
     minimapHeight = 0;
 }
@@ -115,6 +160,7 @@ bool LevelScene::BuildWorld()
             polygon.vertices[j] = SceneVertex{x, y};
             polygon.vertexFlags[j] = 1;
         }
+        polygon.fill = std::make_unique<Polygon>(polygon.vertices.items.get(), int32_t(n), false);
     }
     objects.Allocate(file.objects.count);
     for (uint32_t i = 0; i < objects.count; i++) {
@@ -258,6 +304,7 @@ bool LevelScene::ComputeBounds(SceneBounds* out) const
 
 void LevelScene::BuildMinimap()
 {
+    minimap.reset();
     minimapWidth = 0;
     minimapHeight = 0;
     SceneBounds b;
@@ -282,4 +329,21 @@ void LevelScene::BuildMinimap()
     minimapHeight = uint32_t(bottom - top);
     minimapOriginX = left;
     minimapOriginY = top;
+
+    minimap = std::make_unique<Surface>();
+    if (minimap->Create(int32_t(minimapWidth), int32_t(minimapHeight), false) != RASTER_OK) {
+        minimap.reset();
+        return;
+    }
+    std::vector<PolygonVertex> mapped;
+    for (uint32_t i = 0; i < polygons.count; i++) {
+        const ScenePolygon& polygon = polygons[i];
+        if (polygon.flags & POLYGON_GRASS)
+            continue;
+        mapped.resize(polygon.vertices.count);
+        for (uint32_t j = 0; j < polygon.vertices.count; j++)
+            mapped[j] = PolygonVertex{float(polygon.vertices[j].x * 0.1 - left), float(polygon.vertices[j].y * 0.1 - top)};
+        const Polygon shape(mapped.data(), int32_t(mapped.size()), false);
+        minimap->FillPolygonColor(&shape, MINIMAP_GROUND, nullptr, i != 0, 0, 0);
+    }
 }

@@ -5,26 +5,24 @@
 // y downward; a world point (x, y) is shown at view pixel (x - camera x + 120, y - camera y + 120).
 #include "foundation/Stopwatch.h"
 #include "game/LevelFile.h"
+#include "graphics/Polygon.h"
+#include "graphics/Surface.h"
 
 #include <cstdint>
 #include <memory>
-
-class Surface;
 
 // Largest world coordinate magnitude a scene accepts: the collision grid, the minimap and the
 // raster's 16-bit spans are all sized from it.
 inline constexpr float SCENE_MAX_EXTENT = 32767.0f;
 
-struct SceneVertex {
-    float x;
-    float y;
-};
+using SceneVertex = PolygonVertex;
 
 struct ScenePolygon {
     uint32_t flags = 0;  // the file's flags; exactly POLYGON_OUTER for polygon 0
     LevelArray<SceneVertex> vertices;
     LevelArray<uint8_t> vertexFlags;  // one per vertex: the edge from it touches the view
     uint8_t edgeVisible = 0;                 // any edge of the polygon touches the view
+    std::unique_ptr<Polygon> fill;           // scan-converted over vertices, which it borrows
 };
 
 struct SceneObject {
@@ -115,6 +113,7 @@ public:
     Surface* crashSprite = nullptr;
 
     // The minimap: 0.1 pixel per world unit; origin is the world position x 0.1 at pixel (0, 0).
+    std::unique_ptr<Surface> minimap;
     uint32_t minimapWidth = 0;
     uint32_t minimapHeight = 0;
     float minimapOriginX = 0;

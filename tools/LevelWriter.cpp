@@ -1,25 +1,20 @@
 #include "tools/LevelWriter.h"
 
 #include "game/LevelFile.h"
+#include "tools/LittleEndian.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
-void PutI32(std::vector<uint8_t>& out, int32_t value)
-{
-    const uint32_t v = uint32_t(value);
-    for (int i = 0; i < 4; i++)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
+void PutI32(std::vector<uint8_t>& out, int32_t value) { PutU32(out, uint32_t(value)); }
 
 void PutF64(std::vector<uint8_t>& out, double value)
 {
     uint64_t bits;
     std::memcpy(&bits, &value, 8);
-    for (int i = 0; i < 8; i++)
-        out.push_back(uint8_t(bits >> (8 * i)));
+    PutU32(out, uint32_t(bits));
+    PutU32(out, uint32_t(bits >> 32));
 }
 
 // text cut to size bytes and padded with NULs.
@@ -85,19 +80,4 @@ LevelCountOffsets LevelCountOffsetsOf(const LevelSource& level)
     at.objects = offset;
     at.pictures = at.objects + LEVEL_COUNT_BYTES + uint32_t(level.objects.size()) * LEVEL_OBJECT_BYTES;
     return at;
-}
-
-bool WriteBytesToFile(const std::vector<uint8_t>& bytes, const std::string& path)
-{
-    // Written beside the target and renamed over it, so a failed write leaves the old file.
-    const std::string temporary = path + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
 }

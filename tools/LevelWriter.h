@@ -57,5 +57,3 @@ struct LevelCountOffsets {
     uint32_t pictures;
 };
 LevelCountOffsets LevelCountOffsetsOf(const LevelSource& level);
-// Writes bytes to a disk file; false when it cannot be written whole.
-bool WriteBytesToFile(const std::vector<uint8_t>& bytes, const std::string& path);

@@ -24,8 +24,8 @@ public:
     // Separation of a's centre from the line of b's edge. One-sided: a vector as long as the
     // distance pointing against the edge normal; otherwise from a's centre to the line.
     static Vec3& SeparationFromEdge(Vec3& out, const BodyVertex& a, const BodyVertex& b, bool oneSided);
-
-    // Debug view: circle, edge and numbers; mode 0 blue, mode 1 light yellow.
+    // Debug view: mode 0 blue, mode 1 light yellow; a circle of 10 chords for a radius, a line
+    // to the next vertex. Offsets are added to world positions.
     static void DebugDraw(const BodyVertex& vertex, Surface& surface, float offsetX, float offsetY, int mode);
 
     float mass;

@@ -69,9 +69,9 @@ public:
     float MinContactTime(float start) const;
     // Whether the vertex of the body is active in its level polygon.
     bool IsPolygonVertexActive(uint32_t bodyIndex, uint32_t vertexIndex) const;
-
-    // Debug view of the broad phase, the contacts and the bike.
-    void DebugDraw(Surface& target) const;
+    // Debug view: the broad phase's cells and static vertices, the contacts' static vertices
+    // and the bike, centred on viewCentre.
+    void DebugDraw(Surface& target);
 
     RigidBody** bodies;
     uint32_t bodyCount;

@@ -94,7 +94,6 @@ public:
     void ResetMotion();
     // Drops the normal part of every one-step force that pushes into a contact.
     void ConstrainStepForces();
-
     // Debug view: every vertex, every spring and the body at each spring's second end.
     void DebugDraw(Surface& surface, float offsetX, float offsetY) const;
 

@@ -60,3 +60,22 @@ TEST_F(FreshContext, RaceResetRestoresRateGravityAndFlags)
 }
 
 } // namespace
+
+#include "foundation/VirtualFileSystem.h"
+#include "game/ImageLibrary.h"
+
+namespace {
+
+TEST_F(FreshContext, OwnsTheImageLibraryAndReleasesTheFileSystem)
+{
+    AppContext* c = AppContext::Instance();
+    ASSERT_NE(c->imageLibrary, nullptr);
+    EXPECT_TRUE(c->imageLibrary->PackName().IsEmpty());
+    EXPECT_EQ(c->imageLibrary->MenuImage(0), nullptr);
+    // Destroying the context frees the file system in its cell (the leak checker watches).
+    *c->fileSystem = new VirtualFileSystem;
+    EXPECT_EQ(AppContext::Instance(true), nullptr);
+    EXPECT_NE(AppContext::Instance()->imageLibrary, nullptr);
+}
+
+} // namespace

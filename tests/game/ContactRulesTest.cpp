@@ -15,15 +15,7 @@
 namespace {
 
 // Objects: 0 start, 1 exit, 2 killer, 3..8 food with gravity parameters 0, 1, 2, 3, 4 and 7.
-constexpr const char* LEVEL = R"(
-title "Rules"
-polygon outer
-  30 2
-  -10 2
-  -10 -10
-  30 -10
-end
-start 2 1.6
+const std::string LEVEL = RoomLevel(R"(start 2 1.6
 exit 20 1
 killer 25 1
 food 5 1 param 0
@@ -32,7 +24,7 @@ food 7 1 param 2
 food 8 1 param 3
 food 9 1 param 4
 food 10 1 param 7
-)";
+)");
 
 constexpr uint32_t EXIT = 1, KILLER = 2, FIRST_FOOD = 3, FOOD_COUNT = 6;
 

@@ -50,6 +50,11 @@ TEST(LevelScene, ScalesVerticesInFloatAndObjectsInDouble)
     EXPECT_EQ(scene.polygons[0].vertices[0].y, -72.0f);
     EXPECT_EQ(scene.polygons[0].vertices[3].x, float(0.1) * 32.0f);
     EXPECT_EQ(scene.polygons[0].vertices[3].y, float(0.3) * 32.0f);
+    // The fill is scan-converted over the scene's own vertices, not a copy.
+    ASSERT_NE(scene.polygons[0].fill, nullptr);
+    EXPECT_EQ(scene.polygons[0].fill->Vertices(), scene.polygons[0].vertices.items.get());
+    EXPECT_FALSE(scene.polygons[0].fill->OwnsVertices());
+    EXPECT_EQ(scene.polygons[0].fill->FirstRow(), -72);
     EXPECT_EQ(scene.objects[0].x, float(32.0 * 0.1));
     EXPECT_EQ(scene.objects[0].y, float(32.0 * -0.7));
     EXPECT_EQ(scene.pictures[0].x, float(32.0 * 0.3));
@@ -153,6 +158,37 @@ TEST(LevelScene, BoundsAndMinimapOfNarrowAndWideLevels)
         EXPECT_EQ(scene.minimapHeight, c.height) << c.what;
         EXPECT_EQ(scene.minimapOriginX, c.originX) << c.what;
         EXPECT_EQ(scene.minimapOriginY, c.originY) << c.what;
+        ASSERT_NE(scene.minimap, nullptr);
+        EXPECT_EQ(scene.minimap->Width(), int32_t(c.width)) << c.what;
+        EXPECT_EQ(scene.minimap->Height(), int32_t(c.height)) << c.what;
+        EXPECT_FALSE(scene.minimap->HasAlpha());
+    }
+}
+
+TEST(LevelScene, MinimapPaintsGroundOutsidePolygonZeroAndInsideTheOthers)
+{
+    // Scale 10: polygon 0 spans 0..800 x 0..400 world units, 80 x 40 minimap pixels, widened to
+    // 160 x 80 with the origin at (-40, -20); its inside lies at pixels 40..120 x 20..60.
+    LevelScene scene;
+    ASSERT_TRUE(LoadText(scene, "polygon\n0 0\n80 0\n80 40\n0 40\nend\n"
+                                "polygon\n10 10\n30 10\n30 30\n10 30\nend\n"
+                                "polygon grass\n50 10\n70 10\n70 30\n50 30\nend\n"));
+    ASSERT_NE(scene.minimap, nullptr);
+    ASSERT_EQ(scene.minimap->Width(), 160);
+    ASSERT_EQ(scene.minimap->Height(), 80);
+    const uint16_t ground = Color(107, 142, 35).ToRGB565();
+    const struct {
+        int32_t x, y;
+        bool ground;
+    } pixels[] = {
+        {0, 0, true},    {159, 79, true},  {39, 40, true},   {125, 40, true}, {80, 10, true},
+        {80, 40, false}, {100, 25, false}, {45, 55, false},
+        {60, 40, true},  {52, 48, true},  {45, 25, false},    // polygon 1: 50..70 x 30..50
+        {100, 40, false}, {95, 35, false},                    // grass polygon 2 is not drawn
+    };
+    for (const auto& p : pixels) {
+        const uint16_t pixel = scene.minimap->Pixels()[p.y * 160 + p.x];
+        EXPECT_EQ(pixel, p.ground ? ground : 0) << p.x << ", " << p.y;
     }
 }
 
@@ -242,10 +278,11 @@ TEST(LevelScene, EdgeVisibility)
         {"both below", -300, 130, 300, 200, false},
         {"vertical through the view", 0, -300, 0, 300, true},
         {"vertical right of the view on x = 240", 120, -300, 120, 300, true},
+        // Each side of the view decides once the sides tested before it did not.
         {"crosses x = 0", -200, 0, 500, 10, true},
-        {"crosses y = 0 only", 0.5f, -500, -300, 700, true},
-        {"crosses x = 240", 300, 100, -500, 90, true},
-        {"crosses y = 240 only", 119, 300, 121, -900, true},
+        {"crosses y = 0, not x = 0", -20, -170, 10, 180, true},
+        {"crosses x = 240, not x = 0 or y = 0", 130, 80, 80, 130, true},
+        {"crosses y = 240 through the corner (0, 0)", 30, 180, -150, -180, true},
         {"passes the corner outside", -300, -50, -50, -300, false},
         {"horizontal along the top row", -200, -120, 200, -120, false},
         {"horizontal through the view", -200, 10, 200, 10, true},
@@ -305,23 +342,55 @@ TEST(LevelScene, CameraMoves)
 } // namespace
 
 #include "ProgramFolder.h"
+#include "game/ImageLibrary.h"
+#include "graphics/Surface.h"
 
 namespace {
 
-TEST(LevelSceneOnDisk, LoadsByPath)
+std::unique_ptr<Surface> AnyImage(VfsFolder* folder, const WideString& path)
+{
+    return folder->FindFileByPath(path) ? std::make_unique<Surface>() : nullptr;
+}
+
+TEST(LevelSceneOnDisk, LoadsByPathAndLooksUpItsImages)
 {
     ProgramFolder folder;
+    for (const char* name : {"qexit", "qfood", "wheel640", "bam", "ground", "sky", "tree1", "Bike640", "BikeF640"})
+        folder.Write(std::string("images\\packs\\default\\") + name + ".pzi");
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(CompileLevelTextToBytes("polygon\n0 0\n10 0\n10 10\nend\npicture tree1 1 1\n", &bytes, &error))
+    ASSERT_TRUE(CompileLevelTextToBytes("ground ground\nsky nosuch\npolygon\n0 0\n10 0\n10 10\nend\n"
+                                        "picture tree1 1 1\npicture bush1 2 2\npicture tree1 3 3 value 5\n",
+                                        &bytes, &error))
         << error;
     folder.Write("Maps\\level.lev", bytes);
-    folder.Mount();
+    AppContext* context = folder.Mount();
+    context->imageLibrary->loadImage = AnyImage;
+
     LevelScene scene;
+    ImageLibrary* images = context->imageLibrary;
+    EXPECT_EQ(scene.exitSprite, images->ObjectImage(35));
+    EXPECT_EQ(scene.foodSprite, images->ObjectImage(37));
+    EXPECT_NE(scene.exitSprite, nullptr);
+    EXPECT_EQ(scene.killerSprite, nullptr);
+    EXPECT_NE(scene.wheelSprites[0], nullptr);
+    EXPECT_EQ(scene.wheelSprites[1], nullptr);
+    EXPECT_NE(scene.crashSprite, nullptr);
+    EXPECT_EQ(scene.bikeImage, 49u);
+    EXPECT_EQ(scene.reversedBikeImage, 50u);
+
     ASSERT_TRUE(scene.Load(u"Maps\\level.lev"));
     EXPECT_EQ(scene.polygons.count, 1u);
     EXPECT_EQ(scene.polygons[0].vertices[1].x, 100.0f);
-    EXPECT_EQ(scene.pictureSprites.count, 1u);
+    EXPECT_EQ(scene.groundImage, images->ObjectImage(OBJECT_IMAGE_GROUND));
+    EXPECT_EQ(scene.groundTexture, images->ObjectImage(OBJECT_IMAGE_GROUND));
+    EXPECT_EQ(scene.skyImage, nullptr);
+    ASSERT_EQ(scene.pictureSprites.count, 3u);
+    EXPECT_TRUE(scene.HasPictureSprite(0));
+    EXPECT_FALSE(scene.HasPictureSprite(1));
+    EXPECT_EQ(scene.pictureSprites[2], images->ObjectImage(30));
+    EXPECT_FALSE(scene.HasPictureSprite(3));
+
     LevelScene missing;
     EXPECT_FALSE(missing.Load(u"Maps\\other.lev"));
     EXPECT_EQ(missing.polygons.count, 0u);

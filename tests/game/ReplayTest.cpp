@@ -16,17 +16,7 @@
 
 namespace {
 
-constexpr const char* ROOM = R"(
-title "Room"
-polygon outer
-  30 2
-  -10 2
-  -10 -10
-  30 -10
-end
-start 2 1.6
-food 5 1.4
-)";
+const std::string ROOM = RoomLevel("start 2 1.6\nfood 5 1.4\n");
 
 // Replay files laid out by hand, field by field.
 class ReplayBytes {
@@ -203,7 +193,7 @@ protected:
     ParsedReplay Read(const char* name)
     {
         int status = 0;
-        ParsedReplay parsed = ReadWithPython((folder.path / "Replays" / name).string(), "", &status);
+        ParsedReplay parsed = ReadWithPython((folder.folder.disk / "Replays" / name).string(), "", &status);
         EXPECT_EQ(status, 0);
         return parsed;
     }

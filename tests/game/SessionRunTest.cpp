@@ -21,19 +21,7 @@ namespace {
 
 // A room of 50 x 12 file units with its floor at y = 2; the bike starts at the right and rides
 // left over two food objects to the exit.
-constexpr const char* RUN_LEVEL = R"(
-title "Headless run"
-polygon outer
-  40 2
-  -10 2
-  -10 -10
-  40 -10
-end
-start 30 1.6
-food 24 1.4
-food 16 1.4
-exit 6 1.4
-)";
+const std::string RUN_LEVEL = RoomLevel("start 30 1.6\nfood 24 1.4\nfood 16 1.4\nexit 6 1.4\n", 40, "Headless run");
 
 struct InputChange {
     float raceTimeMs;
@@ -124,10 +112,10 @@ TEST_F(SessionRun, RidesTheLevelStoresItsResultAndPlaysItBackFrameForFrame)
     EXPECT_EQ(progress->levelsDone, 1u);
 
     // The replay, read by the independent reader.
-    const std::filesystem::path replayFile = folder.path / "Replays" / "LastReplay.rep";
+    const std::filesystem::path replayFile = folder.folder.disk / "Replays" / "LastReplay.rep";
     ASSERT_TRUE(std::filesystem::exists(replayFile));
     int status = 0;
-    const ParsedReplay parsed = ReadWithPython(replayFile.string(), (folder.path / "Maps/Pack/01.lev").string(), &status);
+    const ParsedReplay parsed = ReadWithPython(replayFile.string(), (folder.folder.disk / "Maps/Pack/01.lev").string(), &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(parsed.names, "01.lev Pack rider");
     char trailer[32];

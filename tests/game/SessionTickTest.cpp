@@ -11,17 +11,8 @@
 
 namespace {
 
-// A closed room whose floor lies at y = 2 (64 world units); the bike stands just above it.
-constexpr const char* ROOM = R"(
-title "Room"
-polygon outer
-  30 2
-  -10 2
-  -10 -10
-  30 -10
-end
-start 2 1.6
-)";
+// The bike stands just above the floor.
+const std::string ROOM = RoomLevel("start 2 1.6\n");
 
 class SessionTick : public SessionTest {
 protected:
@@ -339,7 +330,7 @@ TEST_F(SessionTick, AClockThatRanBackwardsRestartsTheRunAsAborted)
     session->Tick();
     EXPECT_LE(ctx->raceTimeMs, 25.0f);
     EXPECT_EQ(ctx->aborted, 0); // the new run's reset
-    EXPECT_TRUE(std::filesystem::exists(folder.path / "Replays" / "LastReplay.rep"));
+    EXPECT_TRUE(std::filesystem::exists(folder.folder.disk / "Replays" / "LastReplay.rep"));
     ctx->bestTimes->Select(nullptr);
     EXPECT_EQ(ctx->bestTimes->SelectionCount(), 0u);
 }

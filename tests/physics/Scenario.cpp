@@ -65,13 +65,23 @@ bool TouchesGround(const RigidBody* body)
 Scenario::Scenario(std::string_view levelText)
     : ctx(AppContext::Instance())
 {
-    ctx->ResetRace();
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!CompileLevelTextToBytes(levelText, &bytes, &error))
-        return;
+    if (CompileLevelTextToBytes(levelText, &bytes, &error))
+        Load(bytes.data(), uint32_t(bytes.size()));
+}
+
+Scenario::Scenario(const uint8_t* levelBytes, uint32_t size)
+    : ctx(AppContext::Instance())
+{
+    Load(levelBytes, size);
+}
+
+void Scenario::Load(const uint8_t* bytes, uint32_t size)
+{
+    ctx->ResetRace();
     world.scene = new LevelScene();
-    if (!world.scene->LoadBytes(bytes.data(), uint32_t(bytes.size())))
+    if (!world.scene->LoadBytes(bytes, size))
         return;
     world.scene->scale = ctx->bikeScale * 24.0f;
     if (!world.scene->Rebuild(0))

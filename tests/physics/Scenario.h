@@ -32,6 +32,8 @@ class Scenario {
 public:
     // Compiles and loads the level, adds its bodies and grid, builds and settles the bike.
     explicit Scenario(std::string_view levelText);
+    // The same from the bytes of a ".lev" file.
+    Scenario(const uint8_t* levelBytes, uint32_t size);
     ~Scenario();
     Scenario(const Scenario&) = delete;
     Scenario& operator=(const Scenario&) = delete;
@@ -53,6 +55,7 @@ public:
     bool loaded = false;
 
 private:
+    void Load(const uint8_t* bytes, uint32_t size);
     void BuildLevelBodies();
     void BuildBike();
     void RemoveBike();

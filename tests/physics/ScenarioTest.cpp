@@ -145,8 +145,10 @@ INSTANTIATE_TEST_SUITE_P(Bike, Scenarios, ::testing::ValuesIn(CASES),
 TEST(ScenarioLevels, ALevelThatDoesNotCompileLoadsNothing)
 {
     AppContext::Instance(true);
-    Scenario s("polygon\n  0 0\nend\n");
-    EXPECT_FALSE(s.loaded);
+    {
+        Scenario s("polygon\n  0 0\nend\n");
+        EXPECT_FALSE(s.loaded);
+    }
     AppContext::Instance(true);
 }
 

@@ -4,6 +4,11 @@
 #include "game/physics/BodyForce.h"
 #include "game/physics/Contact.h"
 #include "game/physics/PhysicsConstants.h"
+#include "game/LevelScene.h"
+#include "tools/LevelText.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -118,6 +123,62 @@ TEST_F(World, TheListenerRunsBeforePruning)
     world.Step();
     EXPECT_EQ(contactsSeen, 1u);
     EXPECT_EQ(wheel->contactCount, 0u);
+}
+
+// A world owning a scene loaded from level text, with one static body per polygon.
+PhysicsWorld* WorldWithLevel(const char* text)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(CompileLevelTextToBytes(text, &bytes, &error)) << error;
+    PhysicsWorld* world = new PhysicsWorld();
+    world->scene = new LevelScene();
+    EXPECT_TRUE(world->scene->LoadBytes(bytes.data(), uint32_t(bytes.size())));
+    return world;
+}
+
+constexpr const char* FOOD_LEVEL = R"(
+polygon outer
+  10 2
+  -10 2
+  -10 -10
+end
+food 1 1
+food 2 1 gravity up
+exit 3 1
+)";
+
+TEST_F(World, ResetRestoresTakenObjectsAndTheBodies)
+{
+    PhysicsWorld* world = WorldWithLevel(FOOD_LEVEL);
+    RigidBody* body = world->AddBody(MakeCircle(5, 6, 12));
+    LevelScene& scene = *world->scene;
+    ASSERT_EQ(scene.foodRemaining, 2);
+    scene.SetObjectType(1, OBJECT_TAKEN);
+    EXPECT_EQ(scene.foodRemaining, 1);
+    world->Step();
+    world->Reset();
+    EXPECT_EQ(scene.objects[1].kind, OBJECT_FOOD);
+    EXPECT_EQ(scene.objects[2].kind, OBJECT_EXIT);
+    EXPECT_EQ(scene.foodRemaining, 2);
+    EXPECT_EQ(body->position.y, 6);
+    EXPECT_EQ(body->velocity.y, 0);
+    PhysicsWorld::Delete(world, true);  // the scene goes with the world
+}
+
+TEST_F(World, PolygonVertexActivity)
+{
+    PhysicsWorld* world = WorldWithLevel(FOOD_LEVEL);
+    RigidBody* ground = world->AddBody(MakeGround({{10, 2}, {-10, 2}, {-10, -10}}));
+    ground->polygonIndex = 0;
+    RigidBody* wheel = world->AddBody(MakeCircle(0, 0, 12));
+    EXPECT_TRUE(world->IsPolygonVertexActive(wheel->index, 0));  // not a polygon vertex
+    EXPECT_TRUE(world->IsPolygonVertexActive(ground->index, 2));  // flags are set by the rebuild
+    EXPECT_FALSE(world->IsPolygonVertexActive(ground->index, 3));  // no such vertex
+    EXPECT_FALSE(world->IsPolygonVertexActive(7, 0));  // no such body
+    ground->GetVertex(1)->polygonVertexIndex = 9;  // past the polygon's vertices
+    EXPECT_FALSE(world->IsPolygonVertexActive(ground->index, 1));
+    delete world;
 }
 
 } // namespace

@@ -1,0 +1,190 @@
+// The lists the menu shows, level titles, replay files and race time texts.
+#include "tests/game/SessionFixture.h"
+
+#include "foundation/VirtualFileSystem.h"
+#include "game/BestTimes.h"
+#include "game/RaceTime.h"
+#include "game/UserList.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+std::string Utf8(const std::u16string& s) { return WideString(std::u16string_view(s)).ToUtf8(); }
+
+std::vector<std::string> Utf8(const std::optional<NameList>& list)
+{
+    std::vector<std::string> out;
+    for (const std::u16string& s : *list)
+        out.push_back(Utf8(s));
+    return out;
+}
+
+std::string Level(const char* title) { return RoomLevel("start 2 1.6\n", 30, title); }
+
+class SessionLists : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        WriteLevel("Maps\\Pack1\\01.lev", Level("First"));
+        WriteLevel("Maps\\Pack1\\02.lev", Level("Second"));
+        folder.Write("Maps\\Pack1\\notes.txt", {1});
+        folder.Write("Maps\\Pack1\\UPPER.LEV", {1});
+        folder.Write("Maps\\Pack1\\.lev", {1});
+        WriteLevel("Maps\\Seven77\\a.lev", Level("Seven"));
+        WriteLevel("Maps\\loose.lev", Level("Loose"));
+        folder.Write("images\\packs\\default\\x.pzi", {1});
+        folder.Write("images\\packs\\night\\x.pzi", {1});
+        folder.Write("Replays\\LastReplay.rep", {'P', 'Z', 'R', 0x11, 9, 9});
+        folder.Write("Replays\\a.rep", {1});
+        folder.Write("Replays\\B.REP", {1});
+        folder.Write("Replays\\.rep", {1});
+        folder.Write("Users.dat", {});
+        Start();
+    }
+};
+
+TEST_F(SessionLists, PacksImagePacksAndReplaysInTheOrderOfTheFileTree)
+{
+    std::optional<NameList> packs, images, replays;
+    session->ListPacks(packs);
+    session->ListImagePacks(images);
+    session->ListReplays(replays);
+    ASSERT_TRUE(packs && images && replays);
+    EXPECT_EQ(Utf8(packs), (std::vector<std::string>{"Pack1", "Seven77", ".UserLevels."}));
+    EXPECT_EQ(Utf8(images), (std::vector<std::string>{"default", "night"}));
+    // Upper case and a bare extension are left out; a five-character name is listed.
+    EXPECT_EQ(Utf8(replays), (std::vector<std::string>{"LastReplay.rep", "a.rep"}));
+}
+
+TEST_F(SessionLists, AMissingFolderGivesNoList)
+{
+    std::filesystem::remove_all(folder.folder.disk / "images");
+    std::filesystem::remove_all(folder.folder.disk / "Replays");
+    folder.Mount();
+    std::optional<NameList> images, replays, levels;
+    session->ListImagePacks(images);
+    session->ListReplays(replays);
+    session->ListLevels(levels, u"NoSuchPack");
+    EXPECT_FALSE(images || replays || levels);
+    session->ListLevels(levels, u"..");
+    EXPECT_FALSE(levels);
+}
+
+TEST_F(SessionLists, LevelsAreListedAsPathsAndTheLevelListHoldsFileNames)
+{
+    struct Case {
+        const char16_t* pack;
+        int32_t prefix;
+        std::vector<std::string> paths;
+        std::vector<std::string> names;
+    } cases[] = {
+        {u"Pack1", 11, {"Maps\\Pack1\\01.lev", "Maps\\Pack1\\02.lev"}, {"01.lev", "02.lev"}},
+        {u"Seven77", 13, {"Maps\\Seven77\\a.lev"}, {"a.lev"}},
+        {u".UserLevels.", 5, {"Maps\\loose.lev"}, {"loose.lev"}},
+    };
+    for (const Case& c : cases) {
+        std::optional<NameList> levels;
+        EXPECT_EQ(session->ListLevels(levels, c.pack), c.prefix);
+        ASSERT_TRUE(levels);
+        EXPECT_EQ(Utf8(levels), c.paths);
+        session->SetPack(c.pack);
+        EXPECT_EQ(Utf8(session->levelList), c.names);
+        EXPECT_EQ(session->CurrentLevelIndex(), 0);
+    }
+}
+
+TEST_F(SessionLists, LevelTitlesComeFromTheFiles)
+{
+    session->SetPack(u"Pack1");
+    EXPECT_EQ(session->LevelTitle(0), u"First");
+    EXPECT_EQ(session->LevelTitle(1), u"Second");
+    EXPECT_EQ(session->LevelTitle(2), u"");
+    EXPECT_EQ(session->LevelTitle(-1), u"");
+    session->SetPack(u".UserLevels.");
+    EXPECT_EQ(session->LevelTitle(0), u"Loose");
+}
+
+TEST_F(SessionLists, UsersAndBestTimeRows)
+{
+    for (const char16_t* name : {u"ann", u"bob"})
+        ctx->userList->Add(UserList::NewUser(name));
+    std::optional<NameList> users;
+    session->ListUsers(users);
+    EXPECT_EQ(Utf8(users), (std::vector<std::string>{"ann", "bob"}));
+
+    session->SetPack(u"Pack1");
+    ctx->bestTimes->Insert(BestTimes::NewEntry(u"bob", u"Pack1\\01.lev", 90125));
+    ctx->bestTimes->Insert(BestTimes::NewEntry(u"ann", u"Pack1\\01.lev", 59999));
+    ctx->bestTimes->Insert(BestTimes::NewEntry(u"ann", u"Pack1\\02.lev", 125));
+    std::optional<std::vector<BestTimeRow>> rows;
+    session->BestTimeRows(rows, u"01.lev");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[0].player, u"ann");
+    EXPECT_EQ((*rows)[0].time, u"00:59.99");
+    EXPECT_EQ((*rows)[1].player, u"bob");
+    EXPECT_EQ((*rows)[1].time, u"01:30.12");
+}
+
+TEST_F(SessionLists, DeletingAReplayTakesTheFileAndItsEntry)
+{
+    session->DeleteReplay(u"..\\Users.dat");
+    session->DeleteReplay(u"missing.rep");
+    EXPECT_TRUE(std::filesystem::exists(folder.folder.disk / "Users.dat"));
+    session->DeleteReplay(u"a.rep");
+    EXPECT_FALSE(std::filesystem::exists(folder.folder.disk / "Replays" / "a.rep"));
+    std::optional<NameList> replays;
+    session->ListReplays(replays);
+    EXPECT_EQ(Utf8(replays), (std::vector<std::string>{"LastReplay.rep"}));
+}
+
+TEST_F(SessionLists, TheLastReplayIsSavedUnderASafeName)
+{
+    EXPECT_TRUE(session->SaveLastReplayAs(WideString(u"mine")));
+    const std::filesystem::path saved = folder.folder.disk / "Replays" / "mine.rep";
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(std::filesystem::file_size(saved), 6u);
+    std::optional<NameList> replays;
+    session->ListReplays(replays);
+    EXPECT_EQ(replays->size(), 3u);
+
+    for (const char16_t* bad : {u"..\\..\\Users", u"a/b", u"", u"\x01"})
+        EXPECT_FALSE(session->SaveLastReplayAs(WideString(bad)));
+    EXPECT_FALSE(session->SaveLastReplayAs(WideString(std::u16string(100, u'x').c_str())));
+    std::filesystem::remove(folder.folder.disk / "Replays" / "LastReplay.rep");
+    folder.Mount();
+    EXPECT_FALSE(session->SaveLastReplayAs(WideString(u"other")));
+    EXPECT_FALSE(std::filesystem::exists(folder.folder.disk / "Replays" / "other.rep"));
+}
+
+struct TimeCase {
+    float ms;
+    const char16_t* text;
+};
+
+TEST(FormatRaceTimeTest, ShowsMinutesSecondsAndHundredthsClampedToItsField)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const TimeCase cases[] = {
+        {0, u"00:00.00"},
+        {125, u"00:00.12"},
+        {59999, u"00:59.99"},
+        {90125, u"01:30.12"},
+        {3600000.0f, u"60:00.00"},
+        {59999990.0f, u"999:59.99"},  // the largest time the field holds
+        {60000000.0f, u"999:59.99"},  // 1000 minutes
+        {1e12f, u"999:59.99"},
+        {inf, u"999:59.99"},
+        {-25, u"00:00.00"},
+        {-inf, u"00:00.00"},
+        {std::numeric_limits<float>::quiet_NaN(), u"00:00.00"},
+    };
+    for (const TimeCase& c : cases)
+        EXPECT_EQ(FormatRaceTime(c.ms), c.text) << c.ms;
+}
+
+} // namespace
