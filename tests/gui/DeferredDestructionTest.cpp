@@ -1,0 +1,216 @@
+#include "GuiTestSupport.h"
+
+#include "gui/GuiManager.h"
+#include "gui/Widget.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Counts its destruction and reads its own fields after firing, as a careless widget might.
+class Probe : public Widget {
+public:
+    Probe(Widget* parent, int* deaths_)
+        : Widget(parent)
+        , deaths(deaths_)
+    {
+    }
+    ~Probe() override { (*deaths)++; }
+    void OnStylusUp(StylusEvent* e) override
+    {
+        Widget::OnStylusUp(e);
+        afterFire = x + width;
+    }
+    int* deaths;
+    int32_t afterFire = 0;
+};
+
+class Deferred : public ::testing::Test {
+protected:
+    Deferred()
+    {
+        root = MakeWidget(nullptr, 0, 0, 240, 320);
+        a = MakeWidget<Widget>(root, 10, 10, 50, 20);
+        probe = new Probe(root, &deaths);
+        probe->x = 100;
+        probe->y = 10;
+        probe->width = 50;
+        probe->height = 20;
+        manager.SetRoot(root);
+    }
+
+    GuiManager manager{nullptr};
+    int deaths = 0;
+    Widget* root;
+    Widget* a;
+    Probe* probe;
+};
+
+} // namespace
+
+TEST_F(Deferred, HandlerDeletesItsOwnSender)
+{
+    OnEvent(probe->events[WIDGET_EVENT_STYLUS_UP], [&](WidgetEvent* e) {
+        root->RemoveChild(e->sender, true);
+        EXPECT_EQ(deaths, 0); // still allocated while the release is being routed
+        EXPECT_EQ(manager.PendingCount(), 1u);
+    });
+    manager.StylusDown(110, 15);
+    manager.StylusUp(110, 15);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(manager.PendingCount(), 0u);
+    EXPECT_EQ(root->ChildCount(), 1u);
+    EXPECT_EQ(manager.Focused(), nullptr);
+    EXPECT_EQ(manager.Hovered(), nullptr);
+}
+
+TEST_F(Deferred, HandlerDeletesTheWholePageOnPress)
+{
+    OnEvent(probe->events[WIDGET_EVENT_STYLUS_DOWN], [&](WidgetEvent*) { root->DeleteChildren(); });
+    manager.StylusDown(110, 15);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(root->ChildCount(), 0u);
+    manager.StylusMove(20, 15);
+    manager.StylusUp(20, 15);
+    EXPECT_EQ(manager.Hovered(), root);
+}
+
+TEST_F(Deferred, BlurHandlerDestroysTheWidgetAboutToGetTheFocus)
+{
+    EventLog log;
+    manager.SetFocus(a);
+    RecordAll(probe, "P", log);
+    OnEvent(a->events[WIDGET_EVENT_BLUR], [&](WidgetEvent*) { root->RemoveChild(probe, true); });
+    manager.StylusDown(110, 15);
+    EXPECT_EQ(log.Joined(), ""); // neither focus nor press reached it
+    EXPECT_EQ(manager.Focused(), nullptr);
+    EXPECT_EQ(manager.Hovered(), nullptr);
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST_F(Deferred, LeaveHandlerDestroysTheWidgetBeingEntered)
+{
+    EventLog log;
+    manager.StylusMove(20, 15);
+    RecordAll(probe, "P", log);
+    OnEvent(a->events[WIDGET_EVENT_LEAVE], [&](WidgetEvent*) { root->RemoveChild(probe, true); });
+    manager.StylusMove(110, 15);
+    EXPECT_EQ(log.Joined(), "");
+    EXPECT_EQ(manager.Hovered(), nullptr);
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST_F(Deferred, FocusHandlerDestroysThePreviousWidget)
+{
+    manager.SetFocus(probe);
+    Widget* other = reinterpret_cast<Widget*>(1);
+    OnEvent(probe->events[WIDGET_EVENT_BLUR], [&](WidgetEvent* e) { root->RemoveChild(e->sender, true); });
+    OnEvent(a->events[WIDGET_EVENT_FOCUS], [&](WidgetEvent* e) { other = static_cast<FocusEvent*>(e)->other; });
+    manager.SetFocus(a);
+    EXPECT_EQ(other, nullptr); // a forgotten widget is not handed out
+    EXPECT_EQ(manager.Focused(), a);
+}
+
+TEST_F(Deferred, DestroyingWidgetsClearsEveryManagerPointer)
+{
+    manager.StylusDown(110, 15);
+    manager.SetCapture(probe);
+    manager.SetModal(probe); // ends the capture
+    manager.SetCapture(probe);
+    EXPECT_EQ(manager.Modal(), probe);
+    EXPECT_EQ(manager.Focused(), probe);
+    EXPECT_EQ(manager.Hovered(), probe);
+    EXPECT_EQ(manager.Captured(), probe);
+    root->RemoveChild(probe, true); // outside any call: at once
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(manager.Modal(), nullptr);
+    EXPECT_EQ(manager.Focused(), nullptr);
+    EXPECT_EQ(manager.Hovered(), nullptr);
+    EXPECT_EQ(manager.Captured(), nullptr);
+}
+
+TEST_F(Deferred, DestroyedModalWidgetEndsTheModalState)
+{
+    Widget* box = MakeWidget(root, 50, 100, 100, 100);
+    Widget* inner = MakeWidget(box, 60, 110, 10, 10);
+    manager.SetModal(box);
+    manager.SetFocus(inner);
+    root->RemoveChild(box, true);
+    EXPECT_EQ(manager.Modal(), nullptr);
+    EXPECT_EQ(manager.Focused(), nullptr);
+    EventLog log;
+    RecordAll(a, "A", log);
+    manager.StylusDown(20, 15);
+    EXPECT_EQ(log.Joined(), "A:focus A:down");
+}
+
+TEST_F(Deferred, HandlerOutsideAManagerCallWaitsForTheNextCall)
+{
+    OnEvent(probe->events[WIDGET_EVENT_STYLUS_UP], [&](WidgetEvent* e) { root->RemoveChild(e->sender, true); });
+    StylusEvent e(probe, 1, 2);
+    probe->OnStylusUp(&e);
+    EXPECT_EQ(probe->afterFire, 150);
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(manager.PendingCount(), 1u);
+    manager.Update();
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST_F(Deferred, DoomedWidgetsCannotBeStoredOrAttachedAgain)
+{
+    OnEvent(probe->events[WIDGET_EVENT_STYLUS_UP], [&](WidgetEvent* e) {
+        Widget* w = e->sender;
+        root->RemoveChild(w, true);
+        manager.SetFocus(w);
+        manager.SetCapture(w);
+        manager.SetModal(w);
+        root->AddChild(w);
+        w->BringToFront();
+        EXPECT_TRUE(w->IsDoomed());
+    });
+    manager.StylusUp(110, 15);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(root->ChildCount(), 1u);
+    EXPECT_EQ(manager.Focused(), nullptr);
+    EXPECT_EQ(manager.Captured(), nullptr);
+    EXPECT_EQ(manager.Modal(), nullptr);
+}
+
+TEST_F(Deferred, ChildAddedToADoomedWidgetGoesWithIt)
+{
+    int childDeaths = 0;
+    OnEvent(probe->events[WIDGET_EVENT_STYLUS_UP], [&](WidgetEvent* e) {
+        root->RemoveChild(e->sender, true);
+        Probe* late = new Probe(e->sender, &childDeaths);
+        manager.SetFocus(late);
+        EXPECT_TRUE(late->IsDoomed());
+    });
+    manager.StylusUp(110, 15);
+    EXPECT_EQ(childDeaths, 1);
+    EXPECT_EQ(manager.Focused(), nullptr);
+}
+
+TEST_F(Deferred, UpdateOverrideRemovingSiblingsStaysInRange)
+{
+    struct Remover : Widget {
+        using Widget::Widget;
+        void OnUpdate(WidgetEvent* e) override
+        {
+            Parent()->DeleteChildren();
+            Widget::OnUpdate(e);
+        }
+    };
+    new Remover(root);
+    MakeWidget(root, 0, 0, 1, 1);
+    manager.Update();
+    EXPECT_EQ(root->ChildCount(), 0u);
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST_F(Deferred, ReplacingTheRootDestroysTheOldTree)
+{
+    Widget* next = MakeWidget(nullptr, 0, 0, 240, 320);
+    manager.SetRoot(next);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(manager.Root(), next);
+}
