@@ -1,0 +1,141 @@
+// Every level of the default program folder has a solution in data/solutions: a script of input
+// changes that the headless game session rides to the exit, taking all the food, without a
+// crash. These runs are the strongest regression tests of the physics: a change that moves the
+// bike by a hair somewhere makes some solution miss.
+#include "tests/data/GameFolder.h"
+#include "tests/support/TempFolder.h"
+
+#include "game/GameSession.h"
+#include "game/physics/RigidBody.h"
+#include "tools/SolutionRun.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Level {
+    std::string pack; // "" for the loose levels of "Maps"
+    std::string file;
+};
+
+// The levels of the built folder, packs first.
+std::vector<Level> Levels()
+{
+    std::vector<Level> levels;
+    const fs::path maps = GameFolder() / "Maps";
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(maps)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".lev")
+            entries.push_back(fs::relative(entry.path(), maps));
+    }
+    std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
+        return std::make_pair(a.has_parent_path() ? 0 : 1, a) < std::make_pair(b.has_parent_path() ? 0 : 1, b);
+    });
+    for (const fs::path& entry : entries)
+        levels.push_back({entry.parent_path().string(), entry.filename().string()});
+    return levels;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Solutions, EveryLevelIsRiddenToItsExitByItsSolution)
+{
+    // The runs write their recordings, so they ride a copy of the folder.
+    TempFolder copy;
+    fs::copy(GameFolder(), copy.disk, fs::copy_options::recursive);
+    const std::vector<Level> levels = Levels();
+    ASSERT_EQ(levels.size(), 8u + 8u + 2u);
+    for (const Level& level : levels) {
+        fs::path source = DataFolder() / "solutions" / level.pack / level.file;
+        source.replace_extension(".txt");
+        SCOPED_TRACE(source.string());
+        ASSERT_TRUE(fs::exists(source)) << "the level has no solution";
+        std::vector<InputChange> script;
+        std::string error;
+        ASSERT_TRUE(ParseSolutionScript(ReadFile(source), script, error)) << error;
+        ASSERT_FALSE(script.empty());
+
+        const std::u16string pack = level.pack.empty() ? std::u16string(USER_LEVELS_PACK)
+                                                       : std::u16string(WideString::FromUtf8(level.pack).View());
+        const std::u16string file(WideString::FromUtf8(level.file).View());
+        const RunResult result = RunSolution(copy.disk, pack, file, script);
+        ASSERT_TRUE(result.started);
+        EXPECT_FALSE(result.crashed) << "crashed at " << result.raceTimeMs << " ms";
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.foodLeft, 0) << "of " << result.foodTotal;
+        EXPECT_TRUE(result.finished) << "stopped at " << result.raceTimeMs << " ms";
+    }
+}
+
+TEST(Solutions, ARunIsTheSameEveryTime)
+{
+    TempFolder copy;
+    fs::copy(GameFolder(), copy.disk, fs::copy_options::recursive);
+    std::vector<InputChange> script;
+    std::string error;
+    ASSERT_TRUE(ParseSolutionScript(ReadFile(DataFolder() / "solutions" / "Beginner" / "01.txt"), script, error));
+    std::vector<float> first, second;
+    for (std::vector<float>* trace : {&first, &second}) {
+        RunOptions options;
+        options.afterStep = [trace](const AppContext& ctx) {
+            trace->push_back(ctx.frameBody->position.x);
+            trace->push_back(ctx.frameBody->position.y);
+        };
+        RunSolution(copy.disk, u"Beginner", u"01.lev", script, options);
+    }
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+}
+
+// The script format: a table of lines and what they give.
+TEST(SolutionScripts, ParseAndFormat)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        size_t changes;
+    };
+    const Case cases[] = {
+        {"", true, 0},
+        {"# only a comment\n\n", true, 0},
+        {"0 throttle 1\n25 lean_left 1 # lean\n50 lean_left 0\n", true, 3},
+        {"0 turn 1\n0 jump 1\n100 brake 1\n100 lean_right 1\n", true, 4},
+        {"0 throttle\n", false, 0},
+        {"0 throttle 2\n", false, 0},
+        {"0 nitro 1\n", false, 0},
+        {"x throttle 1\n", false, 0},
+        {"-25 throttle 1\n", false, 0},
+        {"nan throttle 1\n", false, 0},
+        {"100 throttle 1\n50 throttle 0\n", false, 0},
+        {"0 throttle 1 extra\n", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<InputChange> script;
+        std::string error;
+        EXPECT_EQ(ParseSolutionScript(c.text, script, error), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(script.size(), c.changes) << c.text;
+            std::vector<InputChange> again;
+            ASSERT_TRUE(ParseSolutionScript(FormatSolutionScript(script), again, error));
+            ASSERT_EQ(again.size(), script.size());
+            for (size_t i = 0; i < script.size(); i++) {
+                EXPECT_EQ(again[i].raceTimeMs, script[i].raceTimeMs);
+                EXPECT_EQ(again[i].input, script[i].input);
+                EXPECT_EQ(again[i].value, script[i].value);
+            }
+        } else {
+            EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+// mkdata's output: written only where it is its own, the same every time, with the archived
+// files readable through the file system.
+#include "tests/support/TempFolder.h"
+
+#include "foundation/StreamReader.h"
+#include "foundation/VirtualFileSystem.h"
+#include "tools/DataBuild.h"
+#include "tools/FolderBuild.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Bytes(std::string_view text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::string Contents(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(FolderBuild, RefusesPathsThatAreNotItsOwn)
+{
+    FolderBuild build;
+    for (const char* path : {"Users.dat", "Records.dat", "Replays\\LastReplay.rep", "Replays", "", "a\\\\b", "..\\x",
+                             "a\\.\\b", "a/b", "brambleton.qdf", "mkdata.list", "caf\xc3\xa9.txt"})
+        EXPECT_FALSE(build.Add(path, Bytes("x"), false)) << path;
+    EXPECT_TRUE(build.Add("Maps\\Pack\\01.lev", Bytes("x"), false));
+    EXPECT_TRUE(build.Add("Replays.txt", Bytes("x"), false));
+}
+
+TEST(FolderBuild, ARebuildTouchesOnlyItsOwnFiles)
+{
+    TempFolder out;
+    // What the player made.
+    out.Write("Users.dat", "users");
+    out.Write("Records.dat", "records");
+    out.Write("Replays/LastReplay.rep", "replay");
+    out.Write("Maps/Mine.lev", "my level");
+    out.Write("Maps/Pack/Mine.lev", "another");
+
+    FolderBuild first;
+    first.Add("Maps\\Pack\\01.lev", Bytes("one"), false);
+    first.Add("Maps\\Pack\\02.lev", Bytes("two"), false);
+    first.Add("Maps\\Old.lev", Bytes("old"), false);
+    first.Add("music\\E1.wav", Bytes("engine"), true);
+    std::string error;
+    ASSERT_TRUE(first.Write(out.disk, "digest-1", error)) << error;
+    EXPECT_TRUE(FolderBuild::IsUpToDate(out.disk, "digest-1"));
+    EXPECT_FALSE(FolderBuild::IsUpToDate(out.disk, "digest-2"));
+    EXPECT_EQ(out.Read("Maps/Pack/01.lev"), "one");
+    EXPECT_TRUE(out.Exists("brambleton.qdf"));
+    EXPECT_FALSE(out.Exists("music")); // archived, not loose
+
+    // A changed file of its own is no longer up to date.
+    out.Write("Maps/Pack/02.lev", "edited");
+    EXPECT_FALSE(FolderBuild::IsUpToDate(out.disk, "digest-1"));
+
+    // The next build drops 02 and Old; the edited 02 was changed by someone and stays.
+    FolderBuild second;
+    second.Add("Maps\\Pack\\01.lev", Bytes("one, again"), false);
+    second.Add("music\\E1.wav", Bytes("engine"), true);
+    ASSERT_TRUE(second.Write(out.disk, "digest-2", error)) << error;
+    EXPECT_EQ(out.Read("Maps/Pack/01.lev"), "one, again");
+    EXPECT_EQ(out.Read("Maps/Pack/02.lev"), "edited");
+    EXPECT_FALSE(out.Exists("Maps/Old.lev"));
+    EXPECT_EQ(out.Read("Users.dat"), "users");
+    EXPECT_EQ(out.Read("Records.dat"), "records");
+    EXPECT_EQ(out.Read("Replays/LastReplay.rep"), "replay");
+    EXPECT_EQ(out.Read("Maps/Mine.lev"), "my level");
+    EXPECT_EQ(out.Read("Maps/Pack/Mine.lev"), "another");
+    EXPECT_TRUE(FolderBuild::IsUpToDate(out.disk, "digest-2"));
+    // No temporaries are left behind.
+    for (const auto& entry : fs::recursive_directory_iterator(out.disk))
+        EXPECT_EQ(entry.path().string().find(".mkdata-new"), std::string::npos) << entry.path();
+}
+
+TEST(FolderBuild, ArchivedFilesAreReadThroughTheFileSystem)
+{
+    TempFolder out;
+    FolderBuild build;
+    build.Add("music\\E1.wav", Bytes("engine one"), true);
+    build.Add("images\\packs\\default\\sky.pzi", Bytes("the sky"), true);
+    build.Add("images\\loading.pzi", Bytes("loose"), false);
+    std::string error;
+    ASSERT_TRUE(build.Write(out.disk, "d", error)) << error;
+    EXPECT_EQ(out.Names(), (std::vector<std::string>{"brambleton.qdf", "images", "mkdata.list"}));
+    EXPECT_EQ(out.Names("images"), (std::vector<std::string>{"loading.pzi"}));
+
+    VirtualFileSystem vfs;
+    ASSERT_EQ(vfs.Init(out.Program().c_str()), 0);
+    for (const auto& [path, text] : {std::pair{u"music\\E1.wav", "engine one"},
+                                     {u"images\\packs\\default\\sky.pzi", "the sky"},
+                                     {u"images\\loading.pzi", "loose"}}) {
+        StreamReader* reader = vfs.GetRoot()->OpenRead(WideString(path));
+        ASSERT_TRUE(reader);
+        std::string read(size_t(reader->GetSize()), '\0');
+        EXPECT_EQ(reader->Read(read.data(), uint32_t(read.size())), int32_t(read.size()));
+        EXPECT_EQ(read, text);
+        DeleteStreamReader(reader);
+    }
+}
+
+// Building the data again gives the very files the build put into build/game.
+TEST(Mkdata, BuildingAgainGivesIdenticalFiles)
+{
+    FolderBuild build;
+    std::string error;
+    ASSERT_TRUE(BuildProgramFolder(fs::path(BRAMBLETON_SOURCE_DIR) / "data", build, error)) << error;
+    const fs::path game = fs::path(BRAMBLETON_BINARY_DIR) / "game";
+    size_t files = 0;
+    for (const FolderFile& file : build.Layout()) {
+        std::string relative = file.path;
+        for (char& c : relative) {
+            if (c == '\\')
+                c = '/';
+        }
+        EXPECT_EQ(Contents(game / relative), std::string(file.bytes.begin(), file.bytes.end())) << file.path;
+        files++;
+    }
+    EXPECT_GT(files, 25u);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "tools/SolutionRun.h"
+
+#include "foundation/VirtualFileSystem.h"
+#include "game/GameSession.h"
+#include "game/InputRecord.h"
+#include "game/LevelScene.h"
+#include "platform/Clock.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+struct InputName {
+    const char* name;
+    uint32_t input;
+};
+
+const InputName INPUT_NAMES[] = {
+    {"lean_left", INPUT_LEAN_LEFT}, {"lean_right", INPUT_LEAN_RIGHT}, {"brake", INPUT_BRAKE},
+    {"throttle", INPUT_THROTTLE},   {"turn", INPUT_TURN},             {"jump", INPUT_JUMP},
+};
+
+// One frame of the game at 40 frames a second: the session makes one step in each.
+constexpr uint64_t FRAME_TICKS = 25000;
+
+} // namespace
+
+bool ParseSolutionScript(std::string_view text, std::vector<InputChange>& script, std::string& error)
+{
+    script.clear();
+    std::istringstream in{std::string(text)};
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        number++;
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string time, name, value, extra;
+        if (!(words >> time))
+            continue;
+        auto fail = [&](const std::string& what) {
+            error = "line " + std::to_string(number) + ": " + what;
+            return false;
+        };
+        if (!(words >> name >> value) || (words >> extra))
+            return fail("expected \"TIME INPUT VALUE\"");
+        char* end = nullptr;
+        double ms = std::strtod(time.c_str(), &end);
+        if (*end || !std::isfinite(ms) || ms < 0 || ms > 1e7)
+            return fail("\"" + time + "\" is not a race time");
+        if (!script.empty() && float(ms) < script.back().raceTimeMs)
+            return fail("times must not go down");
+        InputChange change;
+        change.raceTimeMs = float(ms);
+        bool known = false;
+        for (const InputName& input : INPUT_NAMES) {
+            if (name == input.name) {
+                change.input = input.input;
+                known = true;
+            }
+        }
+        if (!known)
+            return fail("unknown input \"" + name + "\"");
+        if (value != "0" && value != "1")
+            return fail("the value is 0 or 1");
+        change.value = value == "1";
+        script.push_back(change);
+    }
+    return true;
+}
+
+std::string FormatSolutionScript(const std::vector<InputChange>& script)
+{
+    std::string text;
+    for (const InputChange& change : script) {
+        const char* name = "?";
+        for (const InputName& input : INPUT_NAMES) {
+            if (input.input == change.input)
+                name = input.name;
+        }
+        text += std::to_string(int64_t(change.raceTimeMs)) + " " + name + " " + (change.value ? "1" : "0") + "\n";
+    }
+    return text;
+}
+
+struct HeadlessRun::Clock {
+    Clock() : previous(SetClockSource(&clock)) {}
+    ~Clock() { SetClockSource(previous); }
+    ManualClock clock;
+    ClockSource* previous;
+};
+
+HeadlessRun::HeadlessRun() : clock(std::make_unique<Clock>()) {}
+
+HeadlessRun::~HeadlessRun()
+{
+    Finish();
+    AppContext::Instance(true);
+}
+
+bool HeadlessRun::Start(const std::filesystem::path& programFolder, const std::u16string& pack,
+                        const std::u16string& level)
+{
+    AppContext::Instance(true);
+    AppContext* ctx = AppContext::Instance();
+    *ctx->fileSystem = new VirtualFileSystem;
+    WideString root = WideString::FromUtf8(programFolder.string());
+    if ((*ctx->fileSystem)->Init(root.CStr()) != 0)
+        return false;
+    // The sound manager is never started: the run is silent.
+    GameSession* session = ctx->session;
+    session->Init();
+    session->SetInputRecord(&input);
+    session->SetPlayer(u"solution");
+    session->SetPack(pack.c_str());
+    session->SetLevelName(level.c_str());
+    session->UseLastReplay();
+    session->StartLevel();
+    started = true;
+    return !ctx->stopFlag && session->LoadedLevel();
+}
+
+bool HeadlessRun::Frame()
+{
+    AppContext* ctx = AppContext::Instance();
+    const float before = ctx->raceTimeMs;
+    clock->clock.Advance(FRAME_TICKS);
+    ctx->session->Tick();
+    return ctx->raceTimeMs != before;
+}
+
+bool HeadlessRun::Stopped() const
+{
+    return AppContext::Instance()->stopFlag != 0;
+}
+
+void HeadlessRun::Finish()
+{
+    if (!started || ended)
+        return;
+    ended = true;
+    AppContext* ctx = AppContext::Instance();
+    ctx->session->EndLevel();
+    ctx->session->Shutdown();
+}
+
+RunResult HeadlessRun::Result() const
+{
+    RunResult result;
+    AppContext* ctx = AppContext::Instance();
+    LevelScene* scene = ctx->session ? ctx->session->LoadedLevel() : nullptr;
+    if (!started || !scene)
+        return result;
+    result.started = true;
+    result.foodTotal = scene->foodTotal;
+    result.foodLeft = scene->CountObjectsOfType(OBJECT_FOOD);
+    result.crashed = ctx->crashed != 0;
+    result.finished = ctx->stopFlag && ctx->raceOver && !ctx->crashed;
+    result.raceTimeMs = ctx->raceTimeMs;
+    return result;
+}
+
+RunResult RunSolution(const std::filesystem::path& programFolder, const std::u16string& pack,
+                      const std::u16string& level, const std::vector<InputChange>& script, const RunOptions& options)
+{
+    HeadlessRun run;
+    if (!run.Start(programFolder, pack, level))
+        return run.Result();
+    AppContext& ctx = run.Context();
+    size_t next = 0;
+    uint32_t steps = 0;
+    while (!run.Stopped() && steps < options.maxSteps) {
+        while (next < script.size() && script[next].raceTimeMs <= ctx.raceTimeMs) {
+            run.Input()[script[next].input] = script[next].value;
+            next++;
+        }
+        if (run.Frame()) {
+            steps++;
+            if (options.afterStep)
+                options.afterStep(ctx);
+        }
+    }
+    RunResult result = run.Result();
+    result.timedOut = !run.Stopped();
+    run.Finish();
+    return result;
+}

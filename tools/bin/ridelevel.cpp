@@ -1,0 +1,73 @@
+// ridelevel FOLDER PACK LEVEL SCRIPT [TRACE.csv]: rides one level of a program folder with a
+// solution script through the headless game session and says how the run ended. PACK is a
+// folder of "Maps", or "-" for the levels lying directly in "Maps". The run works on a copy of
+// FOLDER, so the folder itself is never written. With TRACE, every step's race time, wheel
+// centres, rider point and food left go to a CSV file.
+#include "game/LevelScene.h"
+#include "game/GameSession.h"
+#include "game/physics/BodyVertex.h"
+#include "game/physics/RigidBody.h"
+#include "tools/SolutionRun.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv)
+{
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: %s FOLDER PACK LEVEL SCRIPT [TRACE.csv]\n", argv[0]);
+        return 2;
+    }
+    std::ifstream in(argv[4], std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<InputChange> script;
+    std::string error;
+    if (!in || !ParseSolutionScript(text.str(), script, error)) {
+        std::fprintf(stderr, "%s: %s\n", argv[4], in ? error.c_str() : "cannot read");
+        return 1;
+    }
+    std::string pattern = (fs::temp_directory_path() / "ridelevel-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "%s: cannot make a temporary folder\n", argv[0]);
+        return 1;
+    }
+    fs::path copy = pattern;
+    std::error_code ec;
+    fs::copy(argv[1], copy, fs::copy_options::recursive, ec);
+
+    std::FILE* trace = argc == 6 ? std::fopen(argv[5], "w") : nullptr;
+    RunOptions options;
+    if (trace) {
+        std::fprintf(trace, "t,lx,ly,rx,ry,ax,ay,food,dir\n");
+        options.afterStep = [trace](const AppContext& ctx) {
+            const Vec3& l = ctx.wheelBodyLeft->position;
+            const Vec3& r = ctx.wheelBodyRight->position;
+            Vec3 a = ctx.riderAnchor->position;
+            a.x += ctx.frameBody->position.x;
+            a.y += ctx.frameBody->position.y;
+            std::fprintf(trace, "%g,%g,%g,%g,%g,%g,%g,%d,%d\n", ctx.raceTimeMs, l.x, l.y, r.x, r.y, a.x, a.y,
+                         ctx.session->LoadedLevel()->CountObjectsOfType(OBJECT_FOOD), ctx.driveDirection);
+        };
+    }
+    std::string pack = argv[2];
+    std::u16string pack16 = pack == "-" ? std::u16string(USER_LEVELS_PACK) : std::u16string(pack.begin(), pack.end());
+    std::string level = argv[3];
+    RunResult result = RunSolution(copy, pack16, std::u16string(level.begin(), level.end()), script, options);
+    if (trace)
+        std::fclose(trace);
+    fs::remove_all(copy, ec);
+
+    if (!result.started) {
+        std::printf("not started: the level did not load\n");
+        return 1;
+    }
+    std::printf("%s at %.0f ms, food %d of %d taken\n",
+                result.finished ? "finished" : result.crashed ? "crashed" : result.timedOut ? "timed out" : "stopped",
+                double(result.raceTimeMs), result.foodTotal - result.foodLeft, result.foodTotal);
+    return result.finished ? 0 : 1;
+}
