@@ -3,6 +3,7 @@
 #include "tests/data/GameFolder.h"
 
 #include "foundation/StreamReader.h"
+#include "game/ImageLibrary.h"
 #include "game/LevelScene.h"
 #include "game/SoundManager.h"
 #include "graphics/BitmapFont.h"
@@ -18,18 +19,16 @@
 
 namespace {
 
-// The level-object images an image pack holds, as the image library names them.
-const char* const OBJECT_IMAGES[] = {
-    "barrel",   "brick",   "bridge",   "bush1",    "bush2",     "bush3",     "cliff",    "edge",   "flag",
-    "ground",   "hang",    "mushroom", "plantain", "qkiller",   "log1",      "log2",     "secret", "sedge",
-    "sky",      "stone1",  "stone2",   "stone3",   "supphred",  "support1",  "support2", "support3",
-    "suppvred", "susp",    "suspdown", "suspup",   "tree1",     "tree2",     "tree3",    "tree4",  "tree5",
-    "qexit",    "st3top",  "qfood",    "qflag",    "head",      "Bike",      "BikeF",    "Biker",  "BikerF",
-    "wheel",    "wheel1",  "spring1",  "spring2",  "bam",       "Bike640",   "BikeF640", "wheel640",
-    "wheel1640",
-};
-
-const char* const FONTS[] = {"images\\font2", "images\\fontbold", "images\\fontsmall", "images\\font20"};
+// The level-object images an image pack holds, by the image library's names without ".pzi".
+std::vector<std::string> ObjectImageNames()
+{
+    std::vector<std::string> names;
+    for (const char16_t* name : OBJECT_IMAGE_NAMES) {
+        std::string utf8 = WideString(name).ToUtf8();
+        names.push_back(utf8.substr(0, utf8.size() - 4));
+    }
+    return names;
+}
 
 std::string Text(const uint8_t* bytes, size_t size)
 {
@@ -157,7 +156,7 @@ TEST_F(DefaultFolder, EveryImageLoads)
 TEST_F(DefaultFolder, TheDefaultPackHoldsEveryObjectImageAndTheOtherPacksOnlyKnownOnes)
 {
     std::map<std::string, std::unique_ptr<Surface>> defaults;
-    for (const char* name : OBJECT_IMAGES) {
+    for (const std::string& name : ObjectImageNames()) {
         defaults[name] = LoadImage(Root(), std::string("images\\packs\\default\\") + name + ".pzi");
         EXPECT_TRUE(defaults[name]) << name;
     }
@@ -186,9 +185,39 @@ TEST_F(DefaultFolder, TheDefaultPackHoldsEveryObjectImageAndTheOtherPacksOnlyKno
         });
         // The pack replaces some images and leaves the rest to the default pack.
         EXPECT_GT(files, 0);
-        EXPECT_LT(files, int(std::size(OBJECT_IMAGES)));
+        EXPECT_LT(files, int(OBJECT_IMAGE_COUNT));
     }
     EXPECT_GE(otherPacks, 1);
+}
+
+// The image library loads every object image for each pack: the night pack's own images from its
+// folder, the rest from the default pack inside the archive.
+TEST_F(DefaultFolder, TheImageLibraryCompletesEveryPackFromTheDefaultOne)
+{
+    VfsFolder* defaults = Root()->FindFolder(WideString(u"images\\packs\\default"));
+    ASSERT_TRUE(defaults);
+    for (const char16_t* pack : {u"default", u"night"}) {
+        game.context->imagePackName = WideString(pack);
+        VfsFolder* folder = Root()->FindFolder(WideString::Concat(WideString(u"images\\packs\\"), WideString(pack)));
+        ASSERT_TRUE(folder);
+        ImageLibrary library;
+        ASSERT_EQ(library.LoadPack(), 1);
+        EXPECT_TRUE(library.PackName().View() == pack);
+        for (uint32_t i = 0; i < OBJECT_IMAGE_COUNT; i++) {
+            const WideString name(OBJECT_IMAGE_NAMES[i]);
+            Surface* image = library.ObjectImage(i);
+            ASSERT_TRUE(image) << name.ToUtf8();
+            VfsFolder* source = folder->FindFile(name) ? folder : defaults;
+            std::unique_ptr<Surface> expected = LoadImageFromVfs(source, name);
+            ASSERT_TRUE(expected);
+            ASSERT_EQ(image->Width(), expected->Width());
+            ASSERT_EQ(image->Height(), expected->Height());
+            EXPECT_TRUE(std::equal(image->Pixels(), image->Pixels() + image->Width() * image->Height(),
+                                   expected->Pixels()))
+                << WideString(pack).ToUtf8() << " " << name.ToUtf8();
+        }
+        library.Shutdown();
+    }
 }
 
 TEST_F(DefaultFolder, SpritesHaveTheFramesTheDrawingCutsThemInto)
@@ -279,9 +308,10 @@ TEST_F(DefaultFolder, LoadingPicturesAndTheBottomPanelFitTheScreen)
 
 TEST_F(DefaultFolder, FontsLoadAndCoverLatin1)
 {
-    for (const char* name : FONTS) {
+    for (const char16_t* path : FONT_PATHS) {
+        const std::string name = WideString(path).ToUtf8();
         BitmapFont font;
-        ASSERT_TRUE(font.Load(Root(), WideString::FromUtf8(name))) << name;
+        ASSERT_TRUE(font.Load(Root(), WideString(path))) << name;
         for (char16_t c = 0x20; c <= 0xFF; c++) {
             if (c >= 0x7F && c < 0xA0)
                 continue;
@@ -442,7 +472,8 @@ TEST_F(DefaultFolder, EveryLevelLoadsAndPassesItsChecks)
         LevelFile& level = scene.levelFile;
         EXPECT_FALSE(Text(level.title, sizeof level.title).empty());
         // Textures and pictures the default pack holds.
-        std::set<std::string> names(std::begin(OBJECT_IMAGES), std::end(OBJECT_IMAGES));
+        const std::vector<std::string> table = ObjectImageNames();
+        const std::set<std::string> names(table.begin(), table.end());
         const std::string ground = Text(level.groundName, sizeof level.groundName);
         const std::string sky = Text(level.skyName, sizeof level.skyName);
         EXPECT_TRUE(names.count(ground)) << "ground " << ground;
@@ -450,7 +481,12 @@ TEST_F(DefaultFolder, EveryLevelLoadsAndPassesItsChecks)
         for (uint32_t i = 0; i < level.pictures.count; i++) {
             const std::string name = Text(level.GetPicture(i)->name, sizeof level.GetPicture(i)->name);
             EXPECT_TRUE(names.count(name)) << "picture " << name;
+            EXPECT_TRUE(scene.HasPictureSprite(i)) << "picture " << name;
         }
+        // The scene found them in the pack, with the sprites the drawing needs.
+        EXPECT_TRUE(scene.groundTexture);
+        EXPECT_TRUE(scene.skyImage);
+        EXPECT_TRUE(scene.exitSprite && scene.foodSprite && scene.killerSprite && scene.crashSprite);
 
         // Polygons the loader and the physics take: polygon 0 holds the air, every other one is
         // solid inside, none crosses itself, and the solid ones lie in the air.

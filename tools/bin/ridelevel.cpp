@@ -1,8 +1,9 @@
-// ridelevel FOLDER PACK LEVEL SCRIPT [TRACE.csv]: rides one level of a program folder with a
-// solution script through the headless game session and says how the run ended. PACK is a
-// folder of "Maps", or "-" for the levels lying directly in "Maps". The run works on a copy of
-// FOLDER, so the folder itself is never written. With TRACE, every step's race time, wheel
-// centres, rider point and food left go to a CSV file.
+// ridelevel FOLDER PACK LEVEL SCRIPT [--trace TRACE.csv] [--replay OUT.rep]: rides one level of
+// a program folder with a solution script through the headless game session and says how the
+// run ended. PACK is a folder of "Maps", or "-" for the levels lying directly in "Maps". The run
+// works on a copy of FOLDER, so the folder itself is never written. With --trace, every step's
+// race time, wheel centres, rider point and food left go to a CSV file; with --replay, the run's
+// recording is kept (drawframe shows moments of it).
 #include "game/LevelScene.h"
 #include "game/GameSession.h"
 #include "game/physics/BodyVertex.h"
@@ -18,8 +19,17 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv)
 {
-    if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: %s FOLDER PACK LEVEL SCRIPT [TRACE.csv]\n", argv[0]);
+    std::string tracePath, replayPath;
+    for (int i = 5; i + 1 < argc; i += 2) {
+        if (std::string(argv[i]) == "--trace")
+            tracePath = argv[i + 1];
+        else if (std::string(argv[i]) == "--replay")
+            replayPath = argv[i + 1];
+        else
+            argc = 0;
+    }
+    if (argc < 5 || argc % 2 == 0) {
+        std::fprintf(stderr, "usage: %s FOLDER PACK LEVEL SCRIPT [--trace TRACE.csv] [--replay OUT.rep]\n", argv[0]);
         return 2;
     }
     std::ifstream in(argv[4], std::ios::binary);
@@ -40,7 +50,7 @@ int main(int argc, char** argv)
     std::error_code ec;
     fs::copy(argv[1], copy, fs::copy_options::recursive, ec);
 
-    std::FILE* trace = argc == 6 ? std::fopen(argv[5], "w") : nullptr;
+    std::FILE* trace = tracePath.empty() ? nullptr : std::fopen(tracePath.c_str(), "w");
     RunOptions options;
     if (trace) {
         std::fprintf(trace, "t,lx,ly,rx,ry,ax,ay,food,dir\n");
@@ -60,6 +70,8 @@ int main(int argc, char** argv)
     RunResult result = RunSolution(copy, pack16, std::u16string(level.begin(), level.end()), script, options);
     if (trace)
         std::fclose(trace);
+    if (!replayPath.empty())
+        fs::copy_file(copy / "Replays" / "LastReplay.rep", replayPath, fs::copy_options::overwrite_existing, ec);
     fs::remove_all(copy, ec);
 
     if (!result.started) {

@@ -6,6 +6,7 @@
 //   #@ waypoint X Y R     a point to reach, in level file units, within R; in order
 //   #@ allow turn         also try turning around ("jump": jumping; "tilt": any tilt of the
 //                         bike, which is otherwise held against a run beyond 35 degrees)
+//   #@ tilt X0 X1         any tilt is fine while the bike is between these x (file units)
 //   #@ beam N             how many runs to keep at each decision (default 8)
 //   #@ step N             physics steps between decisions (default 10)
 //
@@ -45,9 +46,12 @@ namespace {
 
 constexpr float FILE_TO_WORLD = 32.0f; // the level loader's scale
 constexpr uint32_t MAX_DECISIONS = 1200;
+// The search gives up when its best score has not grown for this many decisions.
+constexpr uint32_t STALL_DECISIONS = 100;
 
 struct Waypoint {
-    float x, y, reach; // world units
+    float x, y, reach;   // world units
+    int32_t food = -1;   // the food object at the point, which counts as reached once taken
 };
 
 // Inputs held for one decision; throttle 2 holds it for the first half only.
@@ -87,6 +91,7 @@ struct Report {
 struct Search {
     int stepsPerDecision = 10;
     bool freeTilt = false;
+    std::vector<std::pair<float, float>> freeTiltRanges; // world x ranges where any tilt is fine
     fs::path dir; // the working copy of the folder, and the runs' command pipes
     std::vector<Waypoint> waypoints;
     std::vector<Action> actions;
@@ -186,7 +191,10 @@ public:
         }
         const int32_t foodTaken = result.foodTotal - result.foodLeft;
         const double tilt = std::atan2(double(r.y - l.y), double(r.x - l.x)) * 180 / 3.14159265;
-        const double tiltPenalty = search.freeTilt ? 0 : std::max(0.0, std::fabs(tilt) - TILT_ALLOWED) * 8;
+        bool free = search.freeTilt;
+        for (const auto& [from, to] : search.freeTiltRanges)
+            free = free || (mx >= std::min(from, to) && mx <= std::max(from, to));
+        const double tiltPenalty = free ? 0 : std::max(0.0, std::fabs(tilt) - TILT_ALLOWED) * 8;
         report.score = reached * 1e7 + foodTaken * 1e5 - distance - tiltPenalty;
         const Vec3& v = ctx.frameBody->velocity;
         const int32_t key[6] = {int32_t(std::lround(mx / 6)), int32_t(std::lround(my / 6)),
@@ -228,7 +236,9 @@ private:
             const Vec3& l = ctx.wheelBodyLeft->position;
             const Vec3& r = ctx.wheelBodyRight->position;
             const Waypoint& w = search.waypoints[size_t(reached)];
-            if (std::hypot((l.x + r.x) / 2 - w.x, (l.y + r.y) / 2 - w.y) <= w.reach)
+            const LevelScene* scene = ctx.session->LoadedLevel();
+            const bool taken = w.food >= 0 && scene->objects[uint32_t(w.food)].kind == OBJECT_TAKEN;
+            if (taken || std::hypot((l.x + r.x) / 2 - w.x, (l.y + r.y) / 2 - w.y) <= w.reach)
                 reached++;
         }
     }
@@ -328,6 +338,13 @@ bool ReadRoute(const std::string& text, Search& search, size_t& beam, std::strin
                 else if (what == "tilt")
                     search.freeTilt = true;
             }
+        } else if (key == "tilt") {
+            float from, to;
+            if (!(words >> from >> to)) {
+                error = "bad tilt range: " + line;
+                return false;
+            }
+            search.freeTiltRanges.push_back({from * FILE_TO_WORLD, to * FILE_TO_WORLD});
         } else if (key == "beam") {
             words >> beam;
         } else if (key == "step") {
@@ -348,7 +365,7 @@ void DefaultWaypoints(const LevelScene& scene, Search& search)
         for (uint32_t i = 0; i < scene.objects.count; i++) {
             const SceneObject& o = scene.objects[i];
             if (o.initialKind == kind)
-                search.waypoints.push_back({o.x, o.y, 16});
+                search.waypoints.push_back({o.x, o.y, 16, kind == OBJECT_FOOD ? int32_t(i) : -1});
         }
     }
 }
@@ -404,8 +421,17 @@ int main(int argc, char** argv)
         HeadlessRun run;
         if (!run.Start(copy, pack16, level16))
             _exit(1);
+        const LevelScene& scene = *run.Context().session->LoadedLevel();
         if (search.waypoints.empty())
-            DefaultWaypoints(*run.Context().session->LoadedLevel(), search);
+            DefaultWaypoints(scene, search);
+        // A waypoint set on a food object is reached when the food is taken.
+        for (Waypoint& w : search.waypoints) {
+            for (uint32_t i = 0; i < scene.objects.count; i++) {
+                const SceneObject& o = scene.objects[i];
+                if (o.initialKind == OBJECT_FOOD && std::hypot(o.x - w.x, o.y - w.y) < 4)
+                    w.food = int32_t(i);
+            }
+        }
         Node node(search, run);
         Report report = node.Describe(0);
         if (report.state == NODE_ALIVE)
@@ -426,7 +452,9 @@ int main(int argc, char** argv)
     Report best = first;
     int64_t found = -1;
     std::vector<int64_t> previous; // the runs expanded last, still waiting
-    for (uint32_t decision = 0; decision < MAX_DECISIONS && found < 0; decision++) {
+    uint32_t lastGain = 0;
+    for (uint32_t decision = 0; decision < MAX_DECISIONS && found < 0 && decision - lastGain < STALL_DECISIONS;
+         decision++) {
         // Keep the best runs, one per coarse state; stop the others.
         std::sort(layer.begin(), layer.end(), [](const Report& a, const Report& b) { return a.score > b.score; });
         std::set<std::vector<int32_t>> seen;
@@ -453,8 +481,10 @@ int main(int argc, char** argv)
                 break;
             if (r.state == NODE_DEAD)
                 continue;
-            if (r.score > best.score)
+            if (r.score > best.score) {
                 best = r;
+                lastGain = decision;
+            }
             if (r.state == NODE_FINISHED && found < 0) {
                 found = r.id;
                 continue;
