@@ -79,9 +79,12 @@ bool FrameRun::Start(const FrameRequest& request)
     // on the bike: centre it now, as that step would.
     if (session->world && session->bikeBuilt)
         UpdateViewAndRules(*session->world, 0);
-    // Each tick applies the replay at the race time it starts with.
-    for (uint32_t idle = 0; playback && !ctx->stopFlag && !ctx->raceOver && ctx->raceTimeMs <= request.raceTimeMs;) {
+    // Each tick applies the replay, or the script's changes due, at the race time it starts with.
+    const bool ridden = playback || !request.script.empty();
+    size_t next = 0;
+    for (uint32_t idle = 0; ridden && !ctx->stopFlag && !ctx->raceOver && ctx->raceTimeMs <= request.raceTimeMs;) {
         const float before = ctx->raceTimeMs;
+        ApplyDueChanges(request.script, next, ctx->raceTimeMs, input);
         clock.Advance(STEP_TICKS);
         session->Tick();
         idle = ctx->raceTimeMs == before ? idle + 1 : 0;

@@ -1,6 +1,7 @@
 #pragma once
 // One frame of the game view rendered off-screen: a level of a program folder with the bike at
-// its start, or a replay played back to a race time, drawn as the game draws it (view, bottom
+// its start or ridden live by a solution script to a race time, or a replay played back to a
+// race time, drawn as the game draws it (view, bottom
 // panel and minimap) into a 240 x 320 surface.
 //
 // A run uses the application context's file system and session on a clock of its own (25 ms
@@ -9,6 +10,7 @@
 #include "game/InputRecord.h"
 #include "graphics/Surface.h"
 #include "platform/Clock.h"
+#include "tools/SolutionRun.h"
 
 #include <string>
 
@@ -18,14 +20,15 @@ struct FrameRequest {
     std::string folder;          // the program folder on disk
     std::u16string level;        // below "Maps": "pack\file.lev", or "file.lev" for a user level
     std::u16string replay;       // or a replay file below "Replays" (then the level is the replay's)
-    float raceTimeMs = 0;        // replay: the race time of the shown bike (whole steps of 25 ms)
+    float raceTimeMs = 0;        // replay or script: the race time of the shown bike (whole steps of 25 ms)
+    std::vector<InputChange> script; // a level ridden live with these input changes (none: the start)
     std::u16string imagePack = u"default";
 };
 
 // The session's run of a request, from the mounted folder to the bike in place.
 class FrameRun {
 public:
-    // Mounts the folder, starts the run and plays a replay to its race time.
+    // Mounts the folder, starts the run and plays a replay or the script to its race time.
     explicit FrameRun(const FrameRequest& request);
     // Ends the run without writing its recording; the clock goes back.
     ~FrameRun();

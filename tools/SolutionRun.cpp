@@ -85,6 +85,12 @@ std::string FormatSolutionScript(const std::vector<InputChange>& script)
     return text;
 }
 
+void ApplyDueChanges(const std::vector<InputChange>& script, size_t& next, float raceTimeMs, InputRecord& input)
+{
+    for (; next < script.size() && script[next].raceTimeMs <= raceTimeMs; next++)
+        input[script[next].input] = script[next].value;
+}
+
 struct HeadlessRun::Clock {
     Clock() : previous(SetClockSource(&clock)) {}
     ~Clock() { SetClockSource(previous); }
@@ -172,10 +178,7 @@ RunResult RunSolution(const std::filesystem::path& programFolder, const std::u16
     size_t next = 0;
     uint32_t steps = 0;
     while (!run.Stopped() && steps < options.maxSteps) {
-        while (next < script.size() && script[next].raceTimeMs <= ctx.raceTimeMs) {
-            run.Input()[script[next].input] = script[next].value;
-            next++;
-        }
+        ApplyDueChanges(script, next, ctx.raceTimeMs, run.Input());
         if (run.Frame()) {
             steps++;
             if (options.afterStep)

@@ -33,6 +33,8 @@ struct InputChange {
 bool ParseSolutionScript(std::string_view text, std::vector<InputChange>& script, std::string& error);
 // The script as text, one change a line.
 std::string FormatSolutionScript(const std::vector<InputChange>& script);
+// Applies to input the changes from script[next] on that are due at raceTimeMs; next moves past them.
+void ApplyDueChanges(const std::vector<InputChange>& script, size_t& next, float raceTimeMs, InputRecord& input);
 
 struct RunResult {
     bool started = false;  // the level loaded and the run began

@@ -62,8 +62,7 @@ TEST(Solutions, EveryLevelIsRiddenToItsExitByItsSolution)
         std::vector<InputChange> script;
         std::string error;
         ASSERT_TRUE(ParseSolutionScript(ReadFile(source), script, error)) << error;
-        if (script.empty())
-            continue;  // no solution written for this level yet
+        ASSERT_FALSE(script.empty()) << "the level's solution is empty";
 
         const std::u16string pack = level.pack.empty() ? std::u16string(USER_LEVELS_PACK)
                                                        : std::u16string(WideString::FromUtf8(level.pack).View());

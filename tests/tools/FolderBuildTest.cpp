@@ -1,16 +1,18 @@
 // mkdata's output: written only where it is its own, the same every time, with the archived
 // files readable through the file system.
+#include "tests/support/Shell.h"
 #include "tests/support/TempFolder.h"
 
 #include "foundation/StreamReader.h"
 #include "foundation/VirtualFileSystem.h"
-#include "tools/DataBuild.h"
 #include "tools/FolderBuild.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 
 namespace {
 
@@ -19,12 +21,6 @@ namespace fs = std::filesystem;
 std::vector<uint8_t> Bytes(std::string_view text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-std::string Contents(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(FolderBuild, RefusesPathsThatAreNotItsOwn)
@@ -109,24 +105,75 @@ TEST(FolderBuild, ArchivedFilesAreReadThroughTheFileSystem)
     }
 }
 
-// Building the data again gives the very files the build put into build/game.
-TEST(Mkdata, BuildingAgainGivesIdenticalFiles)
+// "path md5" for every file below a folder, from Python's hashlib: an oracle apart from the code
+// that wrote the files.
+std::map<std::string, std::string> Md5Listing(const fs::path& folder)
 {
-    FolderBuild build;
-    std::string error;
-    ASSERT_TRUE(BuildProgramFolder(fs::path(BRAMBLETON_SOURCE_DIR) / "data", build, error)) << error;
+    const std::string script =
+        "import hashlib, os, sys\n"
+        "root = sys.argv[1]\n"
+        "for base, dirs, files in os.walk(root):\n"
+        "    for name in files:\n"
+        "        path = os.path.join(base, name)\n"
+        "        print(os.path.relpath(path, root), hashlib.md5(open(path, 'rb').read()).hexdigest())\n";
+    int status = 0;
+    const std::string output = RunShell("/usr/bin/python3 -c \"" + script + "\" '" + folder.string() + "'", &status);
+    std::map<std::string, std::string> listing;
+    EXPECT_EQ(status, 0) << output;
+    std::istringstream lines(output);
+    std::string path, digest;
+    while (lines >> path >> digest)
+        listing[path] = digest;
+    return listing;
+}
+
+// The mkdata program builds the folder again, into a folder that already holds a player's files:
+// every file it makes is the same as in build/game, byte for byte, and the player's files are
+// untouched, by that build and by a second run that finds the folder up to date.
+TEST(Mkdata, TheProgramBuildsTheSameFolderAndLeavesThePlayersFiles)
+{
     const fs::path game = fs::path(BRAMBLETON_BINARY_DIR) / "game";
-    size_t files = 0;
-    for (const FolderFile& file : build.Layout()) {
-        std::string relative = file.path;
-        for (char& c : relative) {
-            if (c == '\\')
-                c = '/';
-        }
-        EXPECT_EQ(Contents(game / relative), std::string(file.bytes.begin(), file.bytes.end())) << file.path;
-        files++;
+    const std::string mkdata = (fs::path(BRAMBLETON_BINARY_DIR) / "tools" / "mkdata").string();
+    const std::string data = (fs::path(BRAMBLETON_SOURCE_DIR) / "data").string();
+    const std::map<std::string, std::string> players = {
+        {"Users.dat", "users"},
+        {"Records.dat", "records"},
+        {"Replays/LastReplay.rep", "replay"},
+        {"Maps/Mine.lev", "my level"},
+        {"Maps/Beginner/09.lev", "my level in a pack"},
+    };
+    TempFolder out;
+    std::map<std::string, fs::file_time_type> times;
+    for (const auto& [path, text] : players) {
+        out.Write(path, text);
+        out.SetTime(path, 1000);
+        times[path] = fs::last_write_time(out.Disk(path));
     }
-    EXPECT_GT(files, 25u);
+
+    const std::map<std::string, std::string> built = Md5Listing(game);
+    ASSERT_TRUE(built.count("mkdata.list"));
+    for (int run = 1; run <= 2; run++) {
+        SCOPED_TRACE(run);
+        int status = 0;
+        const std::string output = RunShell(mkdata + " '" + data + "' '" + out.disk.string() + "'", &status);
+        ASSERT_EQ(status, 0) << output;
+        std::map<std::string, std::string> again = Md5Listing(out.disk);
+        for (const auto& [path, text] : players) {
+            EXPECT_EQ(out.Read(path), text) << path;
+            EXPECT_EQ(fs::last_write_time(out.Disk(path)), times[path]) << path;
+            again.erase(path);
+        }
+        // The manifest is among the files, so the same list of files with the same digest of
+        // the sources was written.
+        size_t compared = 0;
+        for (const auto& [path, digest] : again) {
+            auto found = built.find(path);
+            ASSERT_NE(found, built.end()) << path << " is not in build/game";
+            EXPECT_EQ(digest, found->second) << path;
+            compared++;
+        }
+        EXPECT_GT(compared, 25u);
+    }
 }
 
 } // namespace
