@@ -253,6 +253,37 @@ TEST_F(DefaultFolder, SpritesHaveTheFramesTheDrawingCutsThemInto)
     }
 }
 
+// The rider looks the way he rides: "Bike640" is drawn while the bike drives to the left
+// (driveDirection 1) and "BikeF640" after a turn-around, so the helmet's dark visor lies on the
+// left half of the head in the first and on the right half in the second.
+TEST_F(DefaultFolder, TheRiderFacesLeftInBike640AndRightInBikeF640)
+{
+    for (const char* pack : {"default", "night"}) {
+        for (const auto& [name, facesLeft] : {std::pair{"Bike640", true}, {"BikeF640", false}}) {
+            std::string path = std::string("images\\packs\\") + pack + "\\" + name + ".pzi";
+            if (!Root()->FindFile(WideString::FromUtf8(path)))
+                continue;
+            std::unique_ptr<Surface> bike = LoadImage(Root(), path);
+            ASSERT_TRUE(bike) << path;
+            // The head sits 18.7 pixels above the centre; look inside its outline.
+            const double cx = bike->Width() / 2.0, cy = bike->Height() / 2.0 - 18.7;
+            int left = 0, right = 0;
+            for (int32_t y = 0; y < bike->Height(); y++) {
+                for (int32_t x = 0; x < bike->Width(); x++) {
+                    const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                    const Color c = bike->GetPixel(x, y);
+                    if (dx * dx + dy * dy > 4.5 * 4.5 || c.Alpha() < 128 || c.Red() + c.Green() + c.Blue() > 150)
+                        continue;
+                    (dx < 0 ? left : right)++;
+                }
+            }
+            SCOPED_TRACE(path);
+            EXPECT_GT(facesLeft ? left : right, 4);
+            EXPECT_EQ(facesLeft ? right : left, 0);
+        }
+    }
+}
+
 TEST_F(DefaultFolder, TexturesAndSkiesTileWithoutSeams)
 {
     struct Tile {

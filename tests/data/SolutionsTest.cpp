@@ -96,6 +96,38 @@ TEST(Solutions, ARunIsTheSameEveryTime)
     EXPECT_EQ(first, second);
 }
 
+// The throttle drives the bike the way the drawn rider looks: to the left while driveDirection is
+// set (the scene draws "Bike640", which faces left), to the right after a turn-around ("BikeF640").
+TEST(Solutions, TheThrottleDrivesTheBikeTheWayItFaces)
+{
+    TempFolder copy;
+    fs::copy(GameFolder(), copy.disk, fs::copy_options::recursive);
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned round" : "as built");
+        std::vector<InputChange> script = {{0, INPUT_THROTTLE, 1}};
+        if (turned)
+            script.insert(script.begin(), InputChange{0, INPUT_TURN, 1});
+        float startX = 0, endX = 0;
+        uint8_t direction = 2;
+        RunOptions options;
+        options.maxSteps = 40;
+        options.afterStep = [&](const AppContext& ctx) {
+            if (ctx.raceTimeMs <= 25)
+                startX = ctx.frameBody->position.x;
+            endX = ctx.frameBody->position.x;
+            direction = ctx.driveDirection;
+        };
+        const RunResult result = RunSolution(copy.disk, u"Beginner", u"01.lev", script, options);
+        ASSERT_TRUE(result.started);
+        EXPECT_FALSE(result.crashed);
+        EXPECT_EQ(direction, turned ? 0 : 1);
+        if (turned)
+            EXPECT_GT(endX, startX + 10);
+        else
+            EXPECT_LT(endX, startX - 10);
+    }
+}
+
 // The script format: a table of lines and what they give.
 TEST(SolutionScripts, ParseAndFormat)
 {
