@@ -6,6 +6,7 @@
 #include "tools/ImageOps.h"
 #include "tools/ImageWriter.h"
 #include "tools/LevelText.h"
+#include "tools/LocalizationFile.h"
 #include "tools/PngImage.h"
 #include "tools/SoundEffects.h"
 #include "tools/SvgRender.h"
@@ -92,7 +93,7 @@ public:
 
     bool Run()
     {
-        return ReadArchiveList() && Sounds() && Images() && Fonts() && Levels();
+        return ReadArchiveList() && Sounds() && Images() && Fonts() && Levels() && Localizations();
     }
 
 private:
@@ -258,6 +259,29 @@ private:
             if (!CompileLevelTextToBytes(text, &bytes, &why))
                 return Fail(file.string() + ": " + why);
             if (!Add(ProgramPath(file, ".lev"), std::move(bytes)))
+                return false;
+        }
+        return true;
+    }
+
+    // The localisation sources below localizations, compiled to ".loc" tables.
+    bool Localizations()
+    {
+        for (const fs::path& relative : FilesBelow(data / "localizations")) {
+            fs::path file = fs::path("localizations") / relative;
+            if (relative.extension() != ".txt")
+                return Fail(file.string() + ": not a localisation source (.txt)");
+            std::string text;
+            if (!ReadText(data / file, text))
+                return Fail("cannot read " + file.string());
+            LocalizationSource table;
+            std::string why;
+            if (!ParseLocalizationSource(text, table, why))
+                return Fail(file.string() + ": " + why);
+            std::vector<uint8_t> bytes = BuildLocalizationFile(table);
+            if (bytes.empty())
+                return Fail(file.string() + ": a text holds a NUL");
+            if (!Add(ProgramPath(file, ".loc"), std::move(bytes)))
                 return false;
         }
         return true;

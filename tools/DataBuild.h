@@ -4,6 +4,7 @@
 //   *.svg             art below images/ and _menu/, rendered by rsvg-convert, stored as ".pzi"
 //   fonts.txt         one font a line: program path, DejaVu file, pixel size, RRGGBB colour
 //   Maps/**.txt       levels in the level text format, compiled to ".lev"; "need.index" copied
+//   localizations/*.txt  localisation sources (tools/LocalizationFile.h), compiled to ".loc"
 //   archive.txt       one path prefix a line: the files below it go into the archive
 // Lines of the two lists that are empty or start with '#' are skipped.
 #include "tools/FolderBuild.h"
