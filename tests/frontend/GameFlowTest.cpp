@@ -63,6 +63,6 @@ TEST_F(AppTest, PlaysTheFirstLevelOfTheFirstPackAndQuits)
     users.Load(fileSystem.GetRoot());
     ASSERT_EQ(users.Count(), 1u);
     const UserProfile* player = users.At(0);
-    EXPECT_EQ(std::u16string(player->name.Text()), MenuScreen::DEFAULT_PLAYER);
+    EXPECT_EQ(std::u16string(player->name.Text()), u"Player");
     EXPECT_GE(player->FindProgressIndex(u"Alpha"), 0);
 }
