@@ -77,6 +77,9 @@ public:
     Rect EntryRect(uint32_t n) const;
     // Entry n's rectangle moved by the page's position: where a page's widget goes.
     Rect PageRect(const Widget* page, uint32_t n) const;
+    // Before every stylus press and release: the focus goes to the list of the play, records or
+    // replays page while that page is shown.
+    void FocusPageList();
 
     // ---- MenuNavigation.cpp: page switches, keyboard panel, help, online ----------------------
     int32_t ShowPlayPage(WidgetEvent* event);
