@@ -73,13 +73,19 @@ void AddSlide(Widget* widget, int32_t x, int32_t y, bool out)
 // Raises or lowers the keyboard panel; holdPages keeps page switches off until it arrives.
 void SlideKeyboard(Picture* panel, bool in, bool holdPages)
 {
-    if (!panel)
+    GuiManager* gui = Gui();
+    if (!panel || !gui)
         return;
+    // The newest slide of the panel replaces one still running: two opposite slides stepping
+    // in the same frames would hold each other (and the page switches) forever.
+    for (uint32_t i = 0; i < gui->AnimationCount(); i++)
+        if (Animation* a = gui->AnimationAt(i); a->widget == panel)
+            a->widget = nullptr;
     if (in)
         panel->SetVisible(true);
     AddSlide(panel, 0, in ? MenuScreen::KEYBOARD_PANEL_IN_Y : MenuScreen::KEYBOARD_PANEL_OUT_Y, !in);
-    if (holdPages && Gui())
-        Gui()->SetAnimating(true);
+    if (holdPages)
+        gui->SetAnimating(true);
 }
 
 void PlaySound(uint32_t id)
