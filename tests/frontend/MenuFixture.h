@@ -32,6 +32,8 @@ struct MenuLayout {
     static constexpr int32_t EXIT_X = 203;                              // entry 7
     static constexpr int32_t EXIT_Y = 1;
     static constexpr int32_t BOTTOM_BAR_HEIGHT = 90;                    // entry 121
+    static constexpr int32_t PLAY_X = 120;                              // entry 18, in its page
+    static constexpr int32_t PLAY_Y = 160;
 };
 
 // Entry numbers of the page buttons by page.
@@ -74,6 +76,14 @@ inline std::vector<uint8_t> MenuTable(uint32_t count = 122)
             e.y = MenuLayout::EXIT_Y;
         } else if (n == 9) {
             e.x = 4;
+        } else if (n == 16) {
+            e = {5, 25, 150, 25, e.text};
+        } else if (n == 17) {
+            e = {5, 55, 230, 96, e.text};
+        } else if (n == 18) {
+            e = {MenuLayout::PLAY_X, MenuLayout::PLAY_Y, 115, 28, e.text};
+        } else if (n == 39) {
+            e = {5, MenuLayout::PLAY_Y, 115, 28, e.text};
         } else if (n == 88) {
             e = {5, 25, 230, 140, e.text};
         } else if (n == 99) {
