@@ -3,6 +3,7 @@
 #include "tests/frontend/MenuFixture.h"
 
 #include "gui/EditBox.h"
+#include "gui/MessageBox.h"
 #include "gui/OnScreenKeyboard.h"
 
 #include <gmock/gmock.h>
@@ -331,4 +332,58 @@ TEST_F(MenuTest, DrawsTheFrameOverTheBackground)
     Updates(5);
     menu.Draw();
     EXPECT_EQ(screen.GetPixel(100, 28).ToRGB565(), Color(240, 240, 0).ToRGB565());
+}
+
+TEST_F(MenuTest, SkipLevelSkipsTheFurthestOpenLevelOrSaysWhyItCannot)
+{
+    for (int i = 1; i <= 8; i++)
+        WriteLevel("Maps\\Alpha\\0" + std::to_string(i) + ".lev", RoomLevel("start 2 1.6\nexit 28 1\n"));
+    Prepare();
+    struct Case {
+        const char* name;
+        bool progress;
+        uint32_t levelsDone;
+        std::vector<int32_t> skipped;
+        int32_t level;
+        uint32_t skippedAfter;
+        int32_t selectedAfter;
+        bool message;
+    };
+    const Case cases[] = {
+        {"furthest open level", true, 2, {}, 2, 1, 3, false},
+        {"five skipped already", true, 5, {0, 1, 2, 3, 4}, 5, 5, 5, true},
+        {"last level", true, 7, {}, 7, 0, 7, false},
+        {"below the furthest", true, 4, {}, 1, 0, 2, false},
+        {"no progress for the pack", false, 0, {}, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx->userList->Clear();
+        ctx->session->SetPlayer(u"Ann");
+        UserProfile* ann = ctx->userList->Current();
+        ASSERT_NE(ann, nullptr);
+        Enter(); // which makes profile 0 the player again
+        // The level chosen on the play page, with the progress of the case.
+        ctx->session->SetPack(u"Alpha");
+        ctx->session->LoadLevelList();
+        PackProgress* entry = ann->FindProgress(u"Alpha");
+        if (!entry && c.progress)
+            ann->AddProgress(entry = UserProfile::NewProgress(u"Alpha"));
+        if (entry && !c.progress)
+            ann->RemoveProgress(entry);
+        if (c.progress) {
+            entry->levelsDone = c.levelsDone;
+            entry->skipped = c.skipped;
+        }
+        ctx->session->SelectLevel(c.level);
+        played.clear();
+        menu.OnSkipLevel(nullptr);
+        entry = ann->CurrentPackProgress(*ctx->session);
+        EXPECT_EQ(entry ? entry->skipped.size() : 0u, c.skippedAfter);
+        EXPECT_EQ(ctx->session->CurrentLevelIndex(), c.selectedAfter);
+        EXPECT_EQ(Gui()->Popup() != nullptr, c.message);
+        if (c.message)
+            EXPECT_EQ(Str(Gui()->Popup()->text), u"T120");
+        EXPECT_EQ(Played(SOUND_BUTTON), c.progress ? 1 : 0);
+    }
 }
