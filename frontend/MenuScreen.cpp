@@ -130,6 +130,14 @@ void AttachScreen()
         ctx->screenSurface->Attach(SCREEN_W, SCREEN_H, back.pixels, nullptr);
 }
 
+// The manager of the menu's own tree: null before Enter and after Leave, when the instance (if
+// any) belongs to another screen.
+GuiManager* OwnGui(const SurfacePainter* painter)
+{
+    GuiManager* gui = GuiManager::GetInstance();
+    return painter && gui && gui->GetPainter() == painter ? gui : nullptr;
+}
+
 } // namespace
 
 int MenuScreen::Enter()
@@ -263,8 +271,7 @@ int MenuScreen::Leave()
     stopwatch = nullptr;
     if (painter) {
         // The manager owns the tree; the painter must outlive it.
-        if (GuiManager* gui = GuiManager::GetInstance(); gui && gui->GetPainter() == painter)
-            delete gui;
+        delete OwnGui(painter);
         delete painter;
         painter = nullptr;
     }
@@ -275,9 +282,9 @@ int MenuScreen::Leave()
 
 int MenuScreen::Draw()
 {
-    GuiManager* gui = GuiManager::GetInstance();
+    GuiManager* gui = OwnGui(painter);
     Surface* screen = AppContext::Instance()->screenSurface;
-    if (!painter || !gui || !screen)
+    if (!gui || !screen)
         return 0;
     AttachScreen();
     painter->target = screen;
@@ -287,7 +294,7 @@ int MenuScreen::Draw()
 
 int MenuScreen::OnKeyDown(int key)
 {
-    if (GuiManager* gui = GuiManager::GetInstance())
+    if (GuiManager* gui = OwnGui(painter))
         gui->KeyDown(key);
     uint8_t* held = nullptr;
     switch (key) {
@@ -333,8 +340,8 @@ int MenuScreen::OnKeyUp(int key)
 
 int MenuScreen::Update(GameApplication*)
 {
-    GuiManager* gui = GuiManager::GetInstance();
-    if (!gui || !painter)
+    GuiManager* gui = OwnGui(painter);
+    if (!gui)
         return 0;
     gui->Update();
 
@@ -359,7 +366,7 @@ int MenuScreen::Update(GameApplication*)
 
 void MenuScreen::FocusPageList()
 {
-    GuiManager* gui = GuiManager::GetInstance();
+    GuiManager* gui = OwnGui(painter);
     if (!gui || !shownPage)
         return;
     if (shownPage == playPage)
@@ -373,7 +380,7 @@ void MenuScreen::FocusPageList()
 int MenuScreen::OnStylusDown(int x, int y)
 {
     FocusPageList();
-    if (GuiManager* gui = GuiManager::GetInstance())
+    if (GuiManager* gui = OwnGui(painter))
         gui->StylusDown(x, y);
     return 0;
 }
@@ -381,7 +388,7 @@ int MenuScreen::OnStylusDown(int x, int y)
 int MenuScreen::OnStylusUp(int x, int y)
 {
     FocusPageList();
-    if (GuiManager* gui = GuiManager::GetInstance())
+    if (GuiManager* gui = OwnGui(painter))
         gui->StylusUp(x, y);
     return 0;
 }
@@ -390,7 +397,7 @@ int MenuScreen::OnStylusMove(int x, int y)
 {
     cursorX = uint32_t(x);
     cursorY = uint32_t(y);
-    if (GuiManager* gui = GuiManager::GetInstance())
+    if (GuiManager* gui = OwnGui(painter))
         gui->StylusMove(x, y);
     return 0;
 }
@@ -430,7 +437,7 @@ int32_t MenuScreen::OnSkipLevel(WidgetEvent*)
 void MenuScreen::ShowSplash()
 {
     AppContext* ctx = AppContext::Instance();
-    GuiManager* gui = GuiManager::GetInstance();
+    GuiManager* gui = OwnGui(painter);
     Display* display = ctx->display;
     Surface* screen = ctx->screenSurface;
     Stopwatch clock;

@@ -5,6 +5,7 @@
 #include "gui/EditBox.h"
 #include "gui/MessageBox.h"
 #include "gui/OnScreenKeyboard.h"
+#include "tools/ImageWriter.h"
 
 #include <gmock/gmock.h>
 
@@ -386,4 +387,24 @@ TEST_F(MenuTest, SkipLevelSkipsTheFurthestOpenLevelOrSaysWhyItCannot)
             EXPECT_EQ(Str(Gui()->Popup()->text), u"T120");
         EXPECT_EQ(Played(SOUND_BUTTON), c.progress ? 1 : 0);
     }
+}
+
+TEST_F(MenuTest, TheSplashShowsForThreeSecondsAndFadesOutOverTheMenu)
+{
+    // With an alpha plane: the blit's alpha byte fades only such pictures.
+    Surface picture;
+    picture.Create(240, 320, true);
+    picture.Fill(nullptr, Color(255, 255, 255), 255);
+    folder.Write("_menu\\adv.pzi", EncodeImage(picture));
+    Prepare(true, true);
+    Enter();
+    const uint64_t start = clock.now;
+    menu.ShowSplash();
+    const uint64_t elapsedMs = (clock.now - start) / 1000;
+    EXPECT_GE(elapsedMs, 3000u);
+    EXPECT_LT(elapsedMs, 3100u);
+    // The last pass draws the menu with the picture nearly gone.
+    const Color pixel = screen.GetPixel(100, 100);
+    EXPECT_LE(pixel.Red(), 40);
+    EXPECT_GE(pixel.Blue(), 190);
 }
