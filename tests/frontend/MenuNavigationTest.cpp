@@ -433,8 +433,9 @@ TEST_F(MenuNavigationTest, LoginReportsEachStepInThePopup)
         EXPECT_EQ(menu.loginRequested, 0);
         EXPECT_EQ(PopupText(), c.text);
         ClosePopup();
-        if (server)
+        if (server) {
             EXPECT_THAT(server->Finish(), ::testing::StartsWith("GET /LoginTest.ashx?MUser=ann&Pass=pw "));
+        }
     }
 }
 

@@ -383,8 +383,9 @@ TEST_F(MenuTest, SkipLevelSkipsTheFurthestOpenLevelOrSaysWhyItCannot)
         EXPECT_EQ(entry ? entry->skipped.size() : 0u, c.skippedAfter);
         EXPECT_EQ(ctx->session->CurrentLevelIndex(), c.selectedAfter);
         EXPECT_EQ(Gui()->Popup() != nullptr, c.message);
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(Str(Gui()->Popup()->text), u"T120");
+        }
         EXPECT_EQ(Played(SOUND_BUTTON), c.progress ? 1 : 0);
     }
 }
