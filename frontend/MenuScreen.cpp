@@ -1,135 +1,495 @@
 #include "frontend/MenuScreen.h"
 
+#include "foundation/Stopwatch.h"
+#include "foundation/VirtualFileSystem.h"
+#include "frontend/LocalizationTable.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
 #include "game/ImageLibrary.h"
 #include "game/UserList.h"
-#include "graphics/BitmapFont.h"
+#include "graphics/ImageFile.h"
 #include "graphics/Surface.h"
+#include "gui/GuiManager.h"
+#include "gui/ImageButton.h"
+#include "gui/Label.h"
+#include "gui/ListBox.h"
+#include "gui/OnScreenKeyboard.h"
+#include "gui/Picture.h"
+#include "gui/SurfacePainter.h"
+#include "platform/Clock.h"
+#include "platform/Display.h"
 
-#include <optional>
+#include <algorithm>
+#include <memory>
 
 namespace {
 
-constexpr Color BACKGROUND(34, 58, 40);
-constexpr Color PLAY_COLOUR(72, 160, 64);
-constexpr Color QUIT_COLOUR(176, 60, 48);
-constexpr Color PRESSED_COLOUR(240, 200, 80);
-constexpr Color MARK_COLOUR(255, 255, 255);
-// Within a button: the centre of its icon and the left edge of its label.
-constexpr int ICON_X = 30;
-constexpr int LABEL_X = 60;
-constexpr uint32_t LABEL_FONT = 1;
+constexpr int32_t SCREEN_W = 240;
+constexpr int32_t SCREEN_H = 320;
+constexpr uint32_t CURSOR_START_X = 120;
+constexpr uint32_t CURSOR_START_Y = 160;
+constexpr uint32_t CURSOR_MAX_STEP = 8;
+constexpr uint32_t CURSOR_STEP_MS = 100;
+constexpr uint32_t SPLASH_MS = 3000;
+constexpr double SPLASH_FADE_MS = 500;
+constexpr uint32_t SPLASH_PASS_MS = 10;
+constexpr uint32_t SPLASH_IMAGE = 41;
 
-bool Inside(const Rect& rect, int x, int y)
+enum : int {
+    KEY_LEFT = 37,
+    KEY_UP = 38,
+    KEY_RIGHT = 39,
+    KEY_DOWN = 40,
+    KEY_RETURN = 13,
+    KEY_ESC = 27,
+};
+
+// Entries of the frame.
+enum : uint32_t {
+    ENTRY_EXIT = 7,
+    ENTRY_KEYBOARD = 9,
+    ENTRY_GREETING = 75,
+    ENTRY_TITLE = 112,
+    ENTRY_CANNOT_SKIP = 120,
+    ENTRY_BOTTOM_BAR = 121,
+};
+constexpr uint32_t NO_TITLE = 0xFFFFFFFFu;
+
+const WideString BLUE_ON(u"_menu\\BlueButtonON.pzi");
+const WideString BLUE_OFF(u"_menu\\BlueButtonOFF.pzi");
+const WideString LAYOUT(u"_menu\\Layout.pzi");
+
+// The eleven pages in the order they are built.
+struct PageShell {
+    Picture* MenuScreen::*field;
+    const char16_t* image;
+    uint32_t sizeEntry;
+    uint32_t titleEntry;
+    bool hidden;
+    void (MenuScreen::*build)();
+};
+const PageShell PAGES[] = {
+    {&MenuScreen::controlsPage, u"_menu\\Layout.pzi", 28, 74, false, &MenuScreen::BuildControlsPage},
+    {&MenuScreen::levelCompletePage, u"_menu\\layoutwin.pzi", 28, NO_TITLE, false, &MenuScreen::BuildLevelCompletePage},
+    {&MenuScreen::levelFailedPage, u"_menu\\layoutloose.pzi", 28, NO_TITLE, false, &MenuScreen::BuildLevelFailedPage},
+    {&MenuScreen::saveReplayPage, u"_menu\\Layout.pzi", 28, 28, false, &MenuScreen::BuildSaveReplayPage},
+    {&MenuScreen::usersPage, u"_menu\\Layout.pzi", 6, 6, false, &MenuScreen::BuildUsersPage},
+    {&MenuScreen::playPage, u"_menu\\Layout.pzi", 10, 10, true, &MenuScreen::BuildPlayPage},
+    {&MenuScreen::optionsPage, u"_menu\\Layout.pzi", 11, 11, true, &MenuScreen::BuildOptionsPage},
+    {&MenuScreen::helpPage, u"_menu\\Layout.pzi", 13, 13, false, &MenuScreen::BuildHelpPage},
+    {&MenuScreen::recordsPage, u"_menu\\Layout.pzi", 12, 12, true, &MenuScreen::BuildRecordsPage},
+    {&MenuScreen::replaysPage, u"_menu\\Layout.pzi", 14, 14, true, &MenuScreen::BuildReplaysPage},
+    {&MenuScreen::recordsTablePage, u"_menu\\Layout.pzi", 37, 37, false, &MenuScreen::BuildRecordsTablePage},
+};
+
+// The six page buttons in the order they are built.
+struct PageButton {
+    uint32_t entry;
+    ImageButton* MenuScreen::*field; // null: kept in no field
+    int32_t (MenuScreen::*show)(WidgetEvent*);
+};
+const PageButton PAGE_BUTTONS[] = {
+    {0, &MenuScreen::playPageButton, &MenuScreen::ShowPlayPage},
+    {2, nullptr, &MenuScreen::ShowUsersPage},
+    {1, nullptr, &MenuScreen::ShowReplaysPage},
+    {3, &MenuScreen::recordsPageButton, &MenuScreen::ShowRecordsPage},
+    {4, &MenuScreen::optionsPageButton, &MenuScreen::ShowOptionsPage},
+    {5, nullptr, &MenuScreen::ShowHelpPage},
+};
+
+Picture* NewPicture(Widget* parent, const char16_t* image, int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    return x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+    auto* picture = new Picture(parent);
+    picture->SetRect(x, y, w, h);
+    picture->SetImage(WideString(image));
+    return picture;
+}
+
+ImageButton* NewButton(Widget* parent, const WideString& pressed, const WideString& released)
+{
+    auto* button = new ImageButton(parent);
+    button->SetPressedImage(pressed, nullptr);
+    button->SetReleasedImage(released, nullptr);
+    return button;
+}
+
+VfsFolder* RootFolder()
+{
+    VirtualFileSystem** fileSystem = AppContext::Instance()->fileSystem;
+    return fileSystem && *fileSystem ? (*fileSystem)->GetRoot() : nullptr;
+}
+
+// Points the screen surface at the display's back buffer when it holds the whole screen.
+void AttachScreen()
+{
+    AppContext* ctx = AppContext::Instance();
+    if (!ctx->screenSurface || !ctx->display)
+        return;
+    const DisplaySurface back = ctx->display->GetBackBuffer();
+    if (back.pixels && back.width == SCREEN_W && back.height >= SCREEN_H)
+        ctx->screenSurface->Attach(SCREEN_W, SCREEN_H, back.pixels, nullptr);
+}
+
+// The manager of the menu's own tree: null before Enter and after Leave, when the instance (if
+// any) belongs to another screen.
+GuiManager* OwnGui(const SurfacePainter* painter)
+{
+    GuiManager* gui = GuiManager::GetInstance();
+    return painter && gui && gui->GetPainter() == painter ? gui : nullptr;
 }
 
 } // namespace
 
 int MenuScreen::Enter()
 {
-    nextScreen = SCREEN_STAY;
-    pressed = NONE;
     AppContext* ctx = AppContext::Instance();
+    GameSession* session = ctx->session;
     UserList* users = ctx->userList;
-    if (users && !users->Current()) {
-        const UserProfile* first = users->At(0);
-        ctx->session->SetPlayer(first && first->name.Text() ? first->name.Text() : DEFAULT_PLAYER);
+
+    stopwatch = new Stopwatch();
+    arrowsHeld = 0;
+    leftHeld = rightHeld = upHeld = downHeld = 0;
+    lastArrowMs = 0;
+    cursorX = CURSOR_START_X;
+    cursorY = CURSOR_START_Y;
+    activeSpinBox = nullptr;
+    activeList = nullptr;
+    shownPage = nullptr;
+
+    localization = new LocalizationTable();
+    localization->Load(RootFolder(), WideString(u"localizations\\default.loc"));
+    nextScreen = SCREEN_STAY;
+    loginRequested = 0;
+    uploadRequested = 0;
+
+    painter = new SurfacePainter();
+    if (const ImageLibrary* images = ctx->imageLibrary) {
+        // The library's fonts are font2, fontbold, fontsmall, font20; the slots want font20
+        // before fontsmall.
+        painter->fonts[FONT_REGULAR] = images->Font(0);
+        painter->fonts[FONT_BOLD] = images->Font(1);
+        painter->fonts[FONT_20] = images->Font(3);
+        painter->fonts[FONT_SMALL] = images->Font(2);
+        for (uint32_t i = 0; i < MENU_IMAGE_COUNT; i++)
+            if (const Surface* image = images->MenuImage(i))
+                painter->AddImage(image, WideString(MENU_IMAGE_PATHS[i]));
     }
+    auto* gui = new GuiManager(painter);
+
+    Picture* root = NewPicture(nullptr, u"_menu\\Background.pzi", 0, 0, SCREEN_W, SCREEN_H);
+
+    auto* title = new Label(root);
+    const Rect titleRect = EntryRect(ENTRY_TITLE);
+    title->SetRect(titleRect.x, titleRect.y, titleRect.width, titleRect.height);
+    title->SetText(WideString(Text(ENTRY_TITLE)));
+    title->SetAlignment(TEXT_RIGHT);
+
+    Picture* topBar = NewPicture(root, u"_menu\\Background2top.pzi", 0, 0, SCREEN_W, 27);
+    topBar->SetOnTop(true);
+
+    greetingLabel = new Label(topBar);
+    greetingLabel->SetRect(3, 3, 200, greetingLabel->GetHeight());
+    greetingLabel->SetText(WideString::ConcatChars(WideString(Text(ENTRY_GREETING)), session->PlayerName().c_str()));
+
+    const Rect exitRect = EntryRect(ENTRY_EXIT);
+    ImageButton* exitButton = NewButton(topBar, WideString(u"_menu\\ExitButtonON.pzi"), WideString(u"_menu\\ExitButtonOFF.pzi"));
+    exitButton->SetRect(exitRect.x, exitRect.y, 37, 24);
+    exitButton->SetLabel(WideString(Text(ENTRY_EXIT)));
+    exitButton->events[WIDGET_EVENT_STYLUS_UP].Bind<MenuScreen>(&MenuScreen::OnExit, this);
+
+    ImageButton* helpButton = NewButton(topBar, WideString(u"_menu\\HelpON.pzi"), WideString(u"_menu\\HelpOFF.pzi"));
+    helpButton->SetRect(exitRect.x - 18, exitRect.y, 32, 24);
+    helpButton->events[WIDGET_EVENT_STYLUS_UP].Bind<MenuScreen>(&MenuScreen::OnHelpButton, this);
+    helpButton->SetOnTop(true);
+
+    const int32_t barHeight = EntryRect(ENTRY_BOTTOM_BAR).height;
+    Picture* bottomBar = NewPicture(root, u"_menu\\Background2bottom.pzi", 0, SCREEN_H - barHeight, SCREEN_W, barHeight);
+    bottomBar->SetOnTop(true);
+
+    keyboardPanel = NewPicture(bottomBar, u"_menu\\KeyboardLayout.pzi", 0, KEYBOARD_PANEL_OUT_Y, SCREEN_W, 90);
+    keyboardPanel->SetOnTop(true);
+    keyboard = new OnScreenKeyboard(keyboardPanel);
+    keyboard->MoveTo(EntryRect(ENTRY_KEYBOARD).x + 2, 328);
+    keyboard->SetOnTop(true);
+    keyboard->keyPressed.Bind<MenuScreen>(&MenuScreen::OnKeyboardKey, this);
+
+    for (const PageButton& b : PAGE_BUTTONS) {
+        ImageButton* button = NewButton(bottomBar, BLUE_ON, BLUE_OFF);
+        const Rect rect = EntryRect(b.entry);
+        button->SetPosition(rect.x, rect.y);
+        button->SetLabel(WideString(Text(b.entry)));
+        button->events[WIDGET_EVENT_STYLUS_UP].Bind<MenuScreen>(b.show, this);
+        if (b.field)
+            this->*b.field = button;
+    }
+
+    for (const PageShell& shell : PAGES) {
+        const Rect size = EntryRect(shell.sizeEntry);
+        Picture* page = NewPicture(root, shell.image, 0, PARKED_PAGE_Y, size.width, size.height);
+        if (shell.hidden)
+            page->SetVisible(false);
+        if (shell.titleEntry != NO_TITLE) {
+            auto* pageTitle = new Label(page);
+            pageTitle->SetRect(page->GetX() + 1, page->GetY() + 1, page->GetWidth(), pageTitle->GetHeight());
+            pageTitle->SetText(WideString(Text(shell.titleEntry)));
+        }
+        this->*shell.field = page;
+        (this->*shell.build)();
+    }
+
+    stopwatch->Start();
+
+    // The player, and the result of the run that just ended.
+    WidgetEvent event;
+    if (users && users->Current())
+        ApplyUserSettings();
+    else
+        OnUserChosen(&event);
+    if (ctx->finalTimeMs != 0 || ctx->stopFlag) {
+        if (ctx->aborted || ctx->crashed)
+            ShowLevelFailed(&event);
+        else
+            ShowLevelComplete(&event);
+    } else if (users && users->Count() > 0) {
+        playPageButton->SetVisible(true);
+        recordsPageButton->SetVisible(true);
+        optionsPageButton->SetVisible(true);
+        const char16_t* name = users->At(0)->name.Text();
+        session->SetPlayer(name ? name : u"");
+        greetingLabel->SetText(WideString::ConcatChars(WideString(Text(ENTRY_GREETING)), session->PlayerName().c_str()));
+        ApplyUserSettings();
+    }
+
+    gui->SetRoot(root);
+    gui->RequestRedraw();
     return 0;
 }
 
-void MenuScreen::Play()
+int MenuScreen::Leave()
 {
-    GameSession* session = AppContext::Instance()->session;
-    session->SetLiveMode(false);
-    std::optional<NameList> packs;
-    session->ListPacks(packs);
-    if (!packs || packs->empty())
-        return;
-    session->SetPack(packs->front().c_str());
-    // Afresh, so that the level the player's progress has reached is chosen.
-    session->LoadLevelList();
-    if (session->LevelName().empty())
-        return;
-    session->UseLastReplay();
-    nextScreen = SCREEN_GAME;
+    delete stopwatch;
+    stopwatch = nullptr;
+    if (painter) {
+        // The manager owns the tree; the painter must outlive it.
+        delete OwnGui(painter);
+        delete painter;
+        painter = nullptr;
+    }
+    delete localization;
+    localization = nullptr;
+    return 0;
 }
 
-MenuScreen::Button MenuScreen::ButtonAt(int x, int y)
+int MenuScreen::Draw()
 {
-    if (Inside(PLAY_BUTTON, x, y))
-        return PLAY;
-    if (Inside(QUIT_BUTTON, x, y))
-        return QUIT;
-    return NONE;
+    GuiManager* gui = OwnGui(painter);
+    Surface* screen = AppContext::Instance()->screenSurface;
+    if (!gui || !screen)
+        return 0;
+    AttachScreen();
+    painter->target = screen;
+    gui->Draw();
+    return 0;
 }
 
 int MenuScreen::OnKeyDown(int key)
 {
-    if (key == KEY_ENTER)
-        Play();
-    else if (key == KEY_ESCAPE)
+    if (GuiManager* gui = OwnGui(painter))
+        gui->KeyDown(key);
+    uint8_t* held = nullptr;
+    switch (key) {
+    case KEY_LEFT:
+        held = &leftHeld;
+        break;
+    case KEY_RIGHT:
+        held = &rightHeld;
+        break;
+    case KEY_UP:
+        held = &upHeld;
+        break;
+    case KEY_DOWN:
+        held = &downHeld;
+        break;
+    case KEY_RETURN:
+        OnStylusDown(int(cursorX), int(cursorY));
+        OnStylusUp(int(cursorX), int(cursorY));
+        return 0;
+    case KEY_ESC:
         nextScreen = SCREEN_QUIT;
+        return 0;
+    default:
+        return 0;
+    }
+    lastArrowMs = stopwatch ? uint32_t(stopwatch->TicksToMs(stopwatch->ElapsedTicks())) : 0;
+    if (!*held)
+        arrowsHeld++;
+    *held = 1;
     return 0;
+}
+
+int MenuScreen::OnKeyUp(int key)
+{
+    uint8_t* held = key == KEY_LEFT ? &leftHeld : key == KEY_RIGHT ? &rightHeld : key == KEY_UP ? &upHeld
+                  : key == KEY_DOWN ? &downHeld : nullptr;
+    if (held && *held) {
+        *held = 0;
+        arrowsHeld--;
+    }
+    return 0;
+}
+
+int MenuScreen::Update(GameApplication*)
+{
+    GuiManager* gui = OwnGui(painter);
+    if (!gui)
+        return 0;
+    gui->Update();
+
+    uint32_t step = 1;
+    if (arrowsHeld != 0 && stopwatch) {
+        const uint32_t now = uint32_t(stopwatch->TicksToMs(stopwatch->ElapsedTicks()));
+        step = std::min(CURSOR_MAX_STEP, 1 + (now - lastArrowMs) / CURSOR_STEP_MS);
+    }
+    if (leftHeld)
+        cursorX = cursorX >= step ? cursorX - step : 0;
+    if (rightHeld)
+        cursorX = cursorX >= uint32_t(SCREEN_W) - step ? uint32_t(SCREEN_W - 1) : cursorX + step;
+    if (upHeld)
+        cursorY = cursorY >= step ? cursorY - step : 0;
+    if (downHeld)
+        cursorY = cursorY >= uint32_t(SCREEN_H) - step ? uint32_t(SCREEN_H - 1) : cursorY + step;
+    gui->StylusMove(int32_t(cursorX), int32_t(cursorY));
+
+    RunOnlineRequests();
+    return 0;
+}
+
+void MenuScreen::FocusPageList()
+{
+    GuiManager* gui = OwnGui(painter);
+    if (!gui || !shownPage)
+        return;
+    if (shownPage == playPage)
+        gui->SetFocus(levelList);
+    else if (shownPage == recordsPage)
+        gui->SetFocus(recordsLevelList);
+    else if (shownPage == replaysPage)
+        gui->SetFocus(replayList);
 }
 
 int MenuScreen::OnStylusDown(int x, int y)
 {
-    pressed = ButtonAt(x, y);
+    FocusPageList();
+    if (GuiManager* gui = OwnGui(painter))
+        gui->StylusDown(x, y);
     return 0;
 }
 
 int MenuScreen::OnStylusUp(int x, int y)
 {
-    Button released = ButtonAt(x, y);
-    Button was = pressed;
-    pressed = NONE;
-    if (released != was)
-        return 0;
-    if (released == PLAY)
-        Play();
-    else if (released == QUIT)
-        nextScreen = SCREEN_QUIT;
+    FocusPageList();
+    if (GuiManager* gui = OwnGui(painter))
+        gui->StylusUp(x, y);
     return 0;
 }
 
-void MenuScreen::DrawButton(const Rect& rect, Button button)
+int MenuScreen::OnStylusMove(int x, int y)
 {
-    Surface* screen = AppContext::Instance()->screenSurface;
-    screen->FillRect(rect.x, rect.y, rect.width, rect.height,
-                     pressed == button ? PRESSED_COLOUR : button == PLAY ? PLAY_COLOUR : QUIT_COLOUR, 255);
-    screen->DrawFrame(rect.x, rect.y, rect.width, rect.height, MARK_COLOUR, 255);
-    const int cx = rect.x + ICON_X, cy = rect.y + rect.height / 2;
-    if (button == PLAY) {
-        // A triangle pointing right.
-        for (int row = -12; row <= 12; row++)
-            screen->DrawLine(cx - 8, cy + row, cx - 8 + (12 - (row < 0 ? -row : row)) * 3 / 2, cy + row, MARK_COLOUR);
-    } else {
-        // A cross.
-        for (int d = -1; d <= 1; d++) {
-            screen->DrawLine(cx - 10 + d, cy - 10, cx + 10 + d, cy + 10, MARK_COLOUR);
-            screen->DrawLine(cx + 10 + d, cy - 10, cx - 10 + d, cy + 10, MARK_COLOUR);
+    cursorX = uint32_t(x);
+    cursorY = uint32_t(y);
+    if (GuiManager* gui = OwnGui(painter))
+        gui->StylusMove(x, y);
+    return 0;
+}
+
+int32_t MenuScreen::OnExit(WidgetEvent*)
+{
+    nextScreen = SCREEN_QUIT;
+    return 1;
+}
+
+int32_t MenuScreen::OnSkipLevel(WidgetEvent*)
+{
+    AppContext* ctx = AppContext::Instance();
+    GameSession* session = ctx->session;
+    UserProfile* profile = ctx->userList ? ctx->userList->Current() : nullptr;
+    PackProgress* progress = profile ? profile->CurrentPackProgress(*session) : nullptr;
+    if (!progress)
+        return 1;
+    const int32_t n = session->CurrentLevelIndex();
+    const uint32_t count = session->LevelCount();
+    // Only the limit of skipped levels stands in the way: say so.
+    if (!progress->CanSkip(*session, n) && uint32_t(n) < count - 1 && progress->FindSkipped(*session, n) == -1
+        && uint32_t(n) == progress->levelsDone) {
+        if (GuiManager* gui = GuiManager::GetInstance())
+            gui->ShowMessageBox(WideString(Text(ENTRY_CANNOT_SKIP)));
+    }
+    profile->SkipLevelInCurrentPack(*session, n);
+    // The skip may have moved the progress entry; read it again.
+    progress = profile->CurrentPackProgress(*session);
+    if (progress && uint32_t(n) < progress->levelsDone)
+        session->SelectLevel(n + 1);
+    FillLevelList();
+    PlayClickSound();
+    return 1;
+}
+
+void MenuScreen::ShowSplash()
+{
+    AppContext* ctx = AppContext::Instance();
+    GuiManager* gui = OwnGui(painter);
+    Display* display = ctx->display;
+    Surface* screen = ctx->screenSurface;
+    Stopwatch clock;
+    Stopwatch* timer = stopwatch ? stopwatch : &clock;
+    timer->Start();
+    auto nowMs = [timer] { return double(timer->TicksToMs(timer->ElapsedTicks())); };
+    const double end = nowMs() + double(SPLASH_MS);
+    std::unique_ptr<Surface> picture = LoadImageFromVfs(RootFolder(), WideString(MENU_IMAGE_PATHS[SPLASH_IMAGE]));
+
+    auto frame = [&](bool withMenu, uint8_t alpha) {
+        if (display && !display->BeginFrame())
+            return;
+        AttachScreen();
+        if (withMenu && gui) {
+            gui->Update();
+            Draw();
         }
+        if (screen && picture)
+            screen->BlitRect(0, 0, picture.get(), nullptr, alpha, 0);
+        if (display)
+            display->EndFrame(DISPLAY_PRESENT_ALL);
+    };
+    frame(false, 255);
+    for (double remaining = end - nowMs(); remaining > 0; remaining = end - nowMs()) {
+        if (remaining <= SPLASH_FADE_MS)
+            frame(true, uint8_t(int(remaining * 0.51)));
+        // A pause between passes rather than a spin.
+        Sleep(SPLASH_PASS_MS);
     }
-    const ImageLibrary* images = AppContext::Instance()->imageLibrary;
-    if (const BitmapFont* font = images ? images->Font(LABEL_FONT) : nullptr) {
-        WideString label(button == PLAY ? u"Play" : u"Quit");
-        int32_t width = 0, height = 0;
-        font->MeasureText(label, width, height);
-        font->DrawText(rect.x + LABEL_X, rect.y + (rect.height - height) / 2, label, screen);
-    }
+    picture.reset();
+    timer->Stop();
 }
 
-int MenuScreen::Draw()
+const char16_t* MenuScreen::Text(uint32_t n) const
 {
-    Surface* screen = AppContext::Instance()->screenSurface;
-    if (!screen)
-        return 0;
-    screen->Fill(nullptr, BACKGROUND, 255);
-    DrawButton(PLAY_BUTTON, PLAY);
-    DrawButton(QUIT_BUTTON, QUIT);
-    return 0;
+    return localization ? localization->Text(n) : u"Undefined";
+}
+
+Rect MenuScreen::EntryRect(uint32_t n) const
+{
+    if (!localization || n >= localization->Count())
+        return {};
+    const LocalizedText& entry = localization->Entry(n);
+    return {entry.x, entry.y, entry.width, entry.height};
+}
+
+Rect MenuScreen::PageRect(const Widget* page, uint32_t n) const
+{
+    Rect rect = EntryRect(n);
+    if (page) {
+        rect.x += page->GetX();
+        rect.y += page->GetY();
+    }
+    return rect;
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Runs the game executable in a real window on an Xvfb server of its own.
 
-  window_check.py GAME FOLDER
-      copies GAME into FOLDER (its program folder), starts it on a new Xvfb, checks the menu's
-      pixels in a dump of its window, plays (Return), aborts the run (Escape), quits (Escape)
-      and prints "ok", or the first thing that went wrong
+  window_check.py GAME FOLDER [X,Y ...]
+      copies GAME into FOLDER (its program folder, laid out by the test), starts it on a new
+      Xvfb and checks the menu's pixels in a dump of its window. Given screen points, it taps
+      each in turn (the play page button, then the play button) and aborts the run that starts
+      (Escape). It quits (Escape) and prints "ok", or the first thing that went wrong
 """
 import os
 import shutil
@@ -76,6 +77,7 @@ def near(a, b):
 
 def main():
     game, folder = sys.argv[1], sys.argv[2]
+    taps = [tuple(int(v) for v in point.split(",")) for point in sys.argv[3:]]
     copy = os.path.join(folder, "brambleton")
     shutil.copy(game, copy)
     server, display = start_xvfb()
@@ -89,8 +91,9 @@ def main():
     process = subprocess.Popen([copy], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         window = x(env, "xdotool", "search", "--sync", "--name", "^Brambleton$").split()[0].decode()
-        probes = [((5, 5), rgb565_rgb(34, 58, 40)), ((50, 125), rgb565_rgb(72, 160, 64)),
-                  ((50, 185), rgb565_rgb(176, 60, 48)), ((40, 120), rgb565_rgb(255, 255, 255))]
+        # The test's stand-ins: the background, the top and bottom bars and a page button.
+        probes = [((100, 100), rgb565_rgb(20, 40, 200)), ((230, 26), rgb565_rgb(200, 20, 20)),
+                  ((2, 319), rgb565_rgb(20, 200, 20)), ((6, 233), rgb565_rgb(0, 240, 240))]
         # Dumps until the menu shows (the first frames may not be drawn yet).
         deadline = time.time() + STEP
         while True:
@@ -104,14 +107,19 @@ def main():
                 fail("screen %s is %s, not %s" % wrong[0])
             time.sleep(0.2)
         x(env, "xdotool", "windowfocus", "--sync", window)
-        # Play, abort the run, quit: each key in a frame of its own, well apart.
-        for key in ["Return", "Escape", "Escape"]:
-            x(env, "xdotool", "key", key)
+        # The play page, its play button, abort the run, quit: each in frames of their own.
+        if taps:
+            for sx, sy in taps:
+                x(env, "xdotool", "mousemove", "--window", window, str(sx * 2), str(sy * 2), "click", "1")
+                time.sleep(1)
+            x(env, "xdotool", "key", "Escape")
             time.sleep(1)
+        x(env, "xdotool", "key", "Escape")
         code = process.wait(timeout=STEP)
         if code != 0:
             fail("the game ended with %d: %s" % (code, process.stderr.read().decode(errors="replace")))
-        for name in ["Users.dat", "Records.dat", os.path.join("Replays", "LastReplay.rep")]:
+        written = ["Users.dat", "Records.dat"] + ([os.path.join("Replays", "LastReplay.rep")] if taps else [])
+        for name in written:
             if not os.path.exists(os.path.join(folder, name)):
                 fail(name + " was not written")
         print("ok")

@@ -1,0 +1,518 @@
+// Moving about the menu: page switches and their slides, the keyboard panel, the help button and
+// topics, and the online login and upload against loopback servers.
+#include "tests/frontend/MenuFixture.h"
+
+#include "gui/Animation.h"
+#include "gui/EditBox.h"
+#include "gui/ListBox.h"
+#include "gui/MessageBox.h"
+#include "gui/OnScreenKeyboard.h"
+#include "gui/Painter.h"
+#include "gui/SpinBox.h"
+#include "gui/TextView.h"
+#include "tests/support/LoopbackServer.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+std::u16string Str(const WideString& text) { return std::u16string(text.View()); }
+
+const char LOGIN_OK[] = "HTTP/1.1 200 OK\nContent-Length: 1\n\n1";
+const char REFUSED[] = "HTTP/1.1 200 OK\nContent-Length: 1\n\n0";
+
+} // namespace
+
+class MenuNavigationTest : public MenuTest {
+protected:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        Prepare();
+        Enter();
+    }
+    // Updates until no slide runs and page switches are taken again.
+    void Settle()
+    {
+        for (int i = 0; i < 20 && Gui()->IsAnimating(); i++)
+            menu.Update(nullptr);
+    }
+    std::u16string PopupText() const
+    {
+        MessageBox* box = Gui()->Popup();
+        return box ? Str(box->text) : u"(none)";
+    }
+    void ClosePopup()
+    {
+        if (MessageBox* box = Gui()->Popup())
+            box->OnOk(nullptr);
+    }
+    // A text field under a page, as the pages make them, its focus events bound as given.
+    EditBox* Field(Picture* page, int32_t (MenuScreen::*focus)(WidgetEvent*), int32_t (MenuScreen::*blur)(WidgetEvent*))
+    {
+        auto* box = new EditBox(page);
+        box->MoveTo(page->GetX() + 10, page->GetY() + 40 + 30 * int32_t(page->ChildCount()));
+        box->events[WIDGET_EVENT_FOCUS].Bind<MenuScreen>(focus, &menu);
+        box->events[WIDGET_EVENT_BLUR].Bind<MenuScreen>(blur, &menu);
+        return box;
+    }
+    int Slides() const { return Played(SOUND_MENU_SLIDE); }
+};
+
+TEST_F(MenuNavigationTest, APageSlidesInFromItsParkedPlaceInFourUpdates)
+{
+    TapPageButton(BUTTON_PLAY);
+    EXPECT_EQ(menu.shownPage, menu.playPage);
+    EXPECT_TRUE(menu.playPage->visible);
+    EXPECT_TRUE(Gui()->IsAnimating());
+    EXPECT_EQ(Slides(), 1); // the play page starts hidden
+    EXPECT_EQ(menu.activeList, menu.levelList);
+    EXPECT_EQ(menu.activeSpinBox, menu.playPackSpinBox);
+    std::vector<int32_t> ys;
+    for (int i = 0; i < 4; i++) {
+        menu.Update(nullptr);
+        ys.push_back(menu.playPage->GetY());
+    }
+    EXPECT_THAT(ys, ::testing::ElementsAre(170, 110, 50, 27));
+    // The fifth update finds no slide left and lets page switches through again.
+    EXPECT_TRUE(Gui()->IsAnimating());
+    menu.Update(nullptr);
+    EXPECT_FALSE(Gui()->IsAnimating());
+}
+
+TEST_F(MenuNavigationTest, SwitchesDuringASlideAndToThePageShownAreDropped)
+{
+    TapPageButton(BUTTON_PLAY);
+    Updates(2);
+    TapPageButton(BUTTON_HELP); // while the play page slides in
+    EXPECT_EQ(menu.shownPage, menu.playPage);
+    Settle();
+    EXPECT_EQ(menu.playPage->GetY(), MenuLayout::PAGE_Y);
+
+    TapPageButton(BUTTON_PLAY); // the page shown
+    EXPECT_FALSE(Gui()->IsAnimating());
+    EXPECT_EQ(Gui()->AnimationCount(), 0u);
+    EXPECT_EQ(Slides(), 1);
+
+    // The help page was built visible: no slide sound; the play page goes back and hides.
+    TapPageButton(BUTTON_HELP);
+    EXPECT_EQ(menu.shownPage, menu.helpPage);
+    EXPECT_EQ(Slides(), 1);
+    EXPECT_EQ(menu.activeList, nullptr);
+    EXPECT_EQ(menu.activeSpinBox, nullptr);
+    Settle();
+    EXPECT_EQ(menu.helpPage->GetY(), MenuLayout::PAGE_Y);
+    EXPECT_EQ(menu.playPage->GetY(), MenuScreen::PARKED_PAGE_Y);
+    EXPECT_FALSE(menu.playPage->visible);
+    // Slid out once, it sounds when it comes back.
+    TapPageButton(BUTTON_PLAY);
+    EXPECT_EQ(Slides(), 2);
+}
+
+TEST_F(MenuNavigationTest, TheSlideSoundFollowsTheMenuSoundsOptionAndThePagesStartState)
+{
+    struct Case {
+        uint32_t button;
+        bool sounds;
+        int slides;
+    };
+    const Case cases[] = {
+        {BUTTON_USERS, true, 0},   {BUTTON_HELP, true, 0},    {BUTTON_PLAY, true, 1},
+        {BUTTON_OPTIONS, true, 1}, {BUTTON_RECORDS, true, 1}, {BUTTON_REPLAYS, true, 1},
+        {BUTTON_PLAY, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        Enter();
+        ctx->menuSounds = c.sounds;
+        played.clear();
+        TapPageButton(c.button);
+        EXPECT_NE(menu.shownPage, nullptr);
+        EXPECT_EQ(Slides(), c.slides);
+        EXPECT_EQ(Played(SOUND_BUTTON), 0);
+    }
+}
+
+TEST_F(MenuNavigationTest, PageButtonsShowTheirPagesWithTheirListsAndSpinBoxes)
+{
+    struct Case {
+        uint32_t button;
+        Picture* MenuScreen::*page;
+        ListBox* MenuScreen::*list;
+        SpinBox* MenuScreen::*spinBox;
+    };
+    const Case cases[] = {
+        {BUTTON_PLAY, &MenuScreen::playPage, &MenuScreen::levelList, &MenuScreen::playPackSpinBox},
+        {BUTTON_REPLAYS, &MenuScreen::replaysPage, &MenuScreen::replayList, nullptr},
+        {BUTTON_USERS, &MenuScreen::usersPage, nullptr, &MenuScreen::userSpinBox},
+        {BUTTON_RECORDS, &MenuScreen::recordsPage, &MenuScreen::recordsLevelList, &MenuScreen::recordsPackSpinBox},
+        {BUTTON_OPTIONS, &MenuScreen::optionsPage, nullptr, &MenuScreen::imagePackSpinBox},
+        {BUTTON_HELP, &MenuScreen::helpPage, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        // From another page, so the old one slides out too.
+        Enter();
+        menu.SwitchToPage(c.button == BUTTON_HELP ? menu.usersPage : menu.helpPage, 6, nullptr, nullptr);
+        Settle();
+        TapPageButton(c.button);
+        EXPECT_EQ(menu.shownPage, menu.*c.page);
+        EXPECT_EQ(menu.activeList, c.list ? menu.*c.list : nullptr);
+        EXPECT_EQ(menu.activeSpinBox, c.spinBox ? menu.*c.spinBox : nullptr);
+        EXPECT_EQ(Gui()->AnimationCount(), 2u);
+        Settle();
+        EXPECT_EQ((menu.*c.page)->GetY(), MenuLayout::PAGE_Y);
+        // The shown page is drawn over the one that left.
+        Widget* root = Gui()->Root();
+        uint32_t at = 0;
+        for (uint32_t i = 1; i <= root->ChildCount(); i++)
+            if (root->ChildAt(i) == menu.*c.page)
+                at = i;
+        EXPECT_FALSE(root->ChildAt(at + 1) && !root->ChildAt(at + 1)->onTop);
+    }
+}
+
+TEST_F(MenuNavigationTest, TheKeyboardPanelRisesUnderTheLoginFieldsAndGoesOnEnter)
+{
+    EditBox* login = Field(menu.usersPage, &MenuScreen::OnEditFocusGained, &MenuScreen::OnEditFocusLost);
+    EditBox* password = Field(menu.usersPage, &MenuScreen::OnEditFocusGained, &MenuScreen::OnEditFocusLost);
+    menu.loginBox = login;
+    menu.passwordBox = password;
+
+    Gui()->SetFocus(login);
+    EXPECT_TRUE(menu.keyboardPanel->visible);
+    EXPECT_TRUE(Gui()->IsAnimating());
+    ASSERT_EQ(Gui()->AnimationCount(), 1u);
+    EXPECT_EQ(Gui()->AnimationAt(0)->targetY, MenuScreen::KEYBOARD_PANEL_IN_Y);
+    // Page switches wait for the panel.
+    menu.ShowHelpPage(nullptr);
+    EXPECT_EQ(menu.shownPage, nullptr);
+    Settle();
+    EXPECT_EQ(menu.keyboardPanel->GetY(), MenuScreen::KEYBOARD_PANEL_IN_Y);
+
+    Gui()->SetFocus(password); // no second slide either way
+    EXPECT_EQ(Gui()->AnimationCount(), 0u);
+    EXPECT_FALSE(Gui()->IsAnimating());
+
+    KeyEvent enter(menu.keyboard, 13);
+    menu.OnKeyboardKey(&enter);
+    EXPECT_EQ(Gui()->Focused(), nullptr);
+    ASSERT_EQ(Gui()->AnimationCount(), 1u);
+    EXPECT_EQ(Gui()->AnimationAt(0)->targetY, MenuScreen::KEYBOARD_PANEL_OUT_Y);
+    Settle();
+    EXPECT_EQ(menu.keyboardPanel->GetY(), MenuScreen::KEYBOARD_PANEL_OUT_Y);
+    EXPECT_FALSE(menu.keyboardPanel->visible);
+
+    // Other keys of the keyboard change nothing here.
+    KeyEvent letter(menu.keyboard, 65);
+    menu.OnKeyboardKey(&letter);
+    EXPECT_EQ(Gui()->AnimationCount(), 0u);
+
+    // A read-only field raises nothing.
+    password->SetReadOnly(true);
+    Gui()->SetFocus(password);
+    EXPECT_EQ(Gui()->AnimationCount(), 0u);
+    EXPECT_FALSE(menu.keyboardPanel->visible);
+}
+
+TEST_F(MenuNavigationTest, TheKeyboardPanelFollowsTheUserNameFieldOnlyWhileItIsWritable)
+{
+    auto* users = new SpinBox(menu.usersPage);
+    users->editFocus.Bind<MenuScreen>(&MenuScreen::OnEditFocusGained, &menu);
+    users->editBlur.Bind<MenuScreen>(&MenuScreen::OnEditFocusLost, &menu);
+    menu.userSpinBox = users;
+    EditBox* login = Field(menu.usersPage, &MenuScreen::OnEditFocusGained, &MenuScreen::OnEditFocusLost);
+    menu.loginBox = login;
+
+    // Read-only: focusing the spin box passes the focus to its field, which raises nothing.
+    Gui()->SetFocus(users);
+    EXPECT_EQ(Gui()->Focused(), users->edit);
+    EXPECT_EQ(Gui()->AnimationCount(), 0u);
+
+    // Writable (a new name is being typed): the panel comes up, and stays when the focus
+    // goes on to the login field and back.
+    Gui()->SetFocus(nullptr);
+    Settle();
+    users->edit->SetReadOnly(false);
+    Gui()->SetFocus(users);
+    EXPECT_EQ(Gui()->AnimationCount(), 1u);
+    Settle();
+    Gui()->SetFocus(login);
+    Settle();
+    EXPECT_EQ(menu.keyboardPanel->GetY(), MenuScreen::KEYBOARD_PANEL_IN_Y);
+    EXPECT_TRUE(menu.keyboardPanel->visible);
+    // Read-only again (the name was taken): leaving the field lowers the panel.
+    users->edit->SetReadOnly(true);
+    Gui()->SetFocus(users->edit);
+    Gui()->SetFocus(nullptr);
+    Settle();
+    EXPECT_EQ(menu.keyboardPanel->GetY(), MenuScreen::KEYBOARD_PANEL_OUT_Y);
+}
+
+TEST_F(MenuNavigationTest, AFieldLeftInTheFrameItWasEnteredLeavesThePanelDown)
+{
+    EditBox* login = Field(menu.usersPage, &MenuScreen::OnEditFocusGained, &MenuScreen::OnEditFocusLost);
+    menu.loginBox = login;
+    Gui()->SetFocus(login);
+    Gui()->SetFocus(nullptr);
+    Settle();
+    EXPECT_FALSE(Gui()->IsAnimating());
+    EXPECT_EQ(menu.keyboardPanel->GetY(), MenuScreen::KEYBOARD_PANEL_OUT_Y);
+    EXPECT_FALSE(menu.keyboardPanel->visible);
+    // And one entered again while it goes down comes back up.
+    Gui()->SetFocus(login);
+    menu.Update(nullptr);
+    Gui()->SetFocus(nullptr);
+    menu.Update(nullptr);
+    Gui()->SetFocus(login);
+    Settle();
+    EXPECT_EQ(menu.keyboardPanel->GetY(), MenuScreen::KEYBOARD_PANEL_IN_Y);
+    EXPECT_TRUE(menu.keyboardPanel->visible);
+    // A tap on a page button takes the focus from the field: the panel goes down first.
+    TapPageButton(BUTTON_HELP);
+    EXPECT_EQ(menu.shownPage, nullptr);
+    Settle();
+    EXPECT_EQ(menu.keyboardPanel->GetY(), MenuScreen::KEYBOARD_PANEL_OUT_Y);
+    TapPageButton(BUTTON_HELP);
+    EXPECT_EQ(menu.shownPage, menu.helpPage);
+}
+
+TEST_F(MenuNavigationTest, TheReplayNameFieldMovesThePanelWithoutHoldingPageSwitches)
+{
+    EditBox* name = Field(menu.saveReplayPage, &MenuScreen::OnNameBoxFocus, &MenuScreen::OnNameBoxBlur);
+    Gui()->SetFocus(name);
+    EXPECT_TRUE(menu.keyboardPanel->visible);
+    EXPECT_EQ(Gui()->AnimationCount(), 1u);
+    EXPECT_FALSE(Gui()->IsAnimating());
+    Settle();
+    Updates(2);
+    EXPECT_EQ(menu.keyboardPanel->GetY(), MenuScreen::KEYBOARD_PANEL_IN_Y);
+    Gui()->SetFocus(nullptr);
+    EXPECT_FALSE(Gui()->IsAnimating());
+    Updates(2);
+    EXPECT_EQ(menu.keyboardPanel->GetY(), MenuScreen::KEYBOARD_PANEL_OUT_Y);
+    EXPECT_FALSE(menu.keyboardPanel->visible);
+
+    name->SetReadOnly(true);
+    Gui()->SetFocus(name);
+    EXPECT_FALSE(menu.keyboardPanel->visible);
+}
+
+TEST_F(MenuNavigationTest, TheHelpButtonExplainsThePageShown)
+{
+    struct Case {
+        Picture* MenuScreen::*page; // null: no page shown
+        uint32_t title, body;       // 0: no popup
+    };
+    const Case cases[] = {
+        {nullptr, 89, 90},
+        {&MenuScreen::usersPage, 76, 77},
+        {&MenuScreen::playPage, 78, 79},
+        {&MenuScreen::replaysPage, 80, 81},
+        {&MenuScreen::optionsPage, 82, 83},
+        {&MenuScreen::recordsPage, 84, 85},
+        {&MenuScreen::controlsPage, 86, 87},
+        {&MenuScreen::helpPage, 91, 92},
+        {&MenuScreen::saveReplayPage, 0, 0},
+        {&MenuScreen::recordsTablePage, 0, 0},
+        {&MenuScreen::levelCompletePage, 0, 0},
+        {&MenuScreen::levelFailedPage, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        menu.shownPage = c.page ? menu.*c.page : nullptr;
+        Tap(MenuLayout::EXIT_X - 18 + 5, MenuLayout::EXIT_Y + 5); // where it lies over the exit button
+        EXPECT_EQ(menu.NextScreen(), SCREEN_STAY);
+        auto* box = dynamic_cast<TitledMessageBox*>(Gui()->Popup());
+        if (c.title == 0) {
+            EXPECT_EQ(Gui()->Popup(), nullptr);
+            continue;
+        }
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(Str(box->title), EntryText(c.title));
+        EXPECT_EQ(Str(box->body), EntryText(c.body));
+        ClosePopup();
+    }
+}
+
+TEST_F(MenuNavigationTest, HelpTopicsPutTheirTextInAndScrollToTheTop)
+{
+    std::vector<SpinBox*> boxes;
+    FindAll(menu.helpPage, boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    SpinBox* topics = boxes[0];
+    ASSERT_NE(menu.helpText, nullptr);
+    EXPECT_EQ(topics->GetX(), 5);
+    EXPECT_EQ(topics->GetY(), MenuScreen::PARKED_PAGE_Y + 170);
+    EXPECT_EQ(topics->GetWidth(), 150);
+    EXPECT_EQ(menu.helpText->GetX(), 5);
+    EXPECT_EQ(menu.helpText->GetY(), MenuScreen::PARKED_PAGE_Y + 25);
+    EXPECT_EQ(menu.helpText->textFlags, int32_t(TEXT_SMALL));
+    ASSERT_EQ(topics->ItemCount(), 6u);
+    for (int32_t i = 0; i < 6; i++)
+        EXPECT_EQ(Str(topics->GetItem(i)), EntryText(106 - uint32_t(i)));
+    EXPECT_EQ(topics->current, 5);
+    EXPECT_EQ(Str(menu.helpText->text), u"T93");
+
+    // Topic i shows entry 98 - i, with the text back at its top.
+    for (int32_t i = 4; i >= 0; i--) {
+        menu.helpText->scrollBar->SetValue(1);
+        topics->Previous();
+        EXPECT_EQ(Str(menu.helpText->text), EntryText(98 - uint32_t(i)));
+        EXPECT_EQ(menu.helpText->scrollBar->GetValue(), 0);
+    }
+}
+
+TEST_F(MenuNavigationTest, HelpTopicsPastAShortTableReadUndefined)
+{
+    Leave();
+    folder.Write("localizations\\default.loc", MenuTable(96));
+    Enter();
+    std::vector<SpinBox*> boxes;
+    FindAll(menu.helpPage, boxes);
+    ASSERT_EQ(boxes.size(), 1u);
+    boxes[0]->Previous(); // topic 4: entry 94
+    EXPECT_EQ(Str(menu.helpText->text), u"T94");
+    boxes[0]->Select(1);
+    boxes[0]->Previous(); // topic 0: entry 98, past the table
+    EXPECT_EQ(Str(menu.helpText->text), u"Undefined");
+}
+
+TEST_F(MenuNavigationTest, StoringTheLoginCopiesTheFieldsIntoTheContextAndTheProfile)
+{
+    UserProfile* ann = AddUser(u"Ann");
+    ctx->userList->SetCurrent(ann);
+    menu.loginBox = new EditBox(menu.usersPage);
+    menu.passwordBox = new EditBox(menu.usersPage);
+    menu.loginBox->SetText(u"ann1");
+    menu.OnStoreLogin(nullptr);
+    EXPECT_EQ(Str(ctx->onlineLogin), u"ann1");
+    EXPECT_EQ(Str(ctx->onlinePassword), u"");
+    EXPECT_EQ(std::u16string(ctx->userList->OnlineLogin()), u"ann1");
+    EXPECT_EQ(ctx->userList->OnlinePassword(), nullptr);
+    EXPECT_EQ(Played(SOUND_BUTTON), 0);
+    menu.loginBox->SetText(u"");
+    menu.passwordBox->SetText(u"pw");
+    menu.OnStoreLogin(nullptr);
+    EXPECT_EQ(Str(ctx->onlineLogin), u"");
+    EXPECT_EQ(std::u16string(ctx->userList->OnlineLogin()), u"ann1"); // an empty text is not stored
+    EXPECT_EQ(std::u16string(ctx->userList->OnlinePassword()), u"pw");
+}
+
+TEST_F(MenuNavigationTest, LoginReportsEachStepInThePopup)
+{
+    menu.loginBox = new EditBox(menu.usersPage);
+    menu.passwordBox = new EditBox(menu.usersPage);
+    menu.loginBox->SetText(u"ann");
+    menu.passwordBox->SetText(u"pw");
+    struct Case {
+        const char* name;
+        const char* reply; // null: nothing listens
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"accepted", LOGIN_OK, u"Connecting... OK\nLoggin in...OK"},
+        {"refused", REFUSED, u"Connecting... OK\nLoggin in...Failed\nT56"},
+        {"no server", nullptr, u"Connecting... Failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<LoopbackServer> server;
+        if (c.reply) {
+            server = std::make_unique<LoopbackServer>(ServerScript{.readBytes = 100, .segments = {c.reply}});
+            ctx->online.port = server->Port();
+        } else {
+            ctx->online.port = UnusedLoopbackPort();
+        }
+        played.clear();
+        menu.OnLoginButton(nullptr);
+        EXPECT_EQ(Played(SOUND_BUTTON), 1);
+        EXPECT_EQ(menu.loginRequested, 1);
+        EXPECT_EQ(PopupText(), u"Connecting...");
+        menu.Update(nullptr);
+        EXPECT_EQ(menu.loginRequested, 0);
+        EXPECT_EQ(PopupText(), c.text);
+        ClosePopup();
+        if (server) {
+            EXPECT_THAT(server->Finish(), ::testing::StartsWith("GET /LoginTest.ashx?MUser=ann&Pass=pw "));
+        }
+    }
+}
+
+TEST_F(MenuNavigationTest, UploadSendsTheSelectedReplayWithTheStoredLogin)
+{
+    const std::vector<uint8_t> replay = {'P', 'Z', 'R', 1, 2, 3, 0, 9};
+    folder.Write("Replays\\run.rep", replay);
+    folder.Mount(); // the file system lists what was there when it was mounted
+    auto* list = new ListBox(menu.replaysPage);
+    menu.replayList = list;
+    ctx->onlineLogin = u"ann";
+    ctx->onlinePassword = u"pw";
+    struct Case {
+        const char* name;
+        const char16_t* item;
+        const char* reply; // null: nothing listens
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"sent", u"run.rep", "HTTP/1.1 200 OK\nContent-Length: 1\n\n0", u"Connecting... OK\nSending replay...OK"},
+        {"refused", u"run.rep", "HTTP/1.1 200 OK\nContent-Length: 1\n\n1", u"Connecting... OK\nSending replay...Failed"},
+        {"no server", u"run.rep", nullptr, u"Connecting... Failed"},
+        {"file gone", u"gone.rep", nullptr, u"Replay system error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->ClearItems();
+        list->AddItem(WideString(c.item));
+        list->SetSelection(0);
+        menu.activeList = list;
+        std::unique_ptr<LoopbackServer> server;
+        if (c.reply) {
+            server = std::make_unique<LoopbackServer>(ServerScript{.segments = {c.reply}, .end = ServerScript::End::Close});
+            ctx->online.port = server->Port();
+        } else {
+            ctx->online.port = UnusedLoopbackPort();
+        }
+        menu.OnUploadReplay(nullptr);
+        EXPECT_EQ(menu.uploadRequested, 1);
+        menu.Update(nullptr);
+        EXPECT_EQ(menu.uploadRequested, 0);
+        EXPECT_EQ(PopupText(), c.text);
+        ClosePopup();
+        if (server) {
+            const std::string sent = server->Finish();
+            EXPECT_THAT(sent, ::testing::StartsWith("POST /RemoteReplayUpload.ashx"));
+            EXPECT_THAT(sent, ::testing::EndsWith(std::string(replay.begin(), replay.end())));
+            EXPECT_EQ(ctx->session->ReplayPath(), u"run.rep");
+        }
+    }
+}
+
+TEST_F(MenuNavigationTest, UploadWithoutASelectedReplayDoesNothing)
+{
+    auto* list = new ListBox(menu.replaysPage);
+    menu.replayList = list;
+    menu.activeList = list;
+    played.clear();
+    menu.OnUploadReplay(nullptr); // empty list
+    list->AddItem(u"a.rep");
+    list->selected = -1;
+    menu.OnUploadReplay(nullptr); // nothing selected
+    EXPECT_EQ(menu.uploadRequested, 0);
+    EXPECT_EQ(Gui()->Popup(), nullptr);
+    EXPECT_TRUE(played.empty());
+
+    // A request whose list has lost its selection by the next update waits for one.
+    list->SetSelection(0);
+    menu.OnUploadReplay(nullptr);
+    list->selected = -1;
+    ctx->online.port = UnusedLoopbackPort();
+    menu.Update(nullptr);
+    EXPECT_EQ(menu.uploadRequested, 1);
+    EXPECT_EQ(PopupText(), u"Connecting...");
+    // With no list at all (the page slid away) it is dropped.
+    menu.activeList = nullptr;
+    menu.Update(nullptr);
+    EXPECT_EQ(menu.uploadRequested, 0);
+    EXPECT_EQ(PopupText(), u"Connecting...");
+}
