@@ -101,6 +101,9 @@ Label* AddResultLabel(Picture* page, int32_t dx, int32_t dy)
     return label;
 }
 
+// A stored text up to its NUL; empty when none is held.
+std::u16string_view TextOf(const CountedText& text) { return text.Text() ? text.Text() : u""; }
+
 int32_t IndexOf(const SpinBox* spin, std::u16string_view text)
 {
     for (uint32_t i = 0; i < spin->ItemCount(); i++)
@@ -257,7 +260,7 @@ int32_t MenuScreen::FillLevelPackList()
         if (!profile)
             continue;
         const PackProgress* first = profile->ProgressAt(0);
-        if (profile->progressCount == 0 || (first && first->packName.Units() == name))
+        if (profile->progressCount == 0 || (first && first->packName.Equals(name.c_str())))
             session.SetPack(CurrentItem(activeSpinBox).c_str());
     }
     if (!session.currentPack.empty()) {
@@ -282,6 +285,8 @@ int32_t MenuScreen::FillReplayList()
     if (!activeList)
         return 1;
     activeList->ClearItems();
+    // A selection left from an earlier fill may name another file or none.
+    activeList->selected = -1;
     activeList->ItemsChanged();
     std::optional<NameList> replays;
     Session().ListReplays(replays);
@@ -311,7 +316,7 @@ int32_t MenuScreen::FillImagePackList()
     for (const std::u16string& name : *packs)
         activeSpinBox->AddItem(WideString(name));
     if (UserProfile* profile = Profile()) {
-        const int32_t at = IndexOf(activeSpinBox, profile->imagePack.Units());
+        const int32_t at = IndexOf(activeSpinBox, TextOf(profile->imagePack));
         if (at >= 0)
             activeSpinBox->Select(at);
         if (activeSpinBox->ItemCount() > 0)
@@ -440,7 +445,7 @@ int32_t MenuScreen::ShowSaveReplayPage(WidgetEvent*)
     std::u16string name;
     const UserProfile* profile = Profile();
     if (profile && session.levelIndex >= 0) {
-        name = profile->name.Units() + u"_" + session.currentPack + u"_" + Decimal("%d", session.CurrentLevelIndex() + 1);
+        name = std::u16string(TextOf(profile->name)) + u"_" + session.currentPack + u"_" + Decimal("%d", session.CurrentLevelIndex() + 1);
         // Too long for the name buffer: the player types one.
         if (name.size() >= DEFAULT_NAME_BUFFER)
             name.clear();
