@@ -20,6 +20,7 @@
 #include "gui/Picture.h"
 #include "gui/SpinBox.h"
 #include "gui/TableView.h"
+#include "platform/Files.h"
 
 #include <cstdio>
 #include <optional>
@@ -116,9 +117,12 @@ std::u16string CurrentItem(const SpinBox* spin) { return std::u16string(spin->Ge
 
 std::u16string SelectedItem(const ListBox* list) { return std::u16string(list->GetItem(list->selected).View()); }
 
-// "Maps\<pack>" holds the marker that numbers its level list.
+// "Maps\<pack>" holds the marker that numbers its level list. The pack name may come from
+// "Users.dat": it must name one folder.
 bool PackIsNumbered(const std::u16string& pack)
 {
+    if (!IsSafePathComponent(pack))
+        return false;
     VirtualFileSystem* fileSystem = *AppContext::Instance()->fileSystem;
     VfsFolder* root = fileSystem ? fileSystem->GetRoot() : nullptr;
     const VfsFolder* folder = root ? root->FindFolder(WideString(u"Maps\\" + pack)) : nullptr;
