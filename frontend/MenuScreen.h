@@ -133,6 +133,12 @@ public:
     int32_t OnRetry(WidgetEvent* event);
     int32_t OnDialogNextLevel(WidgetEvent* event);
     int32_t OnDialogSkipLevel(WidgetEvent* event);
+    // Slides a result or save-replay page in to entry 6 without the slide sound; false when the
+    // switch was dropped.
+    bool SlideInDialogPage(Picture* page, SpinBox* spinBox, ListBox* list);
+    // The result pages' next and skip: the level after a done one (skipping the current one
+    // first when asked), then the play page and the run.
+    void GoToNextLevel(bool skip);
 
     // ---- MenuUserPages.cpp: users, options, controls -------------------------------------------
     void BuildUsersPage();
