@@ -161,6 +161,8 @@ public:
     int32_t OnKeyCaptured(WidgetEvent* event);
     // "Enter", "Space", "Left", "Up", "Right", "Down", "Button1".."Button4"; empty for other codes.
     static WideString KeyName(int32_t key);
+    // Counts the runs of OnUserChosen, so that a commit that chose already is not chosen again.
+    uint32_t userChoiceCount = 0;
 
     // ---- State (non-owning widget pointers are valid from Enter to Leave) ----------------------
     int32_t nextScreen = SCREEN_STAY;
