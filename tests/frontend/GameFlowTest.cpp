@@ -83,10 +83,7 @@ TEST_F(AppTest, PlaysTheFirstLevelOfTheFirstPackAndQuits)
     };
     app->Run();
     EXPECT_EQ(app->ExitCode(), 0);
-    if (noPlayButton) {
-        EXPECT_THAT(seen, ::testing::ElementsAre("menu", "play page"));
-        GTEST_SKIP() << "the play page has no play button on this branch";
-    }
+    ASSERT_FALSE(noPlayButton);
     EXPECT_EQ(app->frames, gameFrame + 10);
     EXPECT_THAT(seen, ::testing::ElementsAre("menu", "play page", "game", "pack Alpha", "01.lev", "loaded", "throttle",
                                              "menu", "aborted"));

@@ -60,10 +60,8 @@ TEST(GameWindow, OpensPlaysAndQuitsInARealWindow)
 {
     TempFolder folder;
     WriteMenuFolder(folder);
-    const bool canPlay = MenuCanPlay(folder);
-    std::string taps;
-    if (canPlay)
-        taps = Point(MenuLayout::BUTTON_X[BUTTON_PLAY] + 57, MenuLayout::BUTTON_Y[BUTTON_PLAY] + 14) +
+    ASSERT_TRUE(MenuCanPlay(folder));
+    const std::string taps = Point(MenuLayout::BUTTON_X[BUTTON_PLAY] + 57, MenuLayout::BUTTON_Y[BUTTON_PLAY] + 14) +
                Point(MenuLayout::PLAY_X + 57, MenuLayout::PAGE_Y + MenuLayout::PLAY_Y + 14);
     int status = 0;
     std::string output = Shell("/usr/bin/python3 " + std::string(BRAMBLETON_SOURCE_DIR) +
@@ -71,8 +69,6 @@ TEST(GameWindow, OpensPlaysAndQuitsInARealWindow)
                                &status);
     EXPECT_EQ(output, "ok\n");
     EXPECT_EQ(status, 0);
-    if (!canPlay)
-        GTEST_SKIP() << "the menu opened and quit; the play page has no play button on this branch";
 }
 
 TEST(GameWindow, WithoutADisplayTheGameSaysSoAndExitsWithOne)

@@ -29,6 +29,7 @@ protected:
     {
         MenuTest::SetUp();
         Prepare();
+        AddUser(u"rider"); // every page button shows
         Enter();
     }
     // Updates until no slide runs and page switches are taken again.
@@ -129,7 +130,8 @@ TEST_F(MenuNavigationTest, TheSlideSoundFollowsTheMenuSoundsOptionAndThePagesSta
         TapPageButton(c.button);
         EXPECT_NE(menu.shownPage, nullptr);
         EXPECT_EQ(Slides(), c.slides);
-        EXPECT_EQ(Played(SOUND_BUTTON), 0);
+        // Filling the user list commits the name shown, which clicks; other switches do not.
+        EXPECT_EQ(Played(SOUND_BUTTON), c.button == BUTTON_USERS && c.sounds ? 1 : 0);
     }
 }
 

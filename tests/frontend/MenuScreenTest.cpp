@@ -43,7 +43,7 @@ TEST_F(MenuTest, EnterBuildsTheFrameWithElevenParkedPages)
     EXPECT_EQ(menu.cursorX, 120u);
     EXPECT_EQ(menu.cursorY, 160u);
     EXPECT_EQ(menu.shownPage, nullptr);
-    EXPECT_EQ(Str(menu.greetingLabel->text), u"T75");
+    EXPECT_EQ(Str(menu.greetingLabel->text), u" "); // no player yet
 
     struct Page {
         Picture* page;
@@ -109,7 +109,7 @@ TEST_F(MenuTest, WithoutATableEveryTextIsUndefined)
 {
     Prepare(false);
     Enter();
-    EXPECT_EQ(Str(menu.greetingLabel->text), u"Undefined");
+    EXPECT_EQ(Str(menu.greetingLabel->text), u" ");
     EXPECT_EQ(Str(menu.playPageButton->caption), u"Undefined");
     EXPECT_EQ(Str(static_cast<Label*>(menu.helpPage->ChildAt(1))->text), u"Undefined");
     EXPECT_EQ(menu.playPage->GetWidth(), 0);
@@ -123,8 +123,7 @@ TEST_F(MenuTest, FirstStartWithoutProfilesShowsThreePageButtonsAndABlankGreeting
     Enter();
     EXPECT_EQ(menu.shownPage, nullptr);
     EXPECT_EQ(ctx->userList->Current(), nullptr);
-    if (!menu.userSpinBox)
-        GTEST_SKIP() << "the users page is not built on this branch";
+    ASSERT_NE(menu.userSpinBox, nullptr);
     EXPECT_FALSE(menu.playPageButton->visible);
     EXPECT_FALSE(menu.recordsPageButton->visible);
     EXPECT_FALSE(menu.optionsPageButton->visible);
@@ -173,12 +172,8 @@ TEST_F(MenuTest, AnEndedRunOpensOnItsResultPageBeforeAnyProfileIsChosen)
         // Profile 0 is not chosen: a replay watched without a player keeps none.
         EXPECT_EQ(ctx->userList->Current(), nullptr);
         EXPECT_TRUE(ctx->session->PlayerName().empty());
-        if (!menu.completeRetryButton)
-            continue; // the result pages are not built on this branch
         EXPECT_EQ(menu.shownPage, c.failed ? menu.levelFailedPage : menu.levelCompletePage);
     }
-    if (!menu.completeRetryButton)
-        GTEST_SKIP() << "the result pages are not built on this branch";
 }
 
 TEST_F(MenuTest, EscapeAndTheExitButtonQuit)
@@ -320,6 +315,7 @@ TEST_F(MenuTest, LeaveThenEnterRebuildsEverything)
 TEST_F(MenuTest, DrawsTheFrameOverTheBackground)
 {
     Prepare(true, true);
+    AddUser(u"rider"); // so that the play page button shows
     Enter();
     menu.Draw();
     // Background, top bar, bottom bar with a page button; the parked pages are hidden behind
