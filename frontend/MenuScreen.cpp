@@ -379,6 +379,10 @@ void MenuScreen::FocusPageList()
 
 int MenuScreen::OnStylusDown(int x, int y)
 {
+    // The stylus lands where it presses, and so does the cursor: every update moves the stylus
+    // to the cursor, which would otherwise drag a held press (a key of the keyboard) away.
+    cursorX = uint32_t(std::clamp(x, 0, 239));
+    cursorY = uint32_t(std::clamp(y, 0, 319));
     FocusPageList();
     if (GuiManager* gui = OwnGui(painter))
         gui->StylusDown(x, y);

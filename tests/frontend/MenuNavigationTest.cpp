@@ -217,6 +217,32 @@ TEST_F(MenuNavigationTest, TheKeyboardPanelRisesUnderTheLoginFieldsAndGoesOnEnte
     EXPECT_FALSE(menu.keyboardPanel->visible);
 }
 
+TEST_F(MenuNavigationTest, KeysOfTheRaisedKeyboardTypeAndItsEnterLowersIt)
+{
+    // Real taps with updates between press and release, the cursor left elsewhere: the press
+    // must not be dragged off its key by the update's stylus move.
+    ASSERT_NE(menu.loginBox, nullptr);
+    Gui()->SetFocus(menu.loginBox);
+    Settle();
+    ASSERT_EQ(menu.keyboardPanel->GetY(), MenuScreen::KEYBOARD_PANEL_IN_Y);
+    menu.OnStylusMove(120, 40);
+    const auto pressKey = [&](int column, int row) {
+        const int x = menu.keyboard->GetX() + KEYBOARD_CELL_WIDTH * column + 5;
+        const int y = menu.keyboard->GetY() + KEYBOARD_CELL_HEIGHT * row + 5;
+        menu.OnStylusDown(x, y);
+        Updates(3);
+        menu.OnStylusUp(x, y);
+        Updates(1);
+    };
+    pressKey(0, 1); // Q
+    pressKey(1, 1); // W
+    EXPECT_EQ(menu.loginBox->text.length, 2u);
+    pressKey(11, 1); // Enter
+    EXPECT_EQ(Gui()->Focused(), nullptr);
+    Settle();
+    EXPECT_FALSE(menu.keyboardPanel->visible);
+}
+
 TEST_F(MenuNavigationTest, TheKeyboardPanelFollowsTheUserNameFieldOnlyWhileItIsWritable)
 {
     auto* users = new SpinBox(menu.usersPage);
