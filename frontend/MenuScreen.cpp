@@ -9,6 +9,7 @@
 #include "game/UserList.h"
 #include "graphics/ImageFile.h"
 #include "graphics/Surface.h"
+#include "gui/EditBox.h"
 #include "gui/GuiManager.h"
 #include "gui/ImageButton.h"
 #include "gui/Label.h"
@@ -294,8 +295,18 @@ int MenuScreen::Draw()
 
 int MenuScreen::OnKeyDown(int key)
 {
-    if (GuiManager* gui = OwnGui(painter))
+    GuiManager* gui = OwnGui(painter);
+    // Return in a text field that takes typed keys ends the editing, as the keyboard's own Enter
+    // does, instead of tapping at the cursor (the button last pressed, e.g. "new player").
+    auto* field = gui ? dynamic_cast<EditBox*>(gui->Focused()) : nullptr;
+    const bool typing = field && !field->readOnly && field->IsEnabled();
+    if (gui)
         gui->KeyDown(key);
+    if (key == KEY_RETURN && typing) {
+        if ((gui = OwnGui(painter)))
+            gui->SetFocus(nullptr);
+        return 0;
+    }
     uint8_t* held = nullptr;
     switch (key) {
     case KEY_LEFT:

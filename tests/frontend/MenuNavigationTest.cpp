@@ -243,6 +243,26 @@ TEST_F(MenuNavigationTest, KeysOfTheRaisedKeyboardTypeAndItsEnterLowersIt)
     EXPECT_FALSE(menu.keyboardPanel->visible);
 }
 
+TEST_F(MenuNavigationTest, ReturnAfterANameTypedOnTheKeysEndsTheEditing)
+{
+    menu.ShowUsersPage(nullptr);
+    Settle();
+    menu.OnStylusDown(100, 10); // the cursor rests on the greeting
+    menu.OnStylusUp(100, 10);
+    menu.OnNewUser(nullptr);
+    Settle();
+    ASSERT_TRUE(menu.keyboardPanel->visible);
+    for (int key : {int('B'), int('O'), int('B'), 13})
+        menu.OnKeyDown(key);
+    // The name is taken, the field lets go and the keyboard goes; "new player" is not pressed again.
+    EXPECT_EQ(ctx->session->PlayerName(), u"bob");
+    EXPECT_EQ(Gui()->Focused(), nullptr);
+    Settle();
+    EXPECT_FALSE(menu.keyboardPanel->visible);
+    EXPECT_TRUE(menu.userSpinBox->edit->readOnly);
+    EXPECT_EQ(std::u16string(menu.userSpinBox->edit->text.View()), u"bob");
+}
+
 TEST_F(MenuNavigationTest, TheKeyboardPanelFollowsTheUserNameFieldOnlyWhileItIsWritable)
 {
     auto* users = new SpinBox(menu.usersPage);

@@ -209,6 +209,7 @@ TEST_F(MenuTest, EnterTapsAtTheCursorAfterTheFocusedWidgetHadTheKey)
     std::vector<std::string> log;
     auto* field = new EditBox(Gui()->Root());
     field->SetRect(0, 200, 10, 10);
+    field->SetReadOnly(true); // Return in a field that is typed into ends the editing instead
     field->events[WIDGET_EVENT_KEY].Set(std::make_unique<Recorder>(&log, "key"));
     Gui()->SetFocus(field);
     ImageButton* help = nullptr;
