@@ -1,5 +1,6 @@
 #include "frontend/MenuScreen.h"
 
+#include "foundation/Saturate.h"
 #include "foundation/Stopwatch.h"
 #include "foundation/VirtualFileSystem.h"
 #include "frontend/LocalizationTable.h"
@@ -199,18 +200,18 @@ int MenuScreen::Enter()
     exitButton->events[WIDGET_EVENT_STYLUS_UP].Bind<MenuScreen>(&MenuScreen::OnExit, this);
 
     ImageButton* helpButton = NewButton(topBar, WideString(u"_menu\\HelpON.pzi"), WideString(u"_menu\\HelpOFF.pzi"));
-    helpButton->SetRect(exitRect.x - 18, exitRect.y, 32, 24);
+    helpButton->SetRect(SaturateToInt32(double(exitRect.x) - 18), exitRect.y, 32, 24);
     helpButton->events[WIDGET_EVENT_STYLUS_UP].Bind<MenuScreen>(&MenuScreen::OnHelpButton, this);
     helpButton->SetOnTop(true);
 
     const int32_t barHeight = EntryRect(ENTRY_BOTTOM_BAR).height;
-    Picture* bottomBar = NewPicture(root, u"_menu\\Background2bottom.pzi", 0, SCREEN_H - barHeight, SCREEN_W, barHeight);
+    Picture* bottomBar = NewPicture(root, u"_menu\\Background2bottom.pzi", 0, SaturateToInt32(double(SCREEN_H) - barHeight), SCREEN_W, barHeight);
     bottomBar->SetOnTop(true);
 
     keyboardPanel = NewPicture(bottomBar, u"_menu\\KeyboardLayout.pzi", 0, KEYBOARD_PANEL_OUT_Y, SCREEN_W, 90);
     keyboardPanel->SetOnTop(true);
     keyboard = new OnScreenKeyboard(keyboardPanel);
-    keyboard->MoveTo(EntryRect(ENTRY_KEYBOARD).x + 2, 328);
+    keyboard->MoveTo(SaturateToInt32(double(EntryRect(ENTRY_KEYBOARD).x) + 2), 328);
     keyboard->SetOnTop(true);
     keyboard->keyPressed.Bind<MenuScreen>(&MenuScreen::OnKeyboardKey, this);
 
@@ -503,8 +504,9 @@ Rect MenuScreen::PageRect(const Widget* page, uint32_t n) const
 {
     Rect rect = EntryRect(n);
     if (page) {
-        rect.x += page->GetX();
-        rect.y += page->GetY();
+        // The table's values are anything a user wrote: the sum stays within range.
+        rect.x = SaturateToInt32(double(rect.x) + page->GetX());
+        rect.y = SaturateToInt32(double(rect.y) + page->GetY());
     }
     return rect;
 }

@@ -1,5 +1,6 @@
 #include "frontend/MenuScreen.h"
 
+#include "foundation/Saturate.h"
 #include "foundation/WideString.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
@@ -260,7 +261,7 @@ void MenuScreen::BuildOptionsPage()
 
     const Rect packRect = PageRect(page, 36);
     imagePackSpinBox = new SpinBox(page);
-    imagePackSpinBox->MoveTo(packRect.x, packRect.y + 20);
+    imagePackSpinBox->MoveTo(packRect.x, SaturateToInt32(double(packRect.y) + 20));
     imagePackSpinBox->selectionChanged.Bind(&MenuScreen::OnImagePackChosen, this);
 }
 

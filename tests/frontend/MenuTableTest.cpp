@@ -1,0 +1,91 @@
+// The menu over broken localisation tables: the smallest tables that once overflowed its
+// placement arithmetic, each entered, tapped through and drawn.
+#include "tests/frontend/MenuFixture.h"
+
+#include "gui/OnScreenKeyboard.h"
+#include "gui/SpinBox.h"
+
+#include <climits>
+
+namespace {
+
+// A table of count entries with zero rectangles and texts "T<n>", one entry replaced.
+std::vector<uint8_t> BrokenTable(uint32_t count, uint32_t n, const LocalizationEntry& replaced)
+{
+    LocalizationSource table;
+    table.language = u"Broken";
+    for (uint32_t i = 0; i < count; i++)
+        table.entries.push_back(i == n ? replaced : LocalizationEntry{0, 0, 0, 0, EntryText(i)});
+    return BuildLocalizationFile(table);
+}
+
+Widget* HelpButton(MenuScreen&)
+{
+    std::vector<ImageButton*> buttons;
+    FindAll(GuiManager::GetInstance()->Root(), buttons);
+    for (ImageButton* b : buttons)
+        if (b->releasedImage == std::u16string_view(u"_menu\\HelpOFF.pzi"))
+            return b;
+    return nullptr;
+}
+Widget* BottomBar(MenuScreen& menu) { return menu.keyboardPanel->Parent(); }
+Widget* Keyboard(MenuScreen& menu) { return menu.keyboard; }
+Widget* PlayPackSpinBox(MenuScreen& menu) { return menu.playPackSpinBox; }
+Widget* ImagePackSpinBox(MenuScreen& menu) { return menu.imagePackSpinBox; }
+
+// One entry moved far out, the widget it places and where that widget must land.
+struct FarEntry {
+    const char* name;
+    uint32_t count; // the smallest table holding the entry
+    uint32_t entry;
+    LocalizationEntry value;
+    Widget* (*widget)(MenuScreen&);
+    int32_t wantX, wantY;
+};
+
+void PrintTo(const FarEntry& e, std::ostream* os) { *os << e.name; }
+
+constexpr int32_t PARKED = MenuScreen::PARKED_PAGE_Y;
+
+const FarEntry FAR_ENTRIES[] = {
+    // Page widgets: the page's parked place is added to the entry's.
+    {"PackSpinBoxBelowTheRange", 17, 16, {0, INT_MAX - 1, 100, 20, u"pack"}, PlayPackSpinBox, 0, INT_MAX},
+    {"PackSpinBoxAtTheTop", 17, 16, {-5, INT_MAX - PARKED, 100, 20, u"pack"}, PlayPackSpinBox, -5, INT_MAX},
+    {"PackSpinBoxAtTheBottom", 17, 16, {7, INT_MIN, 100, 20, u"pack"}, PlayPackSpinBox, 7, INT_MIN + PARKED},
+    {"ImagePackSpinBox", 37, 36, {3, INT_MAX - 25, 0, 0, u"images"}, ImagePackSpinBox, 3, INT_MAX},
+    // The frame: the help button left of the exit button, the keyboard, the bottom bar's height.
+    {"HelpButton", 8, 7, {INT_MIN + 3, 1, 0, 0, u"exit"}, HelpButton, INT_MIN, 1},
+    {"Keyboard", 10, 9, {INT_MAX - 1, 0, 0, 0, u""}, Keyboard, INT_MAX, 328},
+    {"BottomBar", 122, 121, {0, 0, 240, INT_MIN, u""}, BottomBar, 0, INT_MAX},
+};
+
+class MenuTableTest : public MenuTest, public testing::WithParamInterface<FarEntry> {
+protected:
+    // Taps every page button of the test layout, lets the slides run, and draws.
+    void TapAround()
+    {
+        for (uint32_t n = 0; n < 6; n++) {
+            TapPageButton(n);
+            Updates(8);
+        }
+        menu.Draw();
+    }
+};
+
+} // namespace
+
+TEST_P(MenuTableTest, EntriesNearTheIntegerLimitsPlaceWidgetsAtTheLimits)
+{
+    const FarEntry& c = GetParam();
+    folder.Write("localizations\\default.loc", BrokenTable(c.count, c.entry, c.value));
+    Prepare(false, true);
+    Enter();
+    Widget* widget = c.widget(menu);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->GetX(), c.wantX);
+    EXPECT_EQ(widget->GetY(), c.wantY);
+    TapAround();
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, MenuTableTest, testing::ValuesIn(FAR_ENTRIES),
+                         [](const testing::TestParamInfo<FarEntry>& info) { return std::string(info.param.name); });
