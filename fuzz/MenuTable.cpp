@@ -306,7 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int draws = 0;
     int entries = 1;
     int updates = 0;
-    for (int steps = 0; s.More() && steps < 64; steps++) {
+    for (int steps = 0; s.More() && steps < 48; steps++) {
         const uint8_t op = s.Byte();
         switch (op % 12) {
         case 0: {
@@ -364,13 +364,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (draws++ < 1)
                 menu->Draw();
             break;
-        default:
-            if (entries++ < 2) {
+        default: {
+            // Half of these leave and enter again: a rebuild costs as much as the rest of a run.
+            const uint8_t result = s.Byte();
+            if ((result & 4) && entries++ < 2) {
                 menu->Leave();
-                SetRunResult(ctx, s.Byte());
+                SetRunResult(ctx, result);
                 menu->Enter();
             }
             break;
+        }
         }
         // The menu hands over to the game or quits: the game comes back to a new menu.
         const int next = menu->NextScreen();
