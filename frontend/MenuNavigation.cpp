@@ -2,9 +2,11 @@
 
 #include "foundation/StreamReader.h"
 #include "foundation/VirtualFileSystem.h"
+#include "frontend/MenuHelpers.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
 #include "game/NetClient.h"
+#include "game/RecordFile.h"
 #include "game/SoundManager.h"
 #include "game/UserList.h"
 #include "gui/Animation.h"
@@ -37,7 +39,6 @@ enum : uint32_t {
     ENTRY_FIRST_TOPIC_NAME = 101,
     ENTRY_LAST_TOPIC_NAME = 106,
 };
-constexpr int32_t KEY_RETURN = 13;
 
 const char16_t CONNECTING[] = u"Connecting...";
 const char16_t CONNECT_FAILED[] = u"Connecting... Failed";
@@ -109,12 +110,6 @@ Widget* OtherOf(WidgetEvent* event)
 }
 
 WideString TextOf(const EditBox* box) { return box ? box->GetText() : WideString(); }
-
-// True when the list has a selected item to act on.
-bool HasSelection(const ListBox* list)
-{
-    return list && list->selected >= 0 && list->ItemCount() > 0;
-}
 
 } // namespace
 
@@ -230,7 +225,7 @@ int32_t MenuScreen::OnNameBoxBlur(WidgetEvent*)
 int32_t MenuScreen::OnKeyboardKey(WidgetEvent* event)
 {
     const auto* key = dynamic_cast<KeyEvent*>(event);
-    if (key && key->key == KEY_RETURN && Gui())
+    if (key && key->key == KEY_ENTER && Gui())
         Gui()->SetFocus(nullptr);
     return 1;
 }
@@ -356,8 +351,7 @@ void MenuScreen::RunOnlineRequests()
         return;
     uploadRequested = 0;
     WideString name = activeList->GetItem(activeList->selected);
-    VirtualFileSystem* fileSystem = ctx->fileSystem ? *ctx->fileSystem : nullptr;
-    VfsFolder* root = fileSystem ? fileSystem->GetRoot() : nullptr;
+    VfsFolder* root = ContextRootFolder();
     std::unique_ptr<StreamReader> reader(
         root ? root->OpenRead(WideString::PrefixChars(u"Replays\\", name)) : nullptr);
     if (!reader) {

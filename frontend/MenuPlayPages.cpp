@@ -6,9 +6,11 @@
 #include "foundation/VirtualFileSystem.h"
 #include "foundation/WideString.h"
 #include "frontend/LocalizationTable.h"
+#include "frontend/MenuHelpers.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
 #include "game/RaceTime.h"
+#include "game/RecordFile.h"
 #include "game/SoundManager.h"
 #include "game/UserList.h"
 #include "gui/EditBox.h"
@@ -38,25 +40,11 @@ constexpr std::u16string_view LAST_REPLAY_FILE = u"LastReplay.rep";
 
 GameSession& Session() { return *AppContext::Instance()->session; }
 
-UserProfile* Profile()
-{
-    UserList* users = AppContext::Instance()->userList;
-    return users ? users->Current() : nullptr;
-}
-
 PackProgress* Progress()
 {
-    UserProfile* profile = Profile();
+    UserProfile* profile = CurrentProfile();
     return profile ? profile->CurrentPackProgress(Session()) : nullptr;
 }
-
-void Show(Widget* widget, bool flag)
-{
-    if (widget)
-        widget->SetVisible(flag);
-}
-
-bool HasSelection(const ListBox* list) { return list && list->selected >= 0 && list->ItemCount() > 0; }
 
 // An orange button of the page with entry's caption, at entry's place (and size when sized).
 ImageButton* AddButton(MenuScreen& menu, Picture* page, uint32_t entry, bool sized,
@@ -105,14 +93,6 @@ Label* AddResultLabel(Picture* page, int32_t dx, int32_t dy)
 // A stored text up to its NUL; empty when none is held.
 std::u16string_view TextOf(const CountedText& text) { return text.Text() ? text.Text() : u""; }
 
-int32_t IndexOf(const SpinBox* spin, std::u16string_view text)
-{
-    for (uint32_t i = 0; i < spin->ItemCount(); i++)
-        if (spin->items[i] == text)
-            return int32_t(i);
-    return -1;
-}
-
 std::u16string CurrentItem(const SpinBox* spin) { return std::u16string(spin->GetItem(spin->current).View()); }
 
 std::u16string SelectedItem(const ListBox* list) { return std::u16string(list->GetItem(list->selected).View()); }
@@ -123,8 +103,7 @@ bool PackIsNumbered(const std::u16string& pack)
 {
     if (!IsSafePathComponent(pack))
         return false;
-    VirtualFileSystem* fileSystem = *AppContext::Instance()->fileSystem;
-    VfsFolder* root = fileSystem ? fileSystem->GetRoot() : nullptr;
+    VfsFolder* root = ContextRootFolder();
     const VfsFolder* folder = root ? root->FindFolder(WideString(u"Maps\\" + pack)) : nullptr;
     return folder && folder->FindFile(WideString(u"need.index"));
 }
@@ -237,12 +216,12 @@ int32_t MenuScreen::FillLevelList()
         activeList->AddItem(WideString(text));
     }
     if (session.LevelCount() > 0) {
-        Show(playButton, true);
-        Show(skipButton, true);
+        ShowWidget(playButton, true);
+        ShowWidget(skipButton, true);
         activeList->SetSelection(progress ? int32_t(progress->currentLevel) : session.CurrentLevelIndex());
     } else {
-        Show(playButton, false);
-        Show(skipButton, false);
+        ShowWidget(playButton, false);
+        ShowWidget(skipButton, false);
     }
     return 1;
 }
@@ -260,7 +239,7 @@ int32_t MenuScreen::FillLevelPackList()
         return 1;
     for (const std::u16string& name : *packs) {
         activeSpinBox->AddItem(WideString(name));
-        const UserProfile* profile = Profile();
+        const UserProfile* profile = CurrentProfile();
         if (!profile)
             continue;
         const PackProgress* first = profile->ProgressAt(0);
@@ -268,7 +247,7 @@ int32_t MenuScreen::FillLevelPackList()
             session.SetPack(CurrentItem(activeSpinBox).c_str());
     }
     if (!session.currentPack.empty()) {
-        const int32_t at = IndexOf(activeSpinBox, session.currentPack);
+        const int32_t at = FindItem(activeSpinBox, session.currentPack);
         if (at >= 0)
             activeSpinBox->Select(at);
     } else if (!CurrentItem(activeSpinBox).empty()) {
@@ -319,8 +298,8 @@ int32_t MenuScreen::FillImagePackList()
         return 1;
     for (const std::u16string& name : *packs)
         activeSpinBox->AddItem(WideString(name));
-    if (UserProfile* profile = Profile()) {
-        const int32_t at = IndexOf(activeSpinBox, TextOf(profile->imagePack));
+    if (UserProfile* profile = CurrentProfile()) {
+        const int32_t at = FindItem(activeSpinBox, TextOf(profile->imagePack));
         if (at >= 0)
             activeSpinBox->Select(at);
         if (activeSpinBox->ItemCount() > 0)
@@ -378,7 +357,7 @@ int32_t MenuScreen::OnLevelChosen(WidgetEvent*)
     const int32_t level = session.CurrentLevelIndex();
     if (progress)
         progress->currentLevel = uint32_t(level);
-    Show(skipButton, progress && uint32_t(level) == progress->levelsDone && uint32_t(level) < session.LastLevelIndex());
+    ShowWidget(skipButton, progress && uint32_t(level) == progress->levelsDone && uint32_t(level) < session.LastLevelIndex());
     return 1;
 }
 
@@ -447,7 +426,7 @@ int32_t MenuScreen::ShowSaveReplayPage(WidgetEvent*)
         return 1;
     GameSession& session = Session();
     std::u16string name;
-    const UserProfile* profile = Profile();
+    const UserProfile* profile = CurrentProfile();
     if (profile && session.levelIndex >= 0) {
         name = std::u16string(TextOf(profile->name)) + u"_" + session.currentPack + u"_" + Decimal("%d", session.CurrentLevelIndex() + 1);
         // Too long for the name buffer: the player types one.
@@ -484,14 +463,14 @@ int32_t MenuScreen::ShowLevelComplete(WidgetEvent*)
         completeTimeLabel->SetText(WideString(FormatRaceTime(ctx->finalTimeMs)));
     GameSession& session = Session();
     if (session.IsPlaybackMode()) {
-        Show(completeNextButton, false);
-        Show(saveReplayButton, false);
+        ShowWidget(completeNextButton, false);
+        ShowWidget(saveReplayButton, false);
     } else {
         const PackProgress* progress = Progress();
-        Show(saveReplayButton, true);
-        Show(completeNextButton, progress && uint32_t(session.CurrentLevelIndex()) < progress->levelsDone);
+        ShowWidget(saveReplayButton, true);
+        ShowWidget(completeNextButton, progress && uint32_t(session.CurrentLevelIndex()) < progress->levelsDone);
     }
-    Show(completeRetryButton, true);
+    ShowWidget(completeRetryButton, true);
     return 1;
 }
 
@@ -504,22 +483,22 @@ int32_t MenuScreen::ShowLevelFailed(WidgetEvent*)
         failedTimeLabel->SetText(WideString(FormatRaceTime(ctx->finalTimeMs)));
     GameSession& session = Session();
     if (session.IsPlaybackMode()) {
-        Show(failedNextButton, false);
-        Show(failedSkipButton, false);
+        ShowWidget(failedNextButton, false);
+        ShowWidget(failedSkipButton, false);
     } else {
         const PackProgress* progress = Progress();
         const int32_t n = session.CurrentLevelIndex();
         const bool skipped = progress && progress->FindSkipped(session, n) != -1;
         const bool next = progress && !skipped && uint32_t(n) < progress->levelsDone;
-        Show(failedNextButton, next);
-        Show(failedSkipButton, !next && progress && (progress->CanSkip(session, n) || skipped));
+        ShowWidget(failedNextButton, next);
+        ShowWidget(failedSkipButton, !next && progress && (progress->CanSkip(session, n) || skipped));
     }
     // Neither aborted nor timed: the level never started.
     const bool notStarted = !ctx->aborted && ctx->finalTimeMs == 0;
     if (failedReasonLabel)
         failedReasonLabel->SetText(Text(notStarted ? 119 : ctx->aborted ? 59 : 57));
-    Show(failedRetryButton, !notStarted);
-    Show(failedTimeLabel, !notStarted);
+    ShowWidget(failedRetryButton, !notStarted);
+    ShowWidget(failedTimeLabel, !notStarted);
     return 1;
 }
 
@@ -537,7 +516,7 @@ void MenuScreen::GoToNextLevel(bool skip)
     if (session.PlayerName().empty())
         return;
     if (skip)
-        if (UserProfile* profile = Profile())
+        if (UserProfile* profile = CurrentProfile())
             profile->SkipLevelInCurrentPack(session, session.CurrentLevelIndex());
     PackProgress* progress = Progress();
     if (progress && uint32_t(session.CurrentLevelIndex()) < progress->levelsDone)

@@ -7,6 +7,7 @@
 #include "game/AppContext.h"
 #include "game/GameSession.h"
 #include "game/ImageLibrary.h"
+#include "game/RecordFile.h"
 #include "game/UserList.h"
 #include "graphics/ImageFile.h"
 #include "graphics/Surface.h"
@@ -42,7 +43,6 @@ enum : int {
     KEY_UP = 38,
     KEY_RIGHT = 39,
     KEY_DOWN = 40,
-    KEY_RETURN = 13,
     KEY_ESC = 27,
 };
 
@@ -115,12 +115,6 @@ ImageButton* NewButton(Widget* parent, const WideString& pressed, const WideStri
     return button;
 }
 
-VfsFolder* RootFolder()
-{
-    VirtualFileSystem** fileSystem = AppContext::Instance()->fileSystem;
-    return fileSystem && *fileSystem ? (*fileSystem)->GetRoot() : nullptr;
-}
-
 // Points the screen surface at the display's back buffer when it holds the whole screen.
 void AttachScreen()
 {
@@ -159,7 +153,7 @@ int MenuScreen::Enter()
     shownPage = nullptr;
 
     localization = new LocalizationTable();
-    localization->Load(RootFolder(), WideString(u"localizations\\default.loc"));
+    localization->Load(ContextRootFolder(), WideString(u"localizations\\default.loc"));
     nextScreen = SCREEN_STAY;
     loginRequested = 0;
     uploadRequested = 0;
@@ -303,7 +297,7 @@ int MenuScreen::OnKeyDown(int key)
     const bool typing = field && !field->readOnly && field->IsEnabled();
     if (gui)
         gui->KeyDown(key);
-    if (key == KEY_RETURN && typing) {
+    if (key == KEY_ENTER && typing) {
         if ((gui = OwnGui(painter)))
             gui->SetFocus(nullptr);
         return 0;
@@ -322,7 +316,7 @@ int MenuScreen::OnKeyDown(int key)
     case KEY_DOWN:
         held = &downHeld;
         break;
-    case KEY_RETURN:
+    case KEY_ENTER:
         OnStylusDown(int(cursorX), int(cursorY));
         OnStylusUp(int(cursorX), int(cursorY));
         return 0;
@@ -461,7 +455,7 @@ void MenuScreen::ShowSplash()
     timer->Start();
     auto nowMs = [timer] { return double(timer->TicksToMs(timer->ElapsedTicks())); };
     const double end = nowMs() + double(SPLASH_MS);
-    std::unique_ptr<Surface> picture = LoadImageFromVfs(RootFolder(), WideString(MENU_IMAGE_PATHS[SPLASH_IMAGE]));
+    std::unique_ptr<Surface> picture = LoadImageFromVfs(ContextRootFolder(), WideString(MENU_IMAGE_PATHS[SPLASH_IMAGE]));
 
     auto frame = [&](bool withMenu, uint8_t alpha) {
         if (display && !display->BeginFrame())

@@ -2,6 +2,7 @@
 
 #include "foundation/Saturate.h"
 #include "foundation/WideString.h"
+#include "frontend/MenuHelpers.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
 #include "game/UserList.h"
@@ -39,12 +40,6 @@ constexpr KeyRow KEY_ROWS[6] = {
     {72, 67, 4}, // turn around
     {118, 117, 5}, // pause
 };
-
-UserProfile* CurrentProfile()
-{
-    UserList* users = AppContext::Instance()->userList;
-    return users ? users->Current() : nullptr;
-}
 
 // A name that may become a player: not empty, not led by a space, and short enough for the
 // session (a longer one would be refused there, so it is dropped like a blank one).
@@ -93,15 +88,6 @@ bool RemoveLaterCopies(SpinBox* spin, const WideString& name)
     return removed;
 }
 
-// Index of the first string equal to name, or -1.
-int32_t FindItem(const SpinBox* spin, std::u16string_view name)
-{
-    for (uint32_t i = 0; i < spin->ItemCount(); i++)
-        if (spin->items[i].View() == name)
-            return int32_t(i);
-    return -1;
-}
-
 // Writes an option's state into the current profile and returns it.
 uint8_t StoreOption(const CheckLabel* check, uint8_t UserProfile::*option)
 {
@@ -116,12 +102,6 @@ void SetCheck(CheckLabel* check, uint8_t on)
 {
     if (check && check->box)
         check->box->SetChecked(on != 0);
-}
-
-void SetVisible(Widget* widget, bool flag)
-{
-    if (widget)
-        widget->SetVisible(flag);
 }
 
 void SetBoxText(EditBox* box, const WideString& text)
@@ -164,14 +144,14 @@ void SetLoginFieldsVisible(const MenuScreen& menu, bool flag)
                            static_cast<Widget*>(menu.loginButton), static_cast<Widget*>(menu.storeLoginButton),
                            static_cast<Widget*>(menu.onlineTitleLabel), static_cast<Widget*>(menu.loginLabel),
                            static_cast<Widget*>(menu.passwordLabel)})
-        SetVisible(widget, flag);
+        ShowWidget(widget, flag);
 }
 
 // The Play, Records and Options page buttons, which need a player.
 void SetPageButtonsVisible(const MenuScreen& menu, bool flag)
 {
     for (ImageButton* button : {menu.playPageButton, menu.recordsPageButton, menu.optionsPageButton})
-        SetVisible(button, flag);
+        ShowWidget(button, flag);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
 #include "game/RaceTime.h"
+#include "game/RecordFile.h"
 #include "game/UserList.h"
 #include "platform/Files.h"
 
@@ -13,15 +14,9 @@ namespace {
 constexpr std::u16string_view REPLAY_EXTENSION = u".rep";
 constexpr std::u16string_view LEVEL_EXTENSION = u".lev";
 
-VfsFolder* Root()
-{
-    VirtualFileSystem* fileSystem = *AppContext::Instance()->fileSystem;
-    return fileSystem ? fileSystem->GetRoot() : nullptr;
-}
-
 VfsFolder* FindFolder(const char16_t* path)
 {
-    VfsFolder* root = Root();
+    VfsFolder* root = ContextRootFolder();
     return root ? root->FindFolder(WideString(path)) : nullptr;
 }
 
@@ -129,7 +124,7 @@ std::u16string GameSession::LevelTitle(int32_t index)
         path += u'\\';
     }
     path += (*levelList)[uint32_t(index)];
-    VfsFolder* root = Root();
+    VfsFolder* root = ContextRootFolder();
     if (!root)
         return {};
     return std::u16string(titleReader.ReadTitle(path.c_str(), root).View());
@@ -147,7 +142,7 @@ bool GameSession::SaveLastReplayAs(const WideString& name)
 {
     const std::u16string file = std::u16string(name.View()) + std::u16string(REPLAY_EXTENSION);
     const std::u16string target = u"Replays\\" + file;
-    VfsFolder* root = Root();
+    VfsFolder* root = ContextRootFolder();
     if (!root || name.IsEmpty() || !IsSafePathComponent(file) || !FitsName(target) || !root->FindFile(WideString(LAST_REPLAY_PATH)))
         return false;
     if (target == LAST_REPLAY_PATH)

@@ -2,6 +2,7 @@
 
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
+#include "game/RecordFile.h"
 #include "graphics/BitmapFont.h"
 #include "graphics/ImageFile.h"
 #include "graphics/Surface.h"
@@ -45,13 +46,6 @@ const char16_t* const OBJECT_IMAGE_NAMES[OBJECT_IMAGE_COUNT] = {
 
 namespace {
 
-VfsFolder* RootFolder()
-{
-    AppContext* context = AppContext::Instance();
-    VirtualFileSystem* fileSystem = context->fileSystem ? *context->fileSystem : nullptr;
-    return fileSystem ? fileSystem->GetRoot() : nullptr;
-}
-
 // True when fileName is name followed by ".pzi".
 bool IsNamePlusExtension(std::u16string_view fileName, std::u16string_view name)
 {
@@ -75,7 +69,7 @@ int ImageLibrary::Init()
 
 void ImageLibrary::LoadFonts()
 {
-    VfsFolder* root = RootFolder();
+    VfsFolder* root = ContextRootFolder();
     for (uint32_t i = 0; i < FONT_COUNT; i++) {
         if (fonts[i])
             continue;
@@ -97,7 +91,7 @@ void ImageLibrary::LoadMenuImages()
     if (menuImages)
         return;
     menuImages = std::make_unique<std::unique_ptr<Surface>[]>(MENU_IMAGE_COUNT);
-    VfsFolder* root = RootFolder();
+    VfsFolder* root = ContextRootFolder();
     for (uint32_t i = 0; i < MENU_IMAGE_COUNT; i++)
         menuImages[i] = LoadFrom(root, MENU_IMAGE_PATHS[i]);
 }
@@ -111,7 +105,7 @@ int ImageLibrary::LoadPack()
         return 1;
     objectImages = std::make_unique<std::unique_ptr<Surface>[]>(OBJECT_IMAGE_COUNT);
 
-    VfsFolder* root = RootFolder();
+    VfsFolder* root = ContextRootFolder();
     VfsFolder* packs = root ? root->FindFolder(WideString(u"images\\packs")) : nullptr;
     VfsFolder* first = nullptr;
     VfsFolder* selected = nullptr;
