@@ -2,6 +2,7 @@
 // a table, scroll bars, a spin box, a slider, a text view, an edit box and the on-screen
 // keyboard, with raw values: NaN and infinite scroll and slider values, negative and huge
 // indexes, counts and sizes. Nothing may crash, hang or leak.
+#include "fuzz/ByteScript.h"
 #include "graphics/Surface.h"
 #include "gui/EditBox.h"
 #include "gui/GuiManager.h"
@@ -22,24 +23,7 @@
 
 namespace {
 
-struct Script {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    int32_t Coordinate() { return int32_t(Byte()) * 2 - 16; }
-    template <class T>
-    T Raw()
-    {
-        uint8_t bytes[sizeof(T)] = {};
-        for (uint8_t& b : bytes)
-            b = Byte();
-        T v;
-        std::memcpy(&v, bytes, sizeof(T));
-        return v;
-    }
+struct Script : ByteScript {
     // Mostly small values around the interesting range, sometimes any 32-bit value.
     int32_t Index() { return (Byte() & 1) ? Raw<int32_t>() : int32_t(int8_t(Byte())); }
 };
@@ -109,7 +93,7 @@ constexpr uint32_t MAX_ROWS = 400;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Script s{data, size};
+    Script s{{data, size}};
     Surface screen;
     if (screen.Create(240, 320, false) != RASTER_OK)
         return 0;

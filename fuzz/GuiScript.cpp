@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as a script of input and tree changes for a small widget tree whose
 // handlers destroy widgets (their senders included), open and close popups and start slides.
 // Nothing may touch a destroyed widget and every widget must be freed.
+#include "fuzz/ByteScript.h"
 #include "graphics/BitmapFont.h"
 #include "graphics/Surface.h"
 #include "gui/Animation.h"
@@ -19,15 +20,7 @@
 
 namespace {
 
-struct Script {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
-    int32_t Coordinate() { return int32_t(Byte()) * 2 - 16; }
-};
+using Script = ByteScript;
 
 // The widgets of the tree in drawing order, the root first.
 void Collect(Widget* w, std::vector<Widget*>& out)

@@ -13,6 +13,7 @@
 //              entering again after a run; Escape or the exit button ends it
 #include "foundation/VirtualFileSystem.h"
 #include "frontend/MenuScreen.h"
+#include "fuzz/ByteScript.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
 #include "game/ImageLibrary.h"
@@ -26,9 +27,9 @@
 #include "platform/Clock.h"
 #include "platform/SoundSystem.h"
 #include "platform/headless/NullSoundBackend.h"
+#include "tests/frontend/FrontendSupport.h"
 #include "tools/FontBuilder.h"
 #include "tools/FontWriter.h"
-#include "tests/frontend/FrontendSupport.h"
 #include "tools/LevelText.h"
 
 #include <algorithm>
@@ -182,13 +183,7 @@ Folder& TheFolder()
     return folder;
 }
 
-struct Script {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    bool More() const { return at < size; }
-    uint8_t Byte() { return at < size ? data[at++] : 0; }
+struct Script : ByteScript {
     // A little past the screen's edges on both sides.
     int32_t X() { return int32_t(Byte()) * 250 / 255 - 5; }
     int32_t Y() { return int32_t(Byte()) * 330 / 255 - 5; }
@@ -282,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ManualClock clock;
     ClockSource* previousClock = SetClockSource(&clock);
 
-    Script s{data, size};
+    Script s{{data, size}};
     const uint8_t setup = s.Byte();
     uint32_t tableSize = 0;
     for (int i = 0; i < 4; i++)
