@@ -1,6 +1,7 @@
 // The default program folder, as the build made it, read through the game's own readers: every
 // image, font, sound and level loads, and every level passes checks of its own.
 #include "tests/data/GameFolder.h"
+#include "tests/support/SilentSoundOutput.h"
 
 #include "foundation/StreamReader.h"
 #include "game/ImageLibrary.h"
@@ -366,9 +367,8 @@ TEST_F(DefaultFolder, FontsLoadAndCoverLatin1)
 }
 
 // Records the effects the sound manager hands over and decodes each as the game's output does.
-class DecodingOutput final : public SoundOutput {
+class DecodingOutput final : public SilentSoundOutput {
 public:
-    bool Init(int32_t, int32_t) override { return true; }
     SampleId LoadSample(std::span<const uint8_t> wav, SampleMode mode) override
     {
         modes.push_back(mode);
@@ -376,15 +376,6 @@ public:
         bytes.emplace_back(wav.begin(), wav.end());
         return samples.back() ? SampleId(samples.size()) : NO_SAMPLE;
     }
-    uint32_t SampleLength(SampleId) override { return 0; }
-    ChannelHandle Play(SampleId) override { return {}; }
-    void Stop(ChannelHandle) override {}
-    void SetPaused(ChannelHandle, bool) override {}
-    bool IsPaused(ChannelHandle) override { return false; }
-    bool IsPlaying(ChannelHandle) override { return false; }
-    void Rewind(ChannelHandle) override {}
-    void SetVolume(ChannelHandle, int32_t) override {}
-    void Close() override {}
 
     std::vector<SampleMode> modes;
     std::vector<std::unique_ptr<SoundSample>> samples;

@@ -6,6 +6,7 @@
 #include "game/SoundManager.h"
 #include "platform/Clock.h"
 #include "tests/game/ProgramFolder.h"
+#include "tests/support/SilentSoundOutput.h"
 #include "tools/LevelText.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,9 @@ inline std::string RoomLevel(const std::string& objects, int right = 30, const s
 }
 
 // Sample ids are handed out in load order, which is sound id order when every file exists.
-class RecordingSounds final : public SoundOutput {
+class RecordingSounds final : public SilentSoundOutput {
 public:
     explicit RecordingSounds(std::vector<uint32_t>* played) : played(played) {}
-    bool Init(int32_t, int32_t) override { return true; }
     SampleId LoadSample(std::span<const uint8_t>, SampleMode) override { return nextSample++; }
     uint32_t SampleLength(SampleId) override { return 0; }
     ChannelHandle Play(SampleId sample) override
@@ -34,13 +34,6 @@ public:
         played->push_back(uint32_t(sample));
         return ChannelHandle{int32_t(sample), 1};
     }
-    void Stop(ChannelHandle) override {}
-    void SetPaused(ChannelHandle, bool) override {}
-    bool IsPaused(ChannelHandle) override { return false; }
-    bool IsPlaying(ChannelHandle) override { return false; }
-    void Rewind(ChannelHandle) override {}
-    void SetVolume(ChannelHandle, int32_t) override {}
-    void Close() override {}
 
 private:
     std::vector<uint32_t>* played;
