@@ -11,11 +11,14 @@
 namespace {
 
 constexpr double DEGREES = 180.0 / 3.14159265358979323846;
+constexpr double STEPS_PER_SECOND = 40;
 // The turn skill: the goal must lie this far behind (world units), and the bike go slower than
 // this along its facing (world units a second).
 constexpr double TURN_GOAL_BEHIND = 64;
-constexpr double TURN_WALK_SPEED = 40;
+constexpr double TURN_WALK_SPEED = 64;
 constexpr float TURN_REST_MS = 1500;
+// The loop skill holds on above this speed (world units a second).
+constexpr double LOOP_SPEED = 192;
 
 // splitmix64: the same draws on every machine and library.
 struct Draws {
@@ -46,9 +49,9 @@ double Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 struct View {
     double pitch = 0;
     uint32_t noseDownLean = INPUT_LEAN_LEFT;
-    bool bothWheelsDown = false;
     double goalAhead = 0; // world units along the facing, negative when behind
-    double speedAhead = 0;
+    Vec2 mid{0, 0};       // between the wheel centres
+    Vec2 along{0, 0};     // unit vector from the rear wheel to the front one
 };
 
 View Look(const AppContext& ctx, uint32_t skills)
@@ -77,8 +80,8 @@ View Look(const AppContext& ctx, uint32_t skills)
     view.pitch = std::atan2(Dot(along, up), Dot(bikeUp, up)) * DEGREES;
     // A positive spin turns the wheel line by (-y, x) (y grows downward).
     view.noseDownLean = Dot({-along.y, along.x}, up) < 0 ? INPUT_LEAN_RIGHT : INPUT_LEAN_LEFT;
-    view.bothWheelsDown = front->contactCount != 0 && rear->contactCount != 0;
-    view.speedAhead = Dot({rear->velocity.x, rear->velocity.y}, along);
+    view.mid = mid;
+    view.along = along;
 
     // The goal: the nearest food left, else an exit.
     const LevelScene* scene = ctx.session->LoadedLevel();
@@ -142,12 +145,19 @@ RunResult RideLikeANovice(const std::filesystem::path& programFolder, const std:
             react(input, value);
         }
     };
+    // The speed along the facing (world units a second) from the last two steps.
+    Vec2 lastMid{0, 0};
+    bool moved = false;
     auto decide = [&]() {
         const View view = Look(ctx, style.skills);
-        const bool onTheWall = (style.skills & NOVICE_SKILL_LOOP) && view.bothWheelsDown;
+        const double speedAhead =
+            moved ? Dot({view.mid.x - lastMid.x, view.mid.y - lastMid.y}, view.along) * STEPS_PER_SECOND : 0;
+        lastMid = view.mid;
+        moved = true;
+        const bool onTheWall = (style.skills & NOVICE_SKILL_LOOP) && speedAhead >= LOOP_SPEED;
         const bool goalBehind = (style.skills & NOVICE_SKILL_TURN) && view.goalAhead < -TURN_GOAL_BEHIND;
         want(INPUT_THROTTLE, !goalBehind && (onTheWall || view.pitch < style.throttleLimit));
-        want(INPUT_BRAKE, goalBehind && view.speedAhead >= TURN_WALK_SPEED);
+        want(INPUT_BRAKE, goalBehind && speedAhead >= TURN_WALK_SPEED);
         uint32_t lean = INPUT_RECORD_BYTES;
         if (!onTheWall && view.pitch > style.leanLimit)
             lean = view.noseDownLean;
@@ -155,7 +165,7 @@ RunResult RideLikeANovice(const std::filesystem::path& programFolder, const std:
             lean = view.noseDownLean == INPUT_LEAN_LEFT ? INPUT_LEAN_RIGHT : INPUT_LEAN_LEFT;
         want(INPUT_LEAN_LEFT, lean == INPUT_LEAN_LEFT);
         want(INPUT_LEAN_RIGHT, lean == INPUT_LEAN_RIGHT);
-        if (goalBehind && ctx.raceTimeMs >= turnRestUntilMs && view.speedAhead < TURN_WALK_SPEED) {
+        if (goalBehind && ctx.raceTimeMs >= turnRestUntilMs && speedAhead < TURN_WALK_SPEED) {
             turnRestUntilMs = ctx.raceTimeMs + TURN_REST_MS;
             // A press: the session lets go of the key itself once it has turned the bike.
             react(INPUT_TURN, 1);

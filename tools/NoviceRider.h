@@ -9,8 +9,8 @@
 //   - turn:    while the next goal (the nearest food left, else the exit) lies behind, let go
 //              of the throttle and brake, and turn the bike round once it has slowed to a walk;
 //   - gravity: level is measured square to the gravity of the moment, not to the screen;
-//   - loop:    while both wheels touch the ground, keep the throttle and do not lean, whatever
-//              the tilt (a wall of a round room is ground too).
+//   - loop:    while the bike goes fast (six file units a second), keep the throttle and do
+//              not lean, whatever the tilt: speed carries it round the wall of a round room.
 #include "tools/SolutionRun.h"
 
 #include <cstdint>
