@@ -1,18 +1,17 @@
-// ridenovice FOLDER [--seeds N] [--first SEED] [--throttle DEG] [--lean DEG] LEVEL...: rides each
-// level of a program folder like a new player (tools/NoviceRider.h) once per seed and prints a
-// table: how many rides reached the exit with all the food, and their median race time. LEVEL is
-// PACK/NAME, PACK "-" for the levels lying directly in "Maps", with "+turn", "+gravity" or
-// "+loop" after it for a skill the rider knows on that level (Beginner/06+turn). Defaults:
+// ridenovice FOLDER [--seeds N] [--first SEED] [--throttle DEG] [--lean DEG] [--each]
+//            [--script OUT.txt] LEVEL...
+// Rides each level of a program folder like a new player (tools/NoviceRider.h) once per seed and
+// prints a table: how many rides reached the exit with all the food, and their median race time.
+// LEVEL is PACK/NAME, PACK "-" for the levels lying directly in "Maps", with "+turn", "+gravity"
+// or "+loop" after it for a skill the rider knows on that level (Beginner/06+turn). Defaults:
 // 100 seeds from 1, the throttle held below 20 degrees of nose-up, a lean past 30 degrees. The
 // rides work on a copy of FOLDER. With --each, every ride's end is printed too: the seed, how it
-// ended, the race time and where the bike was (file units). With --script OUT.txt, the first
-// seed's ride of the first level is written as a solution script (ridelevel and drawframe show
-// it). The exit status is 0 when every level
-// was ridden.
+// ended, the race time and where the bike was (file units). With --script, the first seed's ride
+// of the first level is written as a solution script (ridelevel and drawframe show it). The exit
+// status is 0 when every level was ridden.
 #include "tools/NoviceRider.h"
 
 #include "game/GameSession.h"
-
 #include "game/physics/RigidBody.h"
 
 #include <cstdio>
