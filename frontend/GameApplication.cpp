@@ -136,3 +136,9 @@ void GameApplication::OnStylusUp(int x, int y)
     if (switcher)
         switcher->OnStylusUp(x, y);
 }
+
+void GameApplication::OnPointerHover(int x, int y)
+{
+    if (switcher)
+        switcher->OnPointerHover(x, y);
+}

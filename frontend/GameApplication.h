@@ -36,6 +36,7 @@ public:
     void OnStylusDown(int x, int y) override;
     void OnStylusMove(int x, int y) override;
     void OnStylusUp(int x, int y) override;
+    void OnPointerHover(int x, int y) override;
 
     // The switcher, from the end of the start hook to the start of the stop hook; else null.
     ScreenSwitcher* Switcher() const { return switcher.get(); }
