@@ -3,6 +3,7 @@
 #include "foundation/TrigTables.h"
 #include "foundation/VirtualFileSystem.h"
 #include "frontend/ScreenSwitcher.h"
+#include "frontend/TableKeeper.h"
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
 #include "game/GameSession.h"
@@ -10,6 +11,7 @@
 #include "game/SoundManager.h"
 #include "game/UserList.h"
 #include "graphics/ImageFile.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 
 namespace {
@@ -65,7 +67,13 @@ bool GameApplication::OnInitialize()
     ctx->session->Init();
     ctx->userList->Init();
     ctx->bestTimes->Init();
+    keptUsers = std::make_unique<TableKeeper>(*ctx->userList);
+    keptUsers->Baseline();
+    keptRecords = std::make_unique<TableKeeper>(*ctx->bestTimes);
+    keptRecords->Baseline();
     switcher = CreateSwitcher();
+    // Entering the menu may already have changed the profiles (the first one chosen).
+    KeepTables();
     return true;
 }
 
@@ -73,8 +81,12 @@ void GameApplication::OnShutdown()
 {
     AppContext* ctx = AppContext::Instance();
     switcher.reset();
-    ctx->bestTimes->Shutdown();
-    ctx->userList->Shutdown();
+    if (!ctx->bestTimes->Shutdown() && keptRecords)
+        keptRecords->ReportFailure();
+    if (!ctx->userList->Shutdown() && keptUsers)
+        keptUsers->ReportFailure();
+    keptRecords.reset();
+    keptUsers.reset();
     ctx->session->Shutdown();
     ctx->imageLibrary->Shutdown();
     ctx->trigTables->Free();
@@ -92,7 +104,19 @@ int GameApplication::OnFrame()
         display->EndFrame(DISPLAY_PRESENT_ALL);
     }
     switcher->Update();
+    KeepTables();
     return 1;
+}
+
+void GameApplication::KeepTables()
+{
+    if (!keptUsers || !keptRecords)
+        return;
+    const uint64_t frequency = QueryPerformanceFrequency();
+    const uint32_t nowMs = frequency ? uint32_t(QueryPerformanceCounter() * 1000 / frequency) : 0;
+    // A drag of the stylus is a stream of changes: written at most once a second until it ends.
+    keptRecords->Check(nowMs, stylusHeld);
+    keptUsers->Check(nowMs, stylusHeld);
 }
 
 void GameApplication::OnSuspend()
@@ -121,6 +145,7 @@ void GameApplication::OnKeyUp(int key)
 
 void GameApplication::OnStylusDown(int x, int y)
 {
+    stylusHeld = true;
     if (switcher)
         switcher->OnStylusDown(x, y);
 }
@@ -133,6 +158,13 @@ void GameApplication::OnStylusMove(int x, int y)
 
 void GameApplication::OnStylusUp(int x, int y)
 {
+    stylusHeld = false;
     if (switcher)
         switcher->OnStylusUp(x, y);
+}
+
+void GameApplication::OnPointerHover(int x, int y)
+{
+    if (switcher)
+        switcher->OnPointerHover(x, y);
 }

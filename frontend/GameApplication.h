@@ -9,6 +9,7 @@
 #include <memory>
 
 class ScreenSwitcher;
+class TableKeeper;
 
 // The id the window class name and the single-instance name are made from.
 constexpr uint32_t APP_INSTANCE_ID = 0x0BF3465F;
@@ -23,10 +24,12 @@ public:
     // trigonometry tables, sound, session, profiles, best times, then the switcher (which builds
     // the menu): always true.
     bool OnInitialize() override;
-    // Switcher (leaving the current screen), best times and profiles saved, session, images,
-    // trigonometry tables, sound and file system shut down, in this order.
+    // Switcher (leaving the current screen), best times and profiles saved (a failure is
+    // reported), session, images, trigonometry tables, sound and file system shut down, in this
+    // order.
     void OnShutdown() override;
-    // Draws the current screen when the display gives a frame, then updates it: always 1.
+    // Draws the current screen when the display gives a frame, then updates it, then writes the
+    // profiles and the best times when that changed them: always 1.
     int OnFrame() override;
 
     void OnSuspend() override;
@@ -36,6 +39,7 @@ public:
     void OnStylusDown(int x, int y) override;
     void OnStylusMove(int x, int y) override;
     void OnStylusUp(int x, int y) override;
+    void OnPointerHover(int x, int y) override;
 
     // The switcher, from the end of the start hook to the start of the stop hook; else null.
     ScreenSwitcher* Switcher() const { return switcher.get(); }
@@ -47,6 +51,11 @@ protected:
 private:
     // Builds the context's file system over the program folder.
     void CreateFileSystem();
+    // Writes the profiles and the best times when they changed.
+    void KeepTables();
 
     std::unique_ptr<ScreenSwitcher> switcher;
+    std::unique_ptr<TableKeeper> keptUsers;
+    std::unique_ptr<TableKeeper> keptRecords;
+    bool stylusHeld = false;
 };

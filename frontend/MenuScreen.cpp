@@ -3,6 +3,7 @@
 #include "foundation/Saturate.h"
 #include "foundation/Stopwatch.h"
 #include "foundation/VirtualFileSystem.h"
+#include "frontend/GameApplication.h"
 #include "frontend/LocalizationTable.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
@@ -144,6 +145,8 @@ int MenuScreen::Enter()
 
     stopwatch = new Stopwatch();
     arrowsHeld = 0;
+    stylusHeld = 0;
+    pointerMoved = 0;
     leftHeld = rightHeld = upHeld = downHeld = 0;
     lastArrowMs = 0;
     cursorX = CURSOR_START_X;
@@ -344,13 +347,15 @@ int MenuScreen::OnKeyUp(int key)
     return 0;
 }
 
-int MenuScreen::Update(GameApplication*)
+int MenuScreen::Update(GameApplication* app)
 {
     GuiManager* gui = OwnGui(painter);
     if (!gui)
         return 0;
     gui->Update();
 
+    const uint32_t oldX = cursorX;
+    const uint32_t oldY = cursorY;
     uint32_t step = 1;
     if (arrowsHeld != 0 && stopwatch) {
         const uint32_t now = uint32_t(stopwatch->TicksToMs(stopwatch->ElapsedTicks()));
@@ -365,6 +370,10 @@ int MenuScreen::Update(GameApplication*)
     if (downHeld)
         cursorY = cursorY >= uint32_t(SCREEN_H) - step ? uint32_t(SCREEN_H - 1) : cursorY + step;
     gui->StylusMove(int32_t(cursorX), int32_t(cursorY));
+    // The player sees where Enter will tap; the mouse in use is never moved under the hand.
+    if (app && (cursorX != oldX || cursorY != oldY) && !pointerMoved && !stylusHeld)
+        app->MovePointer(int(cursorX), int(cursorY));
+    pointerMoved = 0;
 
     RunOnlineRequests();
     return 0;
@@ -389,6 +398,7 @@ int MenuScreen::OnStylusDown(int x, int y)
     // to the cursor, which would otherwise drag a held press (a key of the keyboard) away.
     cursorX = uint32_t(std::clamp(x, 0, 239));
     cursorY = uint32_t(std::clamp(y, 0, 319));
+    stylusHeld = 1;
     FocusPageList();
     if (GuiManager* gui = OwnGui(painter))
         gui->StylusDown(x, y);
@@ -397,6 +407,7 @@ int MenuScreen::OnStylusDown(int x, int y)
 
 int MenuScreen::OnStylusUp(int x, int y)
 {
+    stylusHeld = 0;
     FocusPageList();
     if (GuiManager* gui = OwnGui(painter))
         gui->StylusUp(x, y);
@@ -407,10 +418,13 @@ int MenuScreen::OnStylusMove(int x, int y)
 {
     cursorX = uint32_t(x);
     cursorY = uint32_t(y);
+    pointerMoved = 1;
     if (GuiManager* gui = OwnGui(painter))
         gui->StylusMove(x, y);
     return 0;
 }
+
+int MenuScreen::OnPointerHover(int x, int y) { return OnStylusMove(x, y); }
 
 int32_t MenuScreen::OnExit(WidgetEvent*)
 {

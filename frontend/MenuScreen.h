@@ -58,11 +58,14 @@ public:
     int NextScreen() override { return nextScreen; }
     int OnSuspend() override { return 0; }
     int OnResume() override { return 0; }
-    // GUI update, the key-driven cursor, then a pending online request.
+    // GUI update, the key-driven cursor (the system pointer follows the keys' moves unless the
+    // mouse itself was used since the last update), then a pending online request.
     int Update(GameApplication* app) override;
     int OnStylusDown(int x, int y) override;
     int OnStylusUp(int x, int y) override;
     int OnStylusMove(int x, int y) override;
+    // The pointer is the cursor with or without a button: hover follows it.
+    int OnPointerHover(int x, int y) override;
 
     // Exit button: quit the program.
     int32_t OnExit(WidgetEvent* event);
@@ -242,4 +245,6 @@ public:
     uint8_t downHeld = 0;
     uint32_t lastArrowMs = 0;
     int32_t arrowsHeld = 0;
+    uint8_t stylusHeld = 0;     // between a stylus press and its release
+    uint8_t pointerMoved = 0;   // the mouse moved since the last update
 };

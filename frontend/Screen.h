@@ -38,4 +38,10 @@ public:
     virtual int OnStylusUp(int x, int y) = 0;
     // The stylus moved while touching.
     virtual int OnStylusMove(int x, int y) = 0;
+    // The mouse pointer moved without the stylus touching; nothing by default.
+    virtual int OnPointerHover(int x, int y)
+    {
+        (void)x, (void)y;
+        return 0;
+    }
 };

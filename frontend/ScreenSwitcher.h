@@ -37,6 +37,7 @@ public:
     void OnStylusDown(int x, int y) { current->OnStylusDown(x, y); }
     void OnStylusUp(int x, int y) { current->OnStylusUp(x, y); }
     void OnStylusMove(int x, int y) { current->OnStylusMove(x, y); }
+    void OnPointerHover(int x, int y) { current->OnPointerHover(x, y); }
     void OnSuspend() { current->OnSuspend(); }
     void OnResume() { current->OnResume(); }
 

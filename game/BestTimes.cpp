@@ -58,10 +58,11 @@ void BestTimes::Init()
     Select(nullptr);
 }
 
-void BestTimes::Shutdown()
+bool BestTimes::Shutdown()
 {
-    Save();
+    const bool saved = Save();
     Clear();
+    return saved;
 }
 
 RecordRead BestTimes::ReadRecord(StreamReader& reader)

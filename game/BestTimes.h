@@ -39,8 +39,8 @@ public:
 
     // Empties the table, loads "Records.dat" of the program folder, selects every entry.
     void Init();
-    // Saves, then destroys every entry and the selection.
-    void Shutdown();
+    // Saves, then destroys every entry and the selection: true when the file was written.
+    bool Shutdown();
 
     // Selects the entries of a level key sorted by time (an exchange sort, fastest first), or
     // with null every entry in storage order.

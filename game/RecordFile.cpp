@@ -8,6 +8,7 @@
 #include "game/AppContext.h"
 
 #include <bit>
+#include <cerrno>
 #include <string>
 
 VfsFolder* ContextRootFolder()
@@ -114,30 +115,34 @@ WideString FreeBackupName(VfsFolder& root, const char16_t* name)
     return WideString();
 }
 
-// Replaces the file name of root with the bytes: true when the new file is in place, otherwise
-// the old file is left as it was. With keepBackup the old disk file is first copied beside
-// itself, and nothing is replaced unless the copy was made.
-bool ReplaceFile(VfsFolder& root, const char16_t* name, const uint8_t* bytes, size_t size, bool keepBackup)
+// Replaces the file name of root with the bytes: 0 when the new file is in place, otherwise the
+// errno of the failure (EIO when there was none), and the old file is left as it was. With
+// keepBackup the old disk file is first copied beside itself, and nothing is replaced unless the
+// copy was made.
+int ReplaceFile(VfsFolder& root, const char16_t* name, const uint8_t* bytes, size_t size, bool keepBackup)
 {
+    auto failure = [] { return errno != 0 ? errno : EIO; };
+    errno = 0;
     const WideString path(name);
     VirtualFileSystem* owner = root.GetOwner();
     // Only a disk file is replaced; one inside an archive stays there in any case.
     if (keepBackup && owner && owner->DiskFileExists(path)) {
         WideString backup = FreeBackupName(root, name);
         if (backup.IsEmpty() || root.CopyFile(path, backup) != 0)
-            return false;
+            return failure();
     }
     StreamWriter* writer = root.OpenWrite(path, FILE_MODE_CREATE);
     if (!writer)
-        return false;
+        return failure();
     Stream* stream = writer->GetStream();
     if (size > uint32_t(INT32_MAX) || writer->Write(bytes, uint32_t(size)) != int32_t(size) || !stream
         || stream->Close() != 0) {
+        const int error = failure();
         Abandon(writer);
-        return false;
+        return error;
     }
     DeleteStreamWriter(writer);
-    return true;
+    return 0;
 }
 
 }
@@ -181,12 +186,15 @@ bool RecordFile::Save(VfsFolder* root)
 {
     if (!root)
         root = ContextRootFolder();
+    saveError = ENOENT;
     if (!root)
         return false;
     MemoryStream buffer;
     buffer.AllocateGrowable();
     StreamWriter writer(&buffer, true);
-    if (!SaveTo(writer) || !ReplaceFile(*root, fileName, buffer.begin, size_t(buffer.Tell()), needsBackup))
+    saveError = SaveTo(writer) ? ReplaceFile(*root, fileName, buffer.begin, size_t(buffer.Tell()), needsBackup)
+                               : ENOMEM;
+    if (saveError != 0)
         return false;
     needsBackup = false;
     return true;

@@ -34,6 +34,13 @@ public:
     bool SaveTo(StreamWriter& writer) const;
     // True when the last Load left part of the file behind, so the next Save keeps a backup.
     bool NeedsBackup() const { return needsBackup; }
+    // Why the last Save failed: an errno value (EIO when the system gave none), 0 after success.
+    int SaveError() const { return saveError; }
+    // The file's name in the program folder.
+    const char16_t* FileName() const { return fileName; }
+    // Writes what the table holds, so that equal tables give equal bytes: SaveTo unless the file
+    // holds parts that differ from save to save.
+    virtual bool WriteContent(StreamWriter& writer) const { return SaveTo(writer); }
     // Empties the table.
     virtual void Clear() = 0;
 
@@ -53,6 +60,7 @@ protected:
 private:
     const char16_t* fileName;
     bool needsBackup = false;
+    int saveError = 0;
 };
 
 // The root folder of the context's file system, or null.

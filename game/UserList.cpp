@@ -40,19 +40,21 @@ bool ReadProfile(StreamReader& reader, UserProfile& profile)
     return profile.ReadProgress(reader);
 }
 
-// The password field to store: sealed anew when the password is known, else the field that
-// could not be opened, else none.
-CountedText PasswordFieldToStore(const UserProfile& profile)
+// The password field to store: sealed anew when the password is known (or the clear password,
+// when not sealed), else the field that could not be opened, else none.
+CountedText PasswordFieldToStore(const UserProfile& profile, bool seal)
 {
     CountedText field;
+    if (profile.password.IsSet() && !seal)
+        return profile.password;
     if (profile.password.IsSet() && SealPassword(profile.password, field))
         return field;
     return profile.sealedPassword;
 }
 
-bool WriteProfile(StreamWriter& writer, const UserProfile& profile)
+bool WriteProfile(StreamWriter& writer, const UserProfile& profile, bool seal = true)
 {
-    CountedText field = PasswordFieldToStore(profile);
+    CountedText field = PasswordFieldToStore(profile, seal);
     const float volume = UserProfile::ClampVolume(profile.volume);
     bool ok = WriteField(writer, uint32_t(profile.index)) && WriteField(writer, volume)
         && WriteField(writer, profile.gameSound) && WriteField(writer, profile.menuSounds)
@@ -82,10 +84,11 @@ void UserList::Init()
     Load();
 }
 
-void UserList::Shutdown()
+bool UserList::Shutdown()
 {
-    Save();
+    const bool saved = Save();
     Clear();
+    return saved;
 }
 
 RecordRead UserList::ReadRecord(StreamReader& reader)
@@ -100,6 +103,15 @@ RecordRead UserList::ReadRecord(StreamReader& reader)
 }
 
 bool UserList::WriteRecord(StreamWriter& writer, uint32_t at) const { return WriteProfile(writer, *profiles[at]); }
+
+bool UserList::WriteContent(StreamWriter& writer) const
+{
+    for (uint32_t i = 0; i < count; i++) {
+        if (!WriteProfile(writer, *profiles[i], false))
+            return false;
+    }
+    return true;
+}
 
 bool UserList::SetCurrent(UserProfile* profile)
 {

@@ -21,8 +21,8 @@ public:
 
     // Empties the list, then loads "Users.dat" of the program folder.
     void Init();
-    // Saves, then destroys every profile.
-    void Shutdown();
+    // Saves, then destroys every profile: true when the file was written.
+    bool Shutdown();
 
     // The current profile, or null.
     UserProfile* Current() const { return current; }
@@ -54,6 +54,10 @@ public:
     void SetOnlineLogin(const char16_t* login);
     // Stores a copy of the password in the current profile; nothing without one.
     void SetOnlinePassword(const char16_t* password);
+
+    // The records as Save writes them, but with each password in the clear instead of sealed
+    // anew: equal lists give equal bytes. Never for a file.
+    bool WriteContent(StreamWriter& writer) const override;
 
 private:
     RecordRead ReadRecord(StreamReader& reader) override;

@@ -24,4 +24,6 @@ public:
     virtual void OnStylusMove(int x, int y) = 0;
     // The stylus was lifted.
     virtual void OnStylusUp(int x, int y) = 0;
+    // The mouse pointer moved to (x, y) without the stylus touching; nothing by default.
+    virtual void OnPointerHover(int x, int y) { (void)x, (void)y; }
 };

@@ -106,7 +106,10 @@ intptr_t AppWindowBase::HandleMessage(uint32_t message, uint32_t wParam, uint32_
         OnStylusDown(int(lParam & 0xFFFF), int(lParam >> 16));
         break;
     case WM_MOUSEMOVE:
-        OnStylusMove(int(lParam & 0xFFFF), int(lParam >> 16));
+        if (wParam & MK_LBUTTON)
+            OnStylusMove(int(lParam & 0xFFFF), int(lParam >> 16));
+        else
+            OnPointerHover(int(lParam & 0xFFFF), int(lParam >> 16));
         break;
     case WM_LBUTTONUP:
         OnStylusUp(int(lParam & 0xFFFF), int(lParam >> 16));

@@ -27,6 +27,9 @@ public:
     // Handles one message of the main window, then the default handling.
     intptr_t HandleMessage(uint32_t message, uint32_t wParam, uint32_t lParam);
 
+    // Moves the system pointer to screen pixel (x, y) of the main window, where it can be moved.
+    void MovePointer(int x, int y) { WarpAppPointer(windowHandle, x, y); }
+
     // The window class name "BRAMBLETON_FRAMEWORK_%08X" of the instance id.
     std::string ClassName() const;
 

@@ -115,6 +115,12 @@ void RaiseAppWindow(WindowHandle window)
         CurrentWindowBackend().RaiseWindow(window);
 }
 
+void WarpAppPointer(WindowHandle window, int x, int y)
+{
+    if (IsAppWindow(window))
+        CurrentWindowBackend().WarpPointer(window, x, y);
+}
+
 void PostAppMessage(WindowHandle window, uint32_t message, uint32_t wParam, uint32_t lParam)
 {
     if (IsAppWindow(window))

@@ -17,7 +17,7 @@ enum WindowMessage : uint32_t {
     WM_KEYDOWN,      // wParam: virtual-key code; lParam: KEY_REPEAT_FLAG when the key was already down
     WM_KEYUP,        // wParam: virtual-key code
     WM_LBUTTONDOWN,  // lParam: stylus x in the low 16 bits, y in the high 16 bits
-    WM_MOUSEMOVE,    // lParam: as WM_LBUTTONDOWN
+    WM_MOUSEMOVE,    // lParam: as WM_LBUTTONDOWN; wParam: MK_LBUTTON while the button is held
     WM_LBUTTONUP,    // lParam: as WM_LBUTTONDOWN
     WM_QUIT,         // ends the message loop; wParam: exit code
 };
@@ -25,6 +25,8 @@ enum WindowMessage : uint32_t {
 constexpr uint32_t WA_INACTIVE = 0;
 constexpr uint32_t WA_ACTIVE = 1;
 constexpr uint32_t KEY_REPEAT_FLAG = 1u << 30;
+// WM_MOUSEMOVE's wParam bit of a move with the left button (the stylus) held.
+constexpr uint32_t MK_LBUTTON = 0x0001;
 
 // Packs a stylus position into a message's lParam.
 inline uint32_t MakePointParam(int x, int y) { return uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16; }
@@ -49,6 +51,9 @@ bool IsAppWindow(WindowHandle window);
 bool IsAppWindowActive(WindowHandle window);
 // Restores and raises the window.
 void RaiseAppWindow(WindowHandle window);
+// Moves the system pointer to screen pixel (x, y) of the window, where the windowing system
+// allows it; the move comes back as no message.
+void WarpAppPointer(WindowHandle window, int x, int y);
 
 // Queues a message for the window; messages for windows that do not exist are dropped.
 void PostAppMessage(WindowHandle window, uint32_t message, uint32_t wParam, uint32_t lParam);

@@ -14,6 +14,8 @@ public:
     virtual void DestroyWindow(WindowHandle window) = 0;
     // Restores and raises the window.
     virtual void RaiseWindow(WindowHandle window) = 0;
+    // Moves the system pointer to screen pixel (x, y) of the window.
+    virtual void WarpPointer(WindowHandle window, int x, int y) = 0;
     // Posts the messages of the platform events that wait; when none waits, waits up to waitMs
     // milliseconds for one.
     virtual void PumpEvents(uint32_t waitMs) = 0;

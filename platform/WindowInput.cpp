@@ -34,11 +34,11 @@ void WindowInput::Key(int virtualKey, bool down, bool repeat)
     PostAppMessage(window, down ? WM_KEYDOWN : WM_KEYUP, uint32_t(virtualKey), 0);
 }
 
-void WindowInput::PostPoint(uint32_t message, int x, int y)
+void WindowInput::PostPoint(uint32_t message, int x, int y, uint32_t buttons)
 {
     lastX = std::clamp(x, 0, width - 1);
     lastY = std::clamp(y, 0, height - 1);
-    PostAppMessage(window, message, 0, MakePointParam(lastX, lastY));
+    PostAppMessage(window, message, buttons, MakePointParam(lastX, lastY));
 }
 
 void WindowInput::ButtonDown(int x, int y)
@@ -52,7 +52,36 @@ void WindowInput::ButtonDown(int x, int y)
 void WindowInput::Move(int x, int y)
 {
     if (held)
+        PostPoint(WM_MOUSEMOVE, x, y, MK_LBUTTON);
+    else if (!WarpEcho(std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1)))
         PostPoint(WM_MOUSEMOVE, x, y);
+}
+
+void WindowInput::Warped(int x, int y)
+{
+    if (warpCount == MAX_WARPS) {
+        std::copy(warpX + 1, warpX + MAX_WARPS, warpX);
+        std::copy(warpY + 1, warpY + MAX_WARPS, warpY);
+        warpCount--;
+    }
+    warpX[warpCount] = std::clamp(x, 0, width - 1);
+    warpY[warpCount] = std::clamp(y, 0, height - 1);
+    warpCount++;
+}
+
+bool WindowInput::WarpEcho(int x, int y)
+{
+    for (int i = 0; i < warpCount; i++) {
+        if (warpX[i] != x || warpY[i] != y)
+            continue;
+        // Echoes come in order: the warps before this one will not be echoed any more. This one
+        // stays, as one warp may be reported twice (entering the window, then moving in it).
+        std::copy(warpX + i, warpX + warpCount, warpX);
+        std::copy(warpY + i, warpY + warpCount, warpY);
+        warpCount -= i;
+        return true;
+    }
+    return false;
 }
 
 void WindowInput::ButtonUp(int x, int y)

@@ -1,8 +1,9 @@
 #pragma once
 // A window's raw input turned into its messages by the handheld's rules: activation is sent only
-// when it really changes (focus lost or minimised = inactive), the stylus is the left button and
-// moves are sent only while it is held, a held button is released when focus is lost, positions
-// are clamped to the screen, key repeats and keys without a code are dropped.
+// when it really changes (focus lost or minimised = inactive), the stylus is the left button (a
+// move while it is held carries MK_LBUTTON, a move without it is a hover), a held button is
+// released when focus is lost, positions are clamped to the screen, key repeats and keys without
+// a code are dropped, and the moves that only echo a warp of the pointer are dropped too.
 #include "platform/Window.h"
 
 class WindowInput {
@@ -20,6 +21,8 @@ public:
     void ButtonDown(int x, int y);
     // Pointer moved to a screen position.
     void Move(int x, int y);
+    // The program moved the pointer to a screen position: the move that reports it is not input.
+    void Warped(int x, int y);
     // Left button released at a screen position.
     void ButtonUp(int x, int y);
     // The window's close button, or a signal asking the program to end.
@@ -30,8 +33,13 @@ public:
     WindowHandle Window() const { return window; }
 
 private:
+    // Warps whose echo may still come; the oldest first.
+    static constexpr int MAX_WARPS = 8;
+
+    // True (and the warps before the one echoed forgotten) when (x, y) is a warp's echo.
+    bool WarpEcho(int x, int y);
     void SetState(bool newFocused, bool newMinimised);
-    void PostPoint(uint32_t message, int x, int y);
+    void PostPoint(uint32_t message, int x, int y, uint32_t buttons = 0);
 
     WindowHandle window;
     int width;
@@ -41,4 +49,7 @@ private:
     bool held = false;
     int lastX = 0;
     int lastY = 0;
+    int warpCount = 0;
+    int warpX[MAX_WARPS] = {};
+    int warpY[MAX_WARPS] = {};
 };

@@ -25,6 +25,8 @@ void HeadlessBackend::DestroyWindow(WindowHandle)
 
 void HeadlessBackend::RaiseWindow(WindowHandle) { raises++; }
 
+void HeadlessBackend::WarpPointer(WindowHandle, int x, int y) { warps.emplace_back(x, y); }
+
 void HeadlessBackend::PumpEvents(uint32_t waitMs)
 {
     if (waitMs == 0 || MessageWaiting())

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class HeadlessBackend : public WindowBackend {
@@ -36,6 +37,7 @@ public:
     int presents = 0;
     bool starved = false;
     bool displayOpen = false;
+    std::vector<std::pair<int, int>> warps; // the pointer warps, in screen pixels
     std::vector<uint16_t> presented; // the last presented frame
     int presentedWidth = 0;
     int presentedHeight = 0;
@@ -43,6 +45,7 @@ public:
     bool CreateWindow(WindowHandle window, const char16_t* title, int width, int height) override;
     void DestroyWindow(WindowHandle window) override;
     void RaiseWindow(WindowHandle window) override;
+    void WarpPointer(WindowHandle window, int x, int y) override;
     void PumpEvents(uint32_t waitMs) override;
     bool OpenDisplay(WindowHandle window, int width, int height) override;
     void Present(WindowHandle window, const uint16_t* pixels, int width, int height) override;

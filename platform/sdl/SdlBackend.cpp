@@ -65,6 +65,12 @@ public:
         }
     }
 
+    void WarpPointer(WindowHandle handle, int x, int y) override
+    {
+        if (Native* native = Find(handle))
+            WarpSdlPointer(native->window, native->input, native->width, native->height, x, y);
+    }
+
     void PumpEvents(uint32_t waitMs) override
     {
         if (!videoUp)

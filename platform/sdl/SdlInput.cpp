@@ -25,6 +25,27 @@ void AreaToScreen(const ScreenLayout& layout, int areaX, int areaY, int& screenX
     screenY = FloorDiv(areaY - layout.y, layout.scale);
 }
 
+void ScreenToArea(const ScreenLayout& layout, int screenX, int screenY, int& areaX, int& areaY)
+{
+    areaX = layout.x + screenX * layout.scale + layout.scale / 2;
+    areaY = layout.y + screenY * layout.scale + layout.scale / 2;
+}
+
+void WarpSdlPointer(SDL_Window* window, WindowInput& input, int width, int height, int x, int y)
+{
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    const ScreenLayout layout = FitScreen(windowWidth, windowHeight, width, height);
+    x = std::clamp(x, 0, layout.width - 1);
+    y = std::clamp(y, 0, layout.height - 1);
+    int areaX = 0;
+    int areaY = 0;
+    ScreenToArea(layout, x, y, areaX, areaY);
+    input.Warped(x, y);
+    SDL_WarpMouseInWindow(window, areaX, areaY);
+}
+
 int VirtualKeyFromSdl(SDL_Keycode key)
 {
     if (key >= SDLK_a && key <= SDLK_z)

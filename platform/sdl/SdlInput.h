@@ -18,6 +18,11 @@ struct ScreenLayout {
 ScreenLayout FitScreen(int areaWidth, int areaHeight, int width, int height);
 // The screen pixel under a point of the area (outside the screen when the point is; not clamped).
 void AreaToScreen(const ScreenLayout& layout, int areaX, int areaY, int& screenX, int& screenY);
+// The middle of a screen pixel in the area.
+void ScreenToArea(const ScreenLayout& layout, int screenX, int screenY, int& areaX, int& areaY);
+// Moves the pointer to screen pixel (x, y) of the window, whose screen is width x height pixels,
+// and tells its input to drop the move that echoes it.
+void WarpSdlPointer(SDL_Window* window, WindowInput& input, int width, int height, int x, int y);
 // The game's virtual-key code of an SDL key; 0 for a key the game has no code for.
 int VirtualKeyFromSdl(SDL_Keycode key);
 // Feeds one event of the window into its input (layout: the screen in window coordinates);

@@ -90,6 +90,11 @@ public:
         Add("stylus move " + Point(x, y));
         return 0;
     }
+    int OnPointerHover(int x, int y) override
+    {
+        Add("hover " + Point(x, y));
+        return 0;
+    }
 
     int code = SCREEN_STAY;
     int updates = 0;

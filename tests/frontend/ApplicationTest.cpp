@@ -255,6 +255,7 @@ TEST_F(AppTest, InputAndActivationReachTheCurrentScreen)
             input.ButtonDown(10, 20);
             input.Move(30, 300);
             input.ButtonUp(239, 319);
+            input.Move(5, 6); // no button held: a hover
             input.SetFocus(false);
             input.SetFocus(true);
         } else if (frame == 3) {
@@ -267,7 +268,7 @@ TEST_F(AppTest, InputAndActivationReachTheCurrentScreen)
         if (entry.rfind("game ", 0) == 0 && entry != "game draw" && entry != "game update")
             game.push_back(entry);
     EXPECT_THAT(game, ElementsAre("game enter", "game down 39", "game up 39", "game stylus down 10 20",
-                                  "game stylus move 30 300", "game stylus up 239 319", "game suspend",
+                                  "game stylus move 30 300", "game stylus up 239 319", "game hover 5 6", "game suspend",
                                   "game resume", "game leave"));
 }
 

@@ -3,6 +3,8 @@
 #include "tests/frontend/FrontendSupport.h"
 #include "tests/frontend/MenuFixture.h"
 
+#include "gui/ListBox.h"
+#include "tests/data/GameFolder.h"
 #include "tools/ImageWriter.h"
 
 #include <gmock/gmock.h>
@@ -54,21 +56,105 @@ bool MenuCanPlay(const TempFolder& folder)
 
 std::string Point(int32_t x, int32_t y) { return " " + std::to_string(x) + "," + std::to_string(y); }
 
+std::string Middle(const Widget* widget)
+{
+    return widget ? Point(widget->GetX() + widget->GetWidth() / 2, widget->GetY() + widget->GetHeight() / 2) : " none";
+}
+
+// Runs the menu's updates until no page slides.
+void Settle(MenuScreen& menu)
+{
+    for (int i = 0; i < 200 && GuiManager::GetInstance()->IsAnimating(); i++)
+        menu.Update(nullptr);
+}
+
+// The screen points that the keyboard journey goes to on the folder, as go: steps: the users page
+// button, the new player button, the play page button, the first level's row and the play
+// button, each where it shows once its page has slid in.
+std::vector<std::string> JourneyPoints(const TempFolder& folder)
+{
+    AppContext::Instance(true);
+    AppContext* ctx = AppContext::Instance();
+    *ctx->fileSystem = new VirtualFileSystem;
+    (*ctx->fileSystem)->Init(folder.Program().c_str());
+    std::vector<std::string> points;
+    {
+        MenuScreen menu;
+        menu.Enter();
+        auto pageButton = [&](uint32_t n) {
+            const Rect rect = menu.EntryRect(n);
+            return Point(rect.x + 115 / 2, rect.y + 14);
+        };
+        points.push_back(pageButton(2));
+        menu.ShowUsersPage(nullptr);
+        Settle(menu);
+        points.push_back(Middle(menu.newUserButton));
+        points.push_back(pageButton(0));
+        menu.ShowPlayPage(nullptr);
+        Settle(menu);
+        const ListBox* list = menu.levelList;
+        points.push_back(list ? Point(list->GetX() + list->GetWidth() / 3, list->GetY() + 2 + 8) : " none");
+        points.push_back(Middle(menu.playButton));
+        menu.Leave();
+    }
+    AppContext::Instance(true);
+    for (std::string& point : points)
+        point = "go:" + point.substr(1);
+    return points;
+}
+
+std::string WindowCheck(const std::string& arguments, int* status)
+{
+    return Shell("/usr/bin/python3 " + std::string(BRAMBLETON_SOURCE_DIR) + "/tests/frontend/window_check.py " + GAME +
+                     " " + arguments,
+                 status);
+}
+
 } // namespace
 
 TEST(GameWindow, OpensPlaysAndQuitsInARealWindow)
 {
-    TempFolder folder;
-    WriteMenuFolder(folder);
-    ASSERT_TRUE(MenuCanPlay(folder));
-    const std::string taps = Point(MenuLayout::BUTTON_X[BUTTON_PLAY] + 57, MenuLayout::BUTTON_Y[BUTTON_PLAY] + 14) +
+    // The play page button, then the play button: both clicked, or the second only hovered and
+    // tapped with Return where the pointer rests.
+    const std::string points = Point(MenuLayout::BUTTON_X[BUTTON_PLAY] + 57, MenuLayout::BUTTON_Y[BUTTON_PLAY] + 14) +
                Point(MenuLayout::PLAY_X + 57, MenuLayout::PAGE_Y + MenuLayout::PLAY_Y + 14);
+    for (const char* mode : {"", " hover"}) {
+        SCOPED_TRACE(mode);
+        TempFolder folder;
+        WriteMenuFolder(folder);
+        ASSERT_TRUE(MenuCanPlay(folder));
+        int status = 0;
+        EXPECT_EQ(WindowCheck(folder.disk.string() + mode + points, &status), "ok\n");
+        EXPECT_EQ(status, 0);
+    }
+}
+
+TEST(GameWindow, TheKeyboardAloneMakesARiderAndRidesWithThePointerFollowing)
+{
+    TempFolder folder;
+    std::filesystem::copy(GameFolder(), folder.disk, std::filesystem::copy_options::recursive);
+    for (const char* made : {"Users.dat", "Records.dat", "Replays"})
+        std::filesystem::remove_all(folder.disk / made);
+    const std::vector<std::string> points = JourneyPoints(folder);
+    ASSERT_EQ(points.size(), 5u);
+    for (const std::string& point : points)
+        ASSERT_EQ(point.find("none"), std::string::npos);
+    // Users page, new player, the name typed and ended with Return (the profile is on disk at
+    // once), play page, the first level, play, throttle, abort (the replay is written), quit.
+    const std::string steps = " " + points[0] + " " + points[1] + " type:rider key:Return has:Users.dat " + points[2] +
+                              " " + points[3] + " " + points[4] + " hold:Up:1.5 key:Escape has:Replays/LastReplay.rep" +
+                              " key:Escape";
     int status = 0;
-    std::string output = Shell("/usr/bin/python3 " + std::string(BRAMBLETON_SOURCE_DIR) +
-                                   "/tests/frontend/window_check.py " + GAME + " " + folder.disk.string() + taps,
-                               &status);
-    EXPECT_EQ(output, "ok\n");
+    EXPECT_EQ(WindowCheck(folder.disk.string() + " keys" + steps, &status), "ok\n");
     EXPECT_EQ(status, 0);
+    const std::vector<uint8_t> users = [&] {
+        std::ifstream in(folder.disk / "Users.dat", std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    // The one profile's name, at offset 54 in UTF-16 with its NUL (length 6 at offset 14).
+    ASSERT_GE(users.size(), 66u);
+    EXPECT_EQ(users[14], 6);
+    EXPECT_EQ(std::string(users.begin() + 54, users.begin() + 66), std::string("r\0i\0d\0e\0r\0\0\0", 12));
 }
 
 TEST(GameWindow, WithoutADisplayTheGameSaysSoAndExitsWithOne)

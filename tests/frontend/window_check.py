@@ -6,6 +6,15 @@
       Xvfb and checks the menu's pixels in a dump of its window. Given screen points, it taps
       each in turn (the play page button, then the play button) and aborts the run that starts
       (Escape). It quits (Escape) and prints "ok", or the first thing that went wrong
+  window_check.py GAME FOLDER hover X,Y X,Y
+      the same menu; taps the first point (the play page button), moves the pointer over the
+      second (the play button) without a click and presses Return: the run that starts is
+      aborted (Escape), and its replay must be written
+  window_check.py GAME FOLDER keys STEP ...
+      the game on FOLDER as it is (no pixel check), worked with the keyboard alone. Steps:
+      go:X,Y (arrow keys until the pointer, which follows the menu's cursor, is over screen point
+      X,Y, then Return), type:TEXT, hold:KEY:SECONDS, key:KEY, wait:SECONDS, has:FILE (a file of
+      FOLDER exists now)
 """
 import os
 import shutil
@@ -75,9 +84,80 @@ def near(a, b):
     return all(abs(p - q) <= 8 for p, q in zip(a, b))
 
 
+def pointer(env, window, scale=2):
+    """The screen pixel under the pointer, from its place on the X screen."""
+    def shell(command, *args):
+        values = {}
+        for line in x(env, "xdotool", command, "--shell", *args).decode().split("\n"):
+            if "=" in line:
+                key, value = line.split("=", 1)
+                values[key] = value
+        return values
+    where = shell("getmouselocation")
+    origin = shell("getwindowgeometry", window)
+    return ((int(where["X"]) - int(origin["X"])) // scale, (int(where["Y"]) - int(origin["Y"])) // scale)
+
+
+def hold(env, key, seconds):
+    x(env, "xdotool", "keydown", key)
+    time.sleep(seconds)
+    x(env, "xdotool", "keyup", key)
+
+
+def go(env, window, target):
+    """Moves the menu's cursor with the arrow keys until the pointer is over target."""
+    for _ in range(60):
+        px, py = pointer(env, window)
+        dx, dy = target[0] - px, target[1] - py
+        if abs(dx) <= 2 and abs(dy) <= 2:
+            return
+        if abs(dx) >= abs(dy):
+            key, distance = ("Right" if dx > 0 else "Left"), abs(dx)
+        else:
+            key, distance = ("Down" if dy > 0 else "Up"), abs(dy)
+        hold(env, key, min(0.4, 0.02 + distance / 400.0))
+        time.sleep(0.1)
+    fail("the pointer did not follow the cursor to %s: it is at %s" % (target, pointer(env, window)))
+
+
+def keys_journey(env, window, folder, steps):
+    # The pointer leaves the window at its bottom right corner, and the cursor with it: only the
+    # keys can bring the pointer back over the menu.
+    x(env, "xdotool", "mousemove", "790", "790")
+    time.sleep(0.3)
+    hold(env, "Left", 0.1)
+    time.sleep(0.2)
+    px, py = pointer(env, window)
+    if not (150 < px < 239 and 300 < py < 320):
+        fail("the pointer did not jump to the cursor: it is at %s" % ((px, py),))
+    for step in steps:
+        kind, _, rest = step.partition(":")
+        if kind == "go":
+            go(env, window, tuple(int(v) for v in rest.split(",")))
+            x(env, "xdotool", "key", "Return")
+            time.sleep(1)
+        elif kind == "type":
+            x(env, "xdotool", "type", "--delay", "50", rest)
+        elif kind == "hold":
+            key, seconds = rest.split(":")
+            hold(env, key, float(seconds))
+        elif kind == "key":
+            x(env, "xdotool", "key", rest)
+            time.sleep(1)
+        elif kind == "wait":
+            time.sleep(float(rest))
+        elif kind == "has":
+            if not os.path.exists(os.path.join(folder, rest)):
+                fail("no %s after %s" % (rest, step))
+        else:
+            fail("unknown step " + step)
+
+
 def main():
     game, folder = sys.argv[1], sys.argv[2]
-    taps = [tuple(int(v) for v in point.split(",")) for point in sys.argv[3:]]
+    mode = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] in ("hover", "keys") else "taps"
+    args = sys.argv[4:] if mode != "taps" else sys.argv[3:]
+    taps = [tuple(int(v) for v in point.split(",")) for point in args] if mode != "keys" else []
     copy = os.path.join(folder, "brambleton")
     shutil.copy(game, copy)
     server, display = start_xvfb()
@@ -91,6 +171,15 @@ def main():
     process = subprocess.Popen([copy], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         window = x(env, "xdotool", "search", "--sync", "--name", "^Brambleton$").split()[0].decode()
+        if mode == "keys":
+            time.sleep(2)  # the menu is built
+            x(env, "xdotool", "windowfocus", "--sync", window)
+            keys_journey(env, window, folder, args)
+            code = process.wait(timeout=STEP)
+            if code != 0:
+                fail("the game ended with %d: %s" % (code, process.stderr.read().decode(errors="replace")))
+            print("ok")
+            return
         # The test's stand-ins: the background, the top and bottom bars and a page button.
         probes = [((100, 100), rgb565_rgb(20, 40, 200)), ((230, 26), rgb565_rgb(200, 20, 20)),
                   ((2, 319), rgb565_rgb(20, 200, 20)), ((6, 233), rgb565_rgb(0, 240, 240))]
@@ -109,8 +198,13 @@ def main():
         x(env, "xdotool", "windowfocus", "--sync", window)
         # The play page, its play button, abort the run, quit: each in frames of their own.
         if taps:
-            for sx, sy in taps:
-                x(env, "xdotool", "mousemove", "--window", window, str(sx * 2), str(sy * 2), "click", "1")
+            for n, (sx, sy) in enumerate(taps):
+                x(env, "xdotool", "mousemove", "--window", window, str(sx * 2), str(sy * 2))
+                time.sleep(0.3)
+                if mode == "hover" and n == len(taps) - 1:
+                    x(env, "xdotool", "key", "Return")  # the pointer rests there: Return taps it
+                else:
+                    x(env, "xdotool", "click", "1")
                 time.sleep(1)
             x(env, "xdotool", "key", "Escape")
             time.sleep(1)

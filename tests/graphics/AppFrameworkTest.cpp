@@ -119,11 +119,13 @@ TEST_F(FrameworkTest, StylusPositionsArriveAsUnsignedWordsClampedByTheInput)
     app.onFrame = [&](TestApp& a) {
         if (a.frames == 1) {
             PostAppMessage(a.windowHandle, WM_LBUTTONDOWN, 0, MakePointParam(239, 319));
-            PostAppMessage(a.windowHandle, WM_MOUSEMOVE, 0, 0xFFFFFFFFu);
+            PostAppMessage(a.windowHandle, WM_MOUSEMOVE, MK_LBUTTON, 0xFFFFFFFFu);
             PostAppMessage(a.windowHandle, WM_LBUTTONUP, 0, MakePointParam(0, 0));
             headless.Input().ButtonDown(5, 6);
             headless.Input().Move(-20, -1); // dragged past the left and top edges
             headless.Input().ButtonUp(-20, 400);
+            PostAppMessage(a.windowHandle, WM_MOUSEMOVE, 0, MakePointParam(7, 8));
+            headless.Input().Move(300, 9); // no button: a hover, clamped as well
         } else {
             a.Quit();
         }
@@ -131,7 +133,7 @@ TEST_F(FrameworkTest, StylusPositionsArriveAsUnsignedWordsClampedByTheInput)
     EXPECT_EQ(app.Run(), 1);
     EXPECT_THAT(app.log, ElementsAre("initialize", "stylus down 239 319", "stylus move 65535 65535",
                                      "stylus up 0 0", "stylus down 5 6", "stylus move 0 0", "stylus up 0 319",
-                                     "shutdown"));
+                                     "hover 7 8", "hover 239 9", "shutdown"));
 }
 
 TEST_F(FrameworkTest, NoFramesNorSleepsWhileInactive)

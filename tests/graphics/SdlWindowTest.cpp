@@ -300,6 +300,8 @@ TEST(SdlWindow, ShowsThePatternAndTakesKeysAndStylus)
         waitpid(child, nullptr, 0);
     }
     ASSERT_TRUE(ready) << "the window application did not start";
+    // The pointer may rest over the new window: a hover, not the stylus.
+    std::erase_if(early, [](const std::string& entry) { return entry.rfind("hover ", 0) == 0; });
     EXPECT_THAT(early, ::testing::ElementsAre("initialize", "drawn"));
 
     int status = 0;
@@ -341,7 +343,10 @@ TEST(SdlWindow, ShowsThePatternAndTakesKeysAndStylus)
     EXPECT_EQ(status, 0);
     std::vector<std::string> stylus;
     ASSERT_TRUE(reader.WaitFor("stylus up 30 40", &stylus));
-    ASSERT_FALSE(stylus.empty());
+    // The move before the press has no button held: a hover.
+    ASSERT_GE(stylus.size(), 2u);
+    EXPECT_EQ(stylus.front(), "hover 10 20");
+    stylus.erase(stylus.begin());
     EXPECT_EQ(stylus.front(), "stylus down 10 20");
     for (size_t i = 1; i < stylus.size(); i++)
         EXPECT_EQ(stylus[i].rfind("stylus move ", 0), 0u) << stylus[i];

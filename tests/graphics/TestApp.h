@@ -34,6 +34,7 @@ public:
     void OnStylusDown(int x, int y) override { Log("stylus down " + Point(x, y)); }
     void OnStylusMove(int x, int y) override { Log("stylus move " + Point(x, y)); }
     void OnStylusUp(int x, int y) override { Log("stylus up " + Point(x, y)); }
+    void OnPointerHover(int x, int y) override { Log("hover " + Point(x, y)); }
     int OnFrame() override
     {
         frames++;

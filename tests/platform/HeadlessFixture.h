@@ -69,7 +69,7 @@ protected:
             snprintf(line, sizeof line, "press %d %d", x, y);
             break;
         case WM_MOUSEMOVE:
-            snprintf(line, sizeof line, "move %d %d", x, y);
+            snprintf(line, sizeof line, "%s %d %d", wParam & MK_LBUTTON ? "move" : "hover", x, y);
             break;
         case WM_LBUTTONUP:
             snprintf(line, sizeof line, "release %d %d", x, y);

@@ -137,8 +137,36 @@ TEST_F(SdlEvents, BecomeTheHandheldsMessages)
     };
     for (const SDL_Event& event : events)
         TranslateSdlEvent(event, input, layout);
-    EXPECT_THAT(Drain(), ElementsAre("down 37", "up 37", "press 10 20", "move 0 0", "move 239 319",
+    EXPECT_THAT(Drain(), ElementsAre("down 37", "up 37", "hover 50 50", "press 10 20", "move 0 0", "move 239 319",
                                      "release 239 319", "activate 0", "activate 1", "close", "destroy"));
+}
+
+TEST(SdlPointer, AWarpLandsInTheMiddleOfTheScreenPixelItAimsAt)
+{
+    struct Case {
+        int areaWidth, areaHeight;
+        int screenX, screenY;
+        int areaX, areaY;
+    };
+    const Case cases[] = {
+        {480, 640, 0, 0, 1, 1},
+        {480, 640, 239, 319, 479, 639},
+        {240, 320, 120, 160, 120, 160},      // scale 1
+        {800, 700, 10, 20, 160 + 21, 30 + 41}, // scale 2, centred: 160 and 30 pixels of border
+        {1000, 1000, 5, 5, 140 + 16, 20 + 16}, // scale 3
+    };
+    for (const Case& c : cases) {
+        const ScreenLayout layout = FitScreen(c.areaWidth, c.areaHeight, 240, 320);
+        int areaX = 0, areaY = 0;
+        ScreenToArea(layout, c.screenX, c.screenY, areaX, areaY);
+        EXPECT_EQ(areaX, c.areaX) << c.areaWidth;
+        EXPECT_EQ(areaY, c.areaY) << c.areaWidth;
+        // The echo of the warp comes back as the same screen pixel.
+        int screenX = -1, screenY = -1;
+        AreaToScreen(layout, areaX, areaY, screenX, screenY);
+        EXPECT_EQ(screenX, c.screenX);
+        EXPECT_EQ(screenY, c.screenY);
+    }
 }
 
 TEST_F(SdlEvents, LostPictureAsksForARedraw)

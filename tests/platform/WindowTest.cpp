@@ -77,7 +77,7 @@ TEST_F(WindowInputRules, StylusIsTheHeldLeftButtonClampedToTheScreen)
 {
     MakeWindow();
     WindowInput& input = headless.Input();
-    input.Move(5, 5);            // not held: nothing
+    input.Move(5, 5);            // not held: a hover
     input.ButtonUp(5, 5);        // not held: nothing
     input.ButtonDown(10, 20);
     input.ButtonDown(11, 21);    // already held
@@ -85,7 +85,52 @@ TEST_F(WindowInputRules, StylusIsTheHeldLeftButtonClampedToTheScreen)
     input.Move(500, 70000);      // past the bottom right
     input.ButtonUp(239, 319);
     input.Move(1, 1);
-    EXPECT_THAT(Drain(), ElementsAre("press 10 20", "move 0 0", "move 239 319", "release 239 319"));
+    input.Move(-1, 400);         // hovers are clamped too
+    EXPECT_THAT(Drain(), ElementsAre("hover 5 5", "press 10 20", "move 0 0", "move 239 319", "release 239 319",
+                                     "hover 1 1", "hover 0 319"));
+}
+
+TEST_F(WindowInputRules, TheMovesThatEchoAWarpAreDroppedInTheirOrder)
+{
+    MakeWindow();
+    WindowInput& input = headless.Input();
+    struct Case {
+        std::vector<std::pair<int, int>> warps;
+        std::vector<std::pair<int, int>> moves;
+        std::vector<std::string> posted;
+    };
+    const Case cases[] = {
+        // Echoes are dropped (the last warp's may come twice); a move elsewhere is input.
+        {{{10, 10}, {11, 10}}, {{10, 10}, {11, 10}, {11, 10}, {12, 10}}, {"hover 12 10"}},
+        // Once a later warp was echoed, an earlier one's place is input again.
+        {{{15, 15}, {16, 15}}, {{16, 15}, {15, 15}}, {"hover 15 15"}},
+        // A late echo of the second warp: the first will not be echoed any more.
+        {{{20, 20}, {21, 20}, {22, 20}}, {{21, 20}, {20, 20}, {22, 20}}, {"hover 20 20"}},
+        // The user's own move between echoes is input.
+        {{{30, 30}}, {{31, 30}, {30, 30}}, {"hover 31 30"}},
+        // A held button drags: no move of a drag is taken for an echo.
+        {{{40, 40}}, {{-1, -1}, {40, 40}}, {"press 40 40", "move 40 40", "release 40 40"}},
+        // Warps past the screen are kept clamped, as their echoes are.
+        {{{-5, 900}}, {{0, 319}}, {}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [x, y] : c.warps)
+            input.Warped(x, y);
+        for (const auto& [x, y] : c.moves) {
+            if (x < 0) {
+                input.ButtonDown(40, 40);
+                continue;
+            }
+            input.Move(x, y);
+        }
+        if (input.Held())
+            input.ButtonUp(40, 40);
+        EXPECT_EQ(Drain(), c.posted);
+        // Forget what is left of this case's warps.
+        for (const auto& [x, y] : c.warps)
+            input.Move(x, y);
+        Drain();
+    }
 }
 
 TEST_F(WindowInputRules, HeldButtonIsReleasedWhenFocusIsLost)

@@ -1,0 +1,38 @@
+#pragma once
+// Keeps the file of a table ("Users.dat", "Records.dat") in step with the table in memory, so that
+// a crash loses nothing: a change is written at once; a change while the stylus is held (a dragged
+// slider) at most once a second, and at once when the drag ends. A failed write is reported on
+// stderr with the file's name and reason, leaves the old file as it was, and is tried again at
+// the next change and at the shut-down save.
+#include <cstdint>
+#include <vector>
+
+class RecordFile;
+
+class TableKeeper {
+public:
+    // The shortest time between two writes of one stream of changes.
+    static constexpr uint32_t STREAM_PERIOD_MS = 1000;
+
+    explicit TableKeeper(RecordFile& table) : table(table) {}
+
+    // Takes what the table holds now as what its file holds (right after loading it).
+    void Baseline();
+    // Writes the file when the table changed since the last write and nothing holds it back:
+    // false only when a write was tried and failed. nowMs: a millisecond clock; streaming: the
+    // change may be one of a stream.
+    bool Check(uint32_t nowMs, bool streaming);
+    // Reports a failed save of the table (Save or Shutdown gave false) on stderr.
+    void ReportFailure() const;
+
+private:
+    // What the table holds, as comparable bytes; false when it cannot be written out.
+    bool Content(std::vector<uint8_t>& bytes) const;
+
+    RecordFile& table;
+    std::vector<uint8_t> saved;   // what the file holds
+    std::vector<uint8_t> failed;  // what a failed write tried to put there
+    bool haveFailed = false;
+    uint32_t lastWriteMs = 0;
+    bool wrote = false;
+};

@@ -1,0 +1,229 @@
+// The profiles' file kept in step with the list: written at each change, a stream of changes at
+// most once a second, and a write that the system refuses reported, the old file kept whole and
+// written at the next change or at shut-down once the obstacle is gone.
+#include "frontend/TableKeeper.h"
+
+#include "foundation/VirtualFileSystem.h"
+#include "game/AppContext.h"
+#include "game/UserList.h"
+#include "tests/support/TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files larger than limit bytes cannot be written while it lives (root is refused too).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit smaller = saved;
+        smaller.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &smaller);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+// What the code writes to stderr while it lives, through a pipe (a file would be refused by the
+// size limit too).
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        fflush(stderr);
+        saved = dup(2);
+        if (pipe(fds) == 0)
+            dup2(fds[1], 2);
+    }
+    ~StderrCapture() { Restore(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    // Ends the capture: what was written.
+    std::string Text()
+    {
+        Restore();
+        std::string text;
+        char chunk[512];
+        ssize_t n;
+        while ((n = read(fds[0], chunk, sizeof chunk)) > 0)
+            text.append(chunk, size_t(n));
+        return text;
+    }
+
+private:
+    void Restore()
+    {
+        if (saved < 0)
+            return;
+        fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        close(fds[1]);
+        saved = -1;
+    }
+    int saved = -1;
+    int fds[2] = {-1, -1};
+};
+
+class TableKeeperTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppContext::Instance(true);
+        VirtualFileSystem** cell = AppContext::Instance()->fileSystem;
+        *cell = new VirtualFileSystem;
+        (*cell)->Init(folder.Program().c_str());
+    }
+    void TearDown() override { AppContext::Instance(true); }
+
+    std::vector<uint8_t> File() const
+    {
+        std::ifstream in(folder.Disk("Users.dat"), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The volume and the practice byte of the first record on disk, read by the layout.
+    float VolumeOnDisk() const
+    {
+        const std::vector<uint8_t> bytes = File();
+        if (bytes.size() < 8)
+            return -1;
+        return std::bit_cast<float>(uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16
+                                    | uint32_t(bytes[7]) << 24);
+    }
+    int PracticeOnDisk() const
+    {
+        const std::vector<uint8_t> bytes = File();
+        return bytes.size() > 12 ? bytes[12] : -1;
+    }
+    // Everything in the folder.
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.disk))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // A check whose write the system refuses: reported on stderr with the file's name and the
+    // reason, and the folder stays as it was (the old file whole, no temporary left behind).
+    void ExpectRefused(TableKeeper& keeper, uint32_t nowMs)
+    {
+        const std::vector<std::string> names = Names();
+        const std::vector<uint8_t> old = File();
+        FileSizeLimit limit(8);
+        StderrCapture failure;
+        EXPECT_FALSE(keeper.Check(nowMs, false));
+        EXPECT_THAT(failure.Text(), ::testing::HasSubstr("cannot save Users.dat: File too large"));
+        EXPECT_EQ(File(), old);
+        EXPECT_EQ(Names(), names);
+    }
+
+    TempFolder folder;
+    UserList users;
+};
+
+} // namespace
+
+TEST_F(TableKeeperTest, AChangeIsWrittenAtOnceAStreamAtMostOnceASecond)
+{
+    TableKeeper keeper(users);
+    keeper.Baseline();
+    UserProfile* rider = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        uint32_t nowMs;
+        bool streaming;
+        float volumeOnDisk;  // -1: no file
+        int practiceOnDisk;
+    };
+    const Step steps[] = {
+        {"nothing changed: no file", [] {}, 0, false, -1, -1},
+        {"a new profile", [&] { rider = users.Add(UserList::NewUser(u"rider")); }, 10, false, 1.0f, 0},
+        {"a drag starts", [&] { rider->volume = 0.5f; }, 20, true, 1.0f, 0},
+        {"the drag goes on", [&] { rider->volume = 0.25f; }, 1009, true, 1.0f, 0},
+        {"a second after the last write", [&] { rider->volume = 0.125f; }, 1010, true, 0.125f, 0},
+        {"held back again", [&] { rider->volume = 0.75f; }, 1500, true, 0.125f, 0},
+        {"the drag ended", [] {}, 1510, false, 0.75f, 0},
+        {"a tap right after", [&] { rider->practiceMode = 1; }, 1520, false, 0.75f, 1},
+        {"unchanged while held", [] {}, 5000, true, 0.75f, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_TRUE(keeper.Check(step.nowMs, step.streaming));
+        EXPECT_EQ(VolumeOnDisk(), step.volumeOnDisk);
+        EXPECT_EQ(PracticeOnDisk(), step.practiceOnDisk);
+    }
+    // What a save of the list writes, byte for byte.
+    const std::vector<uint8_t> kept = File();
+    ASSERT_TRUE(users.Save());
+    EXPECT_EQ(File(), kept);
+}
+
+TEST_F(TableKeeperTest, ARefusedWriteIsReportedKeepsTheOldFileAndIsTriedAgainAtTheNextChange)
+{
+    UserProfile* rider = users.Add(UserList::NewUser(u"rider"));
+    ASSERT_TRUE(users.Save());
+    TableKeeper keeper(users);
+    keeper.Baseline();
+
+    rider->volume = 0.5f;
+    ExpectRefused(keeper, 0);
+    {
+        // The same content is not tried again at every check.
+        StderrCapture quiet;
+        EXPECT_TRUE(keeper.Check(10, false));
+        EXPECT_EQ(quiet.Text(), "");
+    }
+    // The obstacle is gone: the next change writes everything.
+    rider->practiceMode = 1;
+    EXPECT_TRUE(keeper.Check(20, false));
+    EXPECT_EQ(VolumeOnDisk(), 0.5f);
+    EXPECT_EQ(PracticeOnDisk(), 1);
+
+    // A shut-down save that is refused says so.
+    rider->volume = 0.25f;
+    {
+        FileSizeLimit limit(8);
+        EXPECT_FALSE(users.Shutdown());
+        EXPECT_EQ(users.SaveError(), EFBIG);
+    }
+    UserList reread;
+    reread.Load();
+    ASSERT_EQ(reread.Count(), 1u);
+    EXPECT_EQ(reread.At(0)->volume, 0.5f);
+}
+
+TEST_F(TableKeeperTest, TheShutDownSaveWritesWhatARefusedWriteLeftBehind)
+{
+    UserProfile* rider = users.Add(UserList::NewUser(u"rider"));
+    TableKeeper keeper(users);
+    keeper.Baseline();
+    rider->volume = 0.25f;
+    ExpectRefused(keeper, 0);
+    EXPECT_TRUE(users.Shutdown());
+    EXPECT_EQ(users.SaveError(), 0);
+    EXPECT_EQ(VolumeOnDisk(), 0.25f);
+}
