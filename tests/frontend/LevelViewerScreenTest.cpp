@@ -199,6 +199,18 @@ TEST_F(LevelViewer, InsertAndDeleteRebuildOneScaleLargerOrSmaller)
         EXPECT_EQ(viewer.direction, LevelViewerScreen::DIRECTION_NONE);
         EXPECT_EQ(viewer.NextScreen(), SCREEN_STAY);
     }
+    // Down through scale 0 to a mirrored world and back: every frame still draws.
+    for (int i = 0; i < 27; i++) {
+        viewer.OnKeyDown(46);
+        Frames(1);
+    }
+    EXPECT_EQ(viewer.scene->scale, -3);
+    for (int i = 0; i < 27; i++) {
+        viewer.OnKeyDown(45);
+        Frames(1);
+    }
+    EXPECT_EQ(viewer.scene->scale, 24);
+    EXPECT_TRUE(viewer.HasLevel());
 }
 
 TEST_F(LevelViewer, KeysTwentyFourAndNinetyOneEndIt)
