@@ -40,6 +40,7 @@ int32_t FileStream::Tell()
     return at < 0 ? -1 : int32_t(uint32_t(at));
 }
 
+// Absolute, as its name, MemoryStream and every caller take it; never a move from the current position.
 int32_t FileStream::SetPosition(int32_t offset) { return Seek(offset, STREAM_SEEK_BEGIN); }
 
 uint32_t FileStream::GetSize()

@@ -76,8 +76,7 @@ int32_t TrigTables::Read(StreamReader& reader)
     ok = ok && readBlock(sineCount * 2);
     for (uint32_t i = 0; ok && i < sineCount; i++)
         acosTable[i] = u16(i);
-    uint8_t extra;
-    if (!ok || reader.ReadByte(&extra) == 0) { // too short, or longer than one table file
+    if (!ok) { // a short file; bytes after the four tables are left unread
         FreeTables();
         return IO_ERR_INVALID;
     }

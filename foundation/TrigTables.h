@@ -40,8 +40,8 @@ public:
     bool HasTables() const { return !sineTable.empty(); }
     // Computes the four tables: 0.
     int32_t Build();
-    // Reads the four tables: 0, or IO_ERR_INVALID (no tables then) when the data is not exactly
-    // one table file.
+    // Reads the four tables: 0, or IO_ERR_INVALID (no tables then) when the data ends before
+    // them; bytes after them are not read.
     int32_t Read(StreamReader& reader);
     // Reads the table file at path in folder: as Read, or IO_ERR_MISSING when it is not there.
     int32_t Load(VfsFolder* folder, const WideString& path);

@@ -43,9 +43,9 @@ enum : uint32_t {
 const char16_t CONNECTING[] = u"Connecting...";
 const char16_t CONNECT_FAILED[] = u"Connecting... Failed";
 const char16_t CONNECTED[] = u"Connecting... OK";
-const char16_t LOGGING_IN[] = u"Connecting... OK\nLoggin in...";
-const char16_t LOGGED_IN[] = u"Connecting... OK\nLoggin in...OK";
-const char16_t LOGIN_FAILED[] = u"Connecting... OK\nLoggin in...Failed\n";
+const char16_t LOGGING_IN[] = u"Connecting... OK\nLogging in...";
+const char16_t LOGGED_IN[] = u"Connecting... OK\nLogging in...OK";
+const char16_t LOGIN_FAILED[] = u"Connecting... OK\nLogging in...Failed\n";
 const char16_t SENDING[] = u"Connecting... OK\nSending replay...";
 const char16_t SENT[] = u"Connecting... OK\nSending replay...OK";
 const char16_t SEND_FAILED[] = u"Connecting... OK\nSending replay...Failed";

@@ -208,9 +208,11 @@ int32_t MenuScreen::FillLevelList()
         progress->levelsDone = session.LevelCount() - 1u;
     const bool numbered = progress && session.levelList && PackIsNumbered(session.currentPack);
     for (uint32_t j = 0; session.levelList && j < session.LevelCount() && progress && j <= progress->levelsDone; j++) {
-        std::u16string text = numbered ? Decimal("%.2d ", int32_t(j + 1)) : std::u16string();
+        // An untitled level shows its file name alone, without the number.
         const std::u16string title = session.LevelTitle(int32_t(j));
-        text += title.empty() ? (*session.levelList)[j] : title;
+        std::u16string text = title.empty() ? (*session.levelList)[j]
+                              : numbered    ? Decimal("%.2d ", int32_t(j + 1)) + title
+                                            : title;
         if (progress->FindSkipped(session, int32_t(j)) != -1)
             text += u"(X)";
         activeList->AddItem(WideString(text));

@@ -31,6 +31,8 @@ constexpr uint32_t SESSION_NAME_MAX = 99;
 // The pack of the levels lying directly in "Maps".
 inline constexpr char16_t USER_LEVELS_PACK[] = u".UserLevels.";
 inline constexpr char16_t LAST_REPLAY_PATH[] = u"Replays\\LastReplay.rep";
+// The level viewer's own level; it lies in "Maps" but belongs to no pack.
+inline constexpr char16_t VIEWER_LEVEL_PATH[] = u"Maps\\Viewer01.lev";
 
 // Tick timing.
 constexpr float RATE_WINDOW_MS = 1000;
@@ -161,7 +163,8 @@ public:
     void ListImagePacks(std::optional<NameList>& list) const;
     // The ".rep" files of "Replays".
     void ListReplays(std::optional<NameList>& list) const;
-    // The ".lev" files of a pack as paths from the root; returns the length of the folder prefix.
+    // The ".lev" files of a pack as paths from the root (the viewer's level is left out of the
+    // loose levels); returns the length of the folder prefix.
     int32_t ListLevels(std::optional<NameList>& list, const char16_t* pack) const;
     // The users' names, in the list's order.
     void ListUsers(std::optional<NameList>& list) const;

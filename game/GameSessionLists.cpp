@@ -36,8 +36,9 @@ void AddSubfolders(const VfsFolder* folder, std::optional<NameList>& list)
 }
 
 // One entry per file with the extension (full paths from the root when asked) whose name the
-// session can hold; the list is made by its first entry.
-void AddFiles(const VfsFolder* folder, std::u16string_view extension, bool fullPaths, std::optional<NameList>& list)
+// session can hold, except the one full path left out; the list is made by its first entry.
+void AddFiles(const VfsFolder* folder, std::u16string_view extension, bool fullPaths, std::optional<NameList>& list,
+              std::u16string_view leftOut = {})
 {
     FileList* files = folder->GetFiles();
     for (FileList::Node* node = files ? files->head : nullptr; node; node = node->next) {
@@ -45,7 +46,7 @@ void AddFiles(const VfsFolder* folder, std::u16string_view extension, bool fullP
         if (!HasExtension(file->name.View(), extension))
             continue;
         std::u16string entry(fullPaths ? file->GetFullPath().View() : file->name.View());
-        if (!GameSession::FitsName(entry))
+        if (!GameSession::FitsName(entry) || (!leftOut.empty() && entry == leftOut))
             continue;
         if (!list)
             list.emplace();
@@ -85,8 +86,9 @@ int32_t GameSession::ListLevels(std::optional<NameList>& list, const char16_t* p
     const VfsFolder* folder = !maps ? nullptr : loose ? maps
                                 : IsSafePathComponent(name) ? maps->FindFolder(WideString(name))
                                                             : nullptr;
+    // The viewer's level is no user level: left out, it shifts no stored level number.
     if (folder)
-        AddFiles(folder, LEVEL_EXTENSION, true, list);
+        AddFiles(folder, LEVEL_EXTENSION, true, list, loose ? std::u16string_view(VIEWER_LEVEL_PATH) : std::u16string_view());
     return loose ? 5 : int32_t(name.size()) + 6;
 }
 

@@ -14,7 +14,9 @@ EdgeList::EdgeList(int32_t capacity)
 
 uint32_t EdgeList::FindInsertPosition(float x) const
 {
-    auto at = std::lower_bound(entries_.begin(), entries_.end(), x, [](const Entry& e, float v) { return e.x < v; });
+    // A walk, not a binary search: once two edges of a self-intersecting polygon have crossed,
+    // the list is no longer in x order.
+    auto at = std::find_if(entries_.begin(), entries_.end(), [x](const Entry& e) { return !(e.x < x); });
     return uint32_t(at - entries_.begin());
 }
 

@@ -31,8 +31,9 @@ constexpr size_t POLYGON_MAX_SPANS = size_t(1) << 23;
 
 class Polygon;
 
-// The active-edge list of the scan conversion, kept in ascending x at insertion. Its capacity
-// is the vertex count: no more edges can be active.
+// The active-edge list of the scan conversion, in ascending x as long as no two edges have
+// crossed (a self-intersecting polygon's can). Its capacity is the vertex count: no more edges
+// can be active.
 class EdgeList {
 public:
     struct Entry {
@@ -47,7 +48,8 @@ public:
     void AddEdge(const Polygon& polygon, uint32_t edge, int32_t row);
     // Removes the first entry of that edge, if any.
     void RemoveEdge(uint32_t edge);
-    // The first position whose x is not below x (the count when there is none).
+    // The first position, walking the list as it stands, whose x is not below x (the count
+    // when there is none).
     uint32_t FindInsertPosition(float x) const;
     uint32_t Count() const { return uint32_t(entries_.size()); }
     Entry& operator[](uint32_t i) { return entries_[i]; }

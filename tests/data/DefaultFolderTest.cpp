@@ -4,6 +4,7 @@
 #include "tests/support/SilentSoundOutput.h"
 
 #include "foundation/StreamReader.h"
+#include "game/GameSession.h"
 #include "game/ImageLibrary.h"
 #include "game/LevelScene.h"
 #include "game/SoundManager.h"
@@ -454,11 +455,15 @@ TEST_F(DefaultFolder, ThePacksTheUserLevelsAndTheArchive)
     }
     EXPECT_GE(packs, 2);
     EXPECT_EQ(numbered, 1);
+    // Loose beside the user levels lies the viewer's level, which belongs to none of the lists.
     int userLevels = 0;
     FileList* loose = maps->GetFiles();
-    for (loose->Rewind(); loose->Current(); loose->Next())
-        userLevels += EndsWith(loose->Current()->GetName().ToUtf8(), ".lev");
+    for (loose->Rewind(); loose->Current(); loose->Next()) {
+        const std::string name = loose->Current()->GetName().ToUtf8();
+        userLevels += EndsWith(name, ".lev") && name != "Viewer01.lev";
+    }
     EXPECT_EQ(userLevels, 2);
+    EXPECT_TRUE(Root()->FindFile(WideString(VIEWER_LEVEL_PATH)));
 
     // The sounds and the default pack come out of the archive, the rest lies loose.
     EXPECT_TRUE(std::filesystem::exists(GameFolder() / "brambleton.qdf"));
@@ -548,7 +553,7 @@ TEST_F(DefaultFolder, EveryLevelLoadsAndPassesItsChecks)
         EXPECT_TRUE(InAir(level, sx + 53.333332 * unit, wheelY));
         EXPECT_TRUE(InAir(level, sx + 26.666668 * unit, sy - (33.333336 + 17.333332) * unit));
     });
-    EXPECT_EQ(levels, 8 + 8 + 2);
+    EXPECT_EQ(levels, 8 + 8 + 2 + 1); // the packs, the user levels and the viewer's level
 }
 
 } // namespace

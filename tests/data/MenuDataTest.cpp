@@ -268,7 +268,7 @@ TEST_F(MenuData, TextsFitWhereTheyAreDrawn)
         EXPECT_LE(w, BOX_MAX_TEXT_W) << n;
     }
     // A failed login: three lines and the reason.
-    fonts[0].MeasureText(WideString::Concat(WideString(u"Connecting... OK\nLoggin in...Failed\n"), WideString(table.Text(56))),
+    fonts[0].MeasureText(WideString::Concat(WideString(u"Connecting... OK\nLogging in...Failed\n"), WideString(table.Text(56))),
                          w, h);
     EXPECT_LE(w, BOX_MAX_TEXT_W);
     // Help: a title in the regular font over a body in the small one, 60 pixels of box besides.

@@ -28,7 +28,8 @@ std::vector<Level> Levels()
     const fs::path maps = GameFolder() / "Maps";
     std::vector<fs::path> entries;
     for (const auto& entry : fs::recursive_directory_iterator(maps)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".lev")
+        // The viewer's level is no level to ride.
+        if (entry.is_regular_file() && entry.path().extension() == ".lev" && fs::relative(entry.path(), maps) != "Viewer01.lev")
             entries.push_back(fs::relative(entry.path(), maps));
     }
     std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {

@@ -55,6 +55,7 @@ TEST(FileStream, CreateWritesAFileThatReadsBack)
     EXPECT_TRUE(r.CanRead());
     EXPECT_FALSE(r.CanWrite());
     EXPECT_EQ(r.GetSize(), 12u);
+    // SetPosition is absolute, as for memory streams and every caller: not a move from here.
     EXPECT_EQ(r.SetPosition(6), 0);
     EXPECT_EQ(r.SetPosition(6), 0); // an absolute position, however often it is set
     char word[5];

@@ -145,7 +145,7 @@ TEST(TrigTables, NonFiniteInputsGiveDefinedAngles)
     EXPECT_EQ(t.Acos(nan), 0);
 }
 
-TEST(TrigTables, TableFileReadsBackAndWrongSizesAreRefused)
+TEST(TrigTables, TableFileReadsBackAndOnlyShortFilesAreRefused)
 {
     std::vector<uint8_t> file = EncodeTrigTables(Built());
     TrigTables t;
@@ -155,13 +155,28 @@ TEST(TrigTables, TableFileReadsBackAndWrongSizesAreRefused)
     EXPECT_EQ(t.Atan2(1.0f, 1.0f), 0x2000);
 
     const size_t twoTables = 8193 * 4 * 2;
-    for (size_t size : {size_t(0), size_t(3), twoTables, file.size() - 1, file.size() + 1}) {
-        std::vector<uint8_t> wrong = file;
-        wrong.resize(size, 0);
+    struct Case {
+        size_t size;
+        int32_t result; // bytes after the four tables are left unread
+    };
+    const Case cases[] = {
+        {0, IO_ERR_INVALID},           {3, IO_ERR_INVALID},           {twoTables, IO_ERR_INVALID},
+        {file.size() - 1, IO_ERR_INVALID}, {file.size() + 1, 0},      {file.size() + 4096, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = file;
+        bytes.resize(c.size, 0xA5);
         TrigTables u;
-        EXPECT_EQ(ReadTables(u, wrong), IO_ERR_INVALID) << size;
-        EXPECT_FALSE(u.HasTables());
-        EXPECT_EQ(u.Cos(0), 0.0f);
+        EXPECT_EQ(ReadTables(u, bytes), c.result) << c.size;
+        EXPECT_EQ(u.HasTables(), c.result == 0) << c.size;
+        if (c.result == 0) {
+            EXPECT_EQ(u.sineTable, Built().sineTable) << c.size;
+            EXPECT_EQ(u.cosineTable, Built().cosineTable) << c.size;
+            EXPECT_EQ(u.atanTable, Built().atanTable) << c.size;
+            EXPECT_EQ(u.acosTable, Built().acosTable) << c.size;
+        } else {
+            EXPECT_EQ(u.Cos(0), 0.0f) << c.size;
+        }
     }
 }
 

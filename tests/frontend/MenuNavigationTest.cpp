@@ -459,8 +459,8 @@ TEST_F(MenuNavigationTest, LoginReportsEachStepInThePopup)
         std::u16string text;
     };
     const Case cases[] = {
-        {"accepted", LOGIN_OK, u"Connecting... OK\nLoggin in...OK"},
-        {"refused", REFUSED, u"Connecting... OK\nLoggin in...Failed\nT56"},
+        {"accepted", LOGIN_OK, u"Connecting... OK\nLogging in...OK"},
+        {"refused", REFUSED, u"Connecting... OK\nLogging in...Failed\nT56"},
         {"no server", nullptr, u"Connecting... Failed"},
     };
     for (const Case& c : cases) {

@@ -213,18 +213,32 @@ TEST_F(MenuPlayPages, ResultTextsFollowPracticeAndAbortAtBuildTime)
 TEST_F(MenuPlayPages, LevelListNumbersMarkedPacksAndMarksSkippedLevels)
 {
     Build();
-    Rider(u"Num", 3, 1, {2});
     OnPlayPage();
+    // "Num" has the marker and an untitled third level, which shows its file name alone.
+    struct Case {
+        const char* name;
+        const char16_t* pack;
+        uint32_t done;
+        std::vector<int32_t> skipped;
+        std::vector<std::u16string> items;
+    };
+    const Case cases[] = {
+        {"numbered, untitled level skipped", u"Num", 3, {2}, {u"01 L01", u"02 L02", u"03.lev(X)", u"04 L04"}},
+        {"numbered, untitled level open", u"Num", 3, {}, {u"01 L01", u"02 L02", u"03.lev", u"04 L04"}},
+        {"numbered, titled level skipped", u"Num", 2, {1}, {u"01 L01", u"02 L02(X)", u"03.lev"}},
+        {"without the marker: no numbers", u"Ten", 1, {0}, {u"Ten0(X)", u"Ten1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rider(c.pack, c.done, 1, c.skipped);
+        screen.FillLevelList();
+        EXPECT_EQ(Items(screen.levelList), c.items);
+        EXPECT_EQ(screen.levelList->selected, 1);
+    }
+    Rider(u"Num", 3, 1, {2});
     screen.FillLevelList();
-    EXPECT_EQ(Items(screen.levelList), (std::vector<std::u16string>{u"01 L01", u"02 L02", u"03 03.lev(X)", u"04 L04"}));
-    EXPECT_EQ(screen.levelList->selected, 1);
     EXPECT_EQ(session->LevelName(), u"02.lev");
     EXPECT_TRUE(Shown(screen.playButton));
-
-    // Without the marker: no numbers.
-    session->SetPack(u"Ten");
-    screen.FillLevelList();
-    EXPECT_EQ(Items(screen.levelList), (std::vector<std::u16string>{u"Ten0"}));
 }
 
 TEST_F(MenuPlayPages, TheSkipButtonShowsOnTheFrontierBelowTheLastLevel)

@@ -50,6 +50,27 @@ def start_xvfb():
     return server, ":" + number.strip().decode()
 
 
+def program_env(display):
+    """The environment of a program shown on the display, without sound."""
+    env = dict(os.environ, DISPLAY=display)
+    env.pop("WAYLAND_DISPLAY", None)
+    env.pop("SDL_VIDEODRIVER", None)
+    env["SDL_AUDIODRIVER"] = "dummy"
+    # No leak check at exit in a sanitizer build: the libraries SDL loads and unloads keep memory
+    # that cannot be told from ours there. The headless tests check the same application for leaks.
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    return env
+
+
+def stop(process, server):
+    """Kills the program when it still runs, then the server."""
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+    server.terminate()
+    server.wait()
+
+
 def x(env, *args):
     return subprocess.run(list(args), env=env, capture_output=True, timeout=STEP, check=True).stdout
 
@@ -161,13 +182,7 @@ def main():
     copy = os.path.join(folder, "brambleton")
     shutil.copy(game, copy)
     server, display = start_xvfb()
-    env = dict(os.environ, DISPLAY=display)
-    env.pop("WAYLAND_DISPLAY", None)
-    env.pop("SDL_VIDEODRIVER", None)
-    env["SDL_AUDIODRIVER"] = "dummy"
-    # No leak check at exit in a sanitizer build: the libraries SDL loads and unloads keep memory
-    # that cannot be told from ours there. The headless tests check the same application for leaks.
-    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    env = program_env(display)
     process = subprocess.Popen([copy], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         window = x(env, "xdotool", "search", "--sync", "--name", "^Brambleton$").split()[0].decode()
@@ -218,11 +233,8 @@ def main():
                 fail(name + " was not written")
         print("ok")
     finally:
-        if process.poll() is None:
-            process.kill()
-            process.wait()
-        server.terminate()
-        server.wait()
+        stop(process, server)
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -36,6 +36,9 @@ protected:
         folder.Write("Maps\\Pack1\\.lev", {1});
         WriteLevel("Maps\\Seven77\\a.lev", Level("Seven"));
         WriteLevel("Maps\\loose.lev", Level("Loose"));
+        // The viewer's level lies loose but is no user level; a pack may hold its name.
+        WriteLevel("Maps\\Viewer01.lev", Level("Viewer"));
+        WriteLevel("Maps\\Seven77\\Viewer01.lev", Level("Seven viewer"));
         folder.Write("images\\packs\\default\\x.pzi", {1});
         folder.Write("images\\packs\\night\\x.pzi", {1});
         folder.Write("Replays\\LastReplay.rep", {'P', 'Z', 'R', 0x11, 9, 9});
@@ -83,7 +86,7 @@ TEST_F(SessionLists, LevelsAreListedAsPathsAndTheLevelListHoldsFileNames)
         std::vector<std::string> names;
     } cases[] = {
         {u"Pack1", 11, {"Maps\\Pack1\\01.lev", "Maps\\Pack1\\02.lev"}, {"01.lev", "02.lev"}},
-        {u"Seven77", 13, {"Maps\\Seven77\\a.lev"}, {"a.lev"}},
+        {u"Seven77", 13, {"Maps\\Seven77\\Viewer01.lev", "Maps\\Seven77\\a.lev"}, {"Viewer01.lev", "a.lev"}},
         {u".UserLevels.", 5, {"Maps\\loose.lev"}, {"loose.lev"}},
     };
     for (const Case& c : cases) {

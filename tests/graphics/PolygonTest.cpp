@@ -187,6 +187,13 @@ TEST(Polygon, EdgeList)
     EXPECT_EQ(list.FindInsertPosition(-2.5f), 0u);
     EXPECT_EQ(list.FindInsertPosition(0.0f), 1u);
     EXPECT_EQ(list.FindInsertPosition(9.0f), 2u);
+    // Edges that have crossed leave the list out of x order; the walk takes the first entry
+    // not below x as the list stands.
+    list[0].x = 8.0f;
+    list[1].x = 2.0f;
+    EXPECT_EQ(list.FindInsertPosition(5.0f), 0u);
+    EXPECT_EQ(list.FindInsertPosition(1.0f), 0u);
+    EXPECT_EQ(list.FindInsertPosition(9.0f), 2u);
     list.RemoveEdge(3);
     list.RemoveEdge(7);
     ASSERT_EQ(list.Count(), 1u);
@@ -243,6 +250,39 @@ TEST(Polygon, SeededStarsMatchPlainReference)
         }
         Polygon p(v.data(), n, false);
         ASSERT_EQ(CompareSpans(p, ReferenceSpans(v)), "") << "trial " << trial;
+    }
+}
+
+// Self-intersecting polygons: once edges cross, the active list stays in the order they were
+// inserted and advanced, and a new edge goes before the first entry not below it. Worked by hand
+// from the scan rule.
+TEST(Polygon, SelfIntersectingShapesPairEdgesInListOrder)
+{
+    struct Case {
+        const char* name;
+        Vertices vertices;
+        int32_t first;
+        std::vector<std::vector<PolygonSpan>> rows;
+    };
+    const Case cases[] = {
+        // Row 1: the edges from (1, 0) and (4, 0) have crossed (5.5 and 2.875). Row 2: the edge
+        // from (7, 2) down to (2, 4) enters at 5.75 ahead of 8.5 while (7, 2) ends the edge
+        // at 8.5, leaving 5.75, 2.125: no span (a binary search or a sorted list: (2, 5)).
+        {"bow", {{1, 4}, {2, 4}, {7, 2}, {1, 0}, {4, 0}}, 0, {{{2, 3}}, {}, {}, {}}},
+        // Row 5: the edges from (1, 1) and (6, 1) have crossed (4 and 2.625); the edge from
+        // (3, 5) down to (5, 7) enters at 3.5 ahead of 4 while (3, 5) ends the one at 2.625:
+        // (3, 4) (a binary search: none).
+        {"knot", {{1, 1}, {5, 7}, {3, 5}, {6, 1}, {4, 2}}, 1,
+         {{{1, 2}, {5, 5}}, {{2, 4}}, {{2, 4}}, {{3, 3}}, {{3, 4}}, {{4, 4}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Polygon p(c.vertices.data(), int32_t(c.vertices.size()), false);
+        RowSpans want;
+        want.first = c.first;
+        want.last = c.first + int32_t(c.rows.size()) - 1;
+        want.rows = c.rows;
+        EXPECT_EQ(CompareSpans(p, want), "");
     }
 }
 
