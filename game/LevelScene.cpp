@@ -26,7 +26,12 @@ bool ScalePoint(float scale, double fileX, double fileY, float* x, float* y)
     return true;
 }
 
-ImageLibrary* Images() { return AppContext::Instance()->imageLibrary; }
+// The context's images; a scene made where no context exists (the physics alone) has none.
+ImageLibrary* Images()
+{
+    AppContext* context = AppContext::Find();
+    return context ? context->imageLibrary : nullptr;
+}
 
 // A 10-unit texture name of the level file as a name up to its first NUL.
 std::u16string_view TextureName(const char16_t* units)
