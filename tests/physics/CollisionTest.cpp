@@ -103,7 +103,7 @@ struct GroundWorld : PhysicsTest {
     void Build(std::initializer_list<std::pair<float, float>> points, float minX, float maxX, float minY, float maxY)
     {
         ground = world.AddBody(MakeGround(points));
-        world.scene = new LevelScene();
+        world.scene = new LevelScene(LevelScene::NoImages{});
         world.scene->bounds = SceneBounds{minX, maxX, minY, maxY};
         world.BuildGrid(16);
     }

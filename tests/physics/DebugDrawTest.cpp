@@ -24,7 +24,7 @@ TEST_F(DebugDraw, DrawsCellsGroundSpringsAndContacts)
 {
     TestWorld world;
     world.AddBody(MakeGround({{100, 100}, {-100, 100}, {-100, 140}, {100, 140}}));
-    world.scene = new LevelScene();
+    world.scene = new LevelScene(LevelScene::NoImages{});
     world.scene->bounds = SceneBounds{-100, 100, 0, 140};
     world.BuildGrid(16);
 

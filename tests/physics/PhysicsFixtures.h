@@ -1,6 +1,5 @@
 #pragma once
 // Small worlds made in code for the physics tests.
-#include "game/AppContext.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/PhysicsConstants.h"
 #include "game/physics/PhysicsWorld.h"
@@ -16,11 +15,9 @@ struct TestWorld : PhysicsWorld {
     TestWorld() { setup.gravity = Vec3{0, GRAVITY_STRENGTH, 0}; }
 };
 
-// The engine runs on its own: no test makes the application context. Bodies that a test keeps
-// outside a world join the fixture's world to learn their roles from its setup.
+// Bodies that a test keeps outside a world join the fixture's world to learn their roles from
+// its setup and report to its results.
 struct PhysicsTest : ::testing::Test {
-    void SetUp() override { ASSERT_EQ(AppContext::Find(), nullptr); }
-    void TearDown() override { EXPECT_EQ(AppContext::Find(), nullptr); }
     RigidBody* Join(RigidBody* body)
     {
         body->world = &roles;

@@ -8,6 +8,19 @@
 #include <cstdint>
 #include <string_view>
 
+// A closed room of 40 x 12 file units whose floor lies at y = 2 (64 world units), in the level
+// text format; scenarios append the start and their objects. The room is the outer polygon: its
+// edges run so that their normals point into the room.
+inline constexpr const char* FLAT_ROOM = R"(
+title "Flat room"
+polygon outer
+  30 2
+  -10 2
+  -10 -10
+  30 -10
+end
+)";
+
 // The player's inputs of one step.
 struct ScenarioInput {
     bool leanLeft = false;

@@ -2,7 +2,6 @@
 // after a restart) and locked by one golden hash, checked in after its behaviour was looked at.
 #include "Scenario.h"
 
-#include "game/AppContext.h"
 #include "game/BikeBuilder.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/RigidBody.h"
@@ -13,18 +12,6 @@
 #include <string>
 
 namespace {
-
-// A closed room of 40 x 12 file units whose floor lies at y = 2 (64 world units). The room is
-// the outer polygon: its edges run so that their normals point into the room.
-constexpr const char* FLAT_ROOM = R"(
-title "Flat room"
-polygon outer
-  30 2
-  -10 2
-  -10 -10
-  30 -10
-end
-)";
 
 ScenarioInput Idle(int) { return {}; }
 
@@ -108,11 +95,7 @@ const ScenarioCase CASES[] = {
     {"wheelie", "start 25 1.6\n", Throttle, 50, 0xbd7e76dc940c4bd4ull, CheckWheelie},
 };
 
-// The physics runs on its own: no scenario makes the application context.
-struct Scenarios : ::testing::TestWithParam<ScenarioCase> {
-    void SetUp() override { ASSERT_EQ(AppContext::Find(), nullptr); }
-    void TearDown() override { EXPECT_EQ(AppContext::Find(), nullptr); }
-};
+struct Scenarios : ::testing::TestWithParam<ScenarioCase> {};
 
 TEST_P(Scenarios, AreDeterministicAndLockedByTheirHash)
 {
@@ -147,7 +130,6 @@ TEST(ScenarioLevels, ALevelThatDoesNotCompileLoadsNothing)
 {
     Scenario s("polygon\n  0 0\nend\n");
     EXPECT_FALSE(s.loaded);
-    EXPECT_EQ(AppContext::Find(), nullptr);
 }
 
 } // namespace

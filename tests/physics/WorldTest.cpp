@@ -132,7 +132,7 @@ PhysicsWorld* WorldWithLevel(const char* text)
     std::string error;
     EXPECT_TRUE(CompileLevelTextToBytes(text, &bytes, &error)) << error;
     PhysicsWorld* world = new PhysicsWorld();
-    world->scene = new LevelScene();
+    world->scene = new LevelScene(LevelScene::NoImages{});
     EXPECT_TRUE(world->scene->LoadBytes(bytes.data(), uint32_t(bytes.size())));
     return world;
 }
