@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, builds the program folder and starts the game.
+# Installs what playing needs when it is missing, builds the game and its program folder (and
+# mkdata, which makes the folder), and starts the game.
 cd "$(dirname "$0")"
 source tools/common.sh
-install_packages
-build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-if [ ! -x build/game/brambleton ]; then
-  echo "Everything built; the game itself is not built yet."
-  exit 0
-fi
+install_packages tools/packages.txt
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_TESTS=OFF
+cmake --build build --target brambleton gamedata
 exec build/game/brambleton "$@"

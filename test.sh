@@ -2,10 +2,10 @@
 # Installs what is missing, builds the normal, sanitizer and fuzz builds, runs every test.
 cd "$(dirname "$0")"
 source tools/common.sh
-install_packages
+install_packages tools/packages.txt tools/packages-test.txt
 jobs=$(nproc)
 
-build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_TESTS=ON
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_SANITIZE=ON
 CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_FUZZ=ON
 # The physics tests alone from g++ -O0 and clang++ -O0 and -O2 (the normal build is g++ -O2):

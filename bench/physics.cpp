@@ -1,7 +1,6 @@
 // One physics step of the bike on a level of 2,000 ground edges, beside Box2D stepping a
 // comparable bike (a frame and two wheels on sprung joints) over the same ground.
 #include "../tests/physics/Scenario.h"
-#include "game/AppContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +46,6 @@ bool ThrottleAt(int step) { return step % 16 < 5; }
 
 void BM_BrambletonStep(benchmark::State& state)
 {
-    AppContext::Instance(true);
     Scenario scenario(LevelText());
     if (!scenario.loaded) {
         state.SkipWithError("level did not load");
@@ -65,7 +63,6 @@ void BM_BrambletonStep(benchmark::State& state)
             state.ResumeTiming();
         }
     }
-    AppContext::Instance(true);
 }
 BENCHMARK(BM_BrambletonStep);
 

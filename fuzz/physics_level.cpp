@@ -1,7 +1,6 @@
 // A ".lev" file of any content: loaded, built into static bodies and the collision grid, and
 // ridden by the bike for a few steps with the throttle and a lean.
 #include "../tests/physics/Scenario.h"
-#include "game/AppContext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,18 +9,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    AppContext::Instance(true);
-    {
-        Scenario scenario(data, uint32_t(size));
-        if (scenario.loaded) {
-            for (int step = 0; step < 24; step++) {
-                ScenarioInput in;
-                in.throttle = true;
-                in.leanRight = step > 12;
-                scenario.Step(in);
-            }
+    Scenario scenario(data, uint32_t(size));
+    if (scenario.loaded) {
+        for (int step = 0; step < 24; step++) {
+            ScenarioInput in;
+            in.throttle = true;
+            in.leanRight = step > 12;
+            scenario.Step(in);
         }
     }
-    AppContext::Instance(true);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "game/ImageLibrary.h"
 #include "game/SoundManager.h"
 #include "game/UserList.h"
+#include "game/physics/PhysicsConstants.h"
 
 namespace {
 AppContext* instance = nullptr;
@@ -23,6 +24,8 @@ AppContext* AppContext::Instance(bool destroy)
         instance = new AppContext();
     return instance;
 }
+
+AppContext* AppContext::Find() { return instance; }
 
 AppContext::AppContext()
 {
@@ -44,13 +47,8 @@ void AppContext::SetDefaults()
     drawRate = 30;
     crashEndsRace = 1;
     crashPoint = Vec3{0, 0, 0};
-    bikeScale = 4.0f / 3.0f;
-    const float s = bikeScale;
-    bikeGeometry[0] = Vec3{s * -5.0f, s * 5.0f, 0};
-    bikeGeometry[1] = Vec3{s * 5.0f, 0, 0};
-    bikeGeometry[2] = Vec3{0, s * -7.0f, 0};
-    bikeGeometry[3] = Vec3{s * -15.0f, s * 19.0f, 0};
-    bikeGeometry[4] = Vec3{s * 15.0f, s * 24.0f, 0};
+    bikeScale = BIKE_SCALE;
+    DefaultBikeGeometry(bikeGeometry, bikeScale);
     showSky = 1;
     showPictures = 1;
     practiceMode = 0;
@@ -94,7 +92,7 @@ void AppContext::ResetRaceState()
         aborted = 0;
     }
     lastReplayFrameMs = 0;
-    gravity = Vec3{0, 450, 0};
+    gravity = Vec3{0, GRAVITY_STRENGTH, 0};
     crashPoint = Vec3{0, 0, 0};
     wheelOnGround = 0;
 }

@@ -3,6 +3,7 @@
 // gravity, the bike layout, the options, the control keys and the online login.
 #include "foundation/Vec3.h"
 #include "foundation/WideString.h"
+#include "game/BikeBuilder.h"
 
 #include <cstdint>
 
@@ -33,6 +34,8 @@ public:
     // The one context, created on first use; Instance(true) destroys it (tests use this to
     // start again from the defaults) and returns null.
     static AppContext* Instance(bool destroy = false);
+    // The context when one was made, or null; never makes one.
+    static AppContext* Find();
 
     AppContext();
     ~AppContext();
@@ -87,7 +90,7 @@ public:
     float lastReplayFrameMs = 0;
     float volume = 1.0f;
     float drivenWheelSpeed = 0;
-    float bikeScale = 4.0f / 3.0f;
+    float bikeScale = BIKE_SCALE;
     int drawRate = 30;
     int physicsRate = 40;
     int controlKeys[6] = {37, 39, 38, 40, 13, 193};

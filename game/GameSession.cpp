@@ -140,7 +140,9 @@ void GameSession::StartLevel()
     RemoveBike();
     ResetTiming();
     BuildBike();
+    PushPhysicsSetup();
     ctx->raceOver = uint8_t(world->SettleWheels());
+    TakePhysicsResults();
     if (ctx->gameSound) {
         PlayGameSound(SOUND_START, true);
         PlayGameSound(SOUND_ENGINE_1, true);
@@ -198,8 +200,10 @@ void GameSession::ResetTiming()
         stopwatch = std::make_unique<Stopwatch>();
     stopwatch->Start();
     windowStartMs = ElapsedMs();
-    if (world)
+    if (world) {
         world->Reset();
+        TakePhysicsResults();
+    }
     if (input)
         input->Clear();
     if (bikeBuilt && world)

@@ -9,6 +9,7 @@
 // format and the best-time keys are made for: a longer name is refused, never cut short into
 // another file's name.
 #include "foundation/Stopwatch.h"
+#include "game/BikeBuilder.h"
 #include "game/InputRecord.h"
 #include "game/LevelFile.h"
 #include "game/PackLevels.h"
@@ -36,16 +37,10 @@ inline constexpr char16_t VIEWER_LEVEL_PATH[] = u"Maps\\Viewer01.lev";
 
 // Tick timing.
 constexpr float RATE_WINDOW_MS = 1000;
-constexpr float RACE_MS_PER_STEP = 25;
 constexpr float CRASH_STOP_DELAY_MS = 500;
 constexpr double ENGINE_SOUND_INTERVAL_MS = 500;
 constexpr float SPRING_SOUND_INTERVAL_MS = 500;
-// Rider input.
-constexpr float LEAN_HOLD_MS = 100;
-constexpr double LEAN_DAMPING = 0.3;
-constexpr float LEAN_REPEAT_MS = 600;
-constexpr float LEAN_STEP = 0.017453292f / 8.0f * 35.0f;
-constexpr float JUMP_INTERVAL_MS = 1000;
+// The look-ahead after a turn-around.
 constexpr float LOOK_AHEAD = 60;
 constexpr float LOOK_AHEAD_SPEED = 1.0f / 300.0f;
 
@@ -234,8 +229,12 @@ private:
     void RecordEvent(uint32_t eventByte);
     // The session clock in whole milliseconds.
     float ElapsedMs() const;
-    // Every body of the world whose polygonIndex is (bike) or is not (level) NO_POLYGON.
-    void RemoveBodies(bool bike);
+    // The world's setup from the context (gravity, the bike's bodies, scale, drive direction),
+    // before a call into the physics that reads it.
+    void PushPhysicsSetup();
+    // What the physics reported (a wheel on the ground, a suspension hit) into the context, after
+    // every call into it.
+    void TakePhysicsResults();
 };
 
 // Plays a sound through the context's sound manager, when there is one.

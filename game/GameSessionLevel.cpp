@@ -2,6 +2,7 @@
 #include "game/GameSession.h"
 
 #include "game/AppContext.h"
+#include "game/BikeBuilder.h"
 #include "game/ContactRules.h"
 #include "game/ImageLibrary.h"
 #include "game/LevelScene.h"
@@ -14,39 +15,6 @@
 #include "game/physics/Spring.h"
 
 #include <utility>
-
-namespace {
-
-constexpr float LEVEL_VERTEX_MASS = 8;
-constexpr float AXLE_MASS = 8 * 1.5f;
-constexpr float CENTRE_MASS = 8 * 1.4f;
-constexpr float HEAD_MASS = 8 * 0.0f;
-constexpr float HEAD_RADIUS = 4;
-constexpr float WHEEL_MASS = 8;
-
-float ObjectRadius(int32_t kind)
-{
-    return kind == OBJECT_EXIT ? 16.0f : kind == OBJECT_KILLER ? 9.0f : 13.0f;
-}
-
-// One wheel: its body at the axle point plus the wheel offset, its vertex, and the spring from
-// the frame's axle point; the frame owns the spring.
-void BuildWheel(PhysicsWorld& world, RigidBody* frame, const Vec3& offset, const Vec3& axle, BodyVertex* axleVertex,
-                RigidBody*& body, BodyVertex*& vertex, Spring*& spring)
-{
-    const Vec3& start = AppContext::Instance()->startPosition;
-    Vec3 at;
-    Vec3::Add(start, at, offset);
-    Vec3::Add(at, at, axle);
-    body = new RigidBody(at.x, at.y, 0, false, true, true);
-    vertex = new BodyVertex(Vec3{0, 0, 0}, WHEEL_RADIUS, WHEEL_MASS, 1, 1);
-    body->AddVertex(vertex, nullptr);
-    spring = new Spring(axleVertex, vertex, SPRING_BOTH);
-    frame->AddSpring(spring);
-    world.AddBody(body);
-}
-
-} // namespace
 
 PhysicsWorld& GameSession::EnsureWorld()
 {
@@ -87,66 +55,50 @@ bool GameSession::LoadLevel(const char16_t* file, const char16_t* pack)
     }
     levelIndex = CurrentLevelIndex();
     loadedLevelPath = path;
-    scene.scale = ctx->bikeScale * 24.0f;
-    if (!scene.Rebuild(0)) {
+    if (!PrepareLevelScene(physics, ctx->bikeScale)) {
         levelLoaded = 0;
         return false;
     }
-    float x = 0, y = 0;
-    scene.GetStartPosition(&x, &y);
-    ctx->startPosition.y = y - ctx->bikeScale * 25.0f;
-    ctx->startPosition.x = x + ctx->bikeScale * 20.0f;
-
-    if (scene.levelFile.objects.count != 0) {
-        RigidBody* objects = new RigidBody(0, 0, 0, true, false, true);
-        objects->polygonIndex = 0;
-        for (uint32_t i = 0; i < scene.objects.count; i++) {
-            const SceneObject& object = scene.objects[i];
-            BodyVertex* v = new BodyVertex(Vec3{object.x, object.y, 0}, ObjectRadius(object.kind), LEVEL_VERTEX_MASS, 0, 1);
-            v->objectIndex = int32_t(i);
-            objects->AddVertex(v, nullptr);
-        }
-        physics.AddBody(objects);
-    }
-    for (uint32_t i = 0; i < scene.levelFile.polygons.count && i < scene.polygons.count; i++) {
-        const ScenePolygon& polygon = scene.polygons[i];
-        if (polygon.flags == uint32_t(POLYGON_GRASS) || polygon.vertices.count == 0)
-            continue;
-        RigidBody* body = new RigidBody(0, 0, 0, true, true, true);
-        body->polygonIndex = int32_t(i);
-        BodyVertex* first = nullptr;
-        for (uint32_t j = 0; j < polygon.vertices.count; j++) {
-            const SceneVertex& p = polygon.vertices[j];
-            BodyVertex* v = new BodyVertex(Vec3{p.x, p.y, 0}, 0, LEVEL_VERTEX_MASS, 0, 1);
-            v->polygonVertexIndex = int32_t(j);
-            body->AddVertex(v, first);
-            if (!first)
-                first = v;
-        }
-        physics.AddBody(body);
-    }
-    physics.BuildGrid(uint32_t(ctx->bikeScale * 12.0f));
+    const Vec3 start = BikeStartPosition(physics, ctx->bikeScale);
+    ctx->startPosition.y = start.y;
+    ctx->startPosition.x = start.x;
+    PushPhysicsSetup();
+    AddLevelBodies(physics, ctx->bikeScale);
     levelLoaded = 1;
     return true;
 }
 
-void GameSession::RemoveBodies(bool bike)
+void GameSession::PushPhysicsSetup()
+{
+    const AppContext* ctx = AppContext::Instance();
+    PhysicsSetup& setup = EnsureWorld().setup;
+    setup.gravity = ctx->gravity;
+    setup.frameBody = ctx->frameBody;
+    setup.wheelBodyLeft = ctx->wheelBodyLeft;
+    setup.wheelBodyRight = ctx->wheelBodyRight;
+    setup.headVertex = ctx->headVertex;
+    setup.riderAnchor = ctx->riderAnchor;
+    setup.bikeScale = ctx->bikeScale;
+    setup.driveDirection = ctx->driveDirection;
+}
+
+void GameSession::TakePhysicsResults()
 {
     if (!world)
         return;
-    for (uint32_t i = 0; i < world->bodyCount;) {
-        RigidBody* body = world->GetBody(i);
-        if ((body->polygonIndex == NO_POLYGON) == bike)
-            world->RemoveBody(body, true); // the last body moves into slot i
-        else
-            i++;
-    }
+    AppContext* ctx = AppContext::Instance();
+    PhysicsResults& results = world->results;
+    if (results.wheelOnGround)
+        ctx->wheelOnGround = 1;
+    if (results.suspensionHit)
+        ctx->suspensionHit = 1;
+    results = PhysicsResults();
 }
 
 void GameSession::UnloadLevel()
 {
-    RemoveBodies(false);
     if (world) {
+        RemoveBodies(*world, false);
         delete world->grid;
         world->grid = nullptr;
         delete world->scene;
@@ -158,7 +110,8 @@ void GameSession::UnloadLevel()
 
 void GameSession::RemoveBike()
 {
-    RemoveBodies(true);
+    if (world)
+        RemoveBodies(*world, true);
     AppContext::Instance()->ClearBike();
     bikeBuilt = 0;
 }
@@ -168,39 +121,20 @@ void GameSession::BuildBike()
     if (bikeBuilt)
         return;
     AppContext* ctx = AppContext::Instance();
-    PhysicsWorld& physics = EnsureWorld();
-    const Vec3* g = ctx->bikeGeometry;
-    const float s = ctx->bikeScale;
-    const Vec3& start = ctx->startPosition;
-
-    RigidBody* frame = new RigidBody(start.x, start.y, 0, false, false, true);
-    ctx->frameBody = frame;
-    ctx->axleVertexLeft = new BodyVertex(g[3], 0, AXLE_MASS, 0, 1);
-    ctx->axleVertexRight = new BodyVertex(g[4], 0, AXLE_MASS, 0, 1);
-    Vec3 centre;
-    Vec3::Add(g[3], centre, g[0]);
-    Vec3::Add(centre, centre, g[1]);
-    Vec3::Add(centre, centre, g[4]);
-    Vec3::Scaled(centre, centre, 0.5f);
-    Vec3::Add(centre, centre, Vec3{0, -30 * s, 0});
-    ctx->frameCentre = new BodyVertex(centre, 0, CENTRE_MASS, 0, 1);
-    Vec3 anchor, head;
-    Vec3::Add(centre, anchor, Vec3{0, 7 * s, 0});
-    ctx->riderAnchor = new BodyVertex(anchor, 0, CENTRE_MASS, 0, 1);
-    Vec3::Add(centre, head, g[2]);
-    ctx->headVertex = new BodyVertex(head, HEAD_RADIUS, HEAD_MASS, 0, 1);
-    frame->AddVertex(ctx->headVertex, nullptr);
-    frame->AddVertex(ctx->riderAnchor, nullptr);
-    frame->AddVertex(ctx->frameCentre, nullptr);
-    frame->AddVertex(ctx->axleVertexLeft, ctx->frameCentre);
-    frame->AddVertex(ctx->axleVertexRight, ctx->frameCentre);
-    // The frame's gravity force becomes its force 0, before the springs add theirs.
-    physics.AddBody(frame);
-
-    BuildWheel(physics, frame, g[0], g[3], ctx->axleVertexLeft, ctx->wheelBodyLeft, ctx->wheelVertexLeft,
-               ctx->springLeft);
-    BuildWheel(physics, frame, g[1], g[4], ctx->axleVertexRight, ctx->wheelBodyRight, ctx->wheelVertexRight,
-               ctx->springRight);
+    PushPhysicsSetup();
+    const BikeBodies bike = AddBike(*world, ctx->bikeGeometry, ctx->bikeScale, ctx->startPosition);
+    ctx->frameBody = bike.frame;
+    ctx->wheelBodyLeft = bike.wheelLeft;
+    ctx->wheelBodyRight = bike.wheelRight;
+    ctx->axleVertexLeft = bike.axleLeft;
+    ctx->axleVertexRight = bike.axleRight;
+    ctx->frameCentre = bike.frameCentre;
+    ctx->riderAnchor = bike.riderAnchor;
+    ctx->headVertex = bike.head;
+    ctx->wheelVertexLeft = bike.wheelVertexLeft;
+    ctx->wheelVertexRight = bike.wheelVertexRight;
+    ctx->springLeft = bike.springLeft;
+    ctx->springRight = bike.springRight;
     bikeBuilt = 1;
 }
 
@@ -258,6 +192,7 @@ void GameSession::TurnAround()
     frame->UpdateMassProperties();
     springLeft->Update(PHYSICS_DT);
     springRight->Update(PHYSICS_DT);
+    TakePhysicsResults();
 }
 
 bool GameSession::IsDrawDue() const

@@ -3,6 +3,7 @@
 #include "game/GameSession.h"
 
 #include "game/AppContext.h"
+#include "game/BikeBuilder.h"
 #include "game/ContactRules.h"
 #include "game/ReplaySession.h"
 #include "game/SoundManager.h"
@@ -11,12 +12,6 @@
 #include "game/physics/RigidBody.h"
 
 #include <cmath>
-
-namespace {
-
-bool HasContact(const RigidBody* body) { return body->contactCount != 0; }
-
-} // namespace
 
 void GameSession::Tick()
 {
@@ -139,7 +134,9 @@ void GameSession::LiveStep()
     if (replay)
         replay->Update(nullptr);
     ApplyRiderInput();
+    PushPhysicsSetup();
     world->Step();
+    TakePhysicsResults();
     ctx->raceTimeMs = ctx->raceTimeMs + RACE_MS_PER_STEP;
     stepsInWindow++;
 }
@@ -153,51 +150,14 @@ void GameSession::ApplyRiderInput()
     if (!input || !frame || !left || !right)
         return;
     InputRecord& in = *input;
-    const float raceTime = ctx->raceTimeMs;
-
-    // Throttle: the physics drives only the wheel driveDirection names.
-    const uint8_t throttle = in[INPUT_THROTTLE];
-    if (ctx->driveDirection) {
-        left->driveLeft = right->driveLeft = throttle;
-        frame->driveRight = right->driveRight = left->driveRight = 0;
-    } else {
-        left->driveRight = right->driveRight = throttle;
-        frame->driveLeft = right->driveLeft = left->driveLeft = 0;
-    }
-
-    // A jump flag lasts one step.
-    if (raceTime - lastJumpMs > 0 && (frame->jump || left->jump || right->jump))
-        left->jump = right->jump = frame->jump = 0;
-    if (in[INPUT_JUMP] && (raceTime - lastJumpMs >= JUMP_INTERVAL_MS || lastJumpMs == -1) &&
-        (HasContact(frame) || HasContact(right) || HasContact(left))) {
-        lastJumpMs = raceTime;
-        left->jump = HasContact(left);
-        right->jump = HasContact(right);
-    }
-
     AnimateLookAhead();
-
-    // Lean: four steps of spin, damped after LEAN_HOLD_MS, again every LEAN_REPEAT_MS while held.
-    if (raceTime - lastLeanMs >= LEAN_HOLD_MS && (frame->leanLeft || frame->leanRight)) {
-        frame->leanLeft = frame->leanRight = 0;
-        frame->angularVelocity = float(double(frame->angularVelocity) * LEAN_DAMPING);
-    }
-    if ((in[INPUT_LEAN_LEFT] || in[INPUT_LEAN_RIGHT]) && (raceTime - lastLeanMs >= LEAN_REPEAT_MS || lastLeanMs == -1)) {
-        lastLeanMs = raceTime;
-        frame->leanLeft = in[INPUT_LEAN_LEFT];
-        frame->leanRight = in[INPUT_LEAN_RIGHT];
-    }
-
-    left->brake = right->brake = in[INPUT_BRAKE];
-    for (RigidBody* body : {frame, right, left}) {
-        body->driveLeft = body->driveLeft && !body->brake;
-        body->driveRight = body->driveRight && !body->brake;
-    }
-
-    if (frame->leanRight)
-        frame->angularVelocity = frame->angularVelocity + LEAN_STEP;
-    if (frame->leanLeft)
-        frame->angularVelocity = frame->angularVelocity - LEAN_STEP;
+    RiderControls controls;
+    controls.throttle = in[INPUT_THROTTLE];
+    controls.jump = in[INPUT_JUMP];
+    controls.leanLeft = in[INPUT_LEAN_LEFT];
+    controls.leanRight = in[INPUT_LEAN_RIGHT];
+    controls.brake = in[INPUT_BRAKE];
+    ApplyRiderControls(*frame, *left, *right, ctx->driveDirection, controls, ctx->raceTimeMs, lastLeanMs, lastJumpMs);
 
     if (!in[INPUT_TURN])
         turnLatch = 0;

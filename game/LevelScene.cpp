@@ -1,9 +1,5 @@
 #include "game/LevelScene.h"
 
-#include "foundation/VirtualFileSystem.h"
-#include "game/AppContext.h"
-#include "game/ImageLibrary.h"
-
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -26,48 +22,9 @@ bool ScalePoint(float scale, double fileX, double fileY, float* x, float* y)
     return true;
 }
 
-ImageLibrary* Images() { return AppContext::Instance()->imageLibrary; }
-
-// A 10-unit texture name of the level file as a name up to its first NUL.
-std::u16string_view TextureName(const char16_t* units)
-{
-    size_t n = 0;
-    while (n < LEVEL_TEXTURE_NAME_BYTES && units[n])
-        n++;
-    return std::u16string_view(units, n);
-}
-
 } // namespace
 
-LevelScene::LevelScene()
-{
-    ImageLibrary* images = Images();
-    if (images)
-        images->LoadPack();
-    animationStopwatch.Start();
-    if (!images)
-        return;
-    exitSprite = images->FindObjectImage(u"qexit");
-    foodSprite = images->FindObjectImage(u"qfood");
-    killerSprite = images->FindObjectImage(u"qkiller");
-    wheelSprites[0] = images->FindObjectImage(u"wheel640");
-    wheelSprites[1] = images->FindObjectImage(u"wheel1640");
-    crashSprite = images->FindObjectImage(u"bam");
-    bikeImage = images->ObjectImageIndex(u"Bike640");
-    reversedBikeImage = images->ObjectImageIndex(u"BikeF640");
-}
-
-bool LevelScene::Load(const char16_t* path)
-{
-    AppContext* context = AppContext::Instance();
-    VirtualFileSystem* fileSystem = context->fileSystem ? *context->fileSystem : nullptr;
-    ReleaseWorld();
-    foodRemaining = 0;
-    foodTotal = 0;
-    if (!levelFile.Load(path, fileSystem ? fileSystem->GetRoot() : nullptr))
-        return false;
-    return Build();
-}
+LevelScene::LevelScene(NoImages) { animationStopwatch.Start(); }
 
 LevelScene::~LevelScene() = default;
 
@@ -88,7 +45,9 @@ bool LevelScene::Build()
         food += object.kind == OBJECT_FOOD;
     foodRemaining = food;
     foodTotal = food;
-    LookUpImages();
+    pictureSprites.Allocate(levelFile.pictures.count);
+    if (lookUpImages)
+        lookUpImages(*this);
     if (!Rebuild(0))
         return false;
     MoveCamera(0, 0);
@@ -108,21 +67,6 @@ bool LevelScene::Rebuild(float delta)
     foodRemaining = CountObjectsOfType(OBJECT_FOOD);
     BuildMinimap();
     return true;
-}
-
-void LevelScene::LookUpImages()
-{
-    pictureSprites.Allocate(levelFile.pictures.count);
-    ImageLibrary* images = Images();
-    if (!images)
-        return;
-    for (uint32_t i = 0; i < pictureSprites.count; i++) {
-        const std::u16string_view name = TextureName(levelFile.GetPictureName(i));
-        pictureSprites[i] = name.empty() ? nullptr : images->FindObjectImage(name);
-    }
-    groundImage = images->ObjectImage(OBJECT_IMAGE_GROUND);
-    groundTexture = images->FindObjectImage(TextureName(levelFile.GetGroundTextureName()));
-    skyImage = images->FindObjectImage(TextureName(levelFile.GetSkyTextureName()));
 }
 
 bool LevelScene::HasPictureSprite(uint32_t index) const

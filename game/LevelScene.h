@@ -49,9 +49,14 @@ struct SceneBounds {
 
 class LevelScene {
 public:
+    // Tag of a scene without images, which needs no application context (the physics alone).
+    struct NoImages {};
+
     // An empty scene: scale 10, camera (0, 0), bounds 0. Loads the context's image pack, starts
-    // the animation stopwatch and looks up the sprites.
+    // the animation stopwatch and looks up the sprites; every load looks up the level's images.
     LevelScene();
+    // The same without any image: every sprite and texture stays null.
+    explicit LevelScene(NoImages);
     ~LevelScene();
     LevelScene(const LevelScene&) = delete;
     LevelScene& operator=(const LevelScene&) = delete;
@@ -140,8 +145,11 @@ public:
     Stopwatch animationStopwatch;
 
 private:
+    // Fills the picture sprites and the ground and sky images for the loaded level; null for a
+    // scene without images.
+    void (*lookUpImages)(LevelScene& scene) = nullptr;
+
     bool Build();
-    void LookUpImages();
     void ReleaseWorld();
     bool BuildWorld();
     bool ComputeBounds(SceneBounds* out) const;

@@ -1,7 +1,6 @@
 // The collision half of the physics world: the grid of static vertices, the swept broad and
 // narrow phases, pruning and the settling of the wheels.
 #include "foundation/Saturate.h"
-#include "game/AppContext.h"
 #include "game/LevelScene.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/CollisionGrid.h"
@@ -81,8 +80,7 @@ void PhysicsWorld::CollideBody(RigidBody* body, float dt)
 {
     if (!grid)
         return;
-    const AppContext* ctx = AppContext::Instance();
-    const bool frame = body == ctx->frameBody;
+    const bool frame = body == setup.frameBody;
     const float cs = float(grid->cellSize);
     // The reach of one step in cells; a non-finite velocity reaches nothing.
     const int64_t reachX = SaturateToInt32(body->velocity.x * dt / cs);
@@ -90,7 +88,7 @@ void PhysicsWorld::CollideBody(RigidBody* body, float dt)
 
     for (uint32_t i = 0; i < body->vertexCount; i++) {
         BodyVertex* v = body->vertices[i];
-        if (frame && v != ctx->headVertex)
+        if (frame && v != setup.headVertex)
             continue;
         Vec3 w = World(*v);
         int64_t cx = grid->CellX(w.x), cy = grid->CellY(w.y);
@@ -250,17 +248,16 @@ void PhysicsWorld::PruneContacts()
 
 int PhysicsWorld::SettleWheels()
 {
-    const AppContext* ctx = AppContext::Instance();
-    if (ctx->wheelBodyLeft && ctx->wheelBodyRight) {
-        PushOutOfGround(ctx->wheelBodyLeft);
-        PushOutOfGround(ctx->wheelBodyRight);
+    if (setup.wheelBodyLeft && setup.wheelBodyRight) {
+        PushOutOfGround(setup.wheelBodyLeft);
+        PushOutOfGround(setup.wheelBodyRight);
     }
     return 0;
 }
 
 int PhysicsWorld::PushOutOfGround(RigidBody* body)
 {
-    const BodyVertex* anchor = AppContext::Instance()->riderAnchor;
+    const BodyVertex* anchor = setup.riderAnchor;
     if (!grid || !anchor || !anchor->body)
         return 0;
     for (uint32_t i = 0; i < body->vertexCount; i++) {

@@ -1,6 +1,5 @@
 // The debug view of the physics: nothing in the game draws it.
 #include "foundation/Saturate.h"
-#include "game/AppContext.h"
 #include "game/physics/BodyForce.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/CollisionGrid.h"
@@ -92,10 +91,9 @@ void RigidBody::DebugDraw(Surface& surface, float ox, float oy) const
     }
 }
 
-void PhysicsWorld::DebugDraw(Surface& target)
+void PhysicsWorld::DebugDraw(Surface& target, float lookAheadX)
 {
-    const AppContext* ctx = AppContext::Instance();
-    const float ox = 120.0f - viewCentre.x - ctx->lookAheadX;
+    const float ox = 120.0f - viewCentre.x - lookAheadX;
     const float oy = 120.0f - viewCentre.y;
 
     if (grid) {
@@ -109,7 +107,7 @@ void PhysicsWorld::DebugDraw(Surface& target)
             const int64_t reachY = SaturateToInt32(float(SaturateToInt32(body->velocity.y)) * PHYSICS_DT / float(cs));
             for (uint32_t i = 0; i < body->vertexCount; i++) {
                 const BodyVertex* v = body->vertices[i];
-                if (body == ctx->frameBody && v != ctx->headVertex)
+                if (body == setup.frameBody && v != setup.headVertex)
                     continue;
                 const Vec3 w = World(*v);
                 int64_t cx = grid->CellX(w.x), cy = grid->CellY(w.y);
@@ -141,6 +139,6 @@ void PhysicsWorld::DebugDraw(Surface& target)
         for (uint32_t c = 0; c < body->contactCount; c++)
             BodyVertex::DebugDraw(*body->contacts[c]->staticVertex, target, ox, oy, 1);
     }
-    if (ctx->frameBody)
-        ctx->frameBody->DebugDraw(target, ox, oy);
+    if (setup.frameBody)
+        setup.frameBody->DebugDraw(target, ox, oy);
 }

@@ -1,7 +1,6 @@
 #include "game/physics/PhysicsWorld.h"
 
 #include "foundation/PtrArray.h"
-#include "game/AppContext.h"
 #include "game/LevelScene.h"
 #include "game/physics/BodyForce.h"
 #include "game/physics/BodyVertex.h"
@@ -47,7 +46,7 @@ RigidBody* PhysicsWorld::AddBody(RigidBody* body)
 {
     body->world = this;
     Vec3 gravity;
-    Vec3::Scaled(AppContext::Instance()->gravity, gravity, FORCE_SCALE);
+    Vec3::Scaled(setup.gravity, gravity, FORCE_SCALE);
     Vec3::Scaled(gravity, gravity, body->mass);
     body->AddForce(new BodyForce(nullptr, gravity));
     PtrArrayAppend(bodies, bodyCount, body);
@@ -67,6 +66,7 @@ RigidBody* PhysicsWorld::GetBody(uint32_t i) const { return PtrArrayGet(bodies, 
 float PhysicsWorld::Step()
 {
     const float dt = PHYSICS_DT;
+    results.wheelOnGround = 0;
     PreStepAll(dt);
     IntegrateVelocities(dt);
     CollideAll(dt);

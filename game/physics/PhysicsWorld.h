@@ -3,6 +3,7 @@
 // the level scene and the collision grid, and the fixed physics step. Loops run over the
 // bodies in the order they were added.
 #include "foundation/Vec3.h"
+#include "game/physics/PhysicsSetup.h"
 
 #include <cstdint>
 
@@ -29,14 +30,14 @@ public:
     // Deletes the grid, clears the bodies with the flag, deletes the scene.
     void Destroy(bool destroy);
 
-    // Gives the body its gravity force (for the mass it has now) and appends it.
+    // Gives the body its gravity force (setup.gravity for the mass it has now) and appends it.
     RigidBody* AddBody(RigidBody* body);
     // Clears the body's world and removes it (destroying it when the flag is set).
     void RemoveBody(RigidBody* body, bool destroy);
     void ClearBodies(bool destroy);
     RigidBody* GetBody(uint32_t index) const;
 
-    // One step of PHYSICS_DT; returns PHYSICS_DT.
+    // One step of PHYSICS_DT (results.wheelOnGround cleared first); returns PHYSICS_DT.
     float Step();
     void PreStepAll(float dt);
     void IntegrateVelocities(float dt);
@@ -70,8 +71,8 @@ public:
     // Whether the vertex of the body is active in its level polygon.
     bool IsPolygonVertexActive(uint32_t bodyIndex, uint32_t vertexIndex) const;
     // Debug view: the broad phase's cells and static vertices, the contacts' static vertices
-    // and the bike, centred on viewCentre.
-    void DebugDraw(Surface& target);
+    // and the bike, centred on viewCentre shifted by lookAheadX.
+    void DebugDraw(Surface& target, float lookAheadX);
 
     RigidBody** bodies;
     uint32_t bodyCount;
@@ -79,6 +80,8 @@ public:
     Vec3 viewCentre;
     CollisionGrid* grid;
     StepListener stepListener;
+    PhysicsSetup setup;
+    PhysicsResults results;
 
 private:
     // Calls visit once for every vertex not yet visited in the cells of the range (clamped to

@@ -1,11 +1,11 @@
 #include "game/physics/RigidBody.h"
 
 #include "foundation/PtrArray.h"
-#include "game/AppContext.h"
 #include "game/physics/BodyForce.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/Contact.h"
 #include "game/physics/PhysicsConstants.h"
+#include "game/physics/PhysicsWorld.h"
 #include "game/physics/Spring.h"
 
 #include <cmath>
@@ -283,10 +283,16 @@ Vec3& RigidBody::SumTorque(Vec3& out, Vec3 pivot) const
 
 // ---- The step -------------------------------------------------------------------------------
 
+const PhysicsSetup& RigidBody::Setup() const
+{
+    static const PhysicsSetup none;
+    return world ? world->setup : none;
+}
+
 bool RigidBody::IsWheel() const
 {
-    const AppContext* ctx = AppContext::Instance();
-    return this == ctx->wheelBodyLeft || this == ctx->wheelBodyRight;
+    const PhysicsSetup& setup = Setup();
+    return this == setup.wheelBodyLeft || this == setup.wheelBodyRight;
 }
 
 void RigidBody::PreStep(float dt)
@@ -305,12 +311,12 @@ void RigidBody::StepSprings(float dt)
 
 void RigidBody::ApplyDrive()
 {
-    const AppContext* ctx = AppContext::Instance();
-    RigidBody* driven = ctx->driveDirection ? ctx->wheelBodyRight : ctx->wheelBodyLeft;
+    const PhysicsSetup& setup = Setup();
+    RigidBody* driven = setup.driveDirection ? setup.wheelBodyRight : setup.wheelBodyLeft;
 
     // The driven wheel spins up while it touches nothing.
     if ((driveLeft || driveRight) && driven && Vec3::Dot(driveSum, driveSum) == 0.0f) {
-        if (ctx->driveDirection) {
+        if (setup.driveDirection) {
             if (double(driven->angularVelocity) > -0.5)
                 driven->angularVelocity = driven->angularVelocity - 0.05f;
         } else {
@@ -407,14 +413,15 @@ void RigidBody::IntegratePosition(float dt)
 {
     if (dt == 0.0f)
         return;
-    AppContext* ctx = AppContext::Instance();
+    const PhysicsSetup& setup = Setup();
 
     Vec3 move;
     Vec3::Scaled(velocity, move, dt);
     Vec3::Add(position, position, move);
 
     if (!IsZero(contactNormalSum)) {
-        ctx->wheelOnGround = 1;
+        if (world)
+            world->results.wheelOnGround = 1;
         Vec3::Normalize(contactNormalSum);
         Vec3 roll;
         Vec3::Cross(roll, velocity, contactNormalSum);
@@ -428,16 +435,16 @@ void RigidBody::IntegratePosition(float dt)
     angularVelocity = angularVelocity * (IsWheel() ? WHEEL_ANGULAR_DAMPING : ANGULAR_DAMPING);
 
     // The head sits 16 * scale from the rider anchor, square to the line through the wheels.
-    if (this == ctx->frameBody && ctx->wheelBodyLeft && ctx->wheelBodyRight) {
+    if (this == setup.frameBody && setup.wheelBodyLeft && setup.wheelBodyRight) {
         Vec3 a;
-        Vec3::Sub(ctx->wheelBodyRight->position, a, ctx->wheelBodyLeft->position);
+        Vec3::Sub(setup.wheelBodyRight->position, a, setup.wheelBodyLeft->position);
         Vec3::Normalize(a);
         Vec3 p{-a.y, a.x, 0.0f};
         Vec3::Normalize(p);
-        Vec3::Scaled(p, p, ctx->bikeScale * 16.0f);
-        if (BodyVertex* head = ctx->headVertex) {
-            if (ctx->riderAnchor)
-                Vec3::Sub(ctx->riderAnchor->position, head->position, p);
+        Vec3::Scaled(p, p, setup.bikeScale * 16.0f);
+        if (BodyVertex* head = setup.headVertex) {
+            if (setup.riderAnchor)
+                Vec3::Sub(setup.riderAnchor->position, head->position, p);
             Vec3 arm;
             Vec3::Sub(head->position, arm, centreOfMass);
             Vec3::Cross(head->ownVelocity, Vec3{0, 0, angularVelocity}, arm);

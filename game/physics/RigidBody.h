@@ -2,8 +2,9 @@
 // A body of the physics engine: vertices linked into a chain or a ring that move as one piece
 // with a linear and an angular velocity. It holds its permanent forces (gravity, spring ends),
 // its one-step forces (drive, jump), its springs to other bodies and the contacts of its
-// vertices with static bodies. The bike's frame, wheels, head and rider anchor are known
-// through the AppContext and get their own treatment in the drive, contact and position steps.
+// vertices with static bodies. The bike's frame, wheels, head and rider anchor are named in its
+// world's setup and get their own treatment in the drive, contact and position steps; a body
+// outside any world is none of them.
 #include "foundation/Vec3.h"
 
 #include <cstdint>
@@ -12,6 +13,7 @@ class BodyForce;
 class BodyVertex;
 class Contact;
 class PhysicsWorld;
+struct PhysicsSetup;
 class Spring;
 class Surface;
 
@@ -137,6 +139,8 @@ public:
 private:
     // Sets u's edge towards w, with this body's position for the line offset.
     void SetEdge(BodyVertex* u, const BodyVertex* w) const;
+    // The world's setup, or an empty one outside a world.
+    const PhysicsSetup& Setup() const;
     bool IsWheel() const;
     // A one-step force at the centre along the normalised sum, times factor and mass; sum = 0.
     void AddImpulse(Vec3& sum, float factor);

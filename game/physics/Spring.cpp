@@ -1,9 +1,9 @@
 #include "game/physics/Spring.h"
 
-#include "game/AppContext.h"
 #include "game/physics/BodyForce.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/PhysicsConstants.h"
+#include "game/physics/PhysicsWorld.h"
 #include "game/physics/RigidBody.h"
 
 Spring::Spring(BodyVertex* first_, BodyVertex* second_, uint32_t mode_)
@@ -34,7 +34,8 @@ void Spring::Update(float dt)
     Vec3 jump;
     Vec3::Sub(currentOffset, jump, previousOffset);
     if (Vec3::Length(jump) > 4.0f)
-        AppContext::Instance()->suspensionHit = 1;
+        if (PhysicsWorld* world = first->body ? first->body->world : nullptr)
+            world->results.suspensionHit = 1;
 
     Vec3 f{0, 0, 0};
     if (dt != 0.0f) {

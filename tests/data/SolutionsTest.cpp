@@ -9,6 +9,7 @@
 #include "game/physics/RigidBody.h"
 #include "tools/SolutionRun.h"
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -21,13 +22,16 @@ struct Level {
     std::string file;
 };
 
+void PrintTo(const Level& level, std::ostream* os) { *os << level.pack << '/' << level.file; }
+
 // The levels of the built folder, packs first.
 std::vector<Level> Levels()
 {
     std::vector<Level> levels;
     const fs::path maps = GameFolder() / "Maps";
     std::vector<fs::path> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(maps)) {
+    std::error_code error;  // no folder yet: no levels, and the checks below fail
+    for (const auto& entry : fs::recursive_directory_iterator(maps, error)) {
         // The viewer's level is no level to ride.
         if (entry.is_regular_file() && entry.path().extension() == ".lev" && fs::relative(entry.path(), maps) != "Viewer01.lev")
             entries.push_back(fs::relative(entry.path(), maps));
@@ -48,34 +52,58 @@ std::string ReadFile(const fs::path& path)
     return text.str();
 }
 
-TEST(Solutions, EveryLevelIsRiddenToItsExitByItsSolution)
+fs::path SolutionOf(const Level& level)
 {
-    // The runs write their recordings, so they ride a copy of the folder.
-    TempFolder copy;
-    fs::copy(GameFolder(), copy.disk, fs::copy_options::recursive);
+    fs::path source = DataFolder() / "solutions" / level.pack / level.file;
+    return source.replace_extension(".txt");
+}
+
+TEST(Solutions, EveryLevelOfTheFolderHasOne)
+{
     const std::vector<Level> levels = Levels();
     ASSERT_EQ(levels.size(), 8u + 8u + 2u);
-    for (const Level& level : levels) {
-        fs::path source = DataFolder() / "solutions" / level.pack / level.file;
-        source.replace_extension(".txt");
-        SCOPED_TRACE(source.string());
-        ASSERT_TRUE(fs::exists(source)) << "the level has no solution";
-        std::vector<InputChange> script;
-        std::string error;
-        ASSERT_TRUE(ParseSolutionScript(ReadFile(source), script, error)) << error;
-        ASSERT_FALSE(script.empty()) << "the level's solution is empty";
-
-        const std::u16string pack = level.pack.empty() ? std::u16string(USER_LEVELS_PACK)
-                                                       : std::u16string(WideString::FromUtf8(level.pack).View());
-        const std::u16string file(WideString::FromUtf8(level.file).View());
-        const RunResult result = RunSolution(copy.disk, pack, file, script);
-        ASSERT_TRUE(result.started);
-        EXPECT_FALSE(result.crashed) << "crashed at " << result.raceTimeMs << " ms";
-        EXPECT_FALSE(result.timedOut);
-        EXPECT_EQ(result.foodLeft, 0) << "of " << result.foodTotal;
-        EXPECT_TRUE(result.finished) << "stopped at " << result.raceTimeMs << " ms";
-    }
+    for (const Level& level : levels)
+        EXPECT_TRUE(fs::exists(SolutionOf(level))) << SolutionOf(level).string() << ": the level has no solution";
 }
+
+// One test per level of the built folder, so that each run is reported on its own.
+struct EveryLevel : ::testing::TestWithParam<Level> {};
+
+TEST_P(EveryLevel, IsRiddenToItsExitByItsSolution)
+{
+    const Level& level = GetParam();
+    const fs::path source = SolutionOf(level);
+    ASSERT_TRUE(fs::exists(source)) << "the level has no solution";
+    std::vector<InputChange> script;
+    std::string error;
+    ASSERT_TRUE(ParseSolutionScript(ReadFile(source), script, error)) << error;
+    ASSERT_FALSE(script.empty()) << "the level's solution is empty";
+
+    // The run writes its recording, so it rides a copy of the folder.
+    TempFolder copy;
+    fs::copy(GameFolder(), copy.disk, fs::copy_options::recursive);
+    const std::u16string pack = level.pack.empty() ? std::u16string(USER_LEVELS_PACK)
+                                                   : std::u16string(WideString::FromUtf8(level.pack).View());
+    const std::u16string file(WideString::FromUtf8(level.file).View());
+    const RunResult result = RunSolution(copy.disk, pack, file, script);
+    ASSERT_TRUE(result.started);
+    EXPECT_FALSE(result.crashed) << "crashed at " << result.raceTimeMs << " ms";
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.foodLeft, 0) << "of " << result.foodTotal;
+    EXPECT_TRUE(result.finished) << "stopped at " << result.raceTimeMs << " ms";
+}
+
+// A test name from the pack and the file: letters and digits, the rest as '_'.
+std::string LevelName(const ::testing::TestParamInfo<Level>& info)
+{
+    std::string name = (info.param.pack.empty() ? std::string("Maps") : info.param.pack) + "_" + info.param.file;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Solutions, EveryLevel, ::testing::ValuesIn(Levels()), LevelName);
 
 TEST(Solutions, ARunIsTheSameEveryTime)
 {

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -262,37 +264,57 @@ const ReplyCase replyCases[] = {
     {"closes at once", {}, ServerScript::End::Abort, false, false, 10000, 0},
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
 } // namespace
 
-TEST(NetClient, JudgesRepliesToLoginAndUpload)
+// One test per reply and request, so that the cases with time-outs run side by side.
+struct RepliesTo : ::testing::TestWithParam<std::tuple<ReplyCase, bool>> {};
+
+TEST_P(RepliesTo, LoginAndUploadAreJudged)
 {
+    const auto& [c, isLogin] = GetParam();
     const auto replay = SmallReplay();
     LoginFrame frame;
     ASSERT_TRUE(BuildLoginRequest(u"abc", u"wxyz", "localhost", frame));
     const auto upload = UploadRequest(u"abc", u"wxyz", replay);
-    for (const ReplyCase& c : replyCases) {
-        for (bool isLogin : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (isLogin ? ", login" : ", upload"));
-            size_t requestSize = isLogin ? frame.size() : upload.size();
-            size_t readBytes = c.readBytes == SIZE_MAX ? requestSize : c.readBytes;
-            LoopbackServer server({.readBytes = readBytes, .segments = c.segments, .end = c.end});
-            ASSERT_NE(server.Port(), 0);
-            {
-                NetClient client(LoopbackSettings(server.Port(), c.timeoutMs));
-                ASSERT_TRUE(client.Connect(LOOPBACK));
-                if (isLogin)
-                    EXPECT_EQ(client.Login(u"abc", u"wxyz"), c.loginAccepted);
-                else
-                    EXPECT_EQ(client.UploadReplay(u"abc", u"wxyz", replay), c.uploadSucceeded);
-            }
-            server.Finish();
-            // The client ended the reply itself: it did not wait for the server to give up.
-            if (c.end == ServerScript::End::Hold) {
-                EXPECT_TRUE(server.ClientClosedFirst());
-            }
-        }
+    size_t requestSize = isLogin ? frame.size() : upload.size();
+    size_t readBytes = c.readBytes == SIZE_MAX ? requestSize : c.readBytes;
+    LoopbackServer server({.readBytes = readBytes, .segments = c.segments, .end = c.end});
+    ASSERT_NE(server.Port(), 0);
+    {
+        NetClient client(LoopbackSettings(server.Port(), c.timeoutMs));
+        ASSERT_TRUE(client.Connect(LOOPBACK));
+        if (isLogin)
+            EXPECT_EQ(client.Login(u"abc", u"wxyz"), c.loginAccepted);
+        else
+            EXPECT_EQ(client.UploadReplay(u"abc", u"wxyz", replay), c.uploadSucceeded);
+    }
+    server.Finish();
+    // The client ended the reply itself: it did not wait for the server to give up.
+    if (c.end == ServerScript::End::Hold) {
+        EXPECT_TRUE(server.ClientClosedFirst());
     }
 }
+
+// The case's name in letters and digits, then the request.
+std::string ReplyCaseName(const ::testing::TestParamInfo<std::tuple<ReplyCase, bool>>& info)
+{
+    std::string name;
+    bool upper = true;
+    for (const char* p = std::get<0>(info.param).name; *p; p++) {
+        if (!std::isalnum(static_cast<unsigned char>(*p))) {
+            upper = true;
+            continue;
+        }
+        name += upper ? char(std::toupper(static_cast<unsigned char>(*p))) : *p;
+        upper = false;
+    }
+    return name + (std::get<1>(info.param) ? "_Login" : "_Upload");
+}
+
+INSTANTIATE_TEST_SUITE_P(NetClient, RepliesTo, ::testing::Combine(::testing::ValuesIn(replyCases), ::testing::Bool()),
+                         ReplyCaseName);
 
 TEST(NetReply, TakesAtMost500BytesAndCutsAfterTheAnnouncedBody)
 {

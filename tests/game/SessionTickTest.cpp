@@ -5,6 +5,7 @@
 #include "game/BestTimes.h"
 #include "game/ReplaySession.h"
 #include "game/physics/Contact.h"
+#include "game/physics/PhysicsWorld.h"
 #include "game/physics/RigidBody.h"
 
 #include <filesystem>
@@ -220,6 +221,37 @@ TEST_F(SessionTick, BrakingAtSpeedOnTheGroundAsksForTheTireSoundEveryStep)
     ctx->wheelOnGround = 1;
     InputAt(100);
     EXPECT_EQ(Played(SOUND_TIRE), 3);
+}
+
+// The world steps with the context's bike, gravity and drive direction, and what a step finds
+// comes back into the context.
+TEST_F(SessionTick, ThePhysicsRunsOnTheContextsSetupAndReportsBackToIt)
+{
+    StartRoom();
+    Settle();
+    ASSERT_TRUE(TickAfterUs(25000));
+    const PhysicsWorld& world = *session->world;
+    EXPECT_EQ(world.setup.frameBody, ctx->frameBody);
+    EXPECT_EQ(world.setup.wheelBodyLeft, ctx->wheelBodyLeft);
+    EXPECT_EQ(world.setup.wheelBodyRight, ctx->wheelBodyRight);
+    EXPECT_EQ(world.setup.headVertex, ctx->headVertex);
+    EXPECT_EQ(world.setup.riderAnchor, ctx->riderAnchor);
+    EXPECT_EQ(world.setup.gravity.y, ctx->gravity.y);
+    EXPECT_EQ(world.setup.bikeScale, ctx->bikeScale);
+    EXPECT_EQ(ctx->wheelOnGround, 1);          // the step's wheel contact
+    EXPECT_EQ(world.results.wheelOnGround, 0); // taken by the session
+    EXPECT_EQ(world.results.suspensionHit, 0);
+
+    ctx->driveDirection = 0;
+    ctx->gravity = Vec3{0, 100, 0};
+    ASSERT_TRUE(TickAfterUs(25000));
+    EXPECT_EQ(world.setup.driveDirection, 0);
+    EXPECT_EQ(world.setup.gravity.y, 100.0f);
+
+    session->RemoveBike();
+    EXPECT_EQ(world.setup.frameBody, nullptr);
+    EXPECT_EQ(world.setup.wheelBodyLeft, nullptr);
+    EXPECT_EQ(world.setup.riderAnchor, nullptr);
 }
 
 TEST_F(SessionTick, AFinishStopsTheRunAtTheNextTick)

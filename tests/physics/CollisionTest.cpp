@@ -103,7 +103,7 @@ struct GroundWorld : PhysicsTest {
     void Build(std::initializer_list<std::pair<float, float>> points, float minX, float maxX, float minY, float maxY)
     {
         ground = world.AddBody(MakeGround(points));
-        world.scene = new LevelScene();
+        world.scene = new LevelScene(LevelScene::NoImages{});
         world.scene->bounds = SceneBounds{minX, maxX, minY, maxY};
         world.BuildGrid(16);
     }
@@ -112,7 +112,7 @@ struct GroundWorld : PhysicsTest {
         RigidBody* w = world.AddBody(MakeCircle(x, y, 12));
         return w;
     }
-    PhysicsWorld world;
+    TestWorld world;
     RigidBody* ground = nullptr;
 };
 
@@ -325,8 +325,8 @@ TEST_F(GroundWorld, OnlyTheHeadOfTheFrameCollides)
     RigidBody* frame = world.AddBody(new RigidBody(0, 95, 0, false, false, true));
     BodyVertex* axle = frame->AddVertex(new BodyVertex(Vec3{0, 0, 0}, 12, 1, 0, 1), nullptr);
     BodyVertex* head = frame->AddVertex(new BodyVertex(Vec3{0, -10, 0}, 4, 0, 0, 1), nullptr);
-    ctx->frameBody = frame;
-    ctx->headVertex = head;
+    world.setup.frameBody = frame;
+    world.setup.headVertex = head;
     world.CollideAll(PHYSICS_DT);
     EXPECT_EQ(FindContact(axle, ground->GetVertex(0), CONTACT_ANY), nullptr);
     EXPECT_EQ(frame->contactCount, 0u);
@@ -343,9 +343,9 @@ TEST_F(GroundWorld, SettleWheelsPushesOutOfTheGround)
     RigidBody* right = AddWheel(0, 70);  // clear of the ground: stays
     RigidBody* frame = world.AddBody(new RigidBody(0, 40, 0, false, false, true));
     BodyVertex* anchor = frame->AddVertex(new BodyVertex(Vec3{0, 0, 0}, 0, 11.2f, 0, 1), nullptr);
-    ctx->wheelBodyLeft = left;
-    ctx->wheelBodyRight = right;
-    ctx->riderAnchor = anchor;
+    world.setup.wheelBodyLeft = left;
+    world.setup.wheelBodyRight = right;
+    world.setup.riderAnchor = anchor;
     EXPECT_EQ(world.SettleWheels(), 0);
     EXPECT_EQ(left->position.x, 0);
     EXPECT_NEAR(left->position.y, 88, 3 * 0.006f + 1e-4f);
@@ -363,7 +363,7 @@ TEST_F(GroundWorld, PushOutSkipsVerticesWithoutANextVertex)
     Build({{1, 100}, {-1, 100}}, -1, 1, 0, 100);
     RigidBody* wheel = AddWheel(-1, 91);
     RigidBody* frame = world.AddBody(new RigidBody(0, 40, 0, false, false, true));
-    ctx->riderAnchor = frame->AddVertex(new BodyVertex(Vec3{0, 0, 0}, 0, 1, 0, 1), nullptr);
+    world.setup.riderAnchor = frame->AddVertex(new BodyVertex(Vec3{0, 0, 0}, 0, 1, 0, 1), nullptr);
     EXPECT_EQ(world.PushOutOfGround(wheel), 0);
     for (uint32_t i = 0; i < ground->vertexCount; i++)
         EXPECT_EQ(ground->GetVertex(i)->visited, 0);

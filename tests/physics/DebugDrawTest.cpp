@@ -22,9 +22,9 @@ int CountPixels(const Surface& s, Color color)
 
 TEST_F(DebugDraw, DrawsCellsGroundSpringsAndContacts)
 {
-    PhysicsWorld world;
+    TestWorld world;
     world.AddBody(MakeGround({{100, 100}, {-100, 100}, {-100, 140}, {100, 140}}));
-    world.scene = new LevelScene();
+    world.scene = new LevelScene(LevelScene::NoImages{});
     world.scene->bounds = SceneBounds{-100, 100, 0, 140};
     world.BuildGrid(16);
 
@@ -33,16 +33,15 @@ TEST_F(DebugDraw, DrawsCellsGroundSpringsAndContacts)
     BodyVertex* head = frame->AddVertex(new BodyVertex(Vec3{0, -20, 0}, 4, 0, 0, 1), nullptr);
     RigidBody* wheel = world.AddBody(MakeCircle(-30, 89, 12));
     frame->AddSpring(new Spring(axle, wheel->GetVertex(0), SPRING_BOTH));
-    ctx->frameBody = frame;
-    ctx->headVertex = head;
-    ctx->lookAheadX = 0;
+    world.setup.frameBody = frame;
+    world.setup.headVertex = head;
     world.viewCentre = Vec3{0, 100, 0};
     world.CollideAll(0.55f);
     ASSERT_GT(wheel->contactCount, 0u);
 
     Surface surface;
     ASSERT_EQ(surface.Create(240, 240, false), 0);
-    world.DebugDraw(surface);
+    world.DebugDraw(surface, 0);
     EXPECT_GT(CountPixels(surface, Color(139, 0, 0)), 0);      // cells
     EXPECT_GT(CountPixels(surface, Color(0, 0, 255)), 0);      // ground and bike vertices
     EXPECT_GT(CountPixels(surface, Color(255, 255, 224)), 0);  // static vertices of contacts

@@ -171,12 +171,13 @@ TEST_F(Elements, SpringForceTable)
 TEST_F(Elements, SpringDampsTheChangeOfTheOffset)
 {
     SpringRig rig;
+    Join(&rig.frame);
     rig.wheel->position.y += 0.5f;  // offset.y shrinks by 0.5 in one update
     rig.spring->Update(PHYSICS_DT);
     // (rest - current) * 500 = 250 and (previous - current) * 4000 = 2000 in y, times 0.004.
     float expected = ((0.5f * 500.0f + 0.5f * 4000.0f) * 0.0005f) * 8.0f;
     EXPECT_FLOAT_EQ(rig.spring->firstForce->force.y, expected);
-    EXPECT_EQ(ctx->suspensionHit, 0);
+    EXPECT_EQ(roles.results.suspensionHit, 0);
 }
 
 TEST_F(Elements, SpringModesWriteOnlyTheirEnds)
@@ -198,22 +199,23 @@ TEST_F(Elements, SpringModesWriteOnlyTheirEnds)
 TEST_F(Elements, AJumpOfTheOffsetSetsSuspensionHitEvenWithoutAStep)
 {
     SpringRig rig;
+    Join(&rig.frame);
     rig.wheel->position.x += 3.9f;
     rig.spring->Update(0);
-    EXPECT_EQ(ctx->suspensionHit, 0);
+    EXPECT_EQ(roles.results.suspensionHit, 0);
     rig.wheel->position.x += 4.5f;
     rig.spring->Update(0);
-    EXPECT_EQ(ctx->suspensionHit, 1);
+    EXPECT_EQ(roles.results.suspensionHit, 1);
     EXPECT_EQ(rig.spring->firstForce->force.x, 0);  // dt 0: no force
 
     // Reset puts the wheel back; with the frame moved the offset still jumps.
-    ctx->suspensionHit = 0;
+    roles.results.suspensionHit = 0;
     rig.spring->restOffset.x = 50;
     rig.frame.position.y = 5;
     rig.spring->Reset();
     EXPECT_EQ(rig.wheel->position.x, -26);
     EXPECT_EQ(rig.spring->restOffset.x, rig.spring->initialOffset.x);
-    EXPECT_EQ(ctx->suspensionHit, 1);
+    EXPECT_EQ(roles.results.suspensionHit, 1);
     EXPECT_EQ(rig.spring->secondForce->force.x, 0);
 }
 
@@ -224,9 +226,13 @@ TEST_F(Elements, AnUnattachedSpringMeasuresButWritesNoForce)
     BodyVertex* vb = b.AddVertex(new BodyVertex(Vec3{0, 0, 0}, 0, 1, 0, 1), nullptr);
     Spring s(va, vb, SPRING_BOTH);
     b.position.x = 20;
-    s.Update(PHYSICS_DT);
+    s.Update(PHYSICS_DT);  // outside a world the jump is reported to no one
     EXPECT_EQ(s.currentOffset.x, -20);
-    EXPECT_EQ(ctx->suspensionHit, 1);
+    Join(&a);
+    b.position.x = 30;
+    s.Update(PHYSICS_DT);
+    EXPECT_EQ(s.currentOffset.x, -30);
+    EXPECT_EQ(roles.results.suspensionHit, 1);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Small worlds made in code for the physics tests.
-#include "game/AppContext.h"
 #include "game/physics/BodyVertex.h"
+#include "game/physics/PhysicsConstants.h"
 #include "game/physics/PhysicsWorld.h"
 #include "game/physics/RigidBody.h"
 
@@ -10,16 +10,20 @@
 #include <initializer_list>
 #include <utility>
 
-// Every test starts from a fresh context (gravity, bike references, flags).
+// A world with the gravity a new run starts with and no bike.
+struct TestWorld : PhysicsWorld {
+    TestWorld() { setup.gravity = Vec3{0, GRAVITY_STRENGTH, 0}; }
+};
+
+// Bodies that a test keeps outside a world join the fixture's world to learn their roles from
+// its setup and report to its results.
 struct PhysicsTest : ::testing::Test {
-    void SetUp() override
+    RigidBody* Join(RigidBody* body)
     {
-        AppContext::Instance(true);
-        ctx = AppContext::Instance();
-        ctx->ResetRaceState();
+        body->world = &roles;
+        return body;
     }
-    void TearDown() override { AppContext::Instance(true); }
-    AppContext* ctx = nullptr;
+    TestWorld roles;
 };
 
 // A static ground ring at the origin, the first vertex unlinked and every further one linked

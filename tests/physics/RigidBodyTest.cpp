@@ -51,7 +51,7 @@ TEST_F(Bodies, ForceSumsAndTorqueTakeTheForceFirst)
 
 TEST_F(Bodies, GravityOfOneStep)
 {
-    PhysicsWorld world;
+    TestWorld world;
     RigidBody* body = world.AddBody(MakeCircle(0, 0, 12, true, 8));
     const Vec3& g = body->GetForce(0)->force;
     EXPECT_EQ(g.y, (450.0f * FORCE_SCALE) * 8.0f);
@@ -70,7 +70,7 @@ struct WheelOnFloor : PhysicsTest {
         PhysicsTest::SetUp();
         floor = MakeGround({{100, 112}, {-100, 112}});
         wheel = MakeCircle(0, 100, 12);
-        ctx->wheelBodyLeft = wheel;
+        roles.setup.wheelBodyLeft = Join(wheel);
         contact = wheel->AddContact(new Contact(Vec3{0, -1, 0}, Vec3{-1, 0, 0}, Vec3{0, 112, 0}, 0, wheel->GetVertex(0),
                                                 floor->GetVertex(0), 0, 1, CONTACT_EDGE));
     }
@@ -97,7 +97,7 @@ TEST_F(WheelOnFloor, ResolveLeavesTheEpsilonAndCountsTheContact)
     EXPECT_EQ(wheel->contactNormalSum.y, -1);  // one pass changed it, the next none
 
     wheel->IntegratePosition(PHYSICS_DT);
-    EXPECT_EQ(ctx->wheelOnGround, 1);
+    EXPECT_EQ(roles.results.wheelOnGround, 1);
     EXPECT_EQ(wheel->contactNormalSum.y, 0);
 }
 
@@ -196,9 +196,9 @@ struct TwoWheels : PhysicsTest {
     void SetUp() override
     {
         PhysicsTest::SetUp();
-        ctx->wheelBodyLeft = left = MakeCircle(0, 0, 12);
-        ctx->wheelBodyRight = right = MakeCircle(50, 0, 12);
-        ctx->driveDirection = 1;
+        roles.setup.wheelBodyLeft = left = Join(MakeCircle(0, 0, 12));
+        roles.setup.wheelBodyRight = right = Join(MakeCircle(50, 0, 12));
+        roles.setup.driveDirection = 1;
     }
     void TearDown() override
     {
@@ -225,7 +225,7 @@ TEST_F(TwoWheels, TheDrivenWheelSpinsUpInTheAir)
     EXPECT_LE(right->angularVelocity, -0.5f);
     EXPECT_EQ(left->angularVelocity, 0);
 
-    ctx->driveDirection = 0;
+    roles.setup.driveDirection = 0;
     right->driveLeft = 0;
     right->driveRight = left->driveRight = 1;
     for (int step = 0; step < 8; step++) {
@@ -300,11 +300,11 @@ TEST_F(Bodies, HeadIsPlacedFromTheRiderAnchorEveryStep)
     BodyVertex* head = frame.AddVertex(new BodyVertex(Vec3{0, -17, 0}, 4, 0, 0, 1), nullptr);
     BodyVertex* anchor = frame.AddVertex(new BodyVertex(Vec3{0, 1, 0}, 0, 11.2f, 0, 1), nullptr);
     frame.AddVertex(new BodyVertex(Vec3{0, -8, 0}, 0, 11.2f, 0, 1), nullptr);
-    ctx->wheelBodyLeft = left;
-    ctx->wheelBodyRight = right;
-    ctx->frameBody = &frame;
-    ctx->headVertex = head;
-    ctx->riderAnchor = anchor;
+    roles.setup.wheelBodyLeft = left;
+    roles.setup.wheelBodyRight = right;
+    roles.setup.frameBody = Join(&frame);
+    roles.setup.headVertex = head;
+    roles.setup.riderAnchor = anchor;
     frame.angularVelocity = 0.01f;
     frame.IntegratePosition(PHYSICS_DT);
     // Wheels level: p is about (0, 1) * 16 * scale, the head above the anchor.
@@ -312,10 +312,10 @@ TEST_F(Bodies, HeadIsPlacedFromTheRiderAnchorEveryStep)
     Vec3::Normalize(a);
     Vec3 p{-a.y, a.x, 0};
     Vec3::Normalize(p);
-    Vec3::Scaled(p, p, ctx->bikeScale * 16.0f);
+    Vec3::Scaled(p, p, roles.setup.bikeScale * 16.0f);
     EXPECT_EQ(head->position.x, anchor->position.x - p.x);
     EXPECT_EQ(head->position.y, anchor->position.y - p.y);
-    EXPECT_NEAR(head->position.y, anchor->position.y - ctx->bikeScale * 16.0f, 0.2f);
+    EXPECT_NEAR(head->position.y, anchor->position.y - roles.setup.bikeScale * 16.0f, 0.2f);
     EXPECT_FLOAT_EQ(frame.angularVelocity, 0.01f * 0.99f);
     Vec3 arm, expected;
     Vec3::Sub(head->position, arm, frame.centreOfMass);
@@ -328,7 +328,7 @@ TEST_F(Bodies, HeadIsPlacedFromTheRiderAnchorEveryStep)
 
 TEST_F(Bodies, ResetReturnsToTheStartButKeepsPermanentForces)
 {
-    PhysicsWorld world;
+    TestWorld world;
     RigidBody* body = world.AddBody(MakeCircle(5, 6, 12));
     body->velocity = Vec3{1, 2, 0};
     body->angularVelocity = 3;

@@ -1,14 +1,25 @@
 #pragma once
-// Scenario harness: a level from the level text format, the static level bodies and the bike
-// built as the level loader and the bike builder build them, published through the
-// AppContext references, inputs turned into body flags each step as the session tick does,
-// and a hash of the moving state after every step.
+// Scenario harness: a level from the level text format, ridden by the bike through the same
+// level and bike builders and the same rider controls as a game run, with a hash of the moving
+// state after every step. It needs no application context.
+#include "game/BikeBuilder.h"
 #include "game/physics/PhysicsWorld.h"
 
 #include <cstdint>
 #include <string_view>
 
-class AppContext;
+// A closed room of 40 x 12 file units whose floor lies at y = 2 (64 world units), in the level
+// text format; scenarios append the start and their objects. The room is the outer polygon: its
+// edges run so that their normals point into the room.
+inline constexpr const char* FLAT_ROOM = R"(
+title "Flat room"
+polygon outer
+  30 2
+  -10 2
+  -10 -10
+  30 -10
+end
+)";
 
 // The player's inputs of one step.
 struct ScenarioInput {
@@ -46,23 +57,23 @@ public:
     void Restart();
     // The world reset with the bike kept (every body back to its start), then settled.
     void ResetInPlace();
-    // Hash of every moving body's state, its contacts and springs, and the physics flags.
+    // Hash of every moving body's state, its contacts and springs, and the physics results.
     uint64_t StateHash() const;
 
     PhysicsWorld world;
+    BikeBodies bike;
     ScenarioEvents events;
-    AppContext* ctx;
     bool loaded = false;
 
 private:
     void Load(const uint8_t* bytes, uint32_t size);
-    void BuildLevelBodies();
-    void BuildBike();
-    void RemoveBike();
-    void StartRun();
+    void ResetRun();
     static void Listener(PhysicsWorld& world, float dt);
 
+    Vec3 geometry[5];
+    Vec3 start{0, 0, 0};
     float raceTimeMs = 0;
     float lastLeanMs = -1;
+    float lastJumpMs = -1;
     int stepNumber = 0;
 };

@@ -2,7 +2,7 @@
 // after a restart) and locked by one golden hash, checked in after its behaviour was looked at.
 #include "Scenario.h"
 
-#include "game/AppContext.h"
+#include "game/BikeBuilder.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/RigidBody.h"
 
@@ -12,18 +12,6 @@
 #include <string>
 
 namespace {
-
-// A closed room of 40 x 12 file units whose floor lies at y = 2 (64 world units). The room is
-// the outer polygon: its edges run so that their normals point into the room.
-constexpr const char* FLAT_ROOM = R"(
-title "Flat room"
-polygon outer
-  30 2
-  -10 2
-  -10 -10
-  30 -10
-end
-)";
 
 ScenarioInput Idle(int) { return {}; }
 
@@ -51,51 +39,51 @@ struct ScenarioCase {
     void (*check)(const Scenario& s);
 };
 
-float HeadY(const AppContext* c) { return c->frameBody->position.y + c->headVertex->position.y; }
+float HeadY(const BikeBodies& c) { return c.frame->position.y + c.head->position.y; }
 
 // Standing just above the floor: the wheels drop onto it and the bike stays upright.
 void CheckResting(const Scenario& s)
 {
-    const AppContext* c = s.ctx;
+    const BikeBodies& c = s.bike;
     EXPECT_GE(s.events.firstWheelContactStep, 0);
     EXPECT_LT(s.events.firstWheelContactStep, 20);
     EXPECT_EQ(s.events.firstHeadContactStep, -1);
-    EXPECT_LT(std::fabs(c->frameBody->angle), 0.01f);
-    EXPECT_NEAR(c->wheelBodyLeft->position.y, 64 - 12, 0.5f);
-    EXPECT_NEAR(c->wheelBodyRight->position.y, 64 - 12, 0.5f);
-    EXPECT_LT(std::fabs(c->wheelBodyLeft->velocity.x), 0.01f);
-    EXPECT_EQ(c->wheelOnGround, 1);
+    EXPECT_LT(std::fabs(c.frame->angle), 0.01f);
+    EXPECT_NEAR(c.wheelLeft->position.y, 64 - 12, 0.5f);
+    EXPECT_NEAR(c.wheelRight->position.y, 64 - 12, 0.5f);
+    EXPECT_LT(std::fabs(c.wheelLeft->velocity.x), 0.01f);
+    EXPECT_EQ(s.world.results.wheelOnGround, 1);
 }
 
 // Dropped from 200 units: it falls freely, lands on both wheels and comes to rest upright.
 void CheckFall(const Scenario& s)
 {
-    const AppContext* c = s.ctx;
+    const BikeBodies& c = s.bike;
     EXPECT_GT(s.events.firstWheelContactStep, 60);
     EXPECT_EQ(s.events.firstHeadContactStep, -1);
-    EXPECT_NEAR(c->wheelBodyLeft->position.y, 64 - 12, 0.5f);
-    EXPECT_NEAR(c->wheelBodyRight->position.y, 64 - 12, 0.5f);
-    EXPECT_LT(std::fabs(c->frameBody->angle), 0.01f);
+    EXPECT_NEAR(c.wheelLeft->position.y, 64 - 12, 0.5f);
+    EXPECT_NEAR(c.wheelRight->position.y, 64 - 12, 0.5f);
+    EXPECT_LT(std::fabs(c.frame->angle), 0.01f);
 }
 
 // Leaning forward tips the bike over its front wheel until the head reaches the floor.
 void CheckLean(const Scenario& s)
 {
-    const AppContext* c = s.ctx;
+    const BikeBodies& c = s.bike;
     EXPECT_GT(s.events.firstHeadContactStep, 20);
     EXPECT_LT(s.events.firstHeadContactStep, 60);
-    EXPECT_LT(c->frameBody->angle, -1.5f);  // turned against the clock by more than a right angle
+    EXPECT_LT(c.frame->angle, -1.5f);  // turned against the clock by more than a right angle
     EXPECT_GT(HeadY(c), 50.0f);
 }
 
 // Full throttle from rest: the bike drives to the left and its front wheel rises off the floor.
 void CheckWheelie(const Scenario& s)
 {
-    const AppContext* c = s.ctx;
+    const BikeBodies& c = s.bike;
     EXPECT_GT(s.events.frontWheelLiftStep, 10);
     EXPECT_EQ(s.events.firstHeadContactStep, -1);
-    EXPECT_LT(c->wheelBodyRight->velocity.x, -1.0f);
-    EXPECT_GT(c->frameBody->angle, 0.3f);  // rearing up: turned with the clock
+    EXPECT_LT(c.wheelRight->velocity.x, -1.0f);
+    EXPECT_GT(c.frame->angle, 0.3f);  // rearing up: turned with the clock
 }
 
 void PrintTo(const ScenarioCase& c, std::ostream* os) { *os << c.name; }
@@ -107,10 +95,7 @@ const ScenarioCase CASES[] = {
     {"wheelie", "start 25 1.6\n", Throttle, 50, 0xbd7e76dc940c4bd4ull, CheckWheelie},
 };
 
-struct Scenarios : ::testing::TestWithParam<ScenarioCase> {
-    void SetUp() override { AppContext::Instance(true); }
-    void TearDown() override { AppContext::Instance(true); }
-};
+struct Scenarios : ::testing::TestWithParam<ScenarioCase> {};
 
 TEST_P(Scenarios, AreDeterministicAndLockedByTheirHash)
 {
@@ -131,7 +116,6 @@ TEST_P(Scenarios, AreDeterministicAndLockedByTheirHash)
         EXPECT_EQ(s.Run(c.script, c.steps), first) << "after a reset of the world";
     }
     {
-        AppContext::Instance(true);
         Scenario s(level);
         second = s.Run(c.script, c.steps);
     }
@@ -144,12 +128,8 @@ INSTANTIATE_TEST_SUITE_P(Bike, Scenarios, ::testing::ValuesIn(CASES),
 
 TEST(ScenarioLevels, ALevelThatDoesNotCompileLoadsNothing)
 {
-    AppContext::Instance(true);
-    {
-        Scenario s("polygon\n  0 0\nend\n");
-        EXPECT_FALSE(s.loaded);
-    }
-    AppContext::Instance(true);
+    Scenario s("polygon\n  0 0\nend\n");
+    EXPECT_FALSE(s.loaded);
 }
 
 } // namespace

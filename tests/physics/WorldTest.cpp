@@ -28,7 +28,7 @@ void CountingListener(PhysicsWorld& world, float dt)
 
 TEST_F(World, BodiesKeepTheirSlotsAndTheLastFillsAHole)
 {
-    PhysicsWorld world;
+    TestWorld world;
     RigidBody* a = world.AddBody(MakeCircle(0, 0, 12));
     RigidBody* b = world.AddBody(MakeCircle(0, 0, 12));
     RigidBody* c = world.AddBody(MakeCircle(0, 0, 12));
@@ -52,13 +52,13 @@ TEST_F(World, BodiesKeepTheirSlotsAndTheLastFillsAHole)
 
 TEST_F(World, AStepReturnsTheFixedTimeStep)
 {
-    PhysicsWorld world;
+    TestWorld world;
     EXPECT_EQ(world.Step(), 0.55f);
 }
 
 TEST_F(World, OnlyStaticBodiesStayPutButTheListenerRuns)
 {
-    PhysicsWorld world;
+    TestWorld world;
     RigidBody* ground = world.AddBody(MakeGround({{10, 0}, {-10, 0}, {0, 10}}));
     world.stepListener = CountingListener;
     listenerCalls = 0;
@@ -72,7 +72,7 @@ TEST_F(World, OnlyStaticBodiesStayPutButTheListenerRuns)
 
 TEST_F(World, TwoFreeStepsUnderDefaultGravity)
 {
-    PhysicsWorld world;
+    TestWorld world;
     RigidBody* body = world.AddBody(MakeCircle(10, 20, 12));
     world.Step();
     float v1 = (body->GetForce(0)->force.y * PHYSICS_DT) * (1.0f / 8.0f);
@@ -88,8 +88,8 @@ TEST_F(World, TwoFreeStepsUnderDefaultGravity)
 
 TEST_F(World, GravityFollowsTheContextAndTheMassAtTheTimeOfAdding)
 {
-    ctx->gravity = Vec3{-450, 0, 0};
-    PhysicsWorld world;
+    TestWorld world;
+    world.setup.gravity = Vec3{-450, 0, 0};
     RigidBody* heavy = world.AddBody(MakeCircle(0, 0, 12, true, 20));
     EXPECT_EQ(heavy->GetForce(0)->force.x, (-450.0f * FORCE_SCALE) * 20.0f);
     EXPECT_EQ(heavy->GetForce(0)->force.y, 0);
@@ -101,9 +101,9 @@ TEST_F(World, GravityFollowsTheContextAndTheMassAtTheTimeOfAdding)
 
 TEST_F(World, OneStepForcesAreFreedAtTheEndOfTheStep)
 {
-    PhysicsWorld world;
+    TestWorld world;
     RigidBody* body = world.AddBody(MakeCircle(0, 0, 12));
-    ctx->wheelBodyLeft = ctx->wheelBodyRight = body;
+    world.setup.wheelBodyLeft = world.setup.wheelBodyRight = body;
     body->jumpSum = Vec3{0, -1, 0};
     world.Step();
     EXPECT_EQ(body->stepForceCount, 0u);
@@ -113,7 +113,7 @@ TEST_F(World, OneStepForcesAreFreedAtTheEndOfTheStep)
 // The listener sees the contacts that the pruning at the end of the step removes.
 TEST_F(World, TheListenerRunsBeforePruning)
 {
-    PhysicsWorld world;
+    TestWorld world;
     RigidBody* objects = world.AddBody(new RigidBody(0, 0, 0, true, false, true));
     BodyVertex* far = objects->AddVertex(new BodyVertex(Vec3{500, 0, 0}, 13, 8, 0, 1), nullptr);
     RigidBody* wheel = world.AddBody(MakeCircle(0, 0, 12));
@@ -132,7 +132,7 @@ PhysicsWorld* WorldWithLevel(const char* text)
     std::string error;
     EXPECT_TRUE(CompileLevelTextToBytes(text, &bytes, &error)) << error;
     PhysicsWorld* world = new PhysicsWorld();
-    world->scene = new LevelScene();
+    world->scene = new LevelScene(LevelScene::NoImages{});
     EXPECT_TRUE(world->scene->LoadBytes(bytes.data(), uint32_t(bytes.size())));
     return world;
 }
