@@ -104,8 +104,9 @@ bool GameSession::LoadLevel(const char16_t* file, const char16_t* pack)
             const SceneObject& object = scene.objects[i];
             BodyVertex* v = new BodyVertex(Vec3{object.x, object.y, 0}, ObjectRadius(object.kind), LEVEL_VERTEX_MASS, 0, 1);
             v->objectIndex = int32_t(i);
-            objects->AddVertex(v, nullptr);
+            objects->LinkVertex(v, nullptr);
         }
+        objects->UpdateMassProperties();
         physics.AddBody(objects);
     }
     for (uint32_t i = 0; i < scene.levelFile.polygons.count && i < scene.polygons.count; i++) {
@@ -119,10 +120,11 @@ bool GameSession::LoadLevel(const char16_t* file, const char16_t* pack)
             const SceneVertex& p = polygon.vertices[j];
             BodyVertex* v = new BodyVertex(Vec3{p.x, p.y, 0}, 0, LEVEL_VERTEX_MASS, 0, 1);
             v->polygonVertexIndex = int32_t(j);
-            body->AddVertex(v, first);
+            body->LinkVertex(v, first);
             if (!first)
                 first = v;
         }
+        body->UpdateMassProperties();
         physics.AddBody(body);
     }
     physics.BuildGrid(uint32_t(ctx->bikeScale * 12.0f));
