@@ -25,6 +25,10 @@ import sys
 import tempfile
 import time
 
+# The window test's own Xvfb start.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "frontend"))
+from window_check import start_xvfb  # noqa: E402
+
 PATHS = ["surface", "renderer"]
 WIDTH, HEIGHT = 480, 640
 # Window points (two window pixels per screen pixel) spread over the whole screen.
@@ -101,21 +105,6 @@ def near(a, b):
 
 def shows(state, menu):
     return state is not None and all(near(p, q) for p, q in zip(state, menu))
-
-
-def start_xvfb():
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "800x800x24", "-nolisten", "tcp"],
-                              pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            sys.exit("Xvfb did not start")
-        number += chunk
-    os.close(read)
-    return server, ":" + number.strip().decode()
 
 
 def cpu_seconds(pid):
