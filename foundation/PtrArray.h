@@ -1,16 +1,22 @@
 #pragma once
-// Owned collections of heap objects: an exact-size array of element pointers and a count.
-// Every element keeps its own position in its `index` field; removal moves the last element
-// into the hole. The destroy operation is the element type's own (fn(element, flag)).
+// Owned collections of heap objects: an array of element pointers and a count. Every element
+// keeps its own position in its `index` field; removal moves the last element into the hole.
+// The destroy operation is the element type's own (fn(element, flag)).
+//
+// The block holds at least bit_ceil(count) slots: an append reallocates only when count is 0 or
+// a power of two, doubling it, so n appends cost O(n). Removal never shrinks the block, which
+// keeps that bound true without storing a capacity.
 #include "foundation/Memory.h"
 
+#include <bit>
 #include <cstdint>
 
-// Appends element, growing the block by exactly one slot.
+// Appends element, doubling the block when it is full.
 template <class T>
 void PtrArrayAppend(T**& array, uint32_t& count, T* element)
 {
-    array = static_cast<T**>(ReallocBlock(array, (size_t(count) + 1) * sizeof(T*), size_t(count) * sizeof(T*)));
+    if (!array || std::has_single_bit(count))
+        array = static_cast<T**>(ReallocBlock(array, std::bit_ceil(size_t(count) + 1) * sizeof(T*), size_t(count) * sizeof(T*)));
     element->index = count;
     array[count] = element;
     count++;

@@ -77,8 +77,9 @@ void AddLevelBodies(PhysicsWorld& world, float bikeScale)
             const SceneObject& object = scene.objects[i];
             BodyVertex* v = new BodyVertex(Vec3{object.x, object.y, 0}, ObjectRadius(object.kind), LEVEL_VERTEX_MASS, 0, 1);
             v->objectIndex = int32_t(i);
-            objects->AddVertex(v, nullptr);
+            objects->LinkVertex(v, nullptr);
         }
+        objects->UpdateMassProperties();
         world.AddBody(objects);
     }
     for (uint32_t i = 0; i < scene.levelFile.polygons.count && i < scene.polygons.count; i++) {
@@ -92,10 +93,11 @@ void AddLevelBodies(PhysicsWorld& world, float bikeScale)
             const SceneVertex& p = polygon.vertices[j];
             BodyVertex* v = new BodyVertex(Vec3{p.x, p.y, 0}, 0, LEVEL_VERTEX_MASS, 0, 1);
             v->polygonVertexIndex = int32_t(j);
-            body->AddVertex(v, first);
+            body->LinkVertex(v, first);
             if (!first)
                 first = v;
         }
+        body->UpdateMassProperties();
         world.AddBody(body);
     }
     world.BuildGrid(uint32_t(bikeScale * 12.0f));

@@ -102,16 +102,26 @@ void Polygon::Free()
 
 void Polygon::SortVertices()
 {
-    sortedIndices_.resize(size_t(vertexCount_));
+    // Sorted by a copy of each y beside its index: the comparisons then read no vertex array,
+    // which keeps the sort of a large polygon within the cache. a < b exactly when
+    // CompareVertexY(a, b) < 0 (the difference of two floats is negative only when the first is
+    // smaller); NaN sorts last, so the order stays strict for any input and such a polygon gets
+    // no spans.
+    struct Key {
+        float y;
+        uint32_t index;
+    };
+    std::vector<Key> keys(static_cast<size_t>(vertexCount_));
     for (int32_t i = 0; i < vertexCount_; i++)
-        sortedIndices_[size_t(i)] = uint32_t(i);
-    // NaN sorts last, so the order stays strict for any input; such a polygon gets no spans.
-    std::sort(sortedIndices_.begin(), sortedIndices_.end(), [this](uint32_t a, uint32_t b) {
-        float ya = vertices_[a].y, yb = vertices_[b].y;
-        if (std::isnan(ya) || std::isnan(yb))
-            return !std::isnan(ya) && std::isnan(yb);
-        return CompareVertexY(a, b, *this) < 0;
+        keys[size_t(i)] = {vertices_[i].y, uint32_t(i)};
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (std::isnan(a.y) || std::isnan(b.y))
+            return !std::isnan(a.y) && std::isnan(b.y);
+        return a.y < b.y;
     });
+    sortedIndices_.resize(size_t(vertexCount_));
+    for (size_t i = 0; i < keys.size(); i++)
+        sortedIndices_[i] = keys[i].index;
     sorted_ = true;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/WindowBackend.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int MAX_DISPLAY_SIDE = 4096;
@@ -35,8 +37,17 @@ DisplaySurface Display::GetBackBuffer()
 
 void Display::EndFrame(int)
 {
-    if (open && IsAppWindow(window))
-        CurrentWindowBackend().Present(window, buffer.data(), config.width, config.height);
+    if (!open || !IsAppWindow(window))
+        return;
+    // Comparing the 150 KB buffer costs a few microseconds; sending an unchanged frame through
+    // the window system costs far more (a busy menu is idle most of the time).
+    WindowBackend& backend = CurrentWindowBackend();
+    const bool lost = backend.PictureLost(window);
+    const size_t bytes = buffer.size() * sizeof(uint16_t);
+    if (!lost && shown.size() == buffer.size() && std::memcmp(shown.data(), buffer.data(), bytes) == 0)
+        return;
+    backend.Present(window, buffer.data(), config.width, config.height);
+    shown = buffer;
 }
 
 void Display::Close()

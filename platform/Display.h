@@ -1,7 +1,7 @@
 #pragma once
 // Direct access to a window's 16-bit back buffer: one persistent RGB565 buffer, never cleared or
 // swapped (a frame that draws only part of it keeps the rest of the previous one), presented by
-// the window back end at EndFrame.
+// the window back end at EndFrame. A frame equal to the last one presented is not sent again.
 #include "platform/Window.h"
 
 #include <cstdint>
@@ -40,7 +40,8 @@ public:
     bool BeginFrame();
     // The back buffer (the same memory every frame).
     DisplaySurface GetBackBuffer();
-    // Presents the back buffer; the flags are ignored (the whole buffer is always shown).
+    // Presents the back buffer when it differs from the last frame presented, or when the window
+    // lost its picture; the flags are ignored (the whole buffer is always shown).
     void EndFrame(int flags);
     // Releases the presentation; later frames present nothing. Also done by the destructor.
     void Close();
@@ -53,5 +54,6 @@ private:
     WindowHandle window;
     DisplayConfig config;
     std::vector<uint16_t> buffer;
+    std::vector<uint16_t> shown; // the last frame presented; empty before the first
     bool open = true;
 };

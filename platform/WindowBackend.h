@@ -23,6 +23,9 @@ public:
     virtual bool OpenDisplay(WindowHandle window, int width, int height) = 0;
     // Shows the pixels (rows of width pixels) in the window.
     virtual void Present(WindowHandle window, const uint16_t* pixels, int width, int height) = 0;
+    // True once after the window lost its picture (exposed, resized, shown again) when the back
+    // end cannot repaint it by itself: the next frame is then presented even when unchanged.
+    virtual bool PictureLost(WindowHandle window) = 0;
     // Releases what OpenDisplay prepared.
     virtual void CloseDisplay(WindowHandle window) = 0;
 };

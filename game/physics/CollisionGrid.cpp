@@ -14,7 +14,8 @@ CollisionGrid::CollisionGrid(int32_t cellSize_, int32_t minX_, int32_t maxX_, in
     , minY(minY_)
     , maxX(maxX_)
     , maxY(maxY_)
-    , cells(nullptr)
+    , blocksPerSide(0)
+    , blocks(nullptr)
 {
     uint32_t spanX = uint32_t(maxX) - uint32_t(minX);
     uint32_t spanY = uint32_t(maxY) - uint32_t(minY);
@@ -23,8 +24,9 @@ CollisionGrid::CollisionGrid(int32_t cellSize_, int32_t minX_, int32_t maxX_, in
     if (n > MAX_CELLS_PER_SIDE)
         n = MAX_CELLS_PER_SIDE;
     cellsPerSide = uint32_t(n);
-    cells = static_cast<Cell**>(std::calloc(size_t(n * n), sizeof(Cell*)));
-    if (!cells)
+    blocksPerSide = (cellsPerSide + BLOCK_SIDE - 1) >> BLOCK_SHIFT;
+    blocks = static_cast<Cell***>(std::calloc(size_t(blocksPerSide) * blocksPerSide, sizeof(Cell**)));
+    if (!blocks)
         throw std::bad_alloc();
 }
 
@@ -34,7 +36,17 @@ CollisionGrid::~CollisionGrid()
         ReallocBlock(cell->items, 0, 0);
         delete cell;
     }
-    std::free(cells);
+    for (Cell** block : usedBlocks)
+        std::free(block);
+    std::free(blocks);
+}
+
+CollisionGrid::Cell** CollisionGrid::Slot(uint32_t x, uint32_t y) const
+{
+    Cell** block = blocks[(y >> BLOCK_SHIFT) + size_t(x >> BLOCK_SHIFT) * blocksPerSide];
+    if (!block)
+        return nullptr;
+    return &block[(y & (BLOCK_SIDE - 1)) + size_t(x & (BLOCK_SIDE - 1)) * BLOCK_SIDE];
 }
 
 uint32_t CollisionGrid::CellOf(float value, int32_t origin) const
@@ -50,7 +62,8 @@ const CollisionGrid::Cell* CollisionGrid::Find(uint32_t x, uint32_t y) const
 {
     if (x >= cellsPerSide || y >= cellsPerSide)
         return nullptr;
-    return cells[y + size_t(x) * cellsPerSide];
+    Cell** slot = Slot(x, y);
+    return slot ? *slot : nullptr;
 }
 
 uint32_t CollisionGrid::Count(uint32_t x, uint32_t y) const
@@ -71,13 +84,23 @@ void CollisionGrid::Add(uint32_t x, uint32_t y, BodyVertex* vertex)
 {
     if (x >= cellsPerSide || y >= cellsPerSide)
         return;
-    Cell*& cell = cells[y + size_t(x) * cellsPerSide];
+    Cell**& block = blocks[(y >> BLOCK_SHIFT) + size_t(x >> BLOCK_SHIFT) * blocksPerSide];
+    if (!block) {
+        block = static_cast<Cell**>(std::calloc(size_t(BLOCK_SIDE) * BLOCK_SIDE, sizeof(Cell*)));
+        if (!block)
+            throw std::bad_alloc();
+        usedBlocks.push_back(block);
+    }
+    Cell*& cell = *Slot(x, y);
     if (!cell) {
-        cell = new Cell{0, nullptr};
+        cell = new Cell{0, 0, nullptr};
         used.push_back(cell);
     }
-    cell->items = static_cast<BodyVertex**>(
-        ReallocBlock(cell->items, (size_t(cell->count) + 1) * sizeof(BodyVertex*), size_t(cell->count) * sizeof(BodyVertex*)));
+    if (cell->count == cell->capacity) {
+        cell->capacity = cell->capacity ? cell->capacity * 2 : 4;
+        cell->items = static_cast<BodyVertex**>(
+            ReallocBlock(cell->items, size_t(cell->capacity) * sizeof(BodyVertex*), size_t(cell->count) * sizeof(BodyVertex*)));
+    }
     cell->items[cell->count++] = vertex;
 }
 

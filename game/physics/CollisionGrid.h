@@ -42,14 +42,24 @@ public:
 private:
     struct Cell {
         uint32_t count;
+        uint32_t capacity; // grows by doubling
         BodyVertex** items;
     };
     const Cell* Find(uint32_t x, uint32_t y) const;
     uint32_t CellOf(float value, int32_t origin) const;
 
-    // Cell (x, y) is entry y + x * n; empty cells stay unallocated.
-    Cell** cells;
-    // The allocated cells, for the destructor.
+    // The cell slots come in square blocks of BLOCK_SIDE x BLOCK_SIDE, made when a vertex first
+    // lands in one: a long level leaves most of its n x n grid empty, and a table of every
+    // slot would cost memory in the square of its length. Within a block and among the blocks,
+    // (x, y) is entry y + x * side.
+    static constexpr uint32_t BLOCK_SHIFT = 5;
+    static constexpr uint32_t BLOCK_SIDE = 1u << BLOCK_SHIFT;
+    Cell** Slot(uint32_t x, uint32_t y) const;
+
+    uint32_t blocksPerSide;
+    Cell*** blocks;
+    // The allocated blocks and cells, for the destructor.
+    std::vector<Cell**> usedBlocks;
     std::vector<Cell*> used;
 };
 

@@ -78,6 +78,7 @@ void RigidBody::Delete(RigidBody* body, bool destroy)
 
 void RigidBody::Clear(bool destroy)
 {
+    ringLink = ringEnd = nullptr;
     PtrArrayClear(springs, springCount, true, Spring::Delete);
     PtrArrayClear(forces, forceCount, destroy, BodyForce::Delete);
     PtrArrayClear(stepForces, stepForceCount, true, BodyForce::Delete);
@@ -95,6 +96,27 @@ void RigidBody::SetEdge(BodyVertex* u, const BodyVertex* w) const
 
 BodyVertex* RigidBody::AddVertex(BodyVertex* v, BodyVertex* k)
 {
+    LinkVertex(v, k);
+    UpdateMassProperties();
+    return v;
+}
+
+BodyVertex* RigidBody::RingEnd(BodyVertex* k) const
+{
+    if (k == ringLink && ringEnd && (!ringEnd->next || ringEnd->next == k))
+        return ringEnd;
+    BodyVertex* last = k->next;
+    while (last->next && last->next != k)
+        last = last->next;
+    return last;
+}
+
+BodyVertex* RigidBody::LinkVertex(BodyVertex* v, BodyVertex* k)
+{
+    // A vertex not linked anywhere yet cannot lie on the walk, so the remembered end stays true.
+    const bool fresh = !v->next && !v->previous && !v->body && (!k || k->next != v);
+    if (!fresh || k != ringLink)
+        ringLink = ringEnd = nullptr;
     v->body = this;
     if (k)
         k->body = this;
@@ -105,9 +127,7 @@ BodyVertex* RigidBody::AddVertex(BodyVertex* v, BodyVertex* k)
             SetEdge(k, v);
         } else {
             // Close the ring again: v goes between its last vertex and k.
-            BodyVertex* last = k->next;
-            while (last->next && last->next != k)
-                last = last->next;
+            BodyVertex* last = RingEnd(k);
             last->next = v;
             v->previous = last;
             SetEdge(last, v);
@@ -115,9 +135,12 @@ BodyVertex* RigidBody::AddVertex(BodyVertex* v, BodyVertex* k)
             v->next = k;
             SetEdge(v, k);
         }
+        if (fresh && (!v->next || v->next == k)) {
+            ringLink = k;
+            ringEnd = v;
+        }
     }
     PtrArrayAppend(vertices, vertexCount, v);
-    UpdateMassProperties();
     return v;
 }
 
@@ -133,12 +156,14 @@ void RigidBody::RemoveVertex(BodyVertex* v, bool destroy)
     v->next = nullptr;
     v->previous = nullptr;
     v->body = nullptr;
+    ringLink = ringEnd = nullptr;
     PtrArrayRemove(vertices, vertexCount, v, destroy, BodyVertex::Delete);
     UpdateMassProperties();
 }
 
 void RigidBody::ClearVertices(bool destroy)
 {
+    ringLink = ringEnd = nullptr;
     PtrArrayClear(vertices, vertexCount, destroy, BodyVertex::Delete);
     UpdateMassProperties();
 }

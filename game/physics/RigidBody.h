@@ -32,6 +32,9 @@ public:
 
     // Links v behind k (or starts a chain / a single point without k) and appends it.
     BodyVertex* AddVertex(BodyVertex* v, BodyVertex* link);
+    // AddVertex without the mass update: a builder adding many vertices calls
+    // UpdateMassProperties once when the body is complete (the same bits, in linear time).
+    BodyVertex* LinkVertex(BodyVertex* v, BodyVertex* link);
     // Unlinks v from its neighbours and removes it.
     void RemoveVertex(BodyVertex* v, bool destroy);
     void ClearVertices(bool destroy);
@@ -141,7 +144,14 @@ private:
     void SetEdge(BodyVertex* u, const BodyVertex* w) const;
     // The world's setup, or an empty one outside a world.
     const PhysicsSetup& Setup() const;
+    // The vertex where the walk from link's next vertex ends (next null or link).
+    BodyVertex* RingEnd(BodyVertex* link) const;
     bool IsWheel() const;
     // A one-step force at the centre along the normalised sum, times factor and mass; sum = 0.
     void AddImpulse(Vec3& sum, float factor);
+
+    // The end of the ring behind ringLink, remembered from the last LinkVertex so that building
+    // a ring vertex by vertex does not walk it every time; null when not known.
+    BodyVertex* ringLink = nullptr;
+    BodyVertex* ringEnd = nullptr;
 };

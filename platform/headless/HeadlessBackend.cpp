@@ -59,4 +59,11 @@ void HeadlessBackend::Present(WindowHandle, const uint16_t* pixels, int width, i
     presentedHeight = height;
 }
 
+bool HeadlessBackend::PictureLost(WindowHandle)
+{
+    const bool lost = pictureLost;
+    pictureLost = false;
+    return lost;
+}
+
 void HeadlessBackend::CloseDisplay(WindowHandle) { displayOpen = false; }

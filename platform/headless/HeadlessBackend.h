@@ -35,6 +35,8 @@ public:
     int raises = 0;
     int waits = 0;
     int presents = 0;
+    // Set by a test as the window system would on an expose or a resize; PictureLost takes it.
+    bool pictureLost = false;
     bool starved = false;
     bool displayOpen = false;
     std::vector<std::pair<int, int>> warps; // the pointer warps, in screen pixels
@@ -49,6 +51,7 @@ public:
     void PumpEvents(uint32_t waitMs) override;
     bool OpenDisplay(WindowHandle window, int width, int height) override;
     void Present(WindowHandle window, const uint16_t* pixels, int width, int height) override;
+    bool PictureLost(WindowHandle window) override;
     void CloseDisplay(WindowHandle window) override;
 
 private:

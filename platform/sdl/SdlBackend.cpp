@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,85 @@ namespace {
 
 // The window starts at this many window pixels per screen pixel.
 constexpr int INITIAL_SCALE = 2;
+
+// How the back buffer reaches the window.
+enum class DisplayPath {
+    Surface,  // our own scaling into the window surface: no GL stack at all
+    Renderer, // an SDL renderer with a streaming texture
+};
+
+// BRAMBLETON_DISPLAY=renderer|surface picks the path; the surface is the default (it starts
+// faster, needs less memory and costs less per frame on a machine without a GPU).
+DisplayPath ChosenDisplayPath()
+{
+    const char* asked = SDL_getenv("BRAMBLETON_DISPLAY");
+    if (asked && !SDL_strcasecmp(asked, "renderer"))
+        return DisplayPath::Renderer;
+    if (asked && *asked && SDL_strcasecmp(asked, "surface"))
+        fprintf(stderr, "%s: BRAMBLETON_DISPLAY is \"renderer\" or \"surface\", not \"%s\"\n",
+                program_invocation_short_name, asked);
+    return DisplayPath::Surface;
+}
+
+// An RGB565 value in a surface's pixel format, for every one of the 65,536 values.
+class PixelTable {
+public:
+    const uint32_t* For(const SDL_PixelFormat* format)
+    {
+        if (format->format != tableFormat) {
+            table.resize(65536);
+            for (uint32_t c = 0; c < 65536; c++) {
+                const uint32_t r = c >> 11, g = (c >> 5) & 63, b = c & 31;
+                table[c] = SDL_MapRGB(format, Uint8(r << 3 | r >> 2), Uint8(g << 2 | g >> 4), Uint8(b << 3 | b >> 2));
+            }
+            tableFormat = format->format;
+        }
+        return table.data();
+    }
+
+private:
+    std::vector<uint32_t> table;
+    Uint32 tableFormat = SDL_PIXELFORMAT_UNKNOWN;
+};
+
+// Draws width x height pixels into the surface, scaled and centred as the layout says, with
+// black borders; the surface holds 2 or 4 bytes per pixel.
+template <class Pixel>
+void ScaleInto(SDL_Surface* target, const ScreenLayout& layout, const uint16_t* pixels, int width, int height,
+               const uint32_t* table)
+{
+    auto* base = static_cast<uint8_t*>(target->pixels);
+    const int scale = layout.scale;
+    const int rowBytes = width * scale * int(sizeof(Pixel));
+    for (int y = 0; y < height; y++) {
+        auto* row = reinterpret_cast<Pixel*>(base + size_t(layout.y + y * scale) * size_t(target->pitch)) + layout.x;
+        const uint16_t* source = pixels + size_t(y) * size_t(width);
+        Pixel* out = row;
+        for (int x = 0; x < width; x++) {
+            const Pixel p = Pixel(table[source[x]]);
+            for (int k = 0; k < scale; k++)
+                *out++ = p;
+        }
+        for (int k = 1; k < scale; k++)
+            std::memcpy(reinterpret_cast<uint8_t*>(row) + size_t(k) * size_t(target->pitch), row, size_t(rowBytes));
+    }
+}
+
+// Black around the screen's rectangle.
+void FillBorders(SDL_Surface* target, const ScreenLayout& layout)
+{
+    const int right = layout.x + layout.width * layout.scale;
+    const int bottom = layout.y + layout.height * layout.scale;
+    const SDL_Rect borders[4] = {
+        {0, 0, target->w, layout.y},
+        {0, bottom, target->w, target->h - bottom},
+        {0, layout.y, layout.x, bottom - layout.y},
+        {right, layout.y, target->w - right, bottom - layout.y},
+    };
+    for (const SDL_Rect& r : borders)
+        if (r.w > 0 && r.h > 0)
+            SDL_FillRect(target, &r, SDL_MapRGB(target->format, 0, 0, 0));
+}
 
 std::string TitleText(const char16_t* title)
 {
@@ -89,6 +169,10 @@ public:
         if (!native)
             return false;
         CloseRenderer(*native);
+        native->textureWidth = width;
+        native->textureHeight = height;
+        if (ChosenDisplayPath() == DisplayPath::Surface && OpenSurface(*native))
+            return true;
         // No vsync: the framework paces the frames itself.
         native->renderer = SDL_CreateRenderer(native->window, -1, 0);
         if (!native->renderer)
@@ -102,20 +186,26 @@ public:
             return false;
         }
         SDL_SetTextureScaleMode(native->texture, SDL_ScaleModeNearest);
-        native->textureWidth = width;
-        native->textureHeight = height;
         return true;
     }
 
     void Present(WindowHandle handle, const uint16_t* pixels, int width, int height) override
     {
         Native* native = Find(handle);
-        if (!native || !native->texture || width != native->textureWidth || height != native->textureHeight)
+        if (!native || width != native->textureWidth || height != native->textureHeight)
             return;
-        SDL_UpdateTexture(native->texture, nullptr, pixels, width * 2);
+        if (native->useSurface)
+            native->frame.assign(pixels, pixels + size_t(width) * size_t(height));
+        else if (native->texture)
+            SDL_UpdateTexture(native->texture, nullptr, pixels, width * 2);
+        else
+            return;
         native->presented = true;
         Redraw(*native);
     }
+
+    // This back end repaints a lost picture itself, from the texture or its copy of the frame.
+    bool PictureLost(WindowHandle) override { return false; }
 
     void CloseDisplay(WindowHandle handle) override
     {
@@ -143,7 +233,44 @@ private:
         int textureWidth = 0;
         int textureHeight = 0;
         bool presented = false;
+        bool useSurface = false;
+        std::vector<uint16_t> frame; // the presented frame, when drawn into the window surface
     };
+
+    static bool OpenSurface(Native& native)
+    {
+        // Without this SDL probes OpenGL to decide how to back the surface, loading the whole GL
+        // stack for nothing.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_Surface* target = SDL_GetWindowSurface(native.window);
+        if (!target || (target->format->BytesPerPixel != 2 && target->format->BytesPerPixel != 4))
+            return false;
+        native.useSurface = true;
+        return true;
+    }
+
+    void DrawSurface(Native& native)
+    {
+        // The window surface is made anew after a resize; ask for it every time.
+        SDL_Surface* target = SDL_GetWindowSurface(native.window);
+        if (!target || (target->format->BytesPerPixel != 2 && target->format->BytesPerPixel != 4))
+            return;
+        ScreenLayout layout = FitScreen(target->w, target->h, native.textureWidth, native.textureHeight);
+        if (layout.x < 0 || layout.y < 0 || layout.width * layout.scale > target->w ||
+            layout.height * layout.scale > target->h)
+            return;
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
+            return;
+        FillBorders(target, layout);
+        const uint32_t* table = pixelTable.For(target->format);
+        if (target->format->BytesPerPixel == 4)
+            ScaleInto<uint32_t>(target, layout, native.frame.data(), native.textureWidth, native.textureHeight, table);
+        else
+            ScaleInto<uint16_t>(target, layout, native.frame.data(), native.textureWidth, native.textureHeight, table);
+        if (SDL_MUSTLOCK(target))
+            SDL_UnlockSurface(target);
+        SDL_UpdateWindowSurface(native.window);
+    }
 
     bool StartVideo()
     {
@@ -206,11 +333,19 @@ private:
         native.texture = nullptr;
         native.renderer = nullptr;
         native.presented = false;
+        native.useSurface = false;
+        native.frame.clear();
     }
 
-    static void Redraw(Native& native)
+    void Redraw(Native& native)
     {
-        if (!native.renderer || !native.presented)
+        if (!native.presented)
+            return;
+        if (native.useSurface) {
+            DrawSurface(native);
+            return;
+        }
+        if (!native.renderer)
             return;
         int outputWidth = 0;
         int outputHeight = 0;
@@ -263,6 +398,7 @@ private:
 
     std::vector<std::unique_ptr<Native>> windows;
     bool videoUp = false;
+    PixelTable pixelTable;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <random>
 #include <set>
 #include <vector>
@@ -91,6 +92,43 @@ TEST(PtrArray, RemovalEdgeCases)
     PtrArraySwap(array, 0, 0);
     EXPECT_EQ(c.index, 0u);
     PtrArrayClear(array, count, false, DestroyItem);
+}
+
+// The block doubles: n appends move it about log2(n) times (a new block always comes before the
+// old one is freed, so every move shows as a new address), and removals never move it.
+TEST(PtrArray, AppendsMoveTheBlockOnlyWhenItDoubles)
+{
+    struct Case {
+        uint32_t appends;
+        int moves; // 1 for the first block, then one per doubling
+    };
+    const Case cases[] = {{1, 1}, {2, 2}, {3, 3}, {4, 3}, {5, 4}, {1000, 11}, {1024, 11}, {1025, 12}, {100000, 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appends);
+        std::vector<Item> items(c.appends);
+        Item** array = nullptr;
+        uint32_t count = 0;
+        int moves = 0;
+        for (Item& item : items) {
+            Item** before = array;
+            PtrArrayAppend(array, count, &item);
+            moves += array != before;
+        }
+        EXPECT_EQ(moves, c.moves);
+        for (uint32_t i = 0; i < count; i++)
+            ASSERT_EQ(array[i], &items[i]);
+        // Removals keep the block; appending again up to the old count, from counts that are
+        // not powers of two, fits in it.
+        Item** block = array;
+        const uint32_t top = count;
+        while (count > 1 && !std::has_single_bit(count - 1))
+            PtrArrayRemove(array, count, array[count - 1], false, DestroyItem);
+        EXPECT_EQ(array, block);
+        while (count < top)
+            PtrArrayAppend(array, count, &items[count]);
+        EXPECT_EQ(array, block);
+        PtrArrayClear(array, count, false, DestroyItem);
+    }
 }
 
 } // namespace

@@ -81,7 +81,9 @@ TEST_F(AppTest, StartsUpInOrderAndEntersTheMenuOnceBeforeTheFirstFrame)
     EXPECT_TRUE(seen.tables);
     EXPECT_TRUE(seen.session);
     EXPECT_TRUE(seen.surface);
-    EXPECT_EQ(seen.presents, 2); // the framework's first frame and the start-up frame
+    // The framework's first frame; the start-up frame, black as well without a loading picture,
+    // is not sent again.
+    EXPECT_EQ(seen.presents, 1);
     EXPECT_THAT(log, ElementsAre("menu enter", "frame", "menu draw", "menu update", "frame", "menu draw",
                                  "menu update", "menu leave"));
     EXPECT_EQ(seen.updatedWith, app.get());

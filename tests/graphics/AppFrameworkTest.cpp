@@ -13,6 +13,7 @@ TEST_F(FrameworkTest, StartsWithTheScreenSurfaceOverTheBackBuffer)
 {
     TestApp app;
     Prepare(app);
+    app.onDraw = [](TestApp& a) { a.screenSurface.Pixels()[0] = 0xFFFF; };
     app.onFrame = [](TestApp& a) { a.Quit(); };
     EXPECT_EQ(app.Run(), 1);
     EXPECT_EQ(app.ExitCode(), 0);
@@ -23,7 +24,7 @@ TEST_F(FrameworkTest, StartsWithTheScreenSurfaceOverTheBackBuffer)
     EXPECT_EQ(app.screenSurface.Pixels(), app.display->GetBackBuffer().pixels);
     EXPECT_EQ(headless.windowsCreated, 1);
     EXPECT_EQ(headless.windowsDestroyed, 1);
-    EXPECT_EQ(headless.presents, 2); // the start-up frame and the one frame
+    EXPECT_EQ(headless.presents, 2); // the start-up frame and the one frame, which differs from it
     EXPECT_FLOAT_EQ(app.framePeriod, 0.0125f);
     EXPECT_FLOAT_EQ(app.secondsPerTick, 1e-6f);
     EXPECT_THAT(app.log, ElementsAre("initialize", "shutdown"));

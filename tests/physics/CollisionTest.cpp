@@ -8,6 +8,9 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -384,3 +387,41 @@ TEST_F(GroundWorld, MinContactTimeOverSolidCollidingBodies)
 }
 
 } // namespace
+
+TEST(CollisionGrid, CellsOfAWideGridMatchAPlainTable)
+{
+    // 4,096 cells per side: vertices scattered over far corners, block borders and one crowded
+    // cell, checked against a map of what went where.
+    CollisionGrid grid(1, 0, 5000, 0, 10);
+    ASSERT_EQ(grid.cellsPerSide, CollisionGrid::MAX_CELLS_PER_SIDE);
+    const uint32_t last = grid.cellsPerSide - 1;
+    std::vector<BodyVertex> vertices(64, BodyVertex(Vec3{0, 0, 0}, 0, 1, 0, 1));
+    std::map<std::pair<uint32_t, uint32_t>, std::vector<BodyVertex*>> expected;
+    const std::pair<uint32_t, uint32_t> cells[] = {{0, 0},    {31, 31}, {32, 31}, {31, 32}, {32, 32}, {last, last},
+                                                   {last, 0}, {0, last}, {4000, 17}, {17, 4000}, {5, 5}};
+    uint32_t n = 0;
+    for (int round = 0; round < 3; round++)
+        for (const auto& [x, y] : cells) {
+            grid.Add(x, y, &vertices[n % vertices.size()]);
+            expected[{x, y}].push_back(&vertices[n % vertices.size()]);
+            n++;
+        }
+    for (int i = 0; i < 40; i++) { // one cell past several doublings
+        grid.Add(5, 5, &vertices[size_t(i) % vertices.size()]);
+        expected[{5, 5}].push_back(&vertices[size_t(i) % vertices.size()]);
+    }
+    grid.Add(last + 1, 0, &vertices[0]); // off the grid: ignored
+    grid.Add(0, last + 1, &vertices[0]);
+    for (const auto& [x, y] : cells) {
+        const std::vector<BodyVertex*>& want = expected[{x, y}];
+        ASSERT_EQ(grid.Count(x, y), want.size()) << x << "," << y;
+        for (uint32_t k = 0; k < want.size(); k++)
+            EXPECT_EQ(grid.Item(x, y, k + 1), want[k]) << x << "," << y << " #" << k + 1;
+        EXPECT_EQ(grid.Item(x, y, uint32_t(want.size()) + 1), nullptr);
+    }
+    const std::pair<uint32_t, uint32_t> empty[] = {{1, 0}, {0, 1}, {33, 33}, {last - 1, last}, {4000, 18}, {last + 1, 0}};
+    for (const auto& [x, y] : empty) {
+        EXPECT_EQ(grid.Count(x, y), 0u) << x << "," << y;
+        EXPECT_EQ(grid.Item(x, y, 1), nullptr) << x << "," << y;
+    }
+}

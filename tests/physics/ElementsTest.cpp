@@ -5,7 +5,10 @@
 #include "game/physics/PhysicsConstants.h"
 #include "game/physics/Spring.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -61,6 +64,151 @@ TEST_F(Elements, LinkingBuildsAPointAChainAndThenARing)
     EXPECT_EQ(a->lineOffset, 0);
     EXPECT_EQ(body.vertexCount, 2u);
     EXPECT_EQ(body.GetVertex(1), c);  // the last vertex moved into the hole
+}
+
+// Links made by a plain model of the ring rules (a full walk every time) against the body's,
+// for scripts that build rings vertex by vertex, mix link vertices and remove vertices between.
+TEST_F(Elements, LinkingMatchesAPlainWalkOfTheRing)
+{
+    struct Op {
+        int link;   // -1: no link vertex; otherwise the vertex (by creation number) to link to
+        int remove; // >= 0: remove that vertex instead of adding one
+    };
+    struct Case {
+        const char* name;
+        std::vector<Op> ops;
+    };
+    auto ring = [](int n) {
+        std::vector<Op> ops{{-1, -1}};
+        for (int i = 1; i < n; i++)
+            ops.push_back({0, -1});
+        return ops;
+    };
+    auto join = [](std::vector<Op> a, const std::vector<Op>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"one ring of 40", ring(40)},
+        {"links to alternating vertices", {{-1, -1}, {0, -1}, {1, -1}, {0, -1}, {1, -1}, {0, -1}, {2, -1}, {0, -1}}},
+        {"the newest vertex removed, then more", join(ring(6), {{-1, 5}, {0, -1}, {0, -1}})},
+        {"a middle vertex removed, then more", join(ring(6), {{-1, 2}, {0, -1}, {0, -1}, {0, -1}})},
+        {"the link vertex's neighbour removed", join(ring(5), {{-1, 1}, {0, -1}, {0, -1}})},
+        {"two rings in one body, built in turns",
+         {{-1, -1}, {0, -1}, {0, -1}, {-1, -1}, {3, -1}, {3, -1}, {0, -1}, {3, -1}, {0, -1}, {3, -1}}},
+        {"a vertex given as its own link", {{-1, -1}, {0, -1}, {2, -1}, {0, -1}, {0, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RigidBody body(3, 7, 0, true, true, true);
+        std::vector<BodyVertex*> made;
+        // The model: next and previous by creation number, -1 for none, and each vertex's edge
+        // target (-1: no edge).
+        std::vector<int> next, previous, edgeTo;
+        auto setEdge = [&](int u, int w) { edgeTo[size_t(u)] = w; };
+        for (const Op& op : c.ops) {
+            if (op.remove >= 0) {
+                const int v = op.remove;
+                if (next[size_t(v)] >= 0)
+                    previous[size_t(next[size_t(v)])] = -1;
+                if (previous[size_t(v)] >= 0) {
+                    next[size_t(previous[size_t(v)])] = -1;
+                    edgeTo[size_t(previous[size_t(v)])] = -1;
+                }
+                next[size_t(v)] = previous[size_t(v)] = -1;
+                body.RemoveVertex(made[size_t(v)], false);
+                continue;
+            }
+            const int v = int(made.size());
+            const float angle = float(v) * 0.7f;
+            made.push_back(new BodyVertex(Vec3{10 * std::cos(angle) + float(v), 10 * std::sin(angle), 0}, 0, 1, 0, 1));
+            next.push_back(-1);
+            previous.push_back(-1);
+            edgeTo.push_back(-1);
+            const int k = op.link;
+            if (k == v) { // its own link: nothing is linked
+                body.LinkVertex(made.back(), made.back());
+                continue;
+            }
+            if (k >= 0 && next[size_t(k)] < 0) {
+                previous[size_t(v)] = k;
+                next[size_t(k)] = v;
+                setEdge(k, v);
+            } else if (k >= 0) {
+                int last = next[size_t(k)];
+                while (next[size_t(last)] >= 0 && next[size_t(last)] != k)
+                    last = next[size_t(last)];
+                next[size_t(last)] = v;
+                previous[size_t(v)] = last;
+                setEdge(last, v);
+                previous[size_t(k)] = v;
+                next[size_t(v)] = k;
+                setEdge(v, k);
+            }
+            body.LinkVertex(made.back(), k >= 0 ? made[size_t(k)] : nullptr);
+        }
+        auto number = [&](const BodyVertex* p) {
+            for (size_t i = 0; i < made.size(); i++)
+                if (made[i] == p)
+                    return int(i);
+            return -1;
+        };
+        for (size_t i = 0; i < made.size(); i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(number(made[i]->next), next[i]);
+            EXPECT_EQ(number(made[i]->previous), previous[i]);
+            if (edgeTo[i] >= 0) {
+                const Vec3& u = made[i]->position;
+                const Vec3& w = made[size_t(edgeTo[i])]->position;
+                EXPECT_EQ(made[i]->edgeNormal.x, u.y - w.y);
+                EXPECT_EQ(made[i]->edgeNormal.y, w.x - u.x);
+            }
+        }
+        // Removed vertices are no longer the body's: free them here.
+        for (BodyVertex* v : made)
+            if (!v->body)
+                delete v;
+    }
+}
+
+// Mass properties computed once for the finished body carry the same bits as after every
+// vertex, and as sums taken plainly in vertex order.
+TEST_F(Elements, MassPropertiesOnceEqualMassPropertiesEveryTime)
+{
+    const int sizes[] = {1, 2, 3, 17, 500};
+    for (int n : sizes) {
+        SCOPED_TRACE(n);
+        RigidBody each(0, 0, 0, true, true, true), once(0, 0, 0, true, true, true);
+        BodyVertex* firstEach = nullptr;
+        BodyVertex* firstOnce = nullptr;
+        std::vector<std::array<float, 3>> points;
+        for (int i = 0; i < n; i++) {
+            const float x = std::sin(float(i) * 1.3f) * 97.5f + float(i) * 0.37f, y = std::cos(float(i) * 0.9f) * 13.25f;
+            const float m = 0.5f + float(i % 7) * 0.3f;
+            points.push_back({x, y, m});
+            BodyVertex* a = each.AddVertex(new BodyVertex(Vec3{x, y, 0}, 0, m, 0, 1), firstEach);
+            BodyVertex* b = once.LinkVertex(new BodyVertex(Vec3{x, y, 0}, 0, m, 0, 1), firstOnce);
+            firstEach = firstEach ? firstEach : a;
+            firstOnce = firstOnce ? firstOnce : b;
+        }
+        once.UpdateMassProperties();
+        float total = 0, sx = 0, sy = 0;
+        for (const auto& [x, y, m] : points) {
+            total = total + m;
+            sx = sx + x * m;
+            sy = sy + y * m;
+        }
+        const float r = 1.0f / total, cx = sx * r, cy = sy * r;
+        float moment = 0;
+        for (const auto& [x, y, m] : points)
+            moment = moment + (((x - cx) * (x - cx) + (y - cy) * (y - cy)) + 0.0f * 0.0f) * m;
+        for (const RigidBody* body : {&each, &once}) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(body->mass), std::bit_cast<uint32_t>(total));
+            EXPECT_EQ(std::bit_cast<uint32_t>(body->centreOfMass.x), std::bit_cast<uint32_t>(cx));
+            EXPECT_EQ(std::bit_cast<uint32_t>(body->centreOfMass.y), std::bit_cast<uint32_t>(cy));
+            EXPECT_EQ(std::bit_cast<uint32_t>(body->inertia), std::bit_cast<uint32_t>(moment));
+        }
+    }
 }
 
 // The Part's case: a vertex 3 in front of or behind an edge is pushed against the normal.

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -197,6 +199,43 @@ TEST_F(DisplayTest, OneBufferKeptFromFrameToFrame)
     display->EndFrame(DISPLAY_PRESENT_ALL);
     EXPECT_EQ(headless.presented[0], 0xF800);
     EXPECT_EQ(headless.presented[1], 0x07E0);
+}
+
+TEST_F(DisplayTest, AnUnchangedFrameIsSentOnlyAfterThePictureWasLost)
+{
+    WindowHandle window = MakeWindow();
+    auto display = Display::Open(window, {240, 320, 0, 1});
+    ASSERT_NE(display, nullptr);
+    struct Step {
+        const char* name;
+        int pixel;         // pixel to change before the frame, or -1
+        uint16_t value;
+        bool lost;         // the window system took the picture before the frame
+        int expectedPresents;
+    };
+    const Step steps[] = {
+        {"first frame, all black", -1, 0, false, 1},
+        {"same again", -1, 0, false, 1},
+        {"same again, the window exposed", -1, 0, true, 2},
+        {"same after the expose", -1, 0, false, 2},
+        {"one pixel changed", 5, 0x1234, false, 3},
+        {"the same pixel value written again", 5, 0x1234, false, 3},
+        {"the last pixel changed", 240 * 320 - 1, 0xFFFF, false, 4},
+        {"same again, the window resized", -1, 0, true, 5},
+        {"same again", -1, 0, false, 5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(display->BeginFrame());
+        if (step.pixel >= 0)
+            display->GetBackBuffer().pixels[step.pixel] = step.value;
+        headless.pictureLost = step.lost;
+        display->EndFrame(DISPLAY_PRESENT_ALL);
+        EXPECT_EQ(headless.presents, step.expectedPresents);
+        EXPECT_FALSE(headless.pictureLost); // taken by the frame
+        const DisplaySurface back = display->GetBackBuffer();
+        EXPECT_TRUE(std::equal(headless.presented.begin(), headless.presented.end(), back.pixels));
+    }
 }
 
 TEST_F(DisplayTest, BeginFrameFailsOnlyWhileInactive)
