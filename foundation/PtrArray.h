@@ -1,5 +1,6 @@
 #pragma once
-// Owned collections of heap objects: an exact-size array of element pointers and a count.
+// Owned collections of heap objects: an exact-size array of element pointers and a count (a
+// bulk load may keep spare slots until it trims the block).
 // Every element keeps its own position in its `index` field; removal moves the last element
 // into the hole. The destroy operation is the element type's own (fn(element, flag)).
 #include "foundation/Memory.h"
@@ -14,6 +15,31 @@ void PtrArrayAppend(T**& array, uint32_t& count, T* element)
     element->index = count;
     array[count] = element;
     count++;
+}
+
+// Appends element to a block that keeps spare slots, doubling it when it is full: for loading
+// many elements at once. capacity starts at count (an exact block); PtrArrayTrim gives the block
+// its exact size again once the loading is over.
+template <class T>
+void PtrArrayAppendSpare(T**& array, uint32_t& count, uint32_t& capacity, T* element)
+{
+    if (count >= capacity) {
+        const uint32_t grown = capacity < 8 ? 8 : capacity > UINT32_MAX / 2 ? UINT32_MAX : capacity * 2;
+        array = static_cast<T**>(ReallocBlock(array, size_t(grown) * sizeof(T*), size_t(count) * sizeof(T*)));
+        capacity = grown;
+    }
+    element->index = count;
+    array[count] = element;
+    count++;
+}
+
+// Shrinks a block with spare slots to exactly count slots (none: no block).
+template <class T>
+void PtrArrayTrim(T**& array, uint32_t count, uint32_t& capacity)
+{
+    if (array && capacity != count)
+        array = static_cast<T**>(ReallocBlock(array, size_t(count) * sizeof(T*), size_t(count) * sizeof(T*)));
+    capacity = count;
 }
 
 // The element at index, or null when there is none.

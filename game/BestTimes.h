@@ -8,6 +8,8 @@
 #include "game/RecordFile.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 constexpr uint32_t MAX_BEST_TIMES_PER_LEVEL = 10;
@@ -66,11 +68,20 @@ public:
     void Clear() override;
 
 private:
+    void BeginLoad() override;
+    void EndLoad() override;
     RecordRead ReadRecord(StreamReader& reader) override;
     uint32_t RecordCount() const override { return count; }
     bool WriteRecord(StreamWriter& writer, uint32_t at) const override;
 
+    // The storage positions of a level's entries, in no particular order.
+    std::vector<uint32_t>& PositionsOf(const BestTimeEntry& entry);
+
     std::vector<uint32_t> selection;  // entry positions
     BestTimeEntry** entries = nullptr;
     uint32_t count = 0;
+    uint32_t capacity = 0;  // slots of entries, above count only while loading
+    bool loading = false;
+    // Every level's entry positions, so that selecting a level does not scan the whole table.
+    std::unordered_map<std::u16string, std::vector<uint32_t>> positionsByKey;
 };

@@ -7,6 +7,8 @@
 #include "game/UserProfile.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 
 // Load, Save, LoadFrom and SaveTo (RecordFile) read and write the profiles in list order; a
 // profile whose name is in the list already is dropped.
@@ -56,6 +58,8 @@ public:
     void SetOnlinePassword(const char16_t* password);
 
 private:
+    void BeginLoad() override;
+    void EndLoad() override;
     RecordRead ReadRecord(StreamReader& reader) override;
     uint32_t RecordCount() const override { return count; }
     bool WriteRecord(StreamWriter& writer, uint32_t at) const override;
@@ -63,4 +67,6 @@ private:
     UserProfile* current = nullptr;
     uint32_t count = 0;
     UserProfile** profiles = nullptr;
+    uint32_t capacity = 0;                      // slots of profiles, above count only while loading
+    std::unordered_set<std::u16string> loadedNames;  // while loading: the names in the list
 };

@@ -69,10 +69,9 @@ PackProgress* UserProfile::ProgressAt(uint32_t at) const { return PtrArrayGet(pr
 
 int32_t UserProfile::IndexOfProgress(const PackProgress* entry) const
 {
-    for (uint32_t i = 0; i < progressCount; i++) {
-        if (progress[i] == entry)
-            return int32_t(i);
-    }
+    // An entry of the array knows its own slot.
+    if (entry && uint32_t(entry->index) < progressCount && progress[entry->index] == entry)
+        return entry->index;
     return -1;
 }
 
@@ -159,6 +158,8 @@ bool UserProfile::ReadProgress(StreamReader& reader)
     uint32_t entries;
     if (!ReadField(reader, entries) || !CountFits(reader, entries, MIN_PROGRESS_SIZE))
         return false;
+    // Many entries are appended at once: with spare slots, trimmed when the last is in.
+    uint32_t capacity = progressCount;
     for (uint32_t i = 0; i < entries; i++) {
         std::unique_ptr<PackProgress> entry(NewProgress(nullptr));
         uint32_t nameLength, skippedCount;
@@ -171,8 +172,9 @@ bool UserProfile::ReadProgress(StreamReader& reader)
             if (!ReadField(reader, level))
                 return false;
         }
-        AddProgress(entry.release());
+        PtrArrayAppendSpare(progress, progressCount, capacity, entry.release());
     }
+    PtrArrayTrim(progress, progressCount, capacity);
     return true;
 }
 
