@@ -178,8 +178,9 @@ class MedianReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // A single repetition reports its run, several their median.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
                 medians[run.run_name.function_name][std::atoi(run.run_name.args.c_str())] =
                     run.GetAdjustedRealTime() * 1e-3;  // reported in milliseconds
         ConsoleReporter::ReportRuns(runs);
