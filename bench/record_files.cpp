@@ -193,7 +193,7 @@ public:
 // missed.
 bool Summarise(const MedianReporter& reporter)
 {
-    bool met = true;
+    bool met = !reporter.medians.empty();
     for (const auto& [name, bySize] : reporter.medians) {
         std::printf("\n%s:", name.c_str());
         double before = 0;
