@@ -33,6 +33,16 @@ void PtrArrayAppendSpare(T**& array, uint32_t& count, uint32_t& capacity, T* ele
     count++;
 }
 
+// Gives a block room for at least n slots, keeping its elements (for a count known in advance).
+template <class T>
+void PtrArrayReserve(T**& array, uint32_t count, uint32_t& capacity, uint32_t n)
+{
+    if (n <= capacity)
+        return;
+    array = static_cast<T**>(ReallocBlock(array, size_t(n) * sizeof(T*), size_t(count) * sizeof(T*)));
+    capacity = n;
+}
+
 // Shrinks a block with spare slots to exactly count slots (none: no block).
 template <class T>
 void PtrArrayTrim(T**& array, uint32_t count, uint32_t& capacity)

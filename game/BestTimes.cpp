@@ -29,7 +29,7 @@ bool ReadEntry(StreamReader& reader, BestTimeEntry& entry)
 }
 
 // The level key as Select compares it: the text up to its first NUL.
-std::u16string LevelKey(const BestTimeEntry& entry) { return entry.key.Text() ? entry.key.Text() : u""; }
+std::u16string_view LevelKey(const BestTimeEntry& entry) { return entry.key.Text() ? entry.key.Text() : u""; }
 
 bool WriteEntry(StreamWriter& writer, const BestTimeEntry& entry)
 {
@@ -82,7 +82,14 @@ void BestTimes::EndLoad()
     PtrArrayTrim(entries, count, capacity);
 }
 
-std::vector<uint32_t>& BestTimes::PositionsOf(const BestTimeEntry& entry) { return positionsByKey[LevelKey(entry)]; }
+std::vector<uint32_t>& BestTimes::PositionsOf(const BestTimeEntry& entry)
+{
+    const std::u16string_view key = LevelKey(entry);
+    auto found = positionsByKey.find(key);
+    if (found == positionsByKey.end())
+        found = positionsByKey.emplace(std::u16string(key), std::vector<uint32_t>()).first;
+    return found->second;
+}
 
 RecordRead BestTimes::ReadRecord(StreamReader& reader)
 {
@@ -104,7 +111,7 @@ void BestTimes::Select(const char16_t* key)
         return;
     }
     // The level's entries in storage order, as a scan of the table would find them.
-    auto found = positionsByKey.find(std::u16string(key));
+    auto found = positionsByKey.find(std::u16string_view(key));
     if (found == positionsByKey.end())
         return;
     selection = found->second;
@@ -170,7 +177,7 @@ void BestTimes::Remove(BestTimeEntry* entry)
     std::vector<uint32_t>& positions = PositionsOf(*entry);
     std::erase(positions, at);
     if (positions.empty())
-        positionsByKey.erase(LevelKey(*entry));
+        positionsByKey.erase(positionsByKey.find(LevelKey(*entry)));
     if (at != last) {
         std::vector<uint32_t>& moved = PositionsOf(*entries[last]);
         std::replace(moved.begin(), moved.end(), last, at);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -82,6 +83,11 @@ private:
     uint32_t count = 0;
     uint32_t capacity = 0;  // slots of entries, above count only while loading
     bool loading = false;
+    // Level keys are looked up as views, without making a string of each.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
+    };
     // Every level's entry positions, so that selecting a level does not scan the whole table.
-    std::unordered_map<std::u16string, std::vector<uint32_t>> positionsByKey;
+    std::unordered_map<std::u16string, std::vector<uint32_t>, KeyHash, std::equal_to<>> positionsByKey;
 };

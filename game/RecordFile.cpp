@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -61,13 +62,18 @@ bool ReadCountedText(StreamReader& reader, uint32_t length, CountedText& text)
         return true;
     if (!CountFits(reader, length, 2))
         return false;
-    // One read for the whole text; the units are little-endian.
-    std::vector<uint8_t> bytes(size_t(length) * 2);
-    if (bytes.size() > uint32_t(INT32_MAX) || reader.Read(bytes.data(), uint32_t(bytes.size())) != int32_t(bytes.size()))
-        return false;
+    // One read for the whole text, into the text itself; the units are little-endian.
     std::u16string units(length, u'\0');
-    for (uint32_t i = 0; i < length; i++)
-        units[i] = char16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    const uint64_t bytes = uint64_t(length) * 2;
+    if (bytes > uint32_t(INT32_MAX) || reader.Read(units.data(), uint32_t(bytes)) != int32_t(bytes))
+        return false;
+    if constexpr (std::endian::native != std::endian::little) {
+        for (char16_t& unit : units) {
+            uint8_t b[2];
+            std::memcpy(b, &unit, 2);
+            unit = char16_t(b[0] | b[1] << 8);
+        }
+    }
     if (units.back() != u'\0')
         return false;
     text.SetUnits(std::move(units));

@@ -7,7 +7,7 @@
 #include "game/UserProfile.h"
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <unordered_set>
 
 // Load, Save, LoadFrom and SaveTo (RecordFile) read and write the profiles in list order; a
@@ -68,5 +68,5 @@ private:
     uint32_t count = 0;
     UserProfile** profiles = nullptr;
     uint32_t capacity = 0;                      // slots of profiles, above count only while loading
-    std::unordered_set<std::u16string> loadedNames;  // while loading: the names in the list
+    std::unordered_set<std::u16string_view> loadedNames;  // while loading: the names in the list
 };

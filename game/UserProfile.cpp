@@ -3,6 +3,7 @@
 #include "foundation/PtrArray.h"
 #include "game/RecordFile.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -158,8 +159,10 @@ bool UserProfile::ReadProgress(StreamReader& reader)
     uint32_t entries;
     if (!ReadField(reader, entries) || !CountFits(reader, entries, MIN_PROGRESS_SIZE))
         return false;
-    // Many entries are appended at once: with spare slots, trimmed when the last is in.
+    // The entries are appended at once, into a block of the size the count announces (which
+    // fits the bytes left).
     uint32_t capacity = progressCount;
+    PtrArrayReserve(progress, progressCount, capacity, uint32_t(std::min<uint64_t>(uint64_t(progressCount) + entries, UINT32_MAX)));
     for (uint32_t i = 0; i < entries; i++) {
         std::unique_ptr<PackProgress> entry(NewProgress(nullptr));
         uint32_t nameLength, skippedCount;
