@@ -19,6 +19,17 @@ namespace {
 // Shown while the managers start.
 constexpr char16_t LOADING_PICTURE[] = u"images\\loading.pzi";
 
+// Deletes what killed runs left of their replacement files in the folders the game writes: the
+// program folder and its replays.
+void RemoveStaleReplacementFiles(const VirtualFileSystem* fileSystem)
+{
+    if (!fileSystem || fileSystem->rootPath.IsEmpty())
+        return;
+    const std::u16string root(fileSystem->rootPath.View());
+    RemoveStaleReplacements(root);
+    RemoveStaleReplacements(root + u"Replays");
+}
+
 } // namespace
 
 GameApplication::GameApplication()
@@ -53,6 +64,7 @@ bool GameApplication::OnInitialize()
     ctx->screenSurface = &screenSurface;
     ctx->display = display.get();
     CreateFileSystem();
+    RemoveStaleReplacementFiles(*ctx->fileSystem);
 
     display->BeginFrame();
     VirtualFileSystem* fileSystem = *ctx->fileSystem;

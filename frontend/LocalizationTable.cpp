@@ -3,6 +3,7 @@
 #include "foundation/StreamReader.h"
 #include "foundation/VfsTree.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,7 +13,6 @@ namespace {
 constexpr char16_t MAGIC[4] = {u'L', u'O', u'C', u'.'};
 constexpr char16_t PART_SEPARATOR[] = u"\r\n\r\n";
 constexpr char16_t UNDEFINED[] = u"Undefined";
-constexpr char16_t EMPTY[] = u"";
 // Units of a record's rectangle: four 32-bit values.
 constexpr uint32_t RECT_UNITS = 8;
 
@@ -21,12 +21,15 @@ uint16_t Unit(const uint8_t* bytes) { return uint16_t(bytes[0] | bytes[1] << 8);
 int32_t Value(const char16_t* units) { return int32_t(uint32_t(units[0]) | uint32_t(units[1]) << 16); }
 
 // Walks the records of a block: the start of the record after the one at position, or units
-// when its text runs to the end of the block.
-uint32_t NextRecord(const char16_t* block, uint32_t units, uint32_t position)
+// when its text runs to the end of the block; ended tells whether the text found its NUL.
+uint32_t NextRecord(const char16_t* block, uint32_t units, uint32_t position, bool& ended)
 {
+    ended = false;
     for (uint32_t at = position + RECT_UNITS; at < units; at++)
-        if (block[at] == 0)
+        if (block[at] == 0) {
+            ended = true;
             return at + 1;
+        }
     return units;
 }
 
@@ -34,8 +37,9 @@ uint32_t NextRecord(const char16_t* block, uint32_t units, uint32_t position)
 uint32_t RecordsHeld(const char16_t* block, uint32_t units, uint32_t count)
 {
     uint32_t held = 0;
+    bool ended;
     for (uint32_t position = 0; held < count && units - position >= RECT_UNITS; held++)
-        position = NextRecord(block, units, position);
+        position = NextRecord(block, units, position, ended);
     return held;
 }
 
@@ -83,19 +87,33 @@ void LocalizationTable::Release()
 {
     entries.reset();
     parsedCount = 0;
+    wholeCount = 0;
+    headerWhole = true;
     textBlock.reset();
 }
 
 bool LocalizationTable::Load(VfsFolder* root, const WideString& path)
 {
-    if (!root)
+    StreamReader* reader = root ? root->OpenRead(path) : nullptr;
+    if (!reader) {
+        Report(path, "cannot be opened");
         return false;
-    StreamReader* reader = root->OpenRead(path);
-    if (!reader)
-        return false;
+    }
     bool loaded = LoadFrom(*reader);
     DeleteStreamReader(reader);
+    if (!loaded)
+        Report(path, "is no localisation table (its magic differs, or it is too large)");
+    else if (!IsWhole()) {
+        const std::string what = "is damaged: " + std::to_string(entryCount) + " entries announced, "
+            + std::to_string(wholeCount) + " read whole";
+        Report(path, what.c_str());
+    }
     return loaded;
+}
+
+void LocalizationTable::Report(const WideString& path, const char* what)
+{
+    fprintf(stderr, "%s: %s\n", path.ToUtf8().c_str(), what);
 }
 
 bool LocalizationTable::LoadFrom(StreamReader& reader)
@@ -140,6 +158,7 @@ bool LocalizationTable::LoadFrom(StreamReader& reader)
 
     std::memcpy(languageName, name, sizeof languageName);
     Parse(block, count);
+    headerWhole = rest.size() >= TEXT_START;
     return true;
 }
 
@@ -165,16 +184,17 @@ void LocalizationTable::Parse(std::u16string_view block, uint32_t count)
         entry.width = Value(data + position + 4);
         entry.height = Value(data + position + 6);
         entry.text = data + position + RECT_UNITS;
-        position = NextRecord(data, units, position);
+        bool ended;
+        position = NextRecord(data, units, position, ended);
         entry.Split(PART_SEPARATOR);
+        if (ended)
+            wholeCount = i + 1;
     }
 }
 
 const char16_t* LocalizationTable::Text(uint32_t n) const
 {
-    if (n >= entryCount)
-        return UNDEFINED;
-    return n < parsedCount ? entries[n].text : EMPTY;
+    return n < entryCount && n < parsedCount ? entries[n].text : UNDEFINED;
 }
 
 const LocalizedText& LocalizationTable::Entry(uint32_t n) const

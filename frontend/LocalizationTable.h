@@ -60,30 +60,38 @@ public:
     LocalizationTable& operator=(const LocalizationTable&) = delete;
 
     // Reads the file at path in root: true when it was read; false (the table unchanged) when it
-    // is missing, its magic differs or it is too large. A loaded table is replaced.
+    // is missing, its magic differs or it is too large. A loaded table is replaced. A file that
+    // could not be read, or was read but is not whole, is reported on stderr with its path.
     bool Load(VfsFolder* root, const WideString& path);
     // As Load, from the reader's position.
     bool LoadFrom(StreamReader& reader);
     // Takes a copy of block as the text block and builds count entries from its records. Records
     // the block does not hold (a count larger than the data, a text cut off at the end) give
-    // entries with a zero rectangle and an empty or shortened text; nothing is read past the block.
+    // entries with a zero rectangle and the text "Undefined", or a shortened text for a record cut
+    // in its text; nothing is read past the block.
     void Parse(std::u16string_view block, uint32_t count);
 
-    // The text of entry n (its first part) when n is below the count, else "Undefined".
+    // The text of entry n (its first part) when n is below the count and the file held the
+    // entry, else "Undefined".
     const char16_t* Text(uint32_t n) const;
     // Entry n; an empty entry for any n the table does not hold.
     const LocalizedText& Entry(uint32_t n) const;
     // The entry count as read from the file.
     uint32_t Count() const { return entryCount; }
+    // True when the header and every one of the count records were read whole.
+    bool IsWhole() const { return headerWhole && wholeCount == entryCount; }
     // The language name, NUL-terminated.
     const char16_t* LanguageName() const { return languageName; }
 
 private:
     void Release();
+    static void Report(const WideString& path, const char* what);
 
     std::unique_ptr<LocalizedText[]> entries; // the records the text block holds
     uint32_t entryCount = 0;
     char16_t languageName[LANGUAGE_NAME_LENGTH + 1] = {};
     std::unique_ptr<char16_t[]> textBlock; // block units plus one NUL behind them
     uint32_t parsedCount = 0;              // entries held, at most entryCount
+    uint32_t wholeCount = 0;               // entries held with their text's NUL
+    bool headerWhole = true;               // the file held the whole 52-byte header
 };

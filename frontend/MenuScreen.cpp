@@ -156,7 +156,8 @@ int MenuScreen::Enter()
     shownPage = nullptr;
 
     localization = new LocalizationTable();
-    localization->Load(ContextRootFolder(), WideString(u"localizations\\default.loc"));
+    const bool tableWhole =
+        localization->Load(ContextRootFolder(), WideString(u"localizations\\default.loc")) && localization->IsWhole();
     nextScreen = SCREEN_STAY;
     loginRequested = 0;
     uploadRequested = 0;
@@ -259,6 +260,10 @@ int MenuScreen::Enter()
         ApplyUserSettings();
     }
 
+    // The sizes a damaged table lacks are 0, and a widget of size 0 takes every tap: the top bar
+    // goes in front, so that its exit button still quits.
+    if (!tableWhole)
+        topBar->BringToFront();
     gui->SetRoot(root);
     gui->RequestRedraw();
     return 0;

@@ -22,9 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto bytes = reply.Bytes();
     if (bytes.size() > REPLY_MAX_BYTES)
         __builtin_trap();
-    // A reply that is not empty is exactly one of the two verdicts; an empty one neither.
+    // A reply of status 200 that is not empty is exactly one of the two verdicts; any other
+    // reply neither.
     bool login = reply.LoginAccepted(), upload = reply.UploadSucceeded();
-    if (bytes.empty() ? (login || upload) : (login == upload))
+    if (!bytes.empty() && reply.StatusOk() ? (login == upload) : (login || upload))
         __builtin_trap();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "foundation/StreamWriter.h"
 #include "game/RecordFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -27,6 +28,9 @@ bool ReadEntry(StreamReader& reader, BestTimeEntry& entry)
         && ReadCountedText(reader, nameLength, entry.name) && ReadCountedText(reader, keyLength, entry.key);
 }
 
+// The level key as Select compares it: the text up to its first NUL.
+std::u16string_view LevelKey(const BestTimeEntry& entry) { return entry.key.Text() ? entry.key.Text() : u""; }
+
 bool WriteEntry(StreamWriter& writer, const BestTimeEntry& entry)
 {
     return WriteField(writer, uint32_t(entry.index))
@@ -48,7 +52,9 @@ BestTimes::~BestTimes() { Clear(); }
 void BestTimes::Clear()
 {
     selection.clear();
+    positionsByKey.clear();
     PtrArrayClear(entries, count, true, BestTimeEntry::Delete);
+    capacity = 0;
 }
 
 void BestTimes::Init()
@@ -65,6 +71,27 @@ bool BestTimes::Shutdown()
     return saved;
 }
 
+void BestTimes::BeginLoad()
+{
+    loading = true;
+    capacity = count;
+}
+
+void BestTimes::EndLoad()
+{
+    loading = false;
+    PtrArrayTrim(entries, count, capacity);
+}
+
+std::vector<uint32_t>& BestTimes::PositionsOf(const BestTimeEntry& entry)
+{
+    const std::u16string_view key = LevelKey(entry);
+    auto found = positionsByKey.find(key);
+    if (found == positionsByKey.end())
+        found = positionsByKey.emplace(std::u16string(key), std::vector<uint32_t>()).first;
+    return found->second;
+}
+
 RecordRead BestTimes::ReadRecord(StreamReader& reader)
 {
     std::unique_ptr<BestTimeEntry> entry(new BestTimeEntry());
@@ -79,12 +106,17 @@ bool BestTimes::WriteRecord(StreamWriter& writer, uint32_t at) const { return Wr
 void BestTimes::Select(const char16_t* key)
 {
     selection.clear();
-    for (uint32_t i = 0; i < count; i++) {
-        if (!key || entries[i]->key.Equals(key))
+    if (!key) {
+        for (uint32_t i = 0; i < count; i++)
             selection.push_back(i);
-    }
-    if (!key)
         return;
+    }
+    // The level's entries in storage order, as a scan of the table would find them.
+    auto found = positionsByKey.find(std::u16string_view(key));
+    if (found == positionsByKey.end())
+        return;
+    selection = found->second;
+    std::sort(selection.begin(), selection.end());
     // The exchange sort of the table: equal times need not keep their storage order.
     const size_t n = selection.size();
     for (size_t i = 0; i + 1 < n; i++) {
@@ -118,7 +150,11 @@ BestTimeEntry* BestTimes::Insert(BestTimeEntry* entry)
         }
         Remove(tenth);
     }
-    PtrArrayAppend(entries, count, entry);
+    if (loading)
+        PtrArrayAppendSpare(entries, count, capacity, entry);
+    else
+        PtrArrayAppend(entries, count, entry);
+    PositionsOf(*entry).push_back(uint32_t(entry->index));
     Select(entry->key.Text());
     return entry;
 }
@@ -137,6 +173,16 @@ void BestTimes::Remove(BestTimeEntry* entry)
     if (!entry || uint32_t(entry->index) >= count || entries[entry->index] != entry)
         return;
     selection.clear();  // positions may have moved
+    // The last entry moves into the hole: its level's positions follow it.
+    const uint32_t at = uint32_t(entry->index), last = count - 1;
+    std::vector<uint32_t>& positions = PositionsOf(*entry);
+    std::erase(positions, at);
+    if (positions.empty())
+        positionsByKey.erase(positionsByKey.find(LevelKey(*entry)));
+    if (at != last) {
+        std::vector<uint32_t>& moved = PositionsOf(*entries[last]);
+        std::replace(moved.begin(), moved.end(), last, at);
+    }
     PtrArrayRemove(entries, count, entry, true, BestTimeEntry::Delete);
 }
 

@@ -8,6 +8,9 @@
 #include "game/RecordFile.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 constexpr uint32_t MAX_BEST_TIMES_PER_LEVEL = 10;
@@ -66,11 +69,25 @@ public:
     void Clear() override;
 
 private:
+    void BeginLoad() override;
+    void EndLoad() override;
     RecordRead ReadRecord(StreamReader& reader) override;
     uint32_t RecordCount() const override { return count; }
     bool WriteRecord(StreamWriter& writer, uint32_t at) const override;
 
+    // The storage positions of a level's entries, in no particular order.
+    std::vector<uint32_t>& PositionsOf(const BestTimeEntry& entry);
+
     std::vector<uint32_t> selection;  // entry positions
     BestTimeEntry** entries = nullptr;
     uint32_t count = 0;
+    uint32_t capacity = 0;  // slots of entries, above count only while loading
+    bool loading = false;
+    // Level keys are looked up as views, without making a string of each.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
+    };
+    // Every level's entry positions, so that selecting a level does not scan the whole table.
+    std::unordered_map<std::u16string, std::vector<uint32_t>, KeyHash, std::equal_to<>> positionsByKey;
 };

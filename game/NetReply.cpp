@@ -44,6 +44,34 @@ bool ParseLength(std::string_view value, size_t& length)
     return true;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// True when the reply starts with a whole status line of status 200: "HTTP/", the version
+// (digits "." digits), a blank, "200", then the line's end or a blank and the reason.
+bool StatusIsOk(std::string_view text)
+{
+    size_t lineEnd = text.find('\n');
+    if (lineEnd == std::string_view::npos)
+        return false;
+    std::string_view line = text.substr(0, lineEnd);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    constexpr std::string_view protocol = "HTTP/";
+    if (!line.starts_with(protocol))
+        return false;
+    size_t pos = protocol.size();
+    auto digits = [&] {
+        size_t start = pos;
+        while (pos < line.size() && IsDigit(line[pos]))
+            pos++;
+        return pos > start;
+    };
+    if (!digits() || pos >= line.size() || line[pos++] != '.' || !digits())
+        return false;
+    std::string_view rest = line.substr(pos);
+    return rest.starts_with(" 200") && (rest.size() == 4 || rest[4] == ' ');
+}
+
 } // namespace
 
 size_t NetReply::Append(std::span<const uint8_t> bytes)
@@ -90,14 +118,19 @@ std::span<const uint8_t> NetReply::Bytes() const
     return {data.data(), end};
 }
 
+bool NetReply::StatusOk() const
+{
+    return StatusIsOk(std::string_view(reinterpret_cast<const char*>(data.data()), size));
+}
+
 bool NetReply::LoginAccepted() const
 {
     auto bytes = Bytes();
-    return !bytes.empty() && bytes.back() != '0';
+    return StatusOk() && !bytes.empty() && bytes.back() != '0';
 }
 
 bool NetReply::UploadSucceeded() const
 {
     auto bytes = Bytes();
-    return !bytes.empty() && bytes.back() == '0';
+    return StatusOk() && !bytes.empty() && bytes.back() == '0';
 }

@@ -2,7 +2,9 @@
 // The reply of the online service, gathered over as many receives as it takes. A reply is
 // complete once 500 bytes have arrived or the body announced by "Content-Length" is whole
 // (an HTTP/1.1 server keeps the connection open, so its close cannot be awaited); a close or
-// a time-out of the connection also ends it. The verdict rests on the last byte of the reply.
+// a time-out of the connection also ends it. The verdict rests on the status line, which must
+// say 200, and the last byte of the reply: anything else (an error page of a proxy, bytes of
+// some other service) is a failure.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +22,11 @@ public:
     size_t Room() const { return REPLY_MAX_BYTES - size; }
     // The reply as judged: everything received, cut after the announced body.
     std::span<const uint8_t> Bytes() const;
-    // A login is accepted by a reply that is not empty and does not end in '0'.
+    // True when the reply starts with a whole HTTP status line of status 200.
+    bool StatusOk() const;
+    // A login is accepted by a reply of status 200 that does not end in '0'.
     bool LoginAccepted() const;
-    // An upload succeeded when the reply is not empty and ends in '0'.
+    // An upload succeeded when the reply is of status 200 and ends in '0'.
     bool UploadSucceeded() const;
 
 private:

@@ -7,9 +7,13 @@
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 VfsFolder* ContextRootFolder()
 {
@@ -59,12 +63,17 @@ bool ReadCountedText(StreamReader& reader, uint32_t length, CountedText& text)
         return true;
     if (!CountFits(reader, length, 2))
         return false;
+    // One read for the whole text, into the text itself; the units are little-endian.
     std::u16string units(length, u'\0');
-    for (uint32_t i = 0; i < length; i++) {
-        uint16_t unit;
-        if (reader.ReadU16(&unit) != 0)
-            return false;
-        units[i] = char16_t(unit);
+    const uint64_t bytes = uint64_t(length) * 2;
+    if (bytes > uint32_t(INT32_MAX) || reader.Read(units.data(), uint32_t(bytes)) != int32_t(bytes))
+        return false;
+    if constexpr (std::endian::native != std::endian::little) {
+        for (char16_t& unit : units) {
+            uint8_t b[2];
+            std::memcpy(b, &unit, 2);
+            unit = char16_t(b[0] | b[1] << 8);
+        }
     }
     if (units.back() != u'\0')
         return false;
@@ -82,11 +91,15 @@ bool WriteField(StreamWriter& writer, float value) { return WriteField(writer, s
 
 bool WriteCountedText(StreamWriter& writer, const CountedText& text)
 {
-    for (char16_t unit : text.Units()) {
-        if (writer.WriteU16(uint16_t(unit)) != 0)
-            return false;
+    const std::u16string& units = text.Units();
+    if (units.empty())
+        return true;
+    std::vector<uint8_t> bytes(units.size() * 2);
+    for (size_t i = 0; i < units.size(); i++) {
+        bytes[2 * i] = uint8_t(units[i]);
+        bytes[2 * i + 1] = uint8_t(units[i] >> 8);
     }
-    return true;
+    return bytes.size() <= uint32_t(INT32_MAX) && writer.Write(bytes.data(), uint32_t(bytes.size())) == int32_t(bytes.size());
 }
 
 namespace {
@@ -147,6 +160,31 @@ int ReplaceFile(VfsFolder& root, const char16_t* name, const uint8_t* bytes, siz
 
 }
 
+namespace {
+
+// Reads the bytes left in reader, at most RecordFile::MAX_FILE_SIZE of them; false when the
+// stream holds more than that, or cannot tell its size, or a read failed.
+bool ReadBounded(StreamReader& reader, std::vector<uint8_t>& bytes)
+{
+    uint64_t left;
+    if (!BytesLeft(reader, left))
+        return false;
+    bytes.resize(size_t(std::min<uint64_t>(left, RecordFile::MAX_FILE_SIZE)));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const uint32_t piece = uint32_t(std::min<size_t>(bytes.size() - got, 1u << 20));
+        const int32_t read = reader.Read(bytes.data() + got, piece);
+        if (read <= 0)
+            break;
+        got += size_t(read);
+    }
+    const bool whole = got == bytes.size();
+    bytes.resize(got);
+    return whole && left <= RecordFile::MAX_FILE_SIZE;
+}
+
+}
+
 void RecordFile::Load(VfsFolder* root)
 {
     Clear();
@@ -161,11 +199,32 @@ void RecordFile::Load(VfsFolder* root)
         needsBackup = root->FindFile(path) != nullptr;  // there, but it could not be opened
         return;
     }
-    needsBackup = !LoadFrom(*reader);
+    std::vector<uint8_t> bytes;
+    const bool bounded = ReadBounded(*reader, bytes);
     DeleteStreamReader(reader);
+    if (!bounded) {
+        fprintf(stderr, "%s: not read whole (larger than %u bytes, or a read failed); the records before %zu bytes are kept\n",
+                WideString(fileName).ToUtf8().c_str(), unsigned(MAX_FILE_SIZE), bytes.size());
+    }
+    bool whole = true;
+    if (!bytes.empty()) {
+        MemoryStream memory;
+        memory.Attach(bytes.data(), uint32_t(bytes.size()));
+        StreamReader memoryReader(&memory, true);
+        whole = LoadFrom(memoryReader);
+    }
+    needsBackup = !whole || !bounded;
 }
 
 bool RecordFile::LoadFrom(StreamReader& reader)
+{
+    BeginLoad();
+    const bool whole = ReadRecords(reader);
+    EndLoad();
+    return whole;
+}
+
+bool RecordFile::ReadRecords(StreamReader& reader)
 {
     bool whole = true;
     for (;;) {

@@ -21,6 +21,12 @@ enum class RecordRead {
 
 class RecordFile {
 public:
+    // A file larger than this is no table the game wrote: only the records before the limit are
+    // read, and the file is kept as a backup at the next save. Far above what a long life of
+    // play gives (a record of either file is well under a kilobyte), and within the 32-bit
+    // sizes of the streams.
+    static constexpr uint32_t MAX_FILE_SIZE = 16u << 20;
+
     // Replaces the table with the records of the file in root (the context's file system when
     // null); no file gives an empty table.
     void Load(VfsFolder* root = nullptr);
@@ -28,7 +34,8 @@ public:
     // file was replaced. On any failure the old file stays as it was.
     bool Save(VfsFolder* root = nullptr);
     // Adds the records read from reader up to the end of its data or the first bad record: true
-    // when every byte became part of the table.
+    // when every byte became part of the table. Load reads the file into memory first and
+    // passes it here.
     bool LoadFrom(StreamReader& reader);
     // Writes every record in table order: false when a write fell short.
     bool SaveTo(StreamWriter& writer) const;
@@ -50,6 +57,10 @@ protected:
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
+    // Called before the first and after the last record of a load (LoadFrom), for the table's
+    // indexes and spare room that make loading many records fast.
+    virtual void BeginLoad() {}
+    virtual void EndLoad() {}
     // Reads one record at the reader's position.
     virtual RecordRead ReadRecord(StreamReader& reader) = 0;
     // The number of records to write.
@@ -58,6 +69,8 @@ protected:
     virtual bool WriteRecord(StreamWriter& writer, uint32_t at) const = 0;
 
 private:
+    bool ReadRecords(StreamReader& reader);
+
     const char16_t* fileName;
     bool needsBackup = false;
     int saveError = 0;

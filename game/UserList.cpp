@@ -76,6 +76,7 @@ void UserList::Clear()
 {
     current = nullptr;
     PtrArrayClear(profiles, count, true, UserProfile::Destroy);
+    capacity = 0;
 }
 
 void UserList::Init()
@@ -91,14 +92,31 @@ bool UserList::Shutdown()
     return saved;
 }
 
+void UserList::BeginLoad()
+{
+    capacity = count;
+    loadedNames.clear();
+    for (uint32_t i = 0; i < count; i++) {
+        if (profiles[i]->name.IsSet())
+            loadedNames.insert(profiles[i]->name.Text());
+    }
+}
+
+void UserList::EndLoad()
+{
+    loadedNames.clear();
+    PtrArrayTrim(profiles, count, capacity);
+}
+
 RecordRead UserList::ReadRecord(StreamReader& reader)
 {
     std::unique_ptr<UserProfile> profile(new UserProfile());
     if (!ReadProfile(reader, *profile))
         return RecordRead::BAD;
-    if (profile->name.IsSet() && FindByName(profile->name.Text()))
+    // The names compare as FindByName compares them: up to the first NUL.
+    if (profile->name.IsSet() && !loadedNames.insert(profile->name.Text()).second)
         return RecordRead::DROPPED;  // a second profile of one name
-    Add(profile.release());
+    PtrArrayAppendSpare(profiles, count, capacity, profile.release());
     return RecordRead::KEPT;
 }
 

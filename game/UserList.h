@@ -7,6 +7,8 @@
 #include "game/UserProfile.h"
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_set>
 
 // Load, Save, LoadFrom and SaveTo (RecordFile) read and write the profiles in list order; a
 // profile whose name is in the list already is dropped.
@@ -60,6 +62,8 @@ public:
     bool WriteContent(StreamWriter& writer) const override;
 
 private:
+    void BeginLoad() override;
+    void EndLoad() override;
     RecordRead ReadRecord(StreamReader& reader) override;
     uint32_t RecordCount() const override { return count; }
     bool WriteRecord(StreamWriter& writer, uint32_t at) const override;
@@ -67,4 +71,6 @@ private:
     UserProfile* current = nullptr;
     uint32_t count = 0;
     UserProfile** profiles = nullptr;
+    uint32_t capacity = 0;                      // slots of profiles, above count only while loading
+    std::unordered_set<std::u16string_view> loadedNames;  // while loading: the names in the list
 };

@@ -3,6 +3,7 @@
 #include "foundation/PtrArray.h"
 #include "game/RecordFile.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -69,10 +70,9 @@ PackProgress* UserProfile::ProgressAt(uint32_t at) const { return PtrArrayGet(pr
 
 int32_t UserProfile::IndexOfProgress(const PackProgress* entry) const
 {
-    for (uint32_t i = 0; i < progressCount; i++) {
-        if (progress[i] == entry)
-            return int32_t(i);
-    }
+    // An entry of the array knows its own slot.
+    if (entry && uint32_t(entry->index) < progressCount && progress[entry->index] == entry)
+        return entry->index;
     return -1;
 }
 
@@ -159,6 +159,10 @@ bool UserProfile::ReadProgress(StreamReader& reader)
     uint32_t entries;
     if (!ReadField(reader, entries) || !CountFits(reader, entries, MIN_PROGRESS_SIZE))
         return false;
+    // The entries are appended at once, into a block of the size the count announces (which
+    // fits the bytes left).
+    uint32_t capacity = progressCount;
+    PtrArrayReserve(progress, progressCount, capacity, uint32_t(std::min<uint64_t>(uint64_t(progressCount) + entries, UINT32_MAX)));
     for (uint32_t i = 0; i < entries; i++) {
         std::unique_ptr<PackProgress> entry(NewProgress(nullptr));
         uint32_t nameLength, skippedCount;
@@ -171,8 +175,9 @@ bool UserProfile::ReadProgress(StreamReader& reader)
             if (!ReadField(reader, level))
                 return false;
         }
-        AddProgress(entry.release());
+        PtrArrayAppendSpare(progress, progressCount, capacity, entry.release());
     }
+    PtrArrayTrim(progress, progressCount, capacity);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,31 @@ bool IsReplacementTemporary(std::string_view name)
 {
     return name.size() > 6 && name.substr(0, 2) == ".~" && name.substr(name.size() - 4) == ".tmp";
 }
+
+// The process id in a replacement temporary's name (".~<pid>-<n>.tmp", both decimal); 0 when
+// the name is not one of ours.
+pid_t ReplacementOwner(std::string_view name)
+{
+    if (!IsReplacementTemporary(name))
+        return 0;
+    std::string_view middle = name.substr(2, name.size() - 6);
+    size_t dash = middle.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash == middle.size() - 1)
+        return 0;
+    auto digits = [](std::string_view s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    std::string_view pid = middle.substr(0, dash);
+    if (!digits(pid) || !digits(middle.substr(dash + 1)) || pid.size() > 9 || pid[0] == '0')
+        return 0;
+    pid_t value = 0;
+    for (char c : pid)
+        value = value * 10 + (c - '0');
+    return value;
+}
+
+// True when a process of that id runs (one we may not signal runs too).
+bool ProcessRuns(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
 // Creates a new temporary file beside target; the descriptor, or -1.
 int CreateTemporary(const std::string& target, std::string& name)
@@ -286,6 +312,28 @@ bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries)
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return true;
+}
+
+int RemoveStaleReplacements(std::u16string_view path)
+{
+    std::string disk;
+    if (!ToDiskPath(path, disk))
+        return 0;
+    DIR* dir = opendir(disk.empty() ? "." : disk.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (dirent* e = readdir(dir)) {
+        const pid_t owner = ReplacementOwner(e->d_name);
+        struct stat st{};
+        if (owner <= 0 || ProcessRuns(owner) || fstatat(dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(st.st_mode))
+            continue;
+        if (unlinkat(dirfd(dir), e->d_name, 0) == 0)
+            removed++;
+    }
+    closedir(dir);
+    return removed;
 }
 
 std::u16string RunningProgramPath()

@@ -85,6 +85,10 @@ bool SetFileModificationTime(std::u16string_view path, uint64_t time);
 // The regular files and folders in a folder, sorted by name (ordinal on UTF-16 units). Names that
 // are not valid UTF-8 or contain '\' are left out. False when the folder cannot be read.
 bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries);
+// Deletes the replacement temporaries (".~<pid>-<n>.tmp") in a folder that processes which no
+// longer run left behind when they were killed before a close; nothing else is touched. The
+// number of files deleted.
+int RemoveStaleReplacements(std::u16string_view path);
 // The full path of the running program.
 std::u16string RunningProgramPath();
 

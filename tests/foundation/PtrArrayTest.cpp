@@ -132,3 +132,52 @@ TEST(PtrArray, AppendsMoveTheBlockOnlyWhenItDoubles)
 }
 
 } // namespace
+
+// A bulk load appends into spare slots, removes as usual in between, and ends with the block a
+// plain append expects; the elements and their indices are those of plain appends.
+TEST(PtrArray, SpareSlotsWhileLoadingEndInAPlainBlock)
+{
+    Item** array = nullptr;
+    uint32_t count = 0, capacity = 0;
+    std::multiset<int> live;
+    std::vector<uint32_t> capacities;
+    for (int i = 0; i < 100; i++) {
+        auto* item = new Item{i};
+        PtrArrayAppendSpare(array, count, capacity, item);
+        live.insert(i);
+        if (capacities.empty() || capacities.back() != capacity)
+            capacities.push_back(capacity);
+        if (i % 7 == 6) {
+            live.erase(live.find(array[3]->id));
+            PtrArrayRemove(array, count, array[3], true, DestroyItem);
+        }
+    }
+    EXPECT_EQ(capacities, (std::vector<uint32_t>{8, 16, 32, 64, 128}));
+    ExpectConsistent(array, count, live);
+    PtrArrayTrim(array, count, capacity);
+    EXPECT_EQ(capacity, std::bit_ceil(count));
+    ExpectConsistent(array, count, live);
+    // Plain appends after the trim stay inside the block (the sanitizer build sees any overrun).
+    for (int i = 0; i < 3; i++) {
+        PtrArrayAppend(array, count, new Item{500 + i});
+        live.insert(500 + i);
+    }
+    ExpectConsistent(array, count, live);
+    capacity = count;
+    // A count known in advance: room for it at once, no growth while appending.
+    PtrArrayReserve(array, count, capacity, count + 20);
+    EXPECT_EQ(capacity, count + 20);
+    Item** block = array;
+    for (int i = 0; i < 20; i++) {
+        PtrArrayAppendSpare(array, count, capacity, new Item{1000 + i});
+        live.insert(1000 + i);
+    }
+    EXPECT_EQ(array, block);
+    ExpectConsistent(array, count, live);
+    PtrArrayReserve(array, count, capacity, 5);  // never shrinks
+    EXPECT_EQ(capacity, count);
+    PtrArrayClear(array, count, true, DestroyItem);
+    PtrArrayTrim(array, count, capacity);  // nothing left: no block
+    EXPECT_EQ(array, nullptr);
+    EXPECT_EQ(capacity, 0u);
+}

@@ -209,7 +209,7 @@ TEST(LocalizationFile, LanguageNameOfAllTwentyCharacters)
 }
 
 // Files whose counts and sizes do not agree with their data: nothing is read past the data and
-// the entries the data does not hold are empty.
+// the entries the data does not hold read "Undefined", with an empty rectangle.
 TEST(LocalizationFile, FilesThatLieAboutTheirContents)
 {
     const Bytes sample = Build(u"English", SAMPLE);
@@ -232,17 +232,17 @@ TEST(LocalizationFile, FilesThatLieAboutTheirContents)
         int32_t x;
     } cases[] = {
         {"count above the records held", moreThanHeld, 9, 4, u"Gr\u00FC\u00DFe \u20AC line\r\nbreak", 9},
-        {"count above the records held", moreThanHeld, 9, 5, u"", 0},
-        {"count above the records held", moreThanHeld, 9, 8, u"", 0},
+        {"count above the records held", moreThanHeld, 9, 5, u"Undefined", 0},
+        {"count above the records held", moreThanHeld, 9, 8, u"Undefined", 0},
         {"count above the records held", moreThanHeld, 9, 9, u"Undefined", 0},
         {"largest count", largestCount, 0xFFFFFFFF, 0, u"Play", 10},
-        {"largest count", largestCount, 0xFFFFFFFF, 1000000, u"", 0},
+        {"largest count", largestCount, 0xFFFFFFFF, 1000000, u"Undefined", 0},
         {"last text without its NUL", noLastNul, 5, 4, u"Gr\u00FC\u00DFe \u20AC line\r\nbreak", 9},
         {"cut in a text, odd byte at the end", inText, 5, 1, u"o", -3},
-        {"cut in a text, odd byte at the end", inText, 5, 2, u"", 0},
+        {"cut in a text, odd byte at the end", inText, 5, 2, u"Undefined", 0},
         {"cut in a rectangle", inRect, 5, 0, u"Play", 10},
-        {"cut in a rectangle", inRect, 5, 1, u"", 0},
-        {"cut in the count", inHeader, 5, 0, u"", 0}, // two of the count's bytes were there
+        {"cut in a rectangle", inRect, 5, 1, u"Undefined", 0},
+        {"cut in the count", inHeader, 5, 0, u"Undefined", 0}, // two of the count's bytes were there
     };
     for (const Case& c : cases) {
         LocalizationTable table;
@@ -251,6 +251,7 @@ TEST(LocalizationFile, FilesThatLieAboutTheirContents)
         EXPECT_EQ(table.Count(), c.count) << c.what;
         EXPECT_EQ(Str(table.Text(c.n)), c.text) << c.what << " " << c.n;
         EXPECT_EQ(table.Entry(c.n).x, c.x) << c.what << " " << c.n;
+        EXPECT_FALSE(table.IsWhole()) << c.what;
     }
 
     // A file far larger than any table is refused.
@@ -359,4 +360,50 @@ TEST(LocalizationSourceText, TheCommandCompilesASourceFile)
     EXPECT_NE(output.find("line 1: entry 3 where entry 0 comes next"), std::string::npos) << output;
     EXPECT_NE(status, 0);
     EXPECT_FALSE(folder.Exists("bad.loc"));
+}
+
+// A table that cannot be read, or is read but not whole, is reported with its path; a whole one
+// is not.
+TEST(LocalizationFile, DamagedTablesAreReportedWithTheFilesName)
+{
+    const Bytes sample = Build(u"English", SAMPLE);
+    Bytes moreThanHeld = sample, badMagic = sample;
+    PutU32(moreThanHeld, 48, 0x7FFFFFFF);
+    badMagic[6] = ',';
+    const Bytes half(sample.begin(), sample.begin() + long(sample.size() / 2));
+    struct Case {
+        const char* what;
+        const Bytes* bytes; // null: no file
+        bool loaded;
+        const char* said;   // in the message; null: no message
+    } cases[] = {
+        {"whole", &sample, true, nullptr},
+        {"no entries at all", nullptr, false, "cannot be opened"},
+        {"count far above the records", &moreThanHeld, true, "2147483647 entries announced, 5 read whole"},
+        {"cut in half", &half, true, "5 entries announced, 2 read whole"},
+        {"header only", nullptr, true, "0 read whole"},
+        {"wrong magic", &badMagic, false, "no localisation table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        std::filesystem::create_directory(folder.Disk("localizations"));
+        if (c.bytes)
+            folder.Write("localizations/default.loc", *c.bytes);
+        else if (c.loaded)
+            folder.Write("localizations/default.loc", Bytes(sample.begin(), sample.begin() + 52));
+        VirtualFileSystem fileSystem;
+        fileSystem.Init(folder.Program().c_str());
+        LocalizationTable table;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(table.Load(fileSystem.GetRoot(), WideString(u"localizations\\default.loc")), c.loaded);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (!c.said) {
+            EXPECT_EQ(said, "");
+            EXPECT_TRUE(table.IsWhole());
+            continue;
+        }
+        EXPECT_NE(said.find("localizations\\default.loc: "), std::string::npos) << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    }
 }

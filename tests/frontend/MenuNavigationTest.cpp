@@ -461,6 +461,8 @@ TEST_F(MenuNavigationTest, LoginReportsEachStepInThePopup)
     const Case cases[] = {
         {"accepted", LOGIN_OK, u"Connecting... OK\nLogging in...OK"},
         {"refused", REFUSED, u"Connecting... OK\nLogging in...Failed\nT56"},
+        {"an error page of a proxy", "HTTP/1.1 502 Bad Gateway\nContent-Length: 1\n\n1",
+            u"Connecting... OK\nLogging in...Failed\nT56"},
         {"no server", nullptr, u"Connecting... Failed"},
     };
     for (const Case& c : cases) {
@@ -505,6 +507,8 @@ TEST_F(MenuNavigationTest, UploadSendsTheSelectedReplayWithTheStoredLogin)
     const Case cases[] = {
         {"sent", u"run.rep", "HTTP/1.1 200 OK\nContent-Length: 1\n\n0", u"Connecting... OK\nSending replay...OK"},
         {"refused", u"run.rep", "HTTP/1.1 200 OK\nContent-Length: 1\n\n1", u"Connecting... OK\nSending replay...Failed"},
+        {"an error page of a proxy", u"run.rep", "HTTP/1.1 502 Bad Gateway\nContent-Length: 1\n\n0",
+            u"Connecting... OK\nSending replay...Failed"},
         {"no server", u"run.rep", nullptr, u"Connecting... Failed"},
         {"file gone", u"gone.rep", nullptr, u"Replay system error"},
     };

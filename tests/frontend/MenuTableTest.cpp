@@ -89,3 +89,62 @@ TEST_P(MenuTableTest, EntriesNearTheIntegerLimitsPlaceWidgetsAtTheLimits)
 
 INSTANTIATE_TEST_SUITE_P(Limits, MenuTableTest, testing::ValuesIn(FAR_ENTRIES),
                          [](const testing::TestParamInfo<FarEntry>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A damaged copy of the test layout's table and what the menu must still offer over it.
+struct DamagedTable {
+    const char* name;
+    size_t keep;        // bytes of the table kept (0: all)
+    uint32_t count;     // the entry count written (0: as built)
+    int32_t exitX;      // where the exit button lands
+    bool titleDefined;  // the title entry was read
+    uint32_t missing;   // an entry the table announces but does not hold
+};
+
+void PrintTo(const DamagedTable& t, std::ostream* os) { *os << t.name; }
+
+const DamagedTable DAMAGED_TABLES[] = {
+    {"CountFarAboveTheRecords", 0, 0x7FFFFFFF, MenuLayout::EXIT_X, true, 200},
+    {"CutInHalf", 0, 0, MenuLayout::EXIT_X, false, 121},  // keep set from the table's size
+    {"OnlyTheFirstEntries", 52 + 5 * 20, 0, 0, false, 121},
+};
+
+class DamagedMenuTable : public MenuTest, public testing::WithParamInterface<DamagedTable> {};
+
+} // namespace
+
+// A damaged table is reported with its name; the menu shows what could be read, "Undefined"
+// for the rest, and its exit button still quits.
+TEST_P(DamagedMenuTable, IsReportedAndTheMenuStillQuits)
+{
+    const DamagedTable& c = GetParam();
+    std::vector<uint8_t> table = MenuTable(122);
+    if (c.count)
+        for (int i = 0; i < 4; i++)
+            table[48 + size_t(i)] = uint8_t(c.count >> (8 * i));
+    table.resize(c.keep ? c.keep : std::string_view(c.name) == "CutInHalf" ? table.size() / 2 : table.size());
+    folder.Write("localizations\\default.loc", table);
+    Prepare(false, true);
+    testing::internal::CaptureStderr();
+    Enter();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("localizations\\default.loc: is damaged"), std::string::npos) << said;
+    EXPECT_EQ(std::u16string(menu.Text(112)) == u"Undefined", !c.titleDefined);
+    EXPECT_EQ(std::u16string(menu.Text(c.missing)), u"Undefined");
+
+    std::vector<ImageButton*> buttons;
+    FindAll(Gui()->Root(), buttons);
+    ImageButton* exit = nullptr;
+    for (ImageButton* b : buttons)
+        if (b->releasedImage == std::u16string_view(u"_menu\\ExitButtonOFF.pzi"))
+            exit = b;
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->GetX(), c.exitX);
+    menu.Draw();
+    Tap(exit->GetX() + 30, exit->GetY() + 10);  // right of the help button
+    EXPECT_EQ(menu.NextScreen(), SCREEN_QUIT);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damaged, DamagedMenuTable, testing::ValuesIn(DAMAGED_TABLES),
+                         [](const testing::TestParamInfo<DamagedTable>& info) { return std::string(info.param.name); });

@@ -376,3 +376,77 @@ TEST(NetClient, LargeUploadToAServerThatClosesAtOnceFailsWithoutASignal)
     server.Finish();
     EXPECT_FALSE(client.UploadReplay(u"abc", u"wxyz", std::vector<uint8_t>(32 << 20, 0x55)));
 }
+
+namespace {
+
+// Replies judged by their status line as well as their last byte: only the service's own
+// answer, status 200, counts.
+struct StatusCase {
+    const char* name;
+    std::string reply;
+    bool loginAccepted, uploadSucceeded;
+};
+
+// Bytes of no service at all, ending in the verdict byte given.
+std::string Garbage(char last)
+{
+    std::string bytes;
+    uint32_t state = 12345;
+    for (int i = 0; i < 700; i++) {
+        state = state * 1103515245u + 12345u;
+        bytes.push_back(char(state >> 16));
+    }
+    bytes[REPLY_MAX_BYTES - 1] = last;
+    return bytes;
+}
+
+const StatusCase statusCases[] = {
+    {"Ok200Then1", "HTTP/1.1 200 OK\nContent-Length: 1\n\n1", true, false},
+    {"Ok200Then0", "HTTP/1.1 200 OK\nContent-Length: 1\n\n0", false, true},
+    {"Ok200WithCrLfAndNoReason", "HTTP/1.0 200\r\n\r\n1", true, false},
+    {"NotFound404Then1", "HTTP/1.1 404 Not Found\nContent-Length: 1\n\n1", false, false},
+    {"NotFound404Then0", "HTTP/1.1 404 Not Found\nContent-Length: 1\n\n0", false, false},
+    {"ProxyErrorPage",
+        "HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/html\r\nContent-Length: 24\r\n\r\n<html>Bad Gateway</html>",
+        false, false},
+    {"NoStatusLineThen1", "1", false, false},
+    {"NoStatusLineThen0", "0", false, false},
+    {"HeadersWithoutStatusLine", "Content-Length: 1\n\n0", false, false},
+    {"StatusOf2000", "HTTP/1.1 2000 OK\n\n0", false, false},
+    {"StatusLineCutShort", "HTTP/1.1 200", false, false},
+    {"NoVersion", "HTTP/ 200 OK\n\n0", false, false},
+    {"GarbageEndingIn1", Garbage('1'), false, false},
+    {"GarbageEndingIn0", Garbage('0'), false, false},
+};
+
+class ReplyStatus : public testing::TestWithParam<std::tuple<StatusCase, bool>> {};
+
+std::string StatusCaseName(const testing::TestParamInfo<ReplyStatus::ParamType>& info)
+{
+    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Login" : "Upload");
+}
+
+} // namespace
+
+TEST_P(ReplyStatus, OnlyTheServicesOwnAnswerCounts)
+{
+    const auto& [c, isLogin] = GetParam();
+    const auto replay = SmallReplay();
+    LoginFrame frame;
+    ASSERT_TRUE(BuildLoginRequest(u"abc", u"wxyz", "localhost", frame));
+    const size_t requestSize = isLogin ? frame.size() : UploadRequest(u"abc", u"wxyz", replay).size();
+    LoopbackServer server({.readBytes = requestSize, .segments = {c.reply}, .end = ServerScript::End::Close});
+    ASSERT_NE(server.Port(), 0);
+    {
+        NetClient client(LoopbackSettings(server.Port()));
+        ASSERT_TRUE(client.Connect(LOOPBACK));
+        if (isLogin)
+            EXPECT_EQ(client.Login(u"abc", u"wxyz"), c.loginAccepted);
+        else
+            EXPECT_EQ(client.UploadReplay(u"abc", u"wxyz", replay), c.uploadSucceeded);
+    }
+    server.Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyStatus, testing::Combine(testing::ValuesIn(statusCases), testing::Bool()),
+    StatusCaseName);

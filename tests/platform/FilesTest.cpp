@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -194,4 +196,59 @@ TEST(Folders, RunningProgramPathNamesThisTest)
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.front(), u'\\');
     EXPECT_EQ(path.substr(path.rfind(u'\\') + 1), u"test_platform");
+}
+
+// The id of a process that ran and has ended (its parent reaped it).
+static pid_t EndedProcess()
+{
+    pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(Folders, StaleReplacementsOfEndedProcessesAreRemovedAndNothingElse)
+{
+    TempFolder folder;
+    const std::string dead = std::to_string(EndedProcess()), live = std::to_string(getpid());
+    const std::string parent = std::to_string(getppid());
+    struct Case {
+        std::string name;
+        bool kept;
+    } cases[] = {
+        {".~" + dead + "-0.tmp", false},
+        {".~" + dead + "-17.tmp", false},
+        {".~" + live + "-0.tmp", true},     // this process is writing it
+        {".~" + parent + "-3.tmp", true},   // another running process
+        {"Users.dat", true},
+        {"." + dead + "-0.tmp", true},      // not one of our names
+        {".~" + dead + "-0.tmpx", true},
+        {".~" + dead + ".tmp", true},
+        {".~" + dead + "-.tmp", true},
+        {".~-0.tmp", true},
+        {".~0" + dead + "-0.tmp", true},
+        {".~" + dead + "-0x1.tmp", true},
+        {"x.~" + dead + "-0.tmp", true},
+        {".~99999999999-0.tmp", true},
+    };
+    for (const Case& c : cases)
+        folder.Write(c.name, "x");
+    // A folder and a link with a dead process's name are not files we wrote.
+    std::filesystem::create_directory(folder.Disk(".~" + dead + "-5.tmp"));
+    std::filesystem::create_symlink(folder.Disk("Users.dat"), folder.Disk(".~" + dead + "-6.tmp"));
+    // Only the folder given is cleaned, not the ones below it.
+    std::filesystem::create_directory(folder.Disk("Replays"));
+    folder.Write("Replays/.~" + dead + "-1.tmp", "x");
+
+    EXPECT_EQ(RemoveStaleReplacements(folder.Program()), 2);
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(folder.Disk(c.name)), c.kept) << c.name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Disk(".~" + dead + "-5.tmp")));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Disk(".~" + dead + "-6.tmp")));
+    EXPECT_TRUE(std::filesystem::exists(folder.Disk("Replays/.~" + dead + "-1.tmp")));
+    EXPECT_EQ(RemoveStaleReplacements(folder.ProgramPath("Replays")), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.Disk("Replays/.~" + dead + "-1.tmp")));
+    EXPECT_EQ(RemoveStaleReplacements(folder.ProgramPath("missing")), 0);
 }
