@@ -26,17 +26,25 @@ void TableKeeper::Baseline()
     if (!Content(saved))
         saved.clear();
     haveFailed = false;
+    checkedRevision = table.Revision();
 }
 
 bool TableKeeper::Check(uint32_t nowMs, bool streaming)
 {
-    std::vector<uint8_t> now;
-    if (!Content(now) || now == saved)
+    // A table that counts its changes is written out for comparison only after one.
+    const uint64_t revision = table.Revision();
+    if (revision != 0 && revision == checkedRevision)
         return true;
-    if (haveFailed && now == failed)
-        return true;  // tried already: again at the next change or at shut-down
+    std::vector<uint8_t> now;
+    if (!Content(now))
+        return true;
+    if (now == saved || (haveFailed && now == failed)) {
+        checkedRevision = revision;  // a failed write is tried again at the next change or at shut-down
+        return true;
+    }
     if (streaming && wrote && nowMs - lastWriteMs < STREAM_PERIOD_MS)
         return true;
+    checkedRevision = revision;
     lastWriteMs = nowMs;
     wrote = true;
     if (!table.Save()) {

@@ -33,6 +33,7 @@ private:
     std::vector<uint8_t> saved;   // what the file holds
     std::vector<uint8_t> failed;  // what a failed write tried to put there
     bool haveFailed = false;
+    uint64_t checkedRevision = 0;  // the table's revision when its content was last looked at
     uint32_t lastWriteMs = 0;
     bool wrote = false;
 };

@@ -51,6 +51,7 @@ BestTimes::~BestTimes() { Clear(); }
 
 void BestTimes::Clear()
 {
+    revision++;
     selection.clear();
     positionsByKey.clear();
     PtrArrayClear(entries, count, true, BestTimeEntry::Delete);
@@ -155,6 +156,7 @@ BestTimeEntry* BestTimes::Insert(BestTimeEntry* entry)
     else
         PtrArrayAppend(entries, count, entry);
     PositionsOf(*entry).push_back(uint32_t(entry->index));
+    revision++;
     Select(entry->key.Text());
     return entry;
 }
@@ -184,6 +186,7 @@ void BestTimes::Remove(BestTimeEntry* entry)
         std::replace(moved.begin(), moved.end(), last, at);
     }
     PtrArrayRemove(entries, count, entry, true, BestTimeEntry::Delete);
+    revision++;
 }
 
 BestTimeEntry* BestTimes::At(uint32_t at) const { return PtrArrayGet(entries, count, at); }

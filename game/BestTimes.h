@@ -2,8 +2,8 @@
 // The best race times of every level, kept in "Records.dat" in the program folder: at most
 // MAX_BEST_TIMES_PER_LEVEL entries per level key (pack name + "\" + level file name). Records
 // follow one another to the end of the file, with no header and no count. Read once at start-up,
-// written back whole at shut-down; saving replaces the file atomically, and a file that did not
-// load whole is first kept beside itself as a backup copy.
+// written back whole whenever it changes; saving replaces the file atomically, and a file that
+// did not load whole is first kept beside itself as a backup copy.
 #include "game/CountedText.h"
 #include "game/RecordFile.h"
 
@@ -67,6 +67,8 @@ public:
     uint32_t Count() const { return count; }
     // Destroys every entry and empties the selection.
     void Clear() override;
+    // Counts the changes: entries are changed only through Insert, Remove and Clear.
+    uint64_t Revision() const override { return revision; }
 
 private:
     void BeginLoad() override;
@@ -83,6 +85,7 @@ private:
     uint32_t count = 0;
     uint32_t capacity = 0;  // slots of entries, above count only while loading
     bool loading = false;
+    uint64_t revision = 1;
     // Level keys are looked up as views, without making a string of each.
     struct KeyHash {
         using is_transparent = void;

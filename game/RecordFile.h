@@ -48,6 +48,9 @@ public:
     // Writes what the table holds, so that equal tables give equal bytes: SaveTo unless the file
     // holds parts that differ from save to save.
     virtual bool WriteContent(StreamWriter& writer) const { return SaveTo(writer); }
+    // A number that changes with every change of what the table holds, or 0 when the table cannot
+    // tell (its records are changed in place by their users).
+    virtual uint64_t Revision() const { return 0; }
     // Empties the table.
     virtual void Clear() = 0;
 

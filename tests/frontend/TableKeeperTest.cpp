@@ -5,6 +5,7 @@
 
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
+#include "game/BestTimes.h"
 #include "game/UserList.h"
 #include "tests/support/TempFolder.h"
 
@@ -226,4 +227,34 @@ TEST_F(TableKeeperTest, TheShutDownSaveWritesWhatARefusedWriteLeftBehind)
     EXPECT_TRUE(users.Shutdown());
     EXPECT_EQ(users.SaveError(), 0);
     EXPECT_EQ(VolumeOnDisk(), 0.25f);
+}
+
+// The best times count their changes, so the keeper looks at their content only after one; a
+// refused time or a selection changes nothing, and what changed is on disk at once.
+TEST_F(TableKeeperTest, BestTimesAreWrittenAtEveryChangeAndLookedAtOnlyAfterOne)
+{
+    BestTimes times;
+    TableKeeper keeper(times);
+    keeper.Baseline();
+    const fs::path file = folder.Disk("Records.dat");
+    uint64_t revision = times.Revision();
+    EXPECT_TRUE(keeper.Check(0, false));
+    EXPECT_FALSE(fs::exists(file));
+
+    for (int i = 0; i < 10; i++)
+        ASSERT_NE(times.Insert(BestTimes::NewEntry(u"Ann", u"Beginner\\01.lev", 1000.0f + float(i))), nullptr);
+    EXPECT_NE(times.Revision(), revision);
+    EXPECT_TRUE(keeper.Check(0, false));
+    ASSERT_TRUE(fs::exists(file));
+    const uintmax_t size = fs::file_size(file);
+
+    revision = times.Revision();
+    EXPECT_EQ(times.Insert(BestTimes::NewEntry(u"Bob", u"Beginner\\01.lev", 5000.0f)), nullptr);  // slower than the tenth
+    times.Select(u"Beginner\\01.lev");
+    EXPECT_EQ(times.Revision(), revision);
+
+    times.Remove(times.SelectedAt(0));
+    EXPECT_NE(times.Revision(), revision);
+    EXPECT_TRUE(keeper.Check(0, false));
+    EXPECT_LT(fs::file_size(file), size);
 }
