@@ -192,6 +192,14 @@ void BitmapFont::DrawTextClipped(int32_t x, int32_t y, const WideString& text, c
     }
 }
 
+bool BitmapFont::HasGlyphs(const WideString& text) const
+{
+    for (char16_t c : text.View())
+        if (c != u'\n' && c != u'\r' && StepOf(c, NO_GLYPH).glyph == NO_GLYPH)
+            return false;
+    return true;
+}
+
 void BitmapFont::MeasureText(const WideString& text, int32_t& width, int32_t& height) const
 {
     if (!IsComplete())

@@ -62,6 +62,9 @@ public:
     // Width of the widest line's advance + 2 and line height x lines; nothing is written when
     // the font is incomplete.
     void MeasureText(const WideString& text, int32_t& width, int32_t& height) const;
+    // True when every character but line breaks has a glyph: a clipped draw then stays inside
+    // its clip (a missing-glyph box does not).
+    bool HasGlyphs(const WideString& text) const;
     // Width of the widest line of count units, where '\r' ends a line and '\n' is an ordinary
     // character; 0 when the font is incomplete.
     int32_t MeasureCountedText(const char16_t* text, uint32_t count) const;

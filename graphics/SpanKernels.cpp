@@ -116,8 +116,9 @@ void BlendRow(uint16_t* d, const uint16_t* s, const uint8_t* coverage, int32_t n
         uint64_t c = Coverage8(coverage + i);
         if (c == 0)
             continue;
+        // Fully covered: a copy, as a register move rather than a library call per 8 pixels.
         if (c == ~uint64_t(0) && g == 255) {
-            std::memmove(d + i, s + i, 16);
+            Store8(d + i, Load8(s + i));
             continue;
         }
         Store8(d + i, Blend8(Load8(s + i), Load8(d + i), LoadCoverage(coverage + i, g)));

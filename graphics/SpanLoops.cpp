@@ -68,6 +68,12 @@ void BlendForwardRow(const SpanWalk& w, ptrdiff_t d, ptrdiff_t s, ptrdiff_t c)
 void BlendSpanAny(const SpanWalk& w)
 {
     if (ForwardRows(w)) {
+        if (w.sourceStep == 1 && !UniformCoverage(w)) { // images and glyphs: the kernel chosen once
+            WalkRows(w, [&](ptrdiff_t d, ptrdiff_t s, ptrdiff_t c) {
+                BlendRow(w.destination + d, w.source + s, w.coverage + c, w.count, w.alpha);
+            });
+            return;
+        }
         WalkRows(w, [&](ptrdiff_t d, ptrdiff_t s, ptrdiff_t c) { BlendForwardRow(w, d, s, c); });
         return;
     }

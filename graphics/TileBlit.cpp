@@ -2,8 +2,41 @@
 #include "graphics/SpanKernels.h"
 #include "graphics/Surface.h"
 
+#include "graphics/Blend.h"
+
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+// Pixels of a repeated row built at once: wide enough that a narrow tile takes few kernel calls.
+constexpr int32_t REPEAT_PIXELS = 256;
+
+// Blends `width` pixels of a source row of `tile` pixels with coverage, repeated from its start.
+// Each pixel's blend stands alone, so one kernel call over the repeats gives the same pixels as
+// one call per repeat.
+void BlendRepeatedRow(uint16_t* d, const uint16_t* s, const uint8_t* c, int32_t tile, int32_t width, uint8_t alpha)
+{
+    if (tile == 1) { // one pixel: one colour at one coverage
+        BlendRowConstant(d, s[0], ScaleCoverage(c[0], alpha), width);
+        return;
+    }
+    uint16_t pixels[REPEAT_PIXELS];
+    uint8_t coverage[REPEAT_PIXELS];
+    const int32_t span = std::min(width, REPEAT_PIXELS / tile * tile);
+    std::memcpy(pixels, s, size_t(tile) * 2);
+    std::memcpy(coverage, c, size_t(tile));
+    for (int32_t done = tile; done < span;) {
+        int32_t n = std::min(done, span - done);
+        std::memcpy(pixels + done, pixels, size_t(n) * 2);
+        std::memcpy(coverage + done, coverage, size_t(n));
+        done += n;
+    }
+    for (int32_t x = 0; x < width; x += span)
+        BlendRow(d + x, pixels, coverage, std::min(span, width - x), alpha);
+}
+
+} // namespace
 
 void Surface::DrawSourceRow(int32_t x, int32_t y, const Surface& source, int32_t sx, int32_t sy, int32_t n,
                             uint8_t alpha)
@@ -52,6 +85,11 @@ int Surface::TileBlit(int32_t dx, int32_t dy, int32_t dw, int32_t dh, const Surf
             continue;
         }
         int32_t sourceRow = from.y + (mode == TILE_HORIZONTAL ? r : r % from.height);
+        if (!copies && source != this && from.width < width && from.width <= REPEAT_PIXELS / 2) {
+            ptrdiff_t k = ptrdiff_t(sourceRow) * source->width_ + from.x;
+            BlendRepeatedRow(d, source->pixels_ + k, source->plane_ + k, from.width, width, alpha);
+            continue;
+        }
         int32_t first = std::min(from.width, width);
         DrawSourceRow(to.x, to.y + r, *source, from.x, sourceRow, first, alpha);
         if (copies) { // repeat the copied piece by doubling what is drawn

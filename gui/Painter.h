@@ -49,6 +49,14 @@ public:
     // Width and height of the text in the font of the flags; 0 x 0 without that font.
     virtual void MeasureText(const WideString& text, int32_t* width, int32_t* height, uint32_t flags) = 0;
 
+    // The target area that a plain draw of image index at (x, y) (source as for DrawImage)
+    // writes whole without reading it; empty when the draw blends or the painter cannot tell.
+    virtual Rect OpaqueArea(int32_t, int32_t, int32_t, const Rect*) { return Rect(); }
+
+    // An area that a later draw of this frame repaints whole: a draw that would touch only
+    // pixels inside it may be left out. Empty: none.
+    Rect covered;
+
     // 1-based position of the first registered name equal to name, 0 when none.
     int32_t FindImage(const WideString& name) const;
     uint32_t NameCount() const { return uint32_t(names.size()); }

@@ -2,6 +2,8 @@
 
 #include "gui/Painter.h"
 
+#include <typeinfo>
+
 Picture::Picture(Widget* parent)
     : Widget(parent)
 {
@@ -15,6 +17,19 @@ Picture::~Picture() = default;
 void Picture::Draw()
 {
     DrawRendererFirst();
+}
+
+Rect Picture::OpaqueArea(Painter& painter)
+{
+    // Only the plain picture renderer is known to draw the image first.
+    if (typeid(*this) != typeid(Picture) || !renderer || typeid(*renderer) != typeid(PictureRenderer) || image.IsEmpty())
+        return Rect();
+    if (imageIndex == 0)
+        imageIndex = painter.FindImage(image);
+    if (imageIndex == 0)
+        return Rect();
+    const bool part = source.width != 0 && source.height != 0;
+    return painter.OpaqueArea(x, y, imageIndex, part ? &source : nullptr);
 }
 
 void Picture::SetImage(const WideString& name)

@@ -12,6 +12,8 @@ public:
     ~Picture() override;
 
     void Draw() override;
+    // The image's area when the picture draws it as it stands and the image is opaque.
+    Rect OpaqueArea(Painter& painter) override;
     // Sets the image name and forgets the cached index (no redraw request).
     void SetImage(const WideString& name);
     // The part of the image to draw; width or height 0 draws the whole image.

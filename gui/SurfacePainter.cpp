@@ -23,6 +23,33 @@ void SurfacePainter::Clear()
     images.clear();
 }
 
+bool SurfacePainter::Covered(Rect area) const
+{
+    if (covered.width <= 0 || covered.height <= 0)
+        return false;
+    area.ClipTo(0, 0, target->Width(), target->Height());
+    return area.width > 0 && area.height > 0 && covered.Contains(&area);
+}
+
+Rect SurfacePainter::OpaqueArea(int32_t x, int32_t y, int32_t index, const Rect* source)
+{
+    if (!target || index <= 0 || uint32_t(index) > images.size())
+        return Rect();
+    const Surface* image = images[uint32_t(index) - 1];
+    // Only an image without coverage or palette is copied as it stands.
+    if (!image || image->Plane() || image->IsPaletted())
+        return Rect();
+    Rect area(x, y, image->Width(), image->Height());
+    if (source) {
+        Rect part = *source;
+        part.ClipTo(0, 0, image->Width(), image->Height());
+        area = Rect(WrapSub(x, int64_t(source->x) - part.x), WrapSub(y, int64_t(source->y) - part.y), part.width,
+                    part.height);
+    }
+    area.ClipTo(0, 0, target->Width(), target->Height());
+    return area;
+}
+
 void SurfacePainter::DrawImage(int32_t x, int32_t y, int32_t index, int32_t mode, const Rect* source,
                                const Rect* size)
 {
@@ -44,8 +71,12 @@ void SurfacePainter::DrawImage(int32_t x, int32_t y, int32_t index, int32_t mode
         if (source) {
             int32_t dx = WrapSub(x, int64_t(source->x) - part.x);
             int32_t dy = WrapSub(y, int64_t(source->y) - part.y);
+            if (Covered(Rect(dx, dy, part.width, part.height)))
+                return;
             target->Blit(dx, dy, image, part.x, part.y, part.width, part.height, 255, 0);
         } else {
+            if (Covered(Rect(x, y, image->Width(), image->Height())))
+                return;
             target->BlitRect(x, y, image, nullptr, 255, 0);
         }
         return;
@@ -58,6 +89,8 @@ void SurfacePainter::DrawImage(int32_t x, int32_t y, int32_t index, int32_t mode
                        : mode == IMAGE_TILE_HORIZONTAL ? TILE_HORIZONTAL
                                                         : TILE_BOTH;
         Rect destination(x, y, size->width, size->height);
+        if (Covered(destination))
+            return;
         target->TileBlitRects(&destination, image, &part, tile, 255);
         return;
     }
@@ -68,7 +101,7 @@ void SurfacePainter::DrawImage(int32_t x, int32_t y, int32_t index, int32_t mode
 
 void SurfacePainter::FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t color)
 {
-    if (target)
+    if (target && !Covered(Rect(x, y, width, height)))
         target->FillRect(x, y, width, height, Color::FromValue(color), 255);
 }
 
@@ -89,6 +122,8 @@ void SurfacePainter::DrawText(int32_t x, int32_t y, const WideString& text, uint
     if (clip) {
         // The clip's first column and row stay free; its right and bottom edges stay.
         Rect inner(WrapAdd(clip->x, 1), WrapAdd(clip->y, 1), WrapSub(clip->width, 1), WrapSub(clip->height, 1));
+        if (Covered(inner) && font->HasGlyphs(text))
+            return;
         font->DrawTextClipped(x, y, text, &inner, target);
     } else {
         font->DrawText(x, y, text, target);

@@ -30,6 +30,7 @@ public:
     void FillRect(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t color) override;
     void DrawText(int32_t x, int32_t y, const WideString& text, uint32_t flags, const Rect* clip) override;
     void MeasureText(const WideString& text, int32_t* width, int32_t* height, uint32_t flags) override;
+    Rect OpaqueArea(int32_t x, int32_t y, int32_t index, const Rect* source) override;
 
     Surface* target = nullptr;
     // FONT_REGULAR ("images\font2"), FONT_BOLD ("images\fontbold"), FONT_20 ("images\font20"),
@@ -37,5 +38,8 @@ public:
     const BitmapFont* fonts[FONT_SLOT_COUNT] = {};
 
 private:
+    // True when every pixel a draw may touch within `area` lies in the covered area.
+    bool Covered(Rect area) const;
+
     std::vector<const Surface*> images;
 };

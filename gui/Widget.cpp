@@ -3,6 +3,7 @@
 #include "gui/Coordinates.h"
 #include "gui/GuiManager.h"
 #include "gui/OrderedArray.h"
+#include "gui/Painter.h"
 
 namespace {
 
@@ -52,10 +53,27 @@ Widget::~Widget()
 
 void Widget::Draw()
 {
+    // The last child that paints an opaque area covers what the children before it draw there.
+    Painter* painter = CurrentPainter();
+    uint32_t coverer = childCount;
+    Rect cover;
+    if (painter && painter->covered.width <= 0) {
+        for (uint32_t j = childCount; j-- > 1 && coverer == childCount;) {
+            if (!children[j]->visible)
+                continue;
+            cover = children[j]->OpaqueArea(*painter);
+            if (cover.width > 0 && cover.height > 0)
+                coverer = j;
+        }
+    }
     for (uint32_t i = 0; i < childCount; i++) {
+        if (coverer < childCount)
+            painter->covered = i < coverer ? cover : Rect();
         if (children[i]->visible)
             children[i]->Draw();
     }
+    if (coverer < childCount)
+        painter->covered = Rect();
 }
 
 void Widget::DrawRendererFirst()

@@ -9,6 +9,7 @@
 // call returns. Delete a widget directly only when no parent lists it and no handler runs.
 #include "gui/Callback.h"
 #include "gui/WidgetEvent.h"
+#include "graphics/Rect.h"
 
 #include <cstdint>
 
@@ -30,6 +31,7 @@ enum : int32_t {
 constexpr int32_t WIDGET_BOUND_MAX = 0xFFFF;
 constexpr int32_t WIDGET_BOUND_MIN = -0xFFFF;
 
+class Painter;
 class Widget;
 
 // The look of one widget, owned by it; draws through the manager's painter.
@@ -47,8 +49,12 @@ public:
     Widget& operator=(const Widget&) = delete;
     virtual ~Widget();
 
-    // Draws the visible children, first to last.
+    // Draws the visible children, first to last. Draws that fall wholly under the opaque area
+    // of a later child are left out, as that child paints over them anyway.
     virtual void Draw();
+    // The area of the painter's target that Draw paints first and opaquely, whatever was there;
+    // empty when the widget cannot tell.
+    virtual Rect OpaqueArea(Painter&) { return Rect(); }
     // SetPosition, SetSize, then a redraw request.
     virtual void SetRect(int32_t x, int32_t y, int32_t w, int32_t h);
     // Moves the widget alone (not its children); fires the change event.

@@ -230,6 +230,34 @@ TEST(TileBlit, MatchesModuloRule)
     }
 }
 
+// Narrow sources with coverage repeated across rows wider than one built repeat (256 pixels),
+// against the modulo rule: coverage of 0, 255 and between, every mode, alpha 255 and less.
+TEST(TileBlit, NarrowTilesAcrossWideRows)
+{
+    struct Case {
+        int tileWidth, destinationWidth, x;
+    };
+    const Case cases[] = {{1, 300, 0},  {1, 40, -7},  {2, 600, 3},  {3, 257, 0},  {5, 520, -2},
+                          {7, 700, 11}, {13, 300, 1}, {64, 900, 5}, {127, 400, 0}, {128, 600, -50}};
+    std::mt19937 rng(77);
+    for (const Case& c : cases)
+        for (int mode = 0; mode < 4; mode++)
+            for (uint8_t alpha : {uint8_t(255), uint8_t(140)}) {
+                auto src = MakeSurface(c.tileWidth + 2, 4, 1, rng());
+                for (int y = 0; y < src->Height(); y++)
+                    for (int x = 0; x < src->Width(); x++) {
+                        uint32_t kind = rng() % 3;
+                        Al(*src, x, y) = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(rng());
+                    }
+                auto dst = MakeSurface(c.destinationWidth, 9, 0, rng());
+                const Rect from(1, 1, c.tileWidth, 3), to(c.x, 1, c.destinationWidth + 20, 7);
+                auto want = ReferenceTile(*dst, to, *src, from, mode, alpha);
+                dst->TileBlitRects(&to, src.get(), &from, mode, alpha);
+                ASSERT_EQ(Difference(*dst, *want), "") << c.tileWidth << " " << c.destinationWidth << " mode " << mode
+                                                       << " alpha " << int(alpha);
+            }
+}
+
 TEST(TileBlit, OnePixelBothWaysIsAFill)
 {
     for (int kind = 0; kind < 3; kind++)

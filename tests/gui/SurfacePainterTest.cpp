@@ -3,6 +3,7 @@
 #include "gui/GuiManager.h"
 #include "gui/Label.h"
 #include "gui/MessageBox.h"
+#include "gui/Picture.h"
 
 #include "graphics/BitmapFont.h"
 #include "graphics/Surface.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -392,4 +395,129 @@ TEST(SurfacePainterScreen, LabelAndMessageBoxMeasureWithTheRealFonts)
     EXPECT_EQ(Rect(box->x, box->y, box->width, box->height), Rect(5, 116, 230, 88));
     EXPECT_EQ(box->okButton->x, 62);
     EXPECT_EQ(box->okButton->y, 166);
+}
+
+namespace {
+
+// Draws a picture as the picture renderer does, but is not it: nothing is known to cover.
+class UnknownPictureRenderer : public WidgetRenderer {
+public:
+    void Draw(Widget* widget) override
+    {
+        auto* picture = static_cast<Picture*>(widget);
+        if (Painter* painter = CurrentPainter())
+            painter->DrawNamedImage(picture->x, picture->y, picture->image, &picture->imageIndex, picture->source);
+    }
+};
+
+std::unique_ptr<Surface> SeededImage(int32_t w, int32_t h, bool coverage, std::mt19937& rng)
+{
+    auto s = std::make_unique<Surface>();
+    EXPECT_EQ(s->Create(w, h, coverage), RASTER_OK);
+    for (int32_t i = 0; i < w * h; i++) {
+        s->Pixels()[i] = uint16_t(rng());
+        if (coverage) {
+            uint32_t kind = rng() % 3;
+            s->Plane()[i] = kind == 0 ? 0 : kind == 1 ? 255 : uint8_t(rng());
+        }
+    }
+    return s;
+}
+
+// A seeded tree of pictures (opaque or blended, whole or cut), labels and nested pictures, some
+// drawn before an opaque picture that hides them partly or whole. With `unknown`, no picture
+// tells its opaque area.
+Widget* SeededTree(uint32_t seed, bool unknown)
+{
+    std::mt19937 rng(seed);
+    const char16_t* names[] = {u"opaque", u"blended", u"small"};
+    auto* root = new Widget(nullptr);
+    std::vector<Picture*> pictures;
+    auto picture = [&](Widget* parent, bool opaque) {
+        auto* p = new Picture(parent);
+        p->SetImage(WideString(opaque ? (rng() % 2 ? u"opaque" : u"small") : names[rng() % 3]));
+        p->SetRect(int32_t(rng() % 70) - 10, int32_t(rng() % 60) - 10, 20, 20);
+        if (rng() % 3 == 0)
+            p->SetSourceRect(Rect(int32_t(rng() % 12) - 2, int32_t(rng() % 12) - 2, 1 + rng() % 30, 1 + rng() % 30));
+        pictures.push_back(p);
+        return p;
+    };
+    auto label = [&](Widget* parent) {
+        auto* l = new Label(parent);
+        l->SetRect(int32_t(rng() % 60) - 5, int32_t(rng() % 50) - 5, 1 + rng() % 30, 1 + rng() % 20);
+        l->SetText(WideString(rng() % 4 ? u"Ab c" : u"A\u00e9b")); // a missing glyph draws a box
+        return l;
+    };
+    if (seed == 0) { // a missing-glyph box reaches out of a clip that lies under the cover
+        auto* l = new Label(root);
+        l->SetRect(10, 10, 20, 3);
+        l->SetText(WideString(u"\u00e9"));
+        Picture* cover = picture(root, true);
+        cover->SetImage(WideString(u"opaque"));
+        cover->SetRect(0, 0, 40, 36);
+        cover->SetSourceRect(Rect(0, 0, 40, 13));
+    }
+    const int children = seed == 0 ? 0 : 2 + int(rng() % 6);
+    for (int k = 0; k < children; k++) {
+        switch (rng() % 4) {
+        case 0:
+            label(root);
+            break;
+        case 1: { // a picture with its own children, the last of them sometimes opaque
+            Picture* p = picture(root, false);
+            label(p);
+            picture(p, false);
+            picture(p, rng() % 2 == 0);
+            break;
+        }
+        default:
+            picture(root, rng() % 3 == 0);
+        }
+    }
+    if (seed != 0 && rng() % 4)
+        picture(root, true);
+    if (seed != 0 && rng() % 3 == 0)
+        label(root);
+    for (Widget* w : pictures)
+        w->SetVisible(seed == 0 || rng() % 8 != 0);
+    if (unknown)
+        for (Picture* p : pictures) {
+            delete p->renderer;
+            p->renderer = new UnknownPictureRenderer;
+        }
+    return root;
+}
+
+} // namespace
+
+// Draws left out under an opaque picture drawn later change no pixel: seeded trees drawn as
+// they are and with every picture's opaque area unknown give the same screen.
+TEST(SurfacePainterCover, LeftOutDrawsChangeNoPixel)
+{
+    std::mt19937 rng(404);
+    auto opaque = SeededImage(40, 36, false, rng);
+    auto blended = SeededImage(25, 22, true, rng);
+    auto small = SeededImage(9, 7, false, rng);
+    auto font = CellFont(4, 6, 0x7BEF);
+    for (uint32_t seed = 0; seed <= 400; seed++) {
+        uint16_t background = uint16_t(rng());
+        std::vector<uint16_t> screens[2];
+        for (int unknown = 0; unknown < 2; unknown++) {
+            Surface screen;
+            ASSERT_EQ(screen.Create(64, 52, false), RASTER_OK);
+            std::fill(screen.Pixels(), screen.Pixels() + 64 * 52, background);
+            SurfacePainter painter;
+            painter.target = &screen;
+            painter.fonts[FONT_REGULAR] = font.get();
+            painter.AddImage(opaque.get(), WideString(u"opaque"));
+            painter.AddImage(blended.get(), WideString(u"blended"));
+            painter.AddImage(small.get(), WideString(u"small"));
+            GuiManager manager(&painter);
+            manager.SetRoot(SeededTree(seed, unknown != 0));
+            manager.Draw();
+            EXPECT_EQ(painter.covered, Rect()) << "seed " << seed;
+            screens[unknown].assign(screen.Pixels(), screen.Pixels() + 64 * 52);
+        }
+        ASSERT_EQ(screens[0], screens[1]) << "seed " << seed;
+    }
 }
