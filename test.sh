@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the normal, sanitizer and fuzz builds, runs every test.
+# Installs what is missing, builds the normal and the sanitizer builds (the latter with the fuzz
+# targets) and the physics-only builds, runs every test.
 cd "$(dirname "$0")"
 source tools/common.sh
 install_packages tools/packages.txt tools/packages-test.txt
 jobs=$(nproc)
 
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_TESTS=ON
-build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_SANITIZE=ON
-CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_FUZZ=ON
+# One clang build with the sanitizers serves both the sanitizer tests and the fuzz targets.
+CC=clang CXX=clang++ build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_SANITIZE=ON -DBRAMBLETON_FUZZ=ON
 # The physics tests alone from g++ -O0 and clang++ -O0 and -O2 (the normal build is g++ -O2):
 # every one must give the same scenario hashes.
 physics_checks=(build-physics-gcc-O0 build-physics-clang-O0 build-physics-clang-O2)
@@ -17,7 +18,7 @@ CC=clang CXX=clang++ build build-physics-clang-O2 -DCMAKE_BUILD_TYPE=RelWithDebI
 
 # Each fuzz target for a fixed, seeded number of runs, from its seed corpus when it has one.
 fuzz_runs=${FUZZ_RUNS:-20000}
-for f in build-fuzz/fuzz/fuzz_*; do
+for f in build-asan/fuzz/fuzz_*; do
   [ -x "$f" ] || continue
   name=${f##*/fuzz_}
   corpus=()
