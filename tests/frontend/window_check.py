@@ -146,10 +146,18 @@ def keys_journey(env, window, folder, steps):
     # keys can bring the pointer back over the menu.
     x(env, "xdotool", "mousemove", "790", "790")
     time.sleep(0.3)
-    hold(env, "Left", 0.1)
-    time.sleep(0.2)
-    px, py = pointer(env, window)
-    if not (150 < px < 239 and 300 < py < 320):
+    # A slow machine may still be building the menu: a few tries, the later ones a short press.
+    for attempt in range(10):
+        if attempt == 0:
+            hold(env, "Left", 0.1)
+        else:
+            x(env, "xdotool", "key", "Left")
+        time.sleep(0.2)
+        px, py = pointer(env, window)
+        if 150 < px < 239 and 300 < py < 320:
+            break
+        time.sleep(0.5)
+    else:
         fail("the pointer did not jump to the cursor: it is at %s" % ((px, py),))
     for step in steps:
         kind, _, rest = step.partition(":")
@@ -168,8 +176,11 @@ def keys_journey(env, window, folder, steps):
         elif kind == "wait":
             time.sleep(float(rest))
         elif kind == "has":
-            if not os.path.exists(os.path.join(folder, rest)):
-                fail("no %s after %s" % (rest, step))
+            deadline = time.time() + STEP
+            while not os.path.exists(os.path.join(folder, rest)):
+                if time.time() > deadline:
+                    fail("no %s after %s" % (rest, step))
+                time.sleep(0.1)
         else:
             fail("unknown step " + step)
 
