@@ -55,7 +55,6 @@ void BestTimes::Clear()
     selection.clear();
     positionsByKey.clear();
     PtrArrayClear(entries, count, true, BestTimeEntry::Delete);
-    capacity = 0;
 }
 
 void BestTimes::Init()
@@ -70,18 +69,6 @@ bool BestTimes::Shutdown()
     const bool saved = Save();
     Clear();
     return saved;
-}
-
-void BestTimes::BeginLoad()
-{
-    loading = true;
-    capacity = count;
-}
-
-void BestTimes::EndLoad()
-{
-    loading = false;
-    PtrArrayTrim(entries, count, capacity);
 }
 
 std::vector<uint32_t>& BestTimes::PositionsOf(const BestTimeEntry& entry)
@@ -151,10 +138,7 @@ BestTimeEntry* BestTimes::Insert(BestTimeEntry* entry)
         }
         Remove(tenth);
     }
-    if (loading)
-        PtrArrayAppendSpare(entries, count, capacity, entry);
-    else
-        PtrArrayAppend(entries, count, entry);
+    PtrArrayAppend(entries, count, entry);
     PositionsOf(*entry).push_back(uint32_t(entry->index));
     revision++;
     Select(entry->key.Text());

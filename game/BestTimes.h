@@ -71,8 +71,6 @@ public:
     uint64_t Revision() const override { return revision; }
 
 private:
-    void BeginLoad() override;
-    void EndLoad() override;
     RecordRead ReadRecord(StreamReader& reader) override;
     uint32_t RecordCount() const override { return count; }
     bool WriteRecord(StreamWriter& writer, uint32_t at) const override;
@@ -83,8 +81,6 @@ private:
     std::vector<uint32_t> selection;  // entry positions
     BestTimeEntry** entries = nullptr;
     uint32_t count = 0;
-    uint32_t capacity = 0;  // slots of entries, above count only while loading
-    bool loading = false;
     uint64_t revision = 1;
     // Level keys are looked up as views, without making a string of each.
     struct KeyHash {

@@ -76,7 +76,6 @@ void UserList::Clear()
 {
     current = nullptr;
     PtrArrayClear(profiles, count, true, UserProfile::Destroy);
-    capacity = 0;
 }
 
 void UserList::Init()
@@ -94,7 +93,6 @@ bool UserList::Shutdown()
 
 void UserList::BeginLoad()
 {
-    capacity = count;
     loadedNames.clear();
     for (uint32_t i = 0; i < count; i++) {
         if (profiles[i]->name.IsSet())
@@ -105,7 +103,6 @@ void UserList::BeginLoad()
 void UserList::EndLoad()
 {
     loadedNames.clear();
-    PtrArrayTrim(profiles, count, capacity);
 }
 
 RecordRead UserList::ReadRecord(StreamReader& reader)
@@ -116,7 +113,7 @@ RecordRead UserList::ReadRecord(StreamReader& reader)
     // The names compare as FindByName compares them: up to the first NUL.
     if (profile->name.IsSet() && !loadedNames.insert(profile->name.Text()).second)
         return RecordRead::DROPPED;  // a second profile of one name
-    PtrArrayAppendSpare(profiles, count, capacity, profile.release());
+    PtrArrayAppend(profiles, count, profile.release());
     return RecordRead::KEPT;
 }
 

@@ -71,6 +71,5 @@ private:
     UserProfile* current = nullptr;
     uint32_t count = 0;
     UserProfile** profiles = nullptr;
-    uint32_t capacity = 0;                      // slots of profiles, above count only while loading
     std::unordered_set<std::u16string_view> loadedNames;  // while loading: the names in the list
 };

@@ -159,10 +159,6 @@ bool UserProfile::ReadProgress(StreamReader& reader)
     uint32_t entries;
     if (!ReadField(reader, entries) || !CountFits(reader, entries, MIN_PROGRESS_SIZE))
         return false;
-    // The entries are appended at once, into a block of the size the count announces (which
-    // fits the bytes left).
-    uint32_t capacity = progressCount;
-    PtrArrayReserve(progress, progressCount, capacity, uint32_t(std::min<uint64_t>(uint64_t(progressCount) + entries, UINT32_MAX)));
     for (uint32_t i = 0; i < entries; i++) {
         std::unique_ptr<PackProgress> entry(NewProgress(nullptr));
         uint32_t nameLength, skippedCount;
@@ -175,9 +171,8 @@ bool UserProfile::ReadProgress(StreamReader& reader)
             if (!ReadField(reader, level))
                 return false;
         }
-        PtrArrayAppendSpare(progress, progressCount, capacity, entry.release());
+        PtrArrayAppend(progress, progressCount, entry.release());
     }
-    PtrArrayTrim(progress, progressCount, capacity);
     return true;
 }
 

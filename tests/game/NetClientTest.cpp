@@ -266,6 +266,26 @@ const ReplyCase replyCases[] = {
 
 void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
+// The bytes of the request the case sends: a login or an upload of replay.
+size_t RequestSize(bool isLogin, const std::vector<uint8_t>& replay)
+{
+    LoginFrame frame;
+    EXPECT_TRUE(BuildLoginRequest(u"abc", u"wxyz", "localhost", frame));
+    return isLogin ? frame.size() : UploadRequest(u"abc", u"wxyz", replay).size();
+}
+
+// Logs in or uploads replay through a client of the server's port and checks the answer.
+void ExpectAnswer(uint16_t port, uint32_t timeoutMs, bool isLogin, const std::vector<uint8_t>& replay,
+                  bool loginAccepted, bool uploadSucceeded)
+{
+    NetClient client(LoopbackSettings(port, timeoutMs));
+    ASSERT_TRUE(client.Connect(LOOPBACK));
+    if (isLogin)
+        EXPECT_EQ(client.Login(u"abc", u"wxyz"), loginAccepted);
+    else
+        EXPECT_EQ(client.UploadReplay(u"abc", u"wxyz", replay), uploadSucceeded);
+}
+
 } // namespace
 
 // One test per reply and request, so that the cases with time-outs run side by side.
@@ -275,21 +295,10 @@ TEST_P(RepliesTo, LoginAndUploadAreJudged)
 {
     const auto& [c, isLogin] = GetParam();
     const auto replay = SmallReplay();
-    LoginFrame frame;
-    ASSERT_TRUE(BuildLoginRequest(u"abc", u"wxyz", "localhost", frame));
-    const auto upload = UploadRequest(u"abc", u"wxyz", replay);
-    size_t requestSize = isLogin ? frame.size() : upload.size();
-    size_t readBytes = c.readBytes == SIZE_MAX ? requestSize : c.readBytes;
+    const size_t readBytes = c.readBytes == SIZE_MAX ? RequestSize(isLogin, replay) : c.readBytes;
     LoopbackServer server({.readBytes = readBytes, .segments = c.segments, .end = c.end});
     ASSERT_NE(server.Port(), 0);
-    {
-        NetClient client(LoopbackSettings(server.Port(), c.timeoutMs));
-        ASSERT_TRUE(client.Connect(LOOPBACK));
-        if (isLogin)
-            EXPECT_EQ(client.Login(u"abc", u"wxyz"), c.loginAccepted);
-        else
-            EXPECT_EQ(client.UploadReplay(u"abc", u"wxyz", replay), c.uploadSucceeded);
-    }
+    ExpectAnswer(server.Port(), c.timeoutMs, isLogin, replay, c.loginAccepted, c.uploadSucceeded);
     server.Finish();
     // The client ended the reply itself: it did not wait for the server to give up.
     if (c.end == ServerScript::End::Hold) {
@@ -432,19 +441,9 @@ TEST_P(ReplyStatus, OnlyTheServicesOwnAnswerCounts)
 {
     const auto& [c, isLogin] = GetParam();
     const auto replay = SmallReplay();
-    LoginFrame frame;
-    ASSERT_TRUE(BuildLoginRequest(u"abc", u"wxyz", "localhost", frame));
-    const size_t requestSize = isLogin ? frame.size() : UploadRequest(u"abc", u"wxyz", replay).size();
-    LoopbackServer server({.readBytes = requestSize, .segments = {c.reply}, .end = ServerScript::End::Close});
+    LoopbackServer server({.readBytes = RequestSize(isLogin, replay), .segments = {c.reply}, .end = ServerScript::End::Close});
     ASSERT_NE(server.Port(), 0);
-    {
-        NetClient client(LoopbackSettings(server.Port()));
-        ASSERT_TRUE(client.Connect(LOOPBACK));
-        if (isLogin)
-            EXPECT_EQ(client.Login(u"abc", u"wxyz"), c.loginAccepted);
-        else
-            EXPECT_EQ(client.UploadReplay(u"abc", u"wxyz", replay), c.uploadSucceeded);
-    }
+    ExpectAnswer(server.Port(), 10000, isLogin, replay, c.loginAccepted, c.uploadSucceeded);
     server.Finish();
 }
 
