@@ -1,18 +1,23 @@
-// Loading "Records.dat" and "Users.dat" from disk, the way the game reads them at start-up, for
-// files of 1,000 to 64,000 level keys (one time each) and of 1,000 to 64,000 riders (a name, an
-// image pack and the progress of one pack each). The goals: every doubling of the file costs at
-// most 2.5 times the size before it, and 64,000 of either loads in under 0.2 s. The summary
-// takes the CPU time of the fastest of ten repetitions, which other work on a busy machine
-// disturbs least; on an idle machine the wall time is the same (one thread, the file cached).
+// Loading "Records.dat" and "Users.dat" the way the game reads them at start-up, for files of
+// 1,000 to 64,000 level keys (one time each) and of 1,000 to 64,000 riders (a name, an image pack
+// and the progress of one pack each). The goals: every doubling of the file costs at most 2.5
+// times the size before it, and 64,000 of either loads in under 0.2 s.
+//
+// Each load runs in a fresh child process, as at start-up: a new heap, the file read from the
+// page cache, the CPU time of the load alone. The sizes take turns, round after round, so that
+// whatever else the machine runs falls on every size alike; each size keeps its fastest round.
+// Usage: bench_record_files [ROUNDS]  (15 by default)
 #include "foundation/VirtualFileSystem.h"
 #include "game/BestTimes.h"
 #include "game/UserList.h"
 
-#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -113,12 +118,9 @@ public:
             std::filesystem::remove_all(base, ignored);
     }
 
-    // The root of a folder holding name with the given bytes, or null.
+    // The root of a new folder holding name with the given bytes, or null.
     VfsFolder* Root(const std::string& folder, const char* name, const std::string& bytes)
     {
-        auto found = systems.find(folder);
-        if (found != systems.end())
-            return found->second->GetRoot();
         if (base.empty())
             return nullptr;
         const std::filesystem::path path = base / folder;
@@ -139,86 +141,82 @@ private:
     std::map<std::string, std::unique_ptr<VirtualFileSystem>> systems;
 };
 
-Folders* folders = nullptr;
-
+// The CPU time of one load of the file in root into an empty table, in a child process: seconds,
+// or a negative number when the child failed or the file did not load whole.
 template <class Table>
-void LoadFile(benchmark::State& state, const char* name, std::string (*make)(int))
+double TimeOneLoad(VfsFolder* root, uint32_t expected)
 {
-    const int n = int(state.range(0));
-    VfsFolder* root = folders->Root(std::string(name) + std::to_string(n), name, make(n));
-    if (!root) {
-        state.SkipWithError("no folder");
-        return;
-    }
-    Table table;
-    for (auto _ : state) {
-        state.PauseTiming();
-        table.Clear();
-        state.ResumeTiming();
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        Table table;
+        timespec start{}, end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
         table.Load(root);
-        benchmark::DoNotOptimize(table.Count());
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        double seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+        if (table.Count() != expected || table.NeedsBackup())
+            seconds = -1;
+        const bool sent = write(pipeEnds[1], &seconds, sizeof seconds) == ssize_t(sizeof seconds);
+        _exit(sent ? 0 : 1);
     }
-    if (table.Count() != uint32_t(n) || table.NeedsBackup())
-        state.SkipWithError("the file did not load whole");
-    state.counters["records"] = table.Count();
+    close(pipeEnds[1]);
+    double seconds = -1;
+    if (child < 0 || read(pipeEnds[0], &seconds, sizeof seconds) != ssize_t(sizeof seconds))
+        seconds = -1;
+    close(pipeEnds[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return seconds;
 }
 
-void LoadRecords(benchmark::State& state) { LoadFile<BestTimes>(state, "Records.dat", RecordsFile); }
-void LoadUsers(benchmark::State& state) { LoadFile<UserList>(state, "Users.dat", UsersFile); }
-
-void Sizes(benchmark::internal::Benchmark* b)
-{
-    for (int n : SIZES)
-        b->Arg(n);
-    // The fastest of ten repetitions: the one least disturbed by whatever else the machine runs.
-    b->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(10)->ReportAggregatesOnly(true)->ComputeStatistics("min", [](const std::vector<double>& v) {
-        return *std::min_element(v.begin(), v.end());
-    });
-}
-
-BENCHMARK(LoadRecords)->Apply(Sizes);
-BENCHMARK(LoadUsers)->Apply(Sizes);
-
-// Keeps the fastest seconds of every benchmark and size.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // A single repetition reports its run, several their fastest.
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "min")
-                fastest[run.run_name.function_name][std::atoi(run.run_name.args.c_str())] =
-                    run.GetAdjustedCPUTime() * 1e-3;  // reported in milliseconds
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, std::map<int, double>> fastest;
+struct Series {
+    const char* name;
+    VfsFolder* (*mount)(Folders& folders, int size);
+    double (*time)(VfsFolder* root, uint32_t expected);
+    std::vector<VfsFolder*> roots;            // per size, its file's folder
+    std::vector<std::vector<double>> rounds;  // per size, the seconds of every round
 };
 
-// Prints the cost of every doubling and the largest size against the goals; false when one is
-// missed.
-bool Summarise(const MedianReporter& reporter)
+VfsFolder* MountRecords(Folders& folders, int size)
 {
-    bool met = !reporter.fastest.empty();
-    for (const auto& [name, bySize] : reporter.fastest) {
-        std::printf("\n%s:", name.c_str());
-        double before = 0;
-        for (const auto& [size, seconds] : bySize) {
-            if (before > 0) {
-                const double ratio = seconds / before;
-                std::printf(" x%.2f", ratio);
-                met = met && ratio <= MAX_DOUBLING_RATIO;
-            }
-            before = seconds;
+    return folders.Root("Records" + std::to_string(size), "Records.dat", RecordsFile(size));
+}
+
+VfsFolder* MountUsers(Folders& folders, int size)
+{
+    return folders.Root("Users" + std::to_string(size), "Users.dat", UsersFile(size));
+}
+
+// Prints each size's fastest and median round, every doubling and the largest size against the
+// goals; false when one is missed or a load failed.
+bool Summarise(const Series& series)
+{
+    bool met = true;
+    double before = 0;
+    std::printf("%s\n", series.name);
+    for (size_t s = 0; s < std::size(SIZES); s++) {
+        std::vector<double> seconds = series.rounds[s];
+        std::sort(seconds.begin(), seconds.end());
+        if (seconds.empty() || seconds.front() < 0) {
+            std::printf("  %6d  a load failed\n", SIZES[s]);
+            met = false;
+            continue;
         }
-        if (!bySize.empty()) {
-            const auto& [largest, seconds] = *bySize.rbegin();
-            std::printf("; %d loads in %.4f s of CPU time", largest, seconds);
-            met = met && seconds < MAX_LARGEST_SECONDS;
+        const double fastest = seconds.front();
+        std::printf("  %6d  fastest %8.3f ms  median %8.3f ms", SIZES[s], fastest * 1e3,
+                    seconds[seconds.size() / 2] * 1e3);
+        if (before > 0) {
+            std::printf("  x%.2f", fastest / before);
+            met = met && fastest / before <= MAX_DOUBLING_RATIO;
         }
+        std::printf("\n");
+        before = fastest;
     }
-    std::printf("\n(goals: each doubling at most x%.1f, 64000 in under %.1f s): %s\n", MAX_DOUBLING_RATIO,
-                MAX_LARGEST_SECONDS, met ? "met" : "NOT met");
+    met = met && before > 0 && before < MAX_LARGEST_SECONDS;
     return met;
 }
 
@@ -226,12 +224,30 @@ bool Summarise(const MedianReporter& reporter)
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    folders = new Folders;
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    delete folders;
-    const bool met = Summarise(reporter);
-    benchmark::Shutdown();
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    Folders folders;
+    Series series[] = {
+        {"Records.dat (level keys)", MountRecords, TimeOneLoad<BestTimes>, {}, {}},
+        {"Users.dat (riders)", MountUsers, TimeOneLoad<UserList>, {}, {}},
+    };
+    for (Series& one : series) {
+        one.rounds.resize(std::size(SIZES));
+        for (int size : SIZES)
+            one.roots.push_back(one.mount(folders, size));
+    }
+    for (int round = 0; round < rounds; round++) {
+        for (Series& one : series) {
+            for (size_t s = 0; s < std::size(SIZES); s++) {
+                VfsFolder* root = one.roots[s];
+                one.rounds[s].push_back(root ? one.time(root, uint32_t(SIZES[s])) : -1);
+            }
+        }
+    }
+    bool met = true;
+    for (const Series& one : series)
+        met = Summarise(one) && met;
+    std::printf("(goals: each doubling at most x%.1f, %d in under %.1f s; the fastest of %d rounds): %s\n",
+                MAX_DOUBLING_RATIO, SIZES[std::size(SIZES) - 1], MAX_LARGEST_SECONDS, rounds,
+                met ? "met" : "NOT met");
     return met ? 0 : 1;
 }

@@ -53,7 +53,8 @@ void BestTimes::Clear()
 {
     revision++;
     selection.clear();
-    positionsByKey.clear();
+    levels.clear();
+    levelsByKey.Clear();
     PtrArrayClear(entries, count, true, BestTimeEntry::Delete);
 }
 
@@ -71,14 +72,12 @@ bool BestTimes::Shutdown()
     return saved;
 }
 
-std::vector<uint32_t>& BestTimes::PositionsOf(const BestTimeEntry& entry)
+uint32_t BestTimes::FindLevel(std::u16string_view key) const
 {
-    const std::u16string_view key = LevelKey(entry);
-    auto found = positionsByKey.find(key);
-    if (found == positionsByKey.end())
-        found = positionsByKey.emplace(std::u16string(key), std::vector<uint32_t>()).first;
-    return found->second;
+    return levelsByKey.Find(key, [this](uint32_t level) { return KeyOf(level); });
 }
+
+std::u16string_view BestTimes::KeyOf(uint32_t level) const { return LevelKey(*entries[levels[level].at[0]]); }
 
 RecordRead BestTimes::ReadRecord(StreamReader& reader)
 {
@@ -93,17 +92,22 @@ bool BestTimes::WriteRecord(StreamWriter& writer, uint32_t at) const { return Wr
 
 void BestTimes::Select(const char16_t* key)
 {
-    selection.clear();
-    if (!key) {
-        for (uint32_t i = 0; i < count; i++)
-            selection.push_back(i);
+    if (key) {
+        SelectLevel(FindLevel(key));
         return;
     }
-    // The level's entries in storage order, as a scan of the table would find them.
-    auto found = positionsByKey.find(std::u16string_view(key));
-    if (found == positionsByKey.end())
+    selection.clear();
+    for (uint32_t i = 0; i < count; i++)
+        selection.push_back(i);
+}
+
+void BestTimes::SelectLevel(uint32_t level)
+{
+    selection.clear();
+    if (level == TextIndex::NONE)
         return;
-    selection = found->second;
+    // The level's entries in storage order, as a scan of the table would find them.
+    selection.assign(levels[level].at, levels[level].at + levels[level].count);
     std::sort(selection.begin(), selection.end());
     // The exchange sort of the table: equal times need not keep their storage order.
     const size_t n = selection.size();
@@ -129,19 +133,26 @@ BestTimeEntry* BestTimes::Insert(BestTimeEntry* entry)
         entry->key.Set(u"");
     if (!entry->name.IsSet())
         entry->name.Set(u"");
-    Select(entry->key.Text());
+    uint32_t level = FindLevel(LevelKey(*entry));
+    SelectLevel(level);
     if (SelectionCount() >= MAX_BEST_TIMES_PER_LEVEL) {
         BestTimeEntry* tenth = SelectedAt(MAX_BEST_TIMES_PER_LEVEL - 1);
         if (!(tenth->timeMs > entry->timeMs)) {
             BestTimeEntry::Delete(entry, true);
             return nullptr;
         }
-        Remove(tenth);
+        Remove(tenth);  // the level keeps nine entries, and its number
     }
     PtrArrayAppend(entries, count, entry);
-    PositionsOf(*entry).push_back(uint32_t(entry->index));
+    if (level == TextIndex::NONE) {
+        level = uint32_t(levels.size());
+        levels.emplace_back();
+        levelsByKey.Add(LevelKey(*entry), level);
+    }
+    Level& own = levels[level];
+    own.at[own.count++] = uint32_t(entry->index);
     revision++;
-    Select(entry->key.Text());
+    SelectLevel(level);
     return entry;
 }
 
@@ -159,15 +170,25 @@ void BestTimes::Remove(BestTimeEntry* entry)
     if (!entry || uint32_t(entry->index) >= count || entries[entry->index] != entry)
         return;
     selection.clear();  // positions may have moved
-    // The last entry moves into the hole: its level's positions follow it.
     const uint32_t at = uint32_t(entry->index), last = count - 1;
-    std::vector<uint32_t>& positions = PositionsOf(*entry);
-    std::erase(positions, at);
-    if (positions.empty())
-        positionsByKey.erase(positionsByKey.find(LevelKey(*entry)));
+    const uint32_t level = FindLevel(LevelKey(*entry));
+    Level& own = levels[level];
+    std::copy(std::find(own.at, own.at + own.count, at) + 1, own.at + own.count,
+              std::find(own.at, own.at + own.count, at));
+    if (--own.count == 0) {
+        // The last level moves into the empty level's place.
+        levelsByKey.Remove(LevelKey(*entry), level);
+        const uint32_t lastLevel = uint32_t(levels.size() - 1);
+        if (level != lastLevel) {
+            levelsByKey.Renumber(KeyOf(lastLevel), lastLevel, level);
+            levels[level] = levels[lastLevel];
+        }
+        levels.pop_back();
+    }
+    // The last entry moves into the hole: its level's positions follow it.
     if (at != last) {
-        std::vector<uint32_t>& moved = PositionsOf(*entries[last]);
-        std::replace(moved.begin(), moved.end(), last, at);
+        Level& moved = levels[FindLevel(LevelKey(*entries[last]))];
+        std::replace(moved.at, moved.at + moved.count, last, at);
     }
     PtrArrayRemove(entries, count, entry, true, BestTimeEntry::Delete);
     revision++;

@@ -6,11 +6,10 @@
 // did not load whole is first kept beside itself as a backup copy.
 #include "game/CountedText.h"
 #include "game/RecordFile.h"
+#include "game/TextIndex.h"
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 constexpr uint32_t MAX_BEST_TIMES_PER_LEVEL = 10;
@@ -75,18 +74,24 @@ private:
     uint32_t RecordCount() const override { return count; }
     bool WriteRecord(StreamWriter& writer, uint32_t at) const override;
 
-    // The storage positions of a level's entries, in no particular order.
-    std::vector<uint32_t>& PositionsOf(const BestTimeEntry& entry);
+    // A level's entries: their storage positions, in no particular order.
+    struct Level {
+        uint32_t count = 0;
+        uint32_t at[MAX_BEST_TIMES_PER_LEVEL];
+    };
+    // The level of a key, or TextIndex::NONE.
+    uint32_t FindLevel(std::u16string_view key) const;
+    // The key of a level, as its entries hold it.
+    std::u16string_view KeyOf(uint32_t level) const;
+    // Selects a level's entries sorted by time (nothing for TextIndex::NONE).
+    void SelectLevel(uint32_t level);
 
     std::vector<uint32_t> selection;  // entry positions
     BestTimeEntry** entries = nullptr;
     uint32_t count = 0;
     uint64_t revision = 1;
-    // Level keys are looked up as views, without making a string of each.
-    struct KeyHash {
-        using is_transparent = void;
-        size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
-    };
-    // Every level's entry positions, so that selecting a level does not scan the whole table.
-    std::unordered_map<std::u16string, std::vector<uint32_t>, KeyHash, std::equal_to<>> positionsByKey;
+    // Every level with entries, and its number by key, so that selecting a level does not scan
+    // the whole table.
+    std::vector<Level> levels;
+    TextIndex levelsByKey;
 };

@@ -93,16 +93,16 @@ bool UserList::Shutdown()
 
 void UserList::BeginLoad()
 {
-    loadedNames.clear();
+    loadedNames.Clear();
     for (uint32_t i = 0; i < count; i++) {
-        if (profiles[i]->name.IsSet())
-            loadedNames.insert(profiles[i]->name.Text());
+        if (profiles[i]->name.IsSet() && !IsLoaded(NameAt(i)))
+            loadedNames.Add(NameAt(i), i);
     }
 }
 
 void UserList::EndLoad()
 {
-    loadedNames.clear();
+    loadedNames.Clear();
 }
 
 RecordRead UserList::ReadRecord(StreamReader& reader)
@@ -110,10 +110,12 @@ RecordRead UserList::ReadRecord(StreamReader& reader)
     std::unique_ptr<UserProfile> profile(new UserProfile());
     if (!ReadProfile(reader, *profile))
         return RecordRead::BAD;
-    // The names compare as FindByName compares them: up to the first NUL.
-    if (profile->name.IsSet() && !loadedNames.insert(profile->name.Text()).second)
+    const bool named = profile->name.IsSet();
+    if (named && IsLoaded(profile->name.Text()))
         return RecordRead::DROPPED;  // a second profile of one name
     PtrArrayAppend(profiles, count, profile.release());
+    if (named)
+        loadedNames.Add(NameAt(count - 1), count - 1);
     return RecordRead::KEPT;
 }
 

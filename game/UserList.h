@@ -4,11 +4,10 @@
 // the file, with no header and no count. Saving replaces the file atomically; a file that did not
 // load whole is first kept beside itself as a backup copy.
 #include "game/RecordFile.h"
+#include "game/TextIndex.h"
 #include "game/UserProfile.h"
 
 #include <cstdint>
-#include <string_view>
-#include <unordered_set>
 
 // Load, Save, LoadFrom and SaveTo (RecordFile) read and write the profiles in list order; a
 // profile whose name is in the list already is dropped.
@@ -67,9 +66,16 @@ private:
     RecordRead ReadRecord(StreamReader& reader) override;
     uint32_t RecordCount() const override { return count; }
     bool WriteRecord(StreamWriter& writer, uint32_t at) const override;
+    // The name of the profile at a position, as FindByName compares it: up to the first NUL.
+    std::u16string_view NameAt(uint32_t at) const { return profiles[at]->name.Text(); }
+    // While loading: true when a profile of the list has this name.
+    bool IsLoaded(std::u16string_view name) const
+    {
+        return loadedNames.Find(name, [this](uint32_t at) { return NameAt(at); }) != TextIndex::NONE;
+    }
 
     UserProfile* current = nullptr;
     uint32_t count = 0;
     UserProfile** profiles = nullptr;
-    std::unordered_set<std::u16string_view> loadedNames;  // while loading: the names in the list
+    TextIndex loadedNames;  // while loading: the position of each name in the list
 };
