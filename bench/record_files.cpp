@@ -6,7 +6,7 @@
 // Each load runs in a fresh child process, as at start-up: a new heap, the file read from the
 // page cache, the CPU time of the load alone. The sizes take turns, round after round, so that
 // whatever else the machine runs falls on every size alike; each size keeps its fastest round.
-// Usage: bench_record_files [ROUNDS]  (15 by default)
+// Usage: bench_record_files [ROUNDS]  (30 by default)
 #include "foundation/VirtualFileSystem.h"
 #include "game/BestTimes.h"
 #include "game/UserList.h"
@@ -224,7 +224,7 @@ bool Summarise(const Series& series)
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     Folders folders;
     Series series[] = {
         {"Records.dat (level keys)", MountRecords, TimeOneLoad<BestTimes>, {}, {}},
