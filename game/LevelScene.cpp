@@ -287,7 +287,12 @@ void LevelScene::BuildMinimap()
         mapped.resize(polygon.vertices.count);
         for (uint32_t j = 0; j < polygon.vertices.count; j++)
             mapped[j] = PolygonVertex{float(polygon.vertices[j].x * 0.1 - left), float(polygon.vertices[j].y * 0.1 - top)};
-        const Polygon shape(mapped.data(), int32_t(mapped.size()), false);
+        // Scaled down, the vertices mostly keep the scene polygon's order of y.
+        Polygon shape;
+        if (polygon.fill)
+            shape.SetVertices(mapped.data(), int32_t(mapped.size()), false, *polygon.fill);
+        else
+            shape.SetVertices(mapped.data(), int32_t(mapped.size()), false);
         minimap->FillPolygonColor(&shape, MINIMAP_GROUND, nullptr, i != 0, 0, 0);
     }
 }

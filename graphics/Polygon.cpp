@@ -3,6 +3,7 @@
 #include "foundation/Saturate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -54,7 +55,7 @@ int CompareVertexY(uint32_t a, uint32_t b, const Polygon& polygon)
 
 Polygon::Polygon(const PolygonVertex* vertices, int32_t count, bool copy) { SetVertices(vertices, count, copy); }
 
-void Polygon::SetVertices(const PolygonVertex* vertices, int32_t count, bool copy)
+void Polygon::KeepVertices(const PolygonVertex* vertices, int32_t count, bool copy)
 {
     if (!vertices || count < 0)
         count = 0;
@@ -67,7 +68,20 @@ void Polygon::SetVertices(const PolygonVertex* vertices, int32_t count, bool cop
         vertices_ = count > 0 ? vertices : nullptr;
     }
     vertexCount_ = count;
+}
+
+void Polygon::SetVertices(const PolygonVertex* vertices, int32_t count, bool copy)
+{
+    KeepVertices(vertices, count, copy);
     SortVertices();
+    BuildSpans();
+}
+
+void Polygon::SetVertices(const PolygonVertex* vertices, int32_t count, bool copy, const Polygon& model)
+{
+    KeepVertices(vertices, count, copy);
+    if (!TakeOrder(model))
+        SortVertices();
     BuildSpans();
 }
 
@@ -100,25 +114,56 @@ void Polygon::Free()
     sorted_ = false;
 }
 
+namespace {
+
+// An unsigned key that orders as CompareVertexY does: -0 and +0 give the same key, every NaN the
+// largest one, above infinity.
+uint32_t SortKey(float y)
+{
+    if (std::isnan(y))
+        return UINT32_MAX;
+    const uint32_t bits = std::bit_cast<uint32_t>(y == 0 ? 0.0f : y);
+    return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+
+} // namespace
+
+bool Polygon::TakeOrder(const Polygon& model)
+{
+    // Every pair then compares as it did in the model's sort, so the sort would repeat its every
+    // step and end in the same order, equal y values included.
+    if (&model == this || !model.sorted_ || model.vertexCount_ != vertexCount_ || model.sortedIndices_.size() != size_t(vertexCount_))
+        return false;
+    const std::vector<uint32_t>& order = model.sortedIndices_;
+    uint32_t modelBefore = 0, before = 0;
+    for (size_t i = 0; i < order.size(); i++) {
+        const uint32_t modelKey = SortKey(model.vertices_[order[i]].y), key = SortKey(vertices_[order[i]].y);
+        const bool tie = modelBefore == modelKey;
+        if (i > 0 && (modelBefore > modelKey || (tie ? key != before : !(before < key))))
+            return false;
+        modelBefore = modelKey;
+        before = key;
+    }
+    sortedIndices_ = order;
+    sorted_ = true;
+    return true;
+}
+
 void Polygon::SortVertices()
 {
-    // Sorted by a copy of each y beside its index: the comparisons then read no vertex array,
-    // which keeps the sort of a large polygon within the cache. a < b exactly when
-    // CompareVertexY(a, b) < 0 (the difference of two floats is negative only when the first is
-    // smaller); NaN sorts last, so the order stays strict for any input and such a polygon gets
-    // no spans.
+    // Sorted by a key of each y beside its index: the comparisons then read no vertex array,
+    // which keeps the sort of a large polygon within the cache, and are one integer compare
+    // each. a < b exactly when CompareVertexY(a, b) < 0 (the difference of two floats is
+    // negative only when the first is smaller); NaN sorts last, so the order stays strict for
+    // any input and such a polygon gets no spans.
     struct Key {
-        float y;
+        uint32_t y;
         uint32_t index;
     };
     std::vector<Key> keys(static_cast<size_t>(vertexCount_));
     for (int32_t i = 0; i < vertexCount_; i++)
-        keys[size_t(i)] = {vertices_[i].y, uint32_t(i)};
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        if (std::isnan(a.y) || std::isnan(b.y))
-            return !std::isnan(a.y) && std::isnan(b.y);
-        return a.y < b.y;
-    });
+        keys[size_t(i)] = {SortKey(vertices_[i].y), uint32_t(i)};
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.y < b.y; });
     sortedIndices_.resize(size_t(vertexCount_));
     for (size_t i = 0; i < keys.size(); i++)
         sortedIndices_[i] = keys[i].index;

@@ -72,6 +72,11 @@ public:
     // Keeps the array (copy false: the caller keeps it alive) or copies it, then sorts the
     // vertices and builds the spans.
     void SetVertices(const PolygonVertex* vertices, int32_t count, bool copy);
+    // SetVertices, taking the index order of model instead of sorting when the sort would give
+    // that very order: the same count, and along the model's order every y equals the next where
+    // the model's do and is below it where the model's is (a scaled or moved copy of the model
+    // that makes no new ties). The model's vertices must be those it was sorted with.
+    void SetVertices(const PolygonVertex* vertices, int32_t count, bool copy, const Polygon& model);
     // Free, then SetVertices.
     void Reset(const PolygonVertex* vertices, int32_t count, bool copy);
     // Releases the vertex copy, the index array and the spans; no vertices afterwards.
@@ -105,6 +110,9 @@ public:
     }
 
 private:
+    void KeepVertices(const PolygonVertex* vertices, int32_t count, bool copy);
+    bool TakeOrder(const Polygon& model);
+
     int32_t minX_ = INT32_MAX;
     int32_t maxX_ = INT32_MIN;
     int32_t firstRow_ = 0;

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
 #include <gtest/gtest.h>
 
 using namespace raster_test;
@@ -170,6 +174,129 @@ TEST(Polygon, CompareVertexY)
     EXPECT_EQ(CompareVertexY(0, 1, p), -1);
     EXPECT_EQ(CompareVertexY(1, 0, p), 1);
     EXPECT_EQ(CompareVertexY(0, 2, p), 0);
+}
+
+// The index order std::sort gives the vertices with the plain comparison of their y values,
+// NaN last: the order a polygon must keep, equal y values included, since a self-crossing
+// polygon's spans can depend on the order of equal y.
+std::vector<uint32_t> PlainSortOrder(const Vertices& v)
+{
+    struct Key {
+        float y;
+        uint32_t index;
+    };
+    std::vector<Key> keys;
+    for (size_t i = 0; i < v.size(); i++)
+        keys.push_back({v[i].y, uint32_t(i)});
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (std::isnan(a.y) || std::isnan(b.y))
+            return !std::isnan(a.y) && std::isnan(b.y);
+        return a.y < b.y;
+    });
+    std::vector<uint32_t> order;
+    for (const Key& k : keys)
+        order.push_back(k.index);
+    return order;
+}
+
+// Seeded vertex sets, at x = i mod 7, for the sort cases.
+struct SortCase {
+    const char* name;
+    Vertices vertices;
+};
+
+std::vector<SortCase> SortCases()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    std::mt19937 rng(57);
+    auto pick = [&rng](std::initializer_list<float> values) {
+        return *(values.begin() + std::uniform_int_distribution<size_t>(0, values.size() - 1)(rng));
+    };
+    auto make = [](int count, const std::function<float(int)>& y) {
+        Vertices v(static_cast<size_t>(count));
+        for (int i = 0; i < count; i++)
+            v[size_t(i)] = {float(i % 7), y(i)};
+        return v;
+    };
+    return {
+        {"empty", {}},
+        {"one", make(1, [](int) { return 3.0f; })},
+        {"small with ties", make(17, [&](int) { return pick({1, 2, 2, 3}); })},
+        // A long climb over bumps, rounded to a grid: many ties, and a pattern that sends the
+        // sort's quicksort on to its heapsort.
+        {"bumpy climb", make(16000, [](int i) { return std::round((0.0024f * float(i) + 0.3f * std::sin(float(i) * 0.9f)) * 64.0f) / 64.0f; })},
+        {"few values", make(5000, [&](int) { return pick({-1.0f, -0.0f, 0.0f, 1.0f, 2.0f}); })},
+        {"odd values", make(3000, [&](int) { return pick({nan, -nan, inf, -inf, tiny, -tiny, -0.0f, 0.0f, 1e30f, -1e30f, 7.5f}); })},
+        {"descending", make(4000, [](int i) { return float(-(i / 3)); })},
+    };
+}
+
+void ExpectSameSpans(const Polygon& got, const Polygon& want, const std::string& name)
+{
+    ASSERT_EQ(got.FirstRow(), want.FirstRow()) << name;
+    ASSERT_EQ(got.RowCount(), want.RowCount()) << name;
+    EXPECT_EQ(got.MinX(), want.MinX()) << name;
+    EXPECT_EQ(got.MaxX(), want.MaxX()) << name;
+    for (uint32_t r = 0; r < got.RowCount(); r++) {
+        ASSERT_EQ(got.RowSpans(r).size(), want.RowSpans(r).size()) << name << " row " << r;
+        for (size_t i = 0; i < got.RowSpans(r).size(); i++) {
+            ASSERT_EQ(got.RowSpans(r)[i].left, want.RowSpans(r)[i].left) << name << " row " << r;
+            ASSERT_EQ(got.RowSpans(r)[i].right, want.RowSpans(r)[i].right) << name << " row " << r;
+        }
+    }
+}
+
+void ExpectOrder(const Polygon& p, const std::vector<uint32_t>& want, const std::string& name)
+{
+    const auto order = p.SortedIndices();
+    ASSERT_EQ(order.size(), want.size()) << name;
+    for (size_t i = 0; i < want.size(); i++)
+        ASSERT_EQ(order[i], want[i]) << name << " at " << i;
+}
+
+TEST(Polygon, SortKeepsTheOrderOfEqualY)
+{
+    for (const SortCase& c : SortCases()) {
+        Polygon p(c.vertices.data(), int32_t(c.vertices.size()), false);
+        ExpectOrder(p, PlainSortOrder(c.vertices), c.name);
+    }
+}
+
+// A polygon given a model ends in the order its own sort would give, whether it takes the
+// model's order (a copy scaled or moved without new ties) or sorts (new ties, another order,
+// another count), and so with the same spans.
+TEST(Polygon, ModelOrderOnlyWhereTheSortWouldGiveIt)
+{
+    struct Change {
+        const char* name;
+        std::function<float(float)> y;
+        int drop; // vertices left out of the copy
+    };
+    const Change changes[] = {
+        {"the same", [](float y) { return y; }, 0},
+        {"scaled down as the minimap", [](float y) { return float(y * 0.1 - -3.25f); }, 0},
+        {"moved far: ties made by rounding", [](float y) { return y + 3e7f; }, 0},
+        {"rounded to whole rows", [](float y) { return std::floor(y); }, 0},
+        {"upside down", [](float y) { return -y; }, 0},
+        {"one vertex fewer", [](float y) { return y; }, 1},
+    };
+    for (const SortCase& c : SortCases()) {
+        Polygon model(c.vertices.data(), int32_t(c.vertices.size()), false);
+        for (const Change& change : changes) {
+            const std::string name = std::string(c.name) + ", " + change.name;
+            Vertices copy(c.vertices.begin(), c.vertices.end() - std::min<ptrdiff_t>(change.drop, ptrdiff_t(c.vertices.size())));
+            for (PolygonVertex& v : copy)
+                v.y = change.y(v.y);
+            Polygon p;
+            p.SetVertices(copy.data(), int32_t(copy.size()), false, model);
+            EXPECT_TRUE(p.Sorted()) << name;
+            ExpectOrder(p, PlainSortOrder(copy), name);
+            const Polygon sorted(copy.data(), int32_t(copy.size()), false);
+            ExpectSameSpans(p, sorted, name);
+        }
+    }
 }
 
 TEST(Polygon, EdgeList)
