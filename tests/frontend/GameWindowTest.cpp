@@ -147,10 +147,7 @@ TEST(GameWindow, TheKeyboardAloneMakesARiderAndRidesWithThePointerFollowing)
     int status = 0;
     EXPECT_EQ(WindowCheck(folder.disk.string() + " keys" + steps, &status), "ok\n");
     EXPECT_EQ(status, 0);
-    const std::vector<uint8_t> users = [&] {
-        std::ifstream in(folder.disk / "Users.dat", std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
+    const std::vector<uint8_t> users = ReadFileBytes(folder.disk / "Users.dat");
     // The one profile's name, at offset 54 in UTF-16 with its NUL (length 6 at offset 14).
     ASSERT_GE(users.size(), 66u);
     EXPECT_EQ(users[14], 6);

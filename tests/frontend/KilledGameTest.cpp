@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 constexpr int KEY_RIGHT = 39;
 
-std::vector<uint8_t> Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at)
 {
     return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16
@@ -137,8 +131,8 @@ protected:
     }
 
     UserProfile* Player() const { return AppContext::Instance()->userList->Current(); }
-    std::vector<uint8_t> Before(const char* file) const { return Bytes(folder.disk / (std::string(file) + ".before")); }
-    std::vector<uint8_t> Now(const char* file) const { return Bytes(folder.disk / file); }
+    std::vector<uint8_t> Before(const char* file) const { return ReadFileBytes(folder.disk / (std::string(file) + ".before")); }
+    std::vector<uint8_t> Now(const char* file) const { return ReadFileBytes(folder.disk / file); }
 };
 
 } // namespace

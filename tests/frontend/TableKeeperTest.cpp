@@ -97,11 +97,7 @@ protected:
     }
     void TearDown() override { AppContext::Instance(true); }
 
-    std::vector<uint8_t> File() const
-    {
-        std::ifstream in(folder.Disk("Users.dat"), std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::vector<uint8_t> File() const { return ReadFileBytes(folder.Disk("Users.dat")); }
     // The volume and the practice byte of the first record on disk, read by the layout.
     float VolumeOnDisk() const
     {
@@ -116,28 +112,19 @@ protected:
         const std::vector<uint8_t> bytes = File();
         return bytes.size() > 12 ? bytes[12] : -1;
     }
-    // Everything in the folder.
-    std::vector<std::string> Names() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder.disk))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 
     // A check whose write the system refuses: reported on stderr with the file's name and the
     // reason, and the folder stays as it was (the old file whole, no temporary left behind).
     void ExpectRefused(TableKeeper& keeper, uint32_t nowMs)
     {
-        const std::vector<std::string> names = Names();
+        const std::vector<std::string> names = folder.Names();
         const std::vector<uint8_t> old = File();
         FileSizeLimit limit(8);
         StderrCapture failure;
         EXPECT_FALSE(keeper.Check(nowMs, false));
         EXPECT_THAT(failure.Text(), ::testing::HasSubstr("cannot save Users.dat: File too large"));
         EXPECT_EQ(File(), old);
-        EXPECT_EQ(Names(), names);
+        EXPECT_EQ(folder.Names(), names);
     }
 
     TempFolder folder;

@@ -242,6 +242,19 @@ struct ReplyCase {
 // 500 bytes ending in '0', then more that must not be read.
 const std::string filler500 = "HTTP/1.1 200 OK\n\n" + std::string(500 - 17 - 1, 'x') + "0";
 
+// Bytes of no service at all, ending in the verdict byte given.
+std::string Garbage(char last)
+{
+    std::string bytes;
+    uint32_t state = 12345;
+    for (int i = 0; i < 700; i++) {
+        state = state * 1103515245u + 12345u;
+        bytes.push_back(char(state >> 16));
+    }
+    bytes[REPLY_MAX_BYTES - 1] = last;
+    return bytes;
+}
+
 const ReplyCase replyCases[] = {
     {"accepted", {"HTTP/1.1 200 OK\nContent-Length: 1\n\n1"}, ServerScript::End::Hold, true, false},
     {"refused", {"HTTP/1.1 200 OK\nContent-Length: 1\n\n0"}, ServerScript::End::Hold, false, true},
@@ -262,6 +275,24 @@ const ReplyCase replyCases[] = {
     {"time-out after part of the body", {"HTTP/1.1 200 OK\nContent-Length: 5\n\n1"}, ServerScript::End::Hold,
         true, false, 1000}, // long enough for the server thread to answer first
     {"closes at once", {}, ServerScript::End::Abort, false, false, 10000, 0},
+    // Judged by the status line as well as the last byte: only the service's own answer, status
+    // 200, counts.
+    {"Ok200Then1", {"HTTP/1.1 200 OK\nContent-Length: 1\n\n1"}, ServerScript::End::Close, true, false},
+    {"Ok200Then0", {"HTTP/1.1 200 OK\nContent-Length: 1\n\n0"}, ServerScript::End::Close, false, true},
+    {"Ok200WithCrLfAndNoReason", {"HTTP/1.0 200\r\n\r\n1"}, ServerScript::End::Close, true, false},
+    {"NotFound404Then1", {"HTTP/1.1 404 Not Found\nContent-Length: 1\n\n1"}, ServerScript::End::Close, false, false},
+    {"NotFound404Then0", {"HTTP/1.1 404 Not Found\nContent-Length: 1\n\n0"}, ServerScript::End::Close, false, false},
+    {"ProxyErrorPage",
+        {"HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/html\r\nContent-Length: 24\r\n\r\n<html>Bad Gateway</html>"},
+        ServerScript::End::Close, false, false},
+    {"NoStatusLineThen1", {"1"}, ServerScript::End::Close, false, false},
+    {"NoStatusLineThen0", {"0"}, ServerScript::End::Close, false, false},
+    {"HeadersWithoutStatusLine", {"Content-Length: 1\n\n0"}, ServerScript::End::Close, false, false},
+    {"StatusOf2000", {"HTTP/1.1 2000 OK\n\n0"}, ServerScript::End::Close, false, false},
+    {"StatusLineCutShort", {"HTTP/1.1 200"}, ServerScript::End::Close, false, false},
+    {"NoVersion", {"HTTP/ 200 OK\n\n0"}, ServerScript::End::Close, false, false},
+    {"GarbageEndingIn1", {Garbage('1')}, ServerScript::End::Close, false, false},
+    {"GarbageEndingIn0", {Garbage('0')}, ServerScript::End::Close, false, false},
 };
 
 void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
@@ -385,67 +416,3 @@ TEST(NetClient, LargeUploadToAServerThatClosesAtOnceFailsWithoutASignal)
     server.Finish();
     EXPECT_FALSE(client.UploadReplay(u"abc", u"wxyz", std::vector<uint8_t>(32 << 20, 0x55)));
 }
-
-namespace {
-
-// Replies judged by their status line as well as their last byte: only the service's own
-// answer, status 200, counts.
-struct StatusCase {
-    const char* name;
-    std::string reply;
-    bool loginAccepted, uploadSucceeded;
-};
-
-// Bytes of no service at all, ending in the verdict byte given.
-std::string Garbage(char last)
-{
-    std::string bytes;
-    uint32_t state = 12345;
-    for (int i = 0; i < 700; i++) {
-        state = state * 1103515245u + 12345u;
-        bytes.push_back(char(state >> 16));
-    }
-    bytes[REPLY_MAX_BYTES - 1] = last;
-    return bytes;
-}
-
-const StatusCase statusCases[] = {
-    {"Ok200Then1", "HTTP/1.1 200 OK\nContent-Length: 1\n\n1", true, false},
-    {"Ok200Then0", "HTTP/1.1 200 OK\nContent-Length: 1\n\n0", false, true},
-    {"Ok200WithCrLfAndNoReason", "HTTP/1.0 200\r\n\r\n1", true, false},
-    {"NotFound404Then1", "HTTP/1.1 404 Not Found\nContent-Length: 1\n\n1", false, false},
-    {"NotFound404Then0", "HTTP/1.1 404 Not Found\nContent-Length: 1\n\n0", false, false},
-    {"ProxyErrorPage",
-        "HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/html\r\nContent-Length: 24\r\n\r\n<html>Bad Gateway</html>",
-        false, false},
-    {"NoStatusLineThen1", "1", false, false},
-    {"NoStatusLineThen0", "0", false, false},
-    {"HeadersWithoutStatusLine", "Content-Length: 1\n\n0", false, false},
-    {"StatusOf2000", "HTTP/1.1 2000 OK\n\n0", false, false},
-    {"StatusLineCutShort", "HTTP/1.1 200", false, false},
-    {"NoVersion", "HTTP/ 200 OK\n\n0", false, false},
-    {"GarbageEndingIn1", Garbage('1'), false, false},
-    {"GarbageEndingIn0", Garbage('0'), false, false},
-};
-
-class ReplyStatus : public testing::TestWithParam<std::tuple<StatusCase, bool>> {};
-
-std::string StatusCaseName(const testing::TestParamInfo<ReplyStatus::ParamType>& info)
-{
-    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Login" : "Upload");
-}
-
-} // namespace
-
-TEST_P(ReplyStatus, OnlyTheServicesOwnAnswerCounts)
-{
-    const auto& [c, isLogin] = GetParam();
-    const auto replay = SmallReplay();
-    LoopbackServer server({.readBytes = RequestSize(isLogin, replay), .segments = {c.reply}, .end = ServerScript::End::Close});
-    ASSERT_NE(server.Port(), 0);
-    ExpectAnswer(server.Port(), 10000, isLogin, replay, c.loginAccepted, c.uploadSucceeded);
-    server.Finish();
-}
-
-INSTANTIATE_TEST_SUITE_P(Replies, ReplyStatus, testing::Combine(testing::ValuesIn(statusCases), testing::Bool()),
-    StatusCaseName);

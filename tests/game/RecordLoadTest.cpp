@@ -111,13 +111,6 @@ Bytes CrowdedUsers(uint32_t seed, int profiles)
     return w.bytes;
 }
 
-bool RunReference(const std::string& arguments)
-{
-    const std::string command = std::string("/usr/bin/python3 ") + BRAMBLETON_SOURCE_DIR
-        + "/tests/game/record_reload.py " + arguments;
-    return std::system(command.c_str()) == 0;
-}
-
 std::string ReadText(const std::filesystem::path& file)
 {
     std::ifstream in(file);
@@ -162,8 +155,9 @@ TEST_F(RecordLoad, CrowdedBestTimesLoadAsThePlainRulesLoadThem)
         const Bytes fixture = CrowdedRecords(seed, 900);
         WriteFileBytes(scratch.GameFile("Records.dat"), fixture);
         const auto expected = scratch.path / "expected.dat", selections = scratch.path / "selections.txt";
-        ASSERT_TRUE(RunReference("records " + scratch.GameFile("Records.dat").string() + " " + expected.string()
-                                 + " " + selections.string()));
+        ASSERT_TRUE(RunOracle("records " + scratch.GameFile("Records.dat").string() + " " + expected.string()
+                                  + " " + selections.string(),
+                                  "record_reload.py"));
         const Bytes saved = ReadFileBytes(expected);
 
         // From memory and from the program folder, as the game loads it.
@@ -219,7 +213,7 @@ TEST_F(RecordLoad, CrowdedProfilesLoadAsThePlainRulesLoadThem)
         const Bytes fixture = CrowdedUsers(seed, 400);
         WriteFileBytes(scratch.GameFile("Users.dat"), fixture);
         const auto expected = scratch.path / "expected.dat";
-        ASSERT_TRUE(RunReference("users " + scratch.GameFile("Users.dat").string() + " " + expected.string()));
+        ASSERT_TRUE(RunOracle("users " + scratch.GameFile("Users.dat").string() + " " + expected.string(), "record_reload.py"));
         const Bytes saved = ReadFileBytes(expected);
 
         UserList fromMemory;
@@ -269,13 +263,6 @@ Bytes MillionByteProfiles(int profiles)
     return all;
 }
 
-Bytes ReadWhole(const std::filesystem::path& file)
-{
-    Bytes bytes(std::filesystem::file_size(file));
-    std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bytes;
-}
-
 // Files beyond the limit are read up to it, reported, and kept as a backup at the next save;
 // a file just below it loads as any other.
 TEST_F(RecordLoad, FilesBeyondTheSizeLimitKeepTheRecordsBeforeIt)
@@ -307,8 +294,8 @@ TEST_F(RecordLoad, FilesBeyondTheSizeLimitKeepTheRecordsBeforeIt)
         ASSERT_TRUE(list.Save(tree->GetRoot()));
         EXPECT_EQ(std::filesystem::exists(scratch.GameFile("Users.dat.bak")), c.damaged);
         if (c.damaged) {
-            EXPECT_TRUE(ReadWhole(scratch.GameFile("Users.dat.bak")) == fixture);
+            EXPECT_TRUE(ReadFileBytes(scratch.GameFile("Users.dat.bak")) == fixture);
         }
-        EXPECT_TRUE(ReadWhole(scratch.GameFile("Users.dat")) == Bytes(fixture.begin(), fixture.begin() + 16000000));
+        EXPECT_TRUE(ReadFileBytes(scratch.GameFile("Users.dat")) == Bytes(fixture.begin(), fixture.begin() + 16000000));
     }
 }

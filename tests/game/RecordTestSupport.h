@@ -58,12 +58,6 @@ struct ScratchFolder {
     std::filesystem::path path;
 };
 
-inline Bytes ReadFileBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 inline void WriteFileBytes(const std::filesystem::path& file, const Bytes& bytes)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -91,10 +85,11 @@ Bytes SaveBytes(Save save)
     return Bytes(stream.begin, stream.begin + stream.Tell());
 }
 
-// Runs the layout oracle (tests/game/record_files.py) with arguments; true when it succeeded.
-inline bool RunOracle(const std::string& arguments)
+// Runs an oracle script of tests/game (the layout oracle by default) with arguments; true when it
+// succeeded.
+inline bool RunOracle(const std::string& arguments, const char* script = "record_files.py")
 {
-    std::string command = std::string("/usr/bin/python3 ") + BRAMBLETON_SOURCE_DIR + "/tests/game/record_files.py "
+    std::string command = std::string("/usr/bin/python3 ") + BRAMBLETON_SOURCE_DIR + "/tests/game/" + script + " "
         + arguments;
     return std::system(command.c_str()) == 0;
 }

@@ -132,6 +132,7 @@ PhysicsWorld* WorldWithLevel(const char* text)
     std::string error;
     EXPECT_TRUE(CompileLevelTextToBytes(text, &bytes, &error)) << error;
     PhysicsWorld* world = new PhysicsWorld();
+    world->setup.gravity = Vec3{0, GRAVITY_STRENGTH, 0};  // as a new run starts, so that a step moves bodies
     world->scene = new LevelScene(LevelScene::NoImages{});
     EXPECT_TRUE(world->scene->LoadBytes(bytes.data(), uint32_t(bytes.size())));
     return world;

@@ -12,6 +12,13 @@
 #include <string_view>
 #include <vector>
 
+// The whole content of a file; empty when it cannot be read.
+inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class TempFolder {
 public:
     TempFolder()
