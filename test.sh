@@ -8,13 +8,13 @@ jobs=$(nproc)
 
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_TESTS=ON
 # One clang build with the sanitizers serves both the sanitizer tests and the fuzz targets.
-CC=clang CXX=clang++ build build-asan -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_SANITIZE=ON -DBRAMBLETON_FUZZ=ON
+build build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_SANITIZE=ON -DBRAMBLETON_FUZZ=ON
 # The physics tests alone from g++ -O0 and clang++ -O0 and -O2 (the normal build is g++ -O2):
 # every one must give the same scenario hashes.
 physics_checks=(build-physics-gcc-O0 build-physics-clang-O0 build-physics-clang-O2)
 build build-physics-gcc-O0 -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_PHYSICS_CHECK=ON
-CC=clang CXX=clang++ build build-physics-clang-O0 -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_PHYSICS_CHECK=ON
-CC=clang CXX=clang++ build build-physics-clang-O2 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_PHYSICS_CHECK=ON
+build build-physics-clang-O0 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_PHYSICS_CHECK=ON
+build build-physics-clang-O2 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_PHYSICS_CHECK=ON
 
 # Each fuzz target for a fixed, seeded number of runs, from its seed corpus when it has one.
 fuzz_runs=${FUZZ_RUNS:-20000}

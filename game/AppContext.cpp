@@ -97,22 +97,24 @@ void AppContext::ResetRaceState()
     wheelOnGround = 0;
 }
 
-void AppContext::ClearBike()
+void AppContext::SetBike(const BikeBodies& bike)
 {
-    frameBody = nullptr;
-    wheelBodyLeft = nullptr;
-    wheelBodyRight = nullptr;
-    axleVertexLeft = nullptr;
-    axleVertexRight = nullptr;
-    riderAnchor = nullptr;
-    headVertex = nullptr;
-    frameCentre = nullptr;
-    springLeft = nullptr;
-    springRight = nullptr;
-    // The wheel vertices die with the bike too: keep no pointer to them.
-    wheelVertexLeft = nullptr;
-    wheelVertexRight = nullptr;
+    frameBody = bike.frame;
+    wheelBodyLeft = bike.wheelLeft;
+    wheelBodyRight = bike.wheelRight;
+    axleVertexLeft = bike.axleLeft;
+    axleVertexRight = bike.axleRight;
+    frameCentre = bike.frameCentre;
+    riderAnchor = bike.riderAnchor;
+    headVertex = bike.head;
+    wheelVertexLeft = bike.wheelVertexLeft;
+    wheelVertexRight = bike.wheelVertexRight;
+    springLeft = bike.springLeft;
+    springRight = bike.springRight;
 }
+
+// The wheel vertices die with the bike too: no pointer to any part of it is kept.
+void AppContext::ClearBike() { SetBike({}); }
 
 void AppContext::Destroy()
 {

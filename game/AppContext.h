@@ -48,6 +48,8 @@ public:
     void ResetRace();
     // Clears the race clocks and flags for a new run.
     void ResetRaceState();
+    // Keeps the built bike's bodies, vertices and springs.
+    void SetBike(const BikeBodies& bike);
     // Forgets the bike's bodies, vertices and springs.
     void ClearBike();
     // Releases the owned managers.

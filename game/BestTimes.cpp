@@ -173,9 +173,8 @@ void BestTimes::Remove(BestTimeEntry* entry)
     const uint32_t at = uint32_t(entry->index), last = count - 1;
     const uint32_t level = FindLevel(LevelKey(*entry));
     Level& own = levels[level];
-    std::copy(std::find(own.at, own.at + own.count, at) + 1, own.at + own.count,
-              std::find(own.at, own.at + own.count, at));
-    if (--own.count == 0) {
+    own.count = uint32_t(std::remove(own.at, own.at + own.count, at) - own.at);
+    if (own.count == 0) {
         // The last level moves into the empty level's place.
         levelsByKey.Remove(LevelKey(*entry), level);
         const uint32_t lastLevel = uint32_t(levels.size() - 1);

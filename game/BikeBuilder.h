@@ -3,6 +3,7 @@
 // session builds and steps its runs through these, and so does everything else that rides a
 // level, so every run is assembled the same way.
 #include "foundation/Vec3.h"
+#include "game/physics/PhysicsConstants.h"
 
 #include <cstdint>
 
@@ -11,8 +12,6 @@ class PhysicsWorld;
 class RigidBody;
 class Spring;
 
-// Scale of the bike and of the level around it.
-constexpr float BIKE_SCALE = 4.0f / 3.0f;
 // Race time of one physics step.
 constexpr float RACE_MS_PER_STEP = 25;
 // Rider input.

@@ -140,7 +140,6 @@ void GameSession::StartLevel()
     RemoveBike();
     ResetTiming();
     BuildBike();
-    PushPhysicsSetup();
     ctx->raceOver = uint8_t(world->SettleWheels());
     TakePhysicsResults();
     if (ctx->gameSound) {

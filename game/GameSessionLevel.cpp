@@ -70,14 +70,10 @@ bool GameSession::LoadLevel(const char16_t* file, const char16_t* pack)
 
 void GameSession::PushPhysicsSetup()
 {
+    // The bike's bodies reach the setup from AddBike and leave it with RemoveBodies.
     const AppContext* ctx = AppContext::Instance();
     PhysicsSetup& setup = EnsureWorld().setup;
     setup.gravity = ctx->gravity;
-    setup.frameBody = ctx->frameBody;
-    setup.wheelBodyLeft = ctx->wheelBodyLeft;
-    setup.wheelBodyRight = ctx->wheelBodyRight;
-    setup.headVertex = ctx->headVertex;
-    setup.riderAnchor = ctx->riderAnchor;
     setup.bikeScale = ctx->bikeScale;
     setup.driveDirection = ctx->driveDirection;
 }
@@ -122,19 +118,7 @@ void GameSession::BuildBike()
         return;
     AppContext* ctx = AppContext::Instance();
     PushPhysicsSetup();
-    const BikeBodies bike = AddBike(*world, ctx->bikeGeometry, ctx->bikeScale, ctx->startPosition);
-    ctx->frameBody = bike.frame;
-    ctx->wheelBodyLeft = bike.wheelLeft;
-    ctx->wheelBodyRight = bike.wheelRight;
-    ctx->axleVertexLeft = bike.axleLeft;
-    ctx->axleVertexRight = bike.axleRight;
-    ctx->frameCentre = bike.frameCentre;
-    ctx->riderAnchor = bike.riderAnchor;
-    ctx->headVertex = bike.head;
-    ctx->wheelVertexLeft = bike.wheelVertexLeft;
-    ctx->wheelVertexRight = bike.wheelVertexRight;
-    ctx->springLeft = bike.springLeft;
-    ctx->springRight = bike.springRight;
+    ctx->SetBike(AddBike(EnsureWorld(), ctx->bikeGeometry, ctx->bikeScale, ctx->startPosition));
     bikeBuilt = 1;
 }
 

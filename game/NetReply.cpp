@@ -21,6 +21,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // The decimal value of a "Content-Length" header, or false when it is not a plain number.
 // Values beyond the reply limit are clamped: they cannot complete a reply anyway.
 bool ParseLength(std::string_view value, size_t& length)
@@ -30,7 +32,7 @@ bool ParseLength(std::string_view value, size_t& length)
         pos++;
     size_t start = pos;
     size_t result = 0;
-    while (pos < value.size() && value[pos] >= '0' && value[pos] <= '9') {
+    while (pos < value.size() && IsDigit(value[pos])) {
         result = std::min<size_t>(result * 10 + size_t(value[pos] - '0'), REPLY_MAX_BYTES + 1);
         pos++;
     }
@@ -43,8 +45,6 @@ bool ParseLength(std::string_view value, size_t& length)
     length = result;
     return true;
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // True when the reply starts with a whole status line of status 200: "HTTP/", the version
 // (digits "." digits), a blank, "200", then the line's end or a blank and the reason.

@@ -94,12 +94,18 @@ bool WriteCountedText(StreamWriter& writer, const CountedText& text)
     const std::u16string& units = text.Units();
     if (units.empty())
         return true;
-    std::vector<uint8_t> bytes(units.size() * 2);
+    const uint64_t size = uint64_t(units.size()) * 2;
+    if (size > uint32_t(INT32_MAX))
+        return false;
+    // The units are little-endian: on such a machine they are written as they are held.
+    if constexpr (std::endian::native == std::endian::little)
+        return writer.Write(units.data(), uint32_t(size)) == int32_t(size);
+    std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < units.size(); i++) {
         bytes[2 * i] = uint8_t(units[i]);
         bytes[2 * i + 1] = uint8_t(units[i] >> 8);
     }
-    return bytes.size() <= uint32_t(INT32_MAX) && writer.Write(bytes.data(), uint32_t(bytes.size())) == int32_t(bytes.size());
+    return writer.Write(bytes.data(), uint32_t(size)) == int32_t(size);
 }
 
 namespace {

@@ -113,7 +113,7 @@ RecordRead UserList::ReadRecord(StreamReader& reader)
     const bool named = profile->name.IsSet();
     if (named && IsLoaded(profile->name.Text()))
         return RecordRead::DROPPED;  // a second profile of one name
-    PtrArrayAppend(profiles, count, profile.release());
+    Add(profile.release());
     if (named)
         loadedNames.Add(NameAt(count - 1), count - 1);
     return RecordRead::KEPT;

@@ -60,24 +60,20 @@ void WindowInput::Move(int x, int y)
 void WindowInput::Warped(int x, int y)
 {
     if (warpCount == MAX_WARPS) {
-        std::copy(warpX + 1, warpX + MAX_WARPS, warpX);
-        std::copy(warpY + 1, warpY + MAX_WARPS, warpY);
+        std::copy(warps + 1, warps + MAX_WARPS, warps);
         warpCount--;
     }
-    warpX[warpCount] = std::clamp(x, 0, width - 1);
-    warpY[warpCount] = std::clamp(y, 0, height - 1);
-    warpCount++;
+    warps[warpCount++] = {std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1)};
 }
 
 bool WindowInput::WarpEcho(int x, int y)
 {
     for (int i = 0; i < warpCount; i++) {
-        if (warpX[i] != x || warpY[i] != y)
+        if (warps[i].x != x || warps[i].y != y)
             continue;
         // Echoes come in order: the warps before this one will not be echoed any more. This one
         // stays, as one warp may be reported twice (entering the window, then moving in it).
-        std::copy(warpX + i, warpX + warpCount, warpX);
-        std::copy(warpY + i, warpY + warpCount, warpY);
+        std::copy(warps + i, warps + warpCount, warps);
         warpCount -= i;
         return true;
     }

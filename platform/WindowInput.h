@@ -49,7 +49,9 @@ private:
     bool held = false;
     int lastX = 0;
     int lastY = 0;
+    struct Point {
+        int x, y;
+    };
     int warpCount = 0;
-    int warpX[MAX_WARPS] = {};
-    int warpY[MAX_WARPS] = {};
+    Point warps[MAX_WARPS] = {};
 };

@@ -9,6 +9,8 @@ constexpr float SPRING_FORCE_FACTOR = 8.0f;
 constexpr float PHYSICS_DT = 0.55f;
 // Radius of the bike's wheels.
 constexpr float WHEEL_RADIUS = 12.0f;
+// Scale of the bike and of the level around it.
+constexpr float BIKE_SCALE = 4.0f / 3.0f;
 // Strength of the default downward gravity.
 constexpr float GRAVITY_STRENGTH = 450.0f;
 // polygonIndex of every body that was not built from a level polygon.

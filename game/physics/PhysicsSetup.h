@@ -2,6 +2,7 @@
 // What the engine is told about the level and the bike, and what its steps report back. The
 // owner of a world fills the setup before it adds bodies or steps, and reads the results after.
 #include "foundation/Vec3.h"
+#include "game/physics/PhysicsConstants.h"
 
 #include <cstdint>
 
@@ -19,7 +20,7 @@ struct PhysicsSetup {
     // The head is placed from it every step; wheels are pushed out of the ground away from it.
     BodyVertex* riderAnchor = nullptr;
     // Scale of the bike (the head's distance from the rider anchor).
-    float bikeScale = 4.0f / 3.0f;
+    float bikeScale = BIKE_SCALE;
     // 1: the right wheel is driven, 0: the left one.
     uint8_t driveDirection = 1;
 };
