@@ -10,6 +10,7 @@
 #include "foundation/VirtualFileSystem.h"
 #include "game/BestTimes.h"
 #include "game/UserList.h"
+#include "tests/support/TempFolder.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,9 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,41 +102,19 @@ std::string UsersFile(int riders)
 // One folder per file size, holding the generated file, with a file system over it.
 class Folders {
 public:
-    Folders()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bench-records-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
-            base = pattern;
-    }
-    ~Folders()
-    {
-        systems.clear();
-        std::error_code ignored;
-        if (!base.empty())
-            std::filesystem::remove_all(base, ignored);
-    }
-
     // The root of a new folder holding name with the given bytes, or null.
     VfsFolder* Root(const std::string& folder, const char* name, const std::string& bytes)
     {
-        if (base.empty())
-            return nullptr;
-        const std::filesystem::path path = base / folder;
-        std::filesystem::create_directories(path);
-        std::ofstream(path / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        temp.Write(folder + "/" + name, bytes);
         auto system = std::make_unique<VirtualFileSystem>();
-        std::u16string disk;
-        for (char c : path.string() + "/")
-            disk.push_back(c == '/' ? u'\\' : char16_t(c));
-        system->Init(disk.c_str());
-        VfsFolder* root = system->GetRoot();
-        systems[folder] = std::move(system);
-        return root;
+        system->Init(temp.ProgramPath(folder + "/").c_str());
+        systems.push_back(std::move(system));
+        return systems.back()->GetRoot();
     }
 
 private:
-    std::filesystem::path base;
-    std::map<std::string, std::unique_ptr<VirtualFileSystem>> systems;
+    TempFolder temp;
+    std::vector<std::unique_ptr<VirtualFileSystem>> systems;  // destroyed before the folder
 };
 
 // The CPU time of one load of the file in root into an empty table, in a child process: seconds,

@@ -27,7 +27,7 @@ import time
 
 # The window test's own Xvfb start.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "frontend"))
-from window_check import start_xvfb  # noqa: E402
+from window_check import program_env, start_xvfb  # noqa: E402
 
 PATHS = ["surface", "renderer"]
 WIDTH, HEIGHT = 480, 640
@@ -170,9 +170,7 @@ def main():
     work = tempfile.mkdtemp(prefix="brambleton-startup-")
     server, display = start_xvfb()
     try:
-        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
-        env.pop("WAYLAND_DISPLAY", None)
-        env.pop("SDL_VIDEODRIVER", None)
+        env = program_env(display)
         x = X(display)
         games = []
         for n, game in enumerate(args.games):

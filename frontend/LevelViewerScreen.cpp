@@ -48,21 +48,34 @@ int32_t LevelViewerScreen::Draw(Surface* target)
     return 0;
 }
 
-int32_t LevelViewerScreen::OnKeyDown(int key)
+namespace {
+
+// The direction an arrow key moves the camera in; DIRECTION_NONE for any other key.
+int32_t DirectionOf(int key)
 {
     switch (key) {
-    case KEY_LEFT:
-        direction = DIRECTION_LEFT;
-        break;
-    case KEY_RIGHT:
-        direction = DIRECTION_RIGHT;
-        break;
-    case KEY_UP:
-        direction = DIRECTION_UP;
-        break;
-    case KEY_DOWN:
-        direction = DIRECTION_DOWN;
-        break;
+    case LevelViewerScreen::KEY_LEFT:
+        return LevelViewerScreen::DIRECTION_LEFT;
+    case LevelViewerScreen::KEY_RIGHT:
+        return LevelViewerScreen::DIRECTION_RIGHT;
+    case LevelViewerScreen::KEY_UP:
+        return LevelViewerScreen::DIRECTION_UP;
+    case LevelViewerScreen::KEY_DOWN:
+        return LevelViewerScreen::DIRECTION_DOWN;
+    default:
+        return LevelViewerScreen::DIRECTION_NONE;
+    }
+}
+
+} // namespace
+
+int32_t LevelViewerScreen::OnKeyDown(int key)
+{
+    if (const int32_t arrow = DirectionOf(key); arrow != DIRECTION_NONE) {
+        direction = arrow;
+        return 0;
+    }
+    switch (key) {
     case KEY_INSERT:
         Rebuild(1);
         break;
@@ -81,10 +94,7 @@ int32_t LevelViewerScreen::OnKeyDown(int key)
 
 int32_t LevelViewerScreen::OnKeyUp(int key)
 {
-    const bool own = (key == KEY_LEFT && direction == DIRECTION_LEFT) ||
-                     (key == KEY_RIGHT && direction == DIRECTION_RIGHT) ||
-                     (key == KEY_UP && direction == DIRECTION_UP) || (key == KEY_DOWN && direction == DIRECTION_DOWN);
-    if (own)
+    if (DirectionOf(key) != DIRECTION_NONE && DirectionOf(key) == direction)
         direction = DIRECTION_NONE;
     return 0;
 }

@@ -92,10 +92,12 @@ INSTANTIATE_TEST_SUITE_P(Limits, MenuTableTest, testing::ValuesIn(FAR_ENTRIES),
 
 namespace {
 
+constexpr size_t KEEP_HALF = SIZE_MAX;
+
 // A damaged copy of the test layout's table and what the menu must still offer over it.
 struct DamagedTable {
     const char* name;
-    size_t keep;        // bytes of the table kept (0: all)
+    size_t keep;        // bytes of the table kept (0: all, KEEP_HALF: the first half)
     uint32_t count;     // the entry count written (0: as built)
     int32_t exitX;      // where the exit button lands
     bool titleDefined;  // the title entry was read
@@ -106,7 +108,7 @@ void PrintTo(const DamagedTable& t, std::ostream* os) { *os << t.name; }
 
 const DamagedTable DAMAGED_TABLES[] = {
     {"CountFarAboveTheRecords", 0, 0x7FFFFFFF, MenuLayout::EXIT_X, true, 200},
-    {"CutInHalf", 0, 0, MenuLayout::EXIT_X, false, 121},  // keep set from the table's size
+    {"CutInHalf", KEEP_HALF, 0, MenuLayout::EXIT_X, false, 121},
     {"OnlyTheFirstEntries", 52 + 5 * 20, 0, 0, false, 121},
 };
 
@@ -123,7 +125,7 @@ TEST_P(DamagedMenuTable, IsReportedAndTheMenuStillQuits)
     if (c.count)
         for (int i = 0; i < 4; i++)
             table[48 + size_t(i)] = uint8_t(c.count >> (8 * i));
-    table.resize(c.keep ? c.keep : std::string_view(c.name) == "CutInHalf" ? table.size() / 2 : table.size());
+    table.resize(c.keep == 0 ? table.size() : c.keep == KEEP_HALF ? table.size() / 2 : c.keep);
     folder.Write("localizations\\default.loc", table);
     Prepare(false, true);
     testing::internal::CaptureStderr();
