@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -189,4 +190,19 @@ RunResult RunSolution(const std::filesystem::path& programFolder, const std::u16
     result.timedOut = !run.Stopped();
     run.Finish();
     return result;
+}
+
+std::u16string PackArgument(const std::string& argument)
+{
+    return argument == "-" ? std::u16string(USER_LEVELS_PACK) : std::u16string(argument.begin(), argument.end());
+}
+
+std::filesystem::path NewTemporaryFolder(const char* program, const char* name)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "%s: cannot make a temporary folder\n", program);
+        return {};
+    }
+    return pattern;
 }

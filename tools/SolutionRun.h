@@ -92,3 +92,10 @@ private:
 RunResult RunSolution(const std::filesystem::path& programFolder, const std::u16string& pack,
                       const std::u16string& level, const std::vector<InputChange>& script,
                       const RunOptions& options = {});
+
+// Shared by the programs that ride levels.
+// The pack a command-line argument names: "-" is the pack of the loose levels.
+std::u16string PackArgument(const std::string& argument);
+// A new temporary folder "<name>-XXXXXX" for a copy of a program folder; empty, with a message
+// from program on stderr, when none can be made.
+std::filesystem::path NewTemporaryFolder(const char* program, const char* name);

@@ -41,12 +41,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s\n", argv[4], in ? error.c_str() : "cannot read");
         return 1;
     }
-    std::string pattern = (fs::temp_directory_path() / "ridelevel-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "%s: cannot make a temporary folder\n", argv[0]);
+    const fs::path copy = NewTemporaryFolder(argv[0], "ridelevel");
+    if (copy.empty())
         return 1;
-    }
-    fs::path copy = pattern;
     std::error_code ec;
     fs::copy(argv[1], copy, fs::copy_options::recursive, ec);
 
@@ -65,7 +62,7 @@ int main(int argc, char** argv)
         };
     }
     std::string pack = argv[2];
-    std::u16string pack16 = pack == "-" ? std::u16string(USER_LEVELS_PACK) : std::u16string(pack.begin(), pack.end());
+    std::u16string pack16 = PackArgument(pack);
     std::string level = argv[3];
     RunResult result = RunSolution(copy, pack16, std::u16string(level.begin(), level.end()), script, options);
     if (trace)

@@ -51,7 +51,7 @@ bool ParseLevel(const std::string& text, LevelArgument& out)
     std::string level = rest.substr(slash + 1);
     if (level.size() < 4 || level.compare(level.size() - 4, 4, ".lev") != 0)
         level += ".lev";
-    out.pack = pack == "-" ? std::u16string(USER_LEVELS_PACK) : std::u16string(pack.begin(), pack.end());
+    out.pack = PackArgument(pack);
     out.level = std::u16string(level.begin(), level.end());
     return true;
 }
@@ -106,12 +106,9 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::string pattern = (fs::temp_directory_path() / "ridenovice-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "%s: cannot make a temporary folder\n", argv[0]);
+    const fs::path copy = NewTemporaryFolder(argv[0], "ridenovice");
+    if (copy.empty())
         return 1;
-    }
-    const fs::path copy = pattern;
     std::error_code ec;
     fs::copy(argv[1], copy, fs::copy_options::recursive, ec);
 

@@ -379,7 +379,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string pack = argv[2], level = argv[3];
-    const std::u16string pack16 = pack == "-" ? std::u16string(USER_LEVELS_PACK) : std::u16string(pack.begin(), pack.end());
+    const std::u16string pack16 = PackArgument(pack);
     const std::u16string level16(level.begin(), level.end());
     std::string solutionText;
     {
@@ -396,12 +396,9 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::string pattern = (fs::temp_directory_path() / "solvelevel-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "%s: cannot make a temporary folder\n", argv[0]);
+    search.dir = NewTemporaryFolder(argv[0], "solvelevel");
+    if (search.dir.empty())
         return 1;
-    }
-    search.dir = pattern;
     const fs::path copy = search.dir / "folder";
     std::error_code ec;
     fs::copy(argv[1], copy, fs::copy_options::recursive, ec);
