@@ -43,6 +43,8 @@ public:
 
     // The switcher, from the end of the start hook to the start of the stop hook; else null.
     ScreenSwitcher* Switcher() const { return switcher.get(); }
+    // True between a stylus press and its release.
+    bool StylusHeld() const { return stylusHeld; }
 
 protected:
     // The switcher with the program's two screens.

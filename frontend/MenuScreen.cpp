@@ -145,7 +145,6 @@ int MenuScreen::Enter()
 
     stopwatch = new Stopwatch();
     arrowsHeld = 0;
-    stylusHeld = 0;
     pointerMoved = 0;
     leftHeld = rightHeld = upHeld = downHeld = 0;
     lastArrowMs = 0;
@@ -376,7 +375,7 @@ int MenuScreen::Update(GameApplication* app)
         cursorY = cursorY >= uint32_t(SCREEN_H) - step ? uint32_t(SCREEN_H - 1) : cursorY + step;
     gui->StylusMove(int32_t(cursorX), int32_t(cursorY));
     // The player sees where Enter will tap; the mouse in use is never moved under the hand.
-    if (app && (cursorX != oldX || cursorY != oldY) && !pointerMoved && !stylusHeld)
+    if (app && (cursorX != oldX || cursorY != oldY) && !pointerMoved && !app->StylusHeld())
         app->MovePointer(int(cursorX), int(cursorY));
     pointerMoved = 0;
 
@@ -403,7 +402,6 @@ int MenuScreen::OnStylusDown(int x, int y)
     // to the cursor, which would otherwise drag a held press (a key of the keyboard) away.
     cursorX = uint32_t(std::clamp(x, 0, 239));
     cursorY = uint32_t(std::clamp(y, 0, 319));
-    stylusHeld = 1;
     FocusPageList();
     if (GuiManager* gui = OwnGui(painter))
         gui->StylusDown(x, y);
@@ -412,7 +410,6 @@ int MenuScreen::OnStylusDown(int x, int y)
 
 int MenuScreen::OnStylusUp(int x, int y)
 {
-    stylusHeld = 0;
     FocusPageList();
     if (GuiManager* gui = OwnGui(painter))
         gui->StylusUp(x, y);

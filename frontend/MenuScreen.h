@@ -245,6 +245,5 @@ public:
     uint8_t downHeld = 0;
     uint32_t lastArrowMs = 0;
     int32_t arrowsHeld = 0;
-    uint8_t stylusHeld = 0;     // between a stylus press and its release
     uint8_t pointerMoved = 0;   // the mouse moved since the last update
 };

@@ -47,34 +47,33 @@ uint32_t CoverageAt(const SpanWalk& w, ptrdiff_t c)
 
 bool UniformCoverage(const SpanWalk& w) { return !w.coverage || w.coverageStep == 0; }
 
-// The plain-blend row kernels for one forward row.
-void BlendForwardRow(const SpanWalk& w, ptrdiff_t d, ptrdiff_t s, ptrdiff_t c)
+// The plain blend of forward rows, the row kernel chosen once for the whole walk.
+void BlendForwardRows(const SpanWalk& w)
 {
-    uint16_t* dst = w.destination + d;
-    bool uniform = UniformCoverage(w);
-    if (w.sourceStep == 0) {
-        if (uniform)
-            BlendRowConstant(dst, w.source[s], CoverageAt(w, c), w.count);
-        else
-            BlendRowSolid(dst, w.source[s], w.coverage + c, w.count, w.alpha);
+    const bool uniform = UniformCoverage(w);
+    if (w.sourceStep == 0 && uniform) {
+        WalkRows(w, [&](ptrdiff_t d, ptrdiff_t s, ptrdiff_t c) {
+            BlendRowConstant(w.destination + d, w.source[s], CoverageAt(w, c), w.count);
+        });
+    } else if (w.sourceStep == 0) {
+        WalkRows(w, [&](ptrdiff_t d, ptrdiff_t s, ptrdiff_t c) {
+            BlendRowSolid(w.destination + d, w.source[s], w.coverage + c, w.count, w.alpha);
+        });
+    } else if (uniform) {
+        WalkRows(w, [&](ptrdiff_t d, ptrdiff_t s, ptrdiff_t c) {
+            BlendRowUniform(w.destination + d, w.source + s, CoverageAt(w, c), w.count);
+        });
     } else {
-        if (uniform)
-            BlendRowUniform(dst, w.source + s, CoverageAt(w, c), w.count);
-        else
-            BlendRow(dst, w.source + s, w.coverage + c, w.count, w.alpha);
+        WalkRows(w, [&](ptrdiff_t d, ptrdiff_t s, ptrdiff_t c) {
+            BlendRow(w.destination + d, w.source + s, w.coverage + c, w.count, w.alpha);
+        });
     }
 }
 
 void BlendSpanAny(const SpanWalk& w)
 {
     if (ForwardRows(w)) {
-        if (w.sourceStep == 1 && !UniformCoverage(w)) { // images and glyphs: the kernel chosen once
-            WalkRows(w, [&](ptrdiff_t d, ptrdiff_t s, ptrdiff_t c) {
-                BlendRow(w.destination + d, w.source + s, w.coverage + c, w.count, w.alpha);
-            });
-            return;
-        }
-        WalkRows(w, [&](ptrdiff_t d, ptrdiff_t s, ptrdiff_t c) { BlendForwardRow(w, d, s, c); });
+        BlendForwardRows(w);
         return;
     }
     WalkPixels(w, [&](ptrdiff_t d, ptrdiff_t s, ptrdiff_t c) {

@@ -23,16 +23,20 @@ int32_t Painter::FindImage(const WideString& name) const
     return 0;
 }
 
-bool Painter::DrawNamedImage(int32_t x, int32_t y, const WideString& name, int32_t* index, const Rect& source)
+int32_t Painter::NamedImage(const WideString& name, int32_t* index)
 {
     if (name.IsEmpty())
-        return false;
+        return 0;
     if (*index == 0)
         *index = FindImage(name);
-    if (*index == 0)
+    return *index;
+}
+
+bool Painter::DrawNamedImage(int32_t x, int32_t y, const WideString& name, int32_t* index, const Rect& source)
+{
+    if (!NamedImage(name, index))
         return false;
-    bool part = source.width != 0 && source.height != 0;
-    DrawImage(x, y, *index, IMAGE_PLAIN, part ? &source : nullptr, nullptr);
+    DrawImage(x, y, *index, IMAGE_PLAIN, SourcePart(source), nullptr);
     return true;
 }
 

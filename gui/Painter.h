@@ -61,6 +61,14 @@ public:
     int32_t FindImage(const WideString& name) const;
     uint32_t NameCount() const { return uint32_t(names.size()); }
 
+    // The index of a named image, looked up when *index is 0 and kept there; 0 when the name is
+    // empty or not registered.
+    int32_t NamedImage(const WideString& name, int32_t* index);
+    // The source rectangle to draw with: null (the whole image) when its width or height is 0.
+    static const Rect* SourcePart(const Rect& source)
+    {
+        return source.width != 0 && source.height != 0 ? &source : nullptr;
+    }
     // Draws a named image at (x, y) in IMAGE_PLAIN mode, looking the name up when *index is 0
     // and caching the result: with the source rectangle when its width and height are not 0,
     // else the whole image. False when the name is empty or not registered (nothing drawn).

@@ -24,12 +24,9 @@ Rect Picture::OpaqueArea(Painter& painter)
     // Only the plain picture renderer is known to draw the image first.
     if (typeid(*this) != typeid(Picture) || !renderer || typeid(*renderer) != typeid(PictureRenderer) || image.IsEmpty())
         return Rect();
-    if (imageIndex == 0)
-        imageIndex = painter.FindImage(image);
-    if (imageIndex == 0)
+    if (!painter.NamedImage(image, &imageIndex))
         return Rect();
-    const bool part = source.width != 0 && source.height != 0;
-    return painter.OpaqueArea(x, y, imageIndex, part ? &source : nullptr);
+    return painter.OpaqueArea(x, y, imageIndex, Painter::SourcePart(source));
 }
 
 void Picture::SetImage(const WideString& name)

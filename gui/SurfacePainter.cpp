@@ -6,6 +6,23 @@
 #include "graphics/Color.h"
 #include "graphics/Surface.h"
 
+namespace {
+
+// Where a plain draw puts the image: the part of source cut to the image (all of it without a
+// source) lands in place, as if the whole source rectangle were drawn at (x, y).
+Rect PlainPlacement(int32_t x, int32_t y, const Surface& image, const Rect* source, Rect& part)
+{
+    part = Rect(0, 0, image.Width(), image.Height());
+    if (!source)
+        return Rect(x, y, image.Width(), image.Height());
+    part = *source;
+    part.ClipTo(0, 0, image.Width(), image.Height());
+    return Rect(WrapSub(x, int64_t(source->x) - part.x), WrapSub(y, int64_t(source->y) - part.y), part.width,
+                part.height);
+}
+
+} // namespace
+
 SurfacePainter::~SurfacePainter()
 {
     Clear();
@@ -39,13 +56,8 @@ Rect SurfacePainter::OpaqueArea(int32_t x, int32_t y, int32_t index, const Rect*
     // Only an image without coverage or palette is copied as it stands.
     if (!image || image->Plane() || image->IsPaletted())
         return Rect();
-    Rect area(x, y, image->Width(), image->Height());
-    if (source) {
-        Rect part = *source;
-        part.ClipTo(0, 0, image->Width(), image->Height());
-        area = Rect(WrapSub(x, int64_t(source->x) - part.x), WrapSub(y, int64_t(source->y) - part.y), part.width,
-                    part.height);
-    }
+    Rect part;
+    Rect area = PlainPlacement(x, y, *image, source, part);
     area.ClipTo(0, 0, target->Width(), target->Height());
     return area;
 }
@@ -59,26 +71,18 @@ void SurfacePainter::DrawImage(int32_t x, int32_t y, int32_t index, int32_t mode
     if (!image)
         return;
     // The source rectangle is cut to the image; a plain draw keeps the kept part in place.
-    Rect part(0, 0, image->Width(), image->Height());
-    if (source) {
-        part = *source;
-        part.ClipTo(0, 0, image->Width(), image->Height());
-        if (part.width <= 0 || part.height <= 0)
-            return;
-    }
+    Rect part;
+    const Rect placed = PlainPlacement(x, y, *image, source, part);
+    if (source && (part.width <= 0 || part.height <= 0))
+        return;
     switch (mode) {
     case IMAGE_PLAIN:
-        if (source) {
-            int32_t dx = WrapSub(x, int64_t(source->x) - part.x);
-            int32_t dy = WrapSub(y, int64_t(source->y) - part.y);
-            if (Covered(Rect(dx, dy, part.width, part.height)))
-                return;
-            target->Blit(dx, dy, image, part.x, part.y, part.width, part.height, 255, 0);
-        } else {
-            if (Covered(Rect(x, y, image->Width(), image->Height())))
-                return;
+        if (Covered(placed))
+            return;
+        if (source)
+            target->Blit(placed.x, placed.y, image, part.x, part.y, part.width, part.height, 255, 0);
+        else
             target->BlitRect(x, y, image, nullptr, 255, 0);
-        }
         return;
     case IMAGE_TILE_VERTICAL:
     case IMAGE_TILE_HORIZONTAL:
