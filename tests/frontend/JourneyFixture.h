@@ -29,6 +29,7 @@
 #include <sstream>
 
 inline constexpr int KEY_RETURN = 13;
+inline constexpr int KEY_RIGHT = 39;
 inline constexpr int KEY_ESCAPE = 27;
 inline constexpr int KEY_SHIFT = 16;
 
@@ -85,6 +86,16 @@ protected:
         std::filesystem::copy(GameFolder(), folder.disk, std::filesystem::copy_options::recursive);
         for (const char* made : {"Users.dat", "Records.dat", "Replays"})
             std::filesystem::remove_all(folder.disk / made);
+    }
+
+    // A profile of the name in the folder, saved through the game's own list.
+    void WriteProfile(const char16_t* name)
+    {
+        VirtualFileSystem fileSystem;
+        fileSystem.Init(WideString::FromUtf8(folder.disk.string()).CStr());
+        UserList users;
+        users.Add(UserList::NewUser(name));
+        ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
     }
 
     void Add(std::string name, std::function<bool()> ready, std::function<void()> act)

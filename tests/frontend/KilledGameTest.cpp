@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int KEY_RIGHT = 39;
-
 uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at)
 {
     return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16
@@ -101,16 +99,6 @@ protected:
         if (!said.empty() || !WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
             return said.empty() ? "not killed" : said;
         return "";
-    }
-
-    // A profile of the name in the folder, saved through the game's own list.
-    void WriteProfile(const char16_t* name)
-    {
-        VirtualFileSystem fileSystem;
-        fileSystem.Init(WideString::FromUtf8(folder.disk.string()).CStr());
-        UserList users;
-        users.Add(UserList::NewUser(name));
-        ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
     }
 
     // The files read back by the game.

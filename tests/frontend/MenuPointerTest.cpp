@@ -9,18 +9,12 @@
 
 namespace {
 
-constexpr int KEY_RIGHT = 39;
-
 class MenuPointer : public MenuJourney {
 protected:
     void SetUp() override
     {
         MenuJourney::SetUp();
-        VirtualFileSystem fileSystem;
-        fileSystem.Init(WideString::FromUtf8(folder.disk.string()).CStr());
-        UserList users;
-        users.Add(UserList::NewUser(u"rider"));
-        ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
+        WriteProfile(u"rider");
     }
     void Hover(const Widget* widget)
     {
