@@ -14,6 +14,7 @@
 #include "gui/GuiManager.h"
 #include "gui/ImageButton.h"
 #include "gui/ListBox.h"
+#include "gui/MessageBox.h"
 #include "gui/Painter.h"
 #include "gui/Picture.h"
 #include "gui/SpinBox.h"
@@ -38,6 +39,7 @@ enum : uint32_t {
     ENTRY_TOPIC_SPIN_BOX = 99,
     ENTRY_FIRST_TOPIC_NAME = 101,
     ENTRY_LAST_TOPIC_NAME = 106,
+    ENTRY_NO_ANSWER = 122,
 };
 
 const char16_t CONNECTING[] = u"Connecting...";
@@ -45,7 +47,7 @@ const char16_t CONNECT_FAILED[] = u"Connecting... Failed";
 const char16_t CONNECTED[] = u"Connecting... OK";
 const char16_t LOGGING_IN[] = u"Connecting... OK\nLogging in...";
 const char16_t LOGGED_IN[] = u"Connecting... OK\nLogging in...OK";
-const char16_t LOGIN_FAILED[] = u"Connecting... OK\nLogging in...Failed\n";
+const char16_t LOGIN_FAILED[] = u"Connecting... OK\nLogging in...Failed";
 const char16_t SENDING[] = u"Connecting... OK\nSending replay...";
 const char16_t SENT[] = u"Connecting... OK\nSending replay...OK";
 const char16_t SEND_FAILED[] = u"Connecting... OK\nSending replay...Failed";
@@ -325,20 +327,16 @@ int32_t MenuScreen::OnStoreLogin(WidgetEvent*)
 
 void MenuScreen::RunOnlineRequests()
 {
+    if (exchange) {
+        FollowExchange();
+        return; // one exchange at a time: a pending upload waits for its end
+    }
     AppContext* ctx = AppContext::Instance();
+    const std::string_view address = ctx->online.serverAddress ? ctx->online.serverAddress : "";
     if (loginRequested) {
         loginRequested = 0;
-        NetClient client;
-        if (!client.Connect(ctx->online.serverAddress)) {
-            SetPopupText(CONNECT_FAILED);
-            return;
-        }
-        SetPopupText(CONNECTED);
-        SetPopupText(LOGGING_IN);
-        if (client.Login(TextOf(loginBox), TextOf(passwordBox)))
-            SetPopupText(LOGGED_IN);
-        else
-            SetPopupText(WideString::ConcatChars(WideString(LOGIN_FAILED), Text(ENTRY_LOGIN_REFUSED)));
+        BeginExchange(NetExchange::StartLogin(ctx->online, address, TextOf(loginBox), TextOf(passwordBox)), false);
+        return;
     }
     if (!uploadRequested)
         return;
@@ -359,15 +357,66 @@ void MenuScreen::RunOnlineRequests()
         return;
     }
     ctx->session->SetReplayPath(name.CStr());
-    NetClient client;
-    if (!client.Connect(ctx->online.serverAddress)) {
-        SetPopupText(CONNECT_FAILED);
+    // The file is read here: the exchange's thread touches nothing of the file system.
+    std::vector<uint8_t> replay;
+    const bool read = ReadWholeReplay(reader.get(), replay);
+    reader.reset();
+    BeginExchange(NetExchange::StartUpload(ctx->online, address, ctx->onlineLogin, ctx->onlinePassword,
+                      std::move(replay), !read),
+        true);
+}
+
+void MenuScreen::BeginExchange(std::unique_ptr<NetExchange> started, bool upload)
+{
+    GuiManager* gui = Gui();
+    exchange = std::move(started);
+    exchangePopup = gui ? gui->Popup() : nullptr;
+    exchangeUpload = upload ? 1 : 0;
+    exchangeConnectedShown = 0;
+}
+
+void MenuScreen::FollowExchange()
+{
+    DropOrphanedExchange();
+    if (!exchange)
         return;
+    const NetStage stage = exchange->Stage();
+    if (stage == NetStage::Connecting)
+        return;
+    const NetResult result = exchange->Result();
+    if (stage == NetStage::Finished && !result.connected) {
+        SetPopupText(CONNECT_FAILED);
+    } else {
+        if (!exchangeConnectedShown) {
+            SetPopupText(CONNECTED);
+            SetPopupText(exchangeUpload ? SENDING : LOGGING_IN);
+            exchangeConnectedShown = 1;
+        }
+        if (stage != NetStage::Finished)
+            return;
+        // Only a "no" of the service itself blames the login; silence or a foreign reply says so.
+        auto withReason = [&](const char16_t* text, uint32_t entry) {
+            return WideString::ConcatChars(WideString::ConcatChars(WideString(text), u"\n"), Text(entry));
+        };
+        const bool noAnswer = result.answer == NetAnswer::NoAnswer;
+        if (result.answer == NetAnswer::Accepted)
+            SetPopupText(exchangeUpload ? SENT : LOGGED_IN);
+        else if (exchangeUpload)
+            SetPopupText(noAnswer ? withReason(SEND_FAILED, ENTRY_NO_ANSWER) : WideString(SEND_FAILED));
+        else if (result.answer == NetAnswer::Refused)
+            SetPopupText(withReason(LOGIN_FAILED, ENTRY_LOGIN_REFUSED));
+        else
+            SetPopupText(noAnswer ? withReason(LOGIN_FAILED, ENTRY_NO_ANSWER) : WideString(LOGIN_FAILED));
     }
-    SetPopupText(CONNECTED);
-    SetPopupText(SENDING);
-    if (client.UploadReplay(ctx->onlineLogin, ctx->onlinePassword, reader.get()))
-        SetPopupText(SENT);
-    else
-        SetPopupText(SEND_FAILED);
+    exchange.reset();
+    exchangePopup = nullptr;
+}
+
+void MenuScreen::DropOrphanedExchange()
+{
+    GuiManager* gui = Gui();
+    if (exchange && (!gui || gui->Popup() != exchangePopup)) {
+        exchange.reset();
+        exchangePopup = nullptr;
+    }
 }

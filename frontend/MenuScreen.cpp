@@ -160,6 +160,8 @@ int MenuScreen::Enter()
     nextScreen = SCREEN_STAY;
     loginRequested = 0;
     uploadRequested = 0;
+    exchange.reset();
+    exchangePopup = nullptr;
 
     painter = new SurfacePainter();
     if (const ImageLibrary* images = ctx->imageLibrary) {
@@ -270,6 +272,9 @@ int MenuScreen::Enter()
 
 int MenuScreen::Leave()
 {
+    // Abandoned, never waited for: its thread ends by itself.
+    exchange.reset();
+    exchangePopup = nullptr;
     delete stopwatch;
     stopwatch = nullptr;
     if (painter) {
@@ -297,6 +302,7 @@ int MenuScreen::Draw()
 
 int MenuScreen::OnKeyDown(int key)
 {
+    DropOrphanedExchange();
     GuiManager* gui = OwnGui(painter);
     // Return in a text field that takes typed keys ends the editing, as the keyboard's own Enter
     // does, instead of tapping at the cursor (the button last pressed, e.g. "new player").
@@ -398,6 +404,9 @@ void MenuScreen::FocusPageList()
 
 int MenuScreen::OnStylusDown(int x, int y)
 {
+    // A popup closed by the input before this one takes its exchange with it, before this
+    // input can open another popup.
+    DropOrphanedExchange();
     // The stylus lands where it presses, and so does the cursor: every update moves the stylus
     // to the cursor, which would otherwise drag a held press (a key of the keyboard) away.
     cursorX = uint32_t(std::clamp(x, 0, 239));
@@ -410,6 +419,7 @@ int MenuScreen::OnStylusDown(int x, int y)
 
 int MenuScreen::OnStylusUp(int x, int y)
 {
+    DropOrphanedExchange();
     FocusPageList();
     if (GuiManager* gui = OwnGui(painter))
         gui->StylusUp(x, y);

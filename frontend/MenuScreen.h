@@ -9,9 +9,11 @@
 // MenuPlayPages.cpp (play, replays, records, save-replay and result pages) and MenuUserPages.cpp
 // (users, options and controls pages). Every handler returns 1.
 #include "frontend/Screen.h"
+#include "game/NetExchange.h"
 #include "graphics/Rect.h"
 
 #include <cstdint>
+#include <memory>
 
 class CheckLabel;
 class EditBox;
@@ -19,6 +21,7 @@ class ImageButton;
 class Label;
 class ListBox;
 class LocalizationTable;
+class MessageBox;
 class OnScreenKeyboard;
 class Picture;
 class Slider;
@@ -104,8 +107,15 @@ public:
     int32_t OnLoginButton(WidgetEvent* event);
     int32_t OnUploadReplay(WidgetEvent* event);
     int32_t OnStoreLogin(WidgetEvent* event);
-    // Carries out a pending login or upload (the online step of Update).
+    // Starts a pending login or upload on its own thread, or follows the one under way into
+    // its popup (the online step of Update).
     void RunOnlineRequests();
+    // Takes over a started exchange that reports into the popup open now.
+    void BeginExchange(std::unique_ptr<NetExchange> started, bool upload);
+    // Shows the stage the exchange has reached; at its end its result, and it is done.
+    void FollowExchange();
+    // Abandons the exchange once its popup has been closed: its result has nowhere to go.
+    void DropOrphanedExchange();
     // Contents of the help page: the text view and the topic spin box.
     void BuildHelpPage();
 
@@ -236,6 +246,10 @@ public:
     TextView* helpText = nullptr;
     uint8_t loginRequested = 0;
     uint8_t uploadRequested = 0;
+    std::unique_ptr<NetExchange> exchange; // the login or upload under way, or null
+    MessageBox* exchangePopup = nullptr;   // the popup it reports into
+    uint8_t exchangeUpload = 0;            // it is an upload
+    uint8_t exchangeConnectedShown = 0;    // its connection has been shown
     Stopwatch* stopwatch = nullptr;
     uint32_t cursorX = 120;
     uint32_t cursorY = 160;

@@ -45,45 +45,66 @@ bool NetClient::Exchange(std::span<const uint8_t> request, NetReply& reply)
     return !reply.Bytes().empty();
 }
 
-bool NetClient::Login(const WideString& login, const WideString& password)
+NetAnswer NetClient::LoginAnswer(const WideString& login, const WideString& password)
 {
     if (!connected)
-        return false;
+        return NetAnswer::NotSent;
     LoginFrame frame;
     if (!BuildLoginRequest(login.View(), password.View(), HostName(settings), frame))
-        return false;
+        return NetAnswer::NotSent;
     NetReply reply;
     bool answered = Exchange(frame, reply);
     WipeBytes(frame);
-    return answered && reply.LoginAccepted();
+    return answered ? reply.LoginAnswer() : NetAnswer::NoAnswer;
+}
+
+NetAnswer NetClient::UploadAnswer(const WideString& login, const WideString& password, std::span<const uint8_t> replay)
+{
+    if (!connected)
+        return NetAnswer::NotSent;
+    std::vector<uint8_t> request;
+    if (!BuildUploadRequest(login.View(), password.View(), HostName(settings), replay, request))
+        return NetAnswer::NotSent;
+    NetReply reply;
+    bool answered = Exchange(request, reply);
+    WipeBytes(request);
+    return answered ? reply.UploadAnswer() : NetAnswer::NoAnswer;
+}
+
+bool NetClient::Login(const WideString& login, const WideString& password)
+{
+    return LoginAnswer(login, password) == NetAnswer::Accepted;
 }
 
 bool NetClient::UploadReplay(const WideString& login, const WideString& password, std::span<const uint8_t> replay)
 {
-    if (!connected)
-        return false;
-    std::vector<uint8_t> request;
-    if (!BuildUploadRequest(login.View(), password.View(), HostName(settings), replay, request))
-        return false;
-    NetReply reply;
-    bool answered = Exchange(request, reply);
-    WipeBytes(request);
-    return answered && reply.UploadSucceeded();
+    return UploadAnswer(login, password, replay) == NetAnswer::Accepted;
 }
 
 bool NetClient::UploadReplay(const WideString& login, const WideString& password, StreamReader* reader)
 {
-    if (!connected || !reader)
+    std::vector<uint8_t> replay;
+    if (!connected || !ReadWholeReplay(reader, replay))
+        return false;
+    return UploadReplay(login, password, replay);
+}
+
+bool ReadWholeReplay(StreamReader* reader, std::vector<uint8_t>& bytes)
+{
+    bytes.clear();
+    if (!reader)
         return false;
     int64_t size = reader->GetSize();
     if (size < 0 || size > UPLOAD_REPLAY_MAX_BYTES)
         return false;
-    std::vector<uint8_t> replay(static_cast<size_t>(size));
-    for (size_t done = 0; done < replay.size();) {
-        int32_t count = reader->Read(replay.data() + done, uint32_t(replay.size() - done));
-        if (count <= 0 || size_t(count) > replay.size() - done)
+    bytes.resize(static_cast<size_t>(size));
+    for (size_t done = 0; done < bytes.size();) {
+        int32_t count = reader->Read(bytes.data() + done, uint32_t(bytes.size() - done));
+        if (count <= 0 || size_t(count) > bytes.size() - done) {
+            bytes.clear();
             return false;
+        }
         done += size_t(count);
     }
-    return UploadReplay(login, password, replay);
+    return true;
 }

@@ -4,17 +4,22 @@
 // Nothing here logs or shows the password.
 #include "foundation/WideString.h"
 #include "game/AppContext.h"
+#include "game/NetReply.h"
 #include "platform/Socket.h"
 
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
-class NetReply;
 class StreamReader;
 
 // Replay files larger than this are refused rather than read whole into memory.
 constexpr uint32_t UPLOAD_REPLAY_MAX_BYTES = 64u << 20;
+
+// Reads the whole file (GetSize bytes from the current position) into bytes; false when the
+// reader is null, the file too large or a read comes short.
+bool ReadWholeReplay(StreamReader* reader, std::vector<uint8_t>& bytes);
 
 class NetClient {
 public:
@@ -25,6 +30,8 @@ public:
     // Connects to the dotted IPv4 address on the configured port; true at once when already
     // connected. False for text that is not a dotted IPv4 address, a refusal or a time-out.
     bool Connect(std::string_view address);
+    // Lets another thread end every wait of this client at once (a failure) by raising signal.
+    void WatchCancel(const CancelSignal* signal) { socket.WatchCancel(signal); }
     // Sends the login frame and judges the reply; false when not connected, when the login
     // does not fit its frame (nothing is sent) or on any network failure.
     bool Login(const WideString& login, const WideString& password);
@@ -34,6 +41,9 @@ public:
     // As above with the replay file read whole (GetSize bytes from the current position);
     // false without sending when the reader is null, the file too large or a read comes short.
     bool UploadReplay(const WideString& login, const WideString& password, StreamReader* reader);
+    // Login and UploadReplay with the kind of failure: NotSent, NoAnswer or Refused.
+    NetAnswer LoginAnswer(const WideString& login, const WideString& password);
+    NetAnswer UploadAnswer(const WideString& login, const WideString& password, std::span<const uint8_t> replay);
 
 private:
     // Sends the request and gathers the reply; false when nothing usable came back.

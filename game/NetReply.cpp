@@ -123,14 +123,18 @@ bool NetReply::StatusOk() const
     return StatusIsOk(std::string_view(reinterpret_cast<const char*>(data.data()), size));
 }
 
-bool NetReply::LoginAccepted() const
+NetAnswer NetReply::Judge(bool zeroAccepts) const
 {
     auto bytes = Bytes();
-    return StatusOk() && !bytes.empty() && bytes.back() != '0';
+    if (!StatusOk() || bytes.empty())
+        return NetAnswer::NoAnswer;
+    return (bytes.back() == '0') == zeroAccepts ? NetAnswer::Accepted : NetAnswer::Refused;
 }
 
-bool NetReply::UploadSucceeded() const
-{
-    auto bytes = Bytes();
-    return StatusOk() && !bytes.empty() && bytes.back() == '0';
-}
+NetAnswer NetReply::LoginAnswer() const { return Judge(false); }
+
+NetAnswer NetReply::UploadAnswer() const { return Judge(true); }
+
+bool NetReply::LoginAccepted() const { return LoginAnswer() == NetAnswer::Accepted; }
+
+bool NetReply::UploadSucceeded() const { return UploadAnswer() == NetAnswer::Accepted; }

@@ -12,6 +12,14 @@
 
 constexpr size_t REPLY_MAX_BYTES = 500;
 
+// How a request fared with the service.
+enum class NetAnswer {
+    Accepted, // status 200 and the verdict byte says yes
+    Refused,  // status 200 and the verdict byte says no: the service itself said no
+    NoAnswer, // nothing came, or not the service's own answer (another status, no status line)
+    NotSent,  // not connected, or the request could not be built: nothing was sent
+};
+
 class NetReply {
 public:
     // Takes received bytes up to the 500-byte limit; returns how many were taken.
@@ -28,9 +36,16 @@ public:
     bool LoginAccepted() const;
     // An upload succeeded when the reply is of status 200 and ends in '0'.
     bool UploadSucceeded() const;
+    // The login's verdict: Accepted, Refused (status 200 ending in '0') or NoAnswer.
+    NetAnswer LoginAnswer() const;
+    // The upload's verdict: Accepted (status 200 ending in '0'), Refused or NoAnswer.
+    NetAnswer UploadAnswer() const;
 
 private:
     void FindBodyEnd();
+    // NoAnswer unless the status is 200; then Accepted exactly when the last byte being '0'
+    // is what zeroAccepts asks for.
+    NetAnswer Judge(bool zeroAccepts) const;
 
     std::array<uint8_t, REPLY_MAX_BYTES> data{};
     size_t size = 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,16 +12,17 @@
 
 namespace {
 
-// Waits until the socket is ready for events or the deadline passes. Readiness includes
-// errors and hang-ups: the call that follows reports them.
-SocketResult WaitFor(int handle, short events, const Deadline& deadline)
+// Waits until the socket is ready for events or the deadline passes; a raised cancel signal
+// ends the wait as a failure. Readiness includes errors and hang-ups: the call that follows
+// reports them.
+SocketResult WaitFor(int handle, short events, const Deadline& deadline, const CancelSignal* cancel)
 {
     for (;;) {
         int ms = deadline.RemainingMs();
-        pollfd entry{handle, events, 0};
-        int ready = poll(&entry, 1, ms);
+        pollfd entries[2] = {{handle, events, 0}, {cancel ? cancel->Handle() : -1, POLLIN, 0}};
+        int ready = poll(entries, 2, ms);
         if (ready > 0)
-            return SocketResult::Ok;
+            return entries[1].revents != 0 ? SocketResult::Failed : SocketResult::Ok;
         if (ready == 0) {
             if (ms == 0)
                 return SocketResult::TimedOut;
@@ -74,15 +76,34 @@ int Deadline::RemainingMs() const
     return ms > 0x7fffffff ? 0x7fffffff : int(ms);
 }
 
+CancelSignal::CancelSignal() : handle(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) { }
+
+CancelSignal::~CancelSignal()
+{
+    if (handle >= 0)
+        close(handle);
+}
+
+void CancelSignal::Raise()
+{
+    // The counter stays non-zero, so the handle stays readable for every later wait.
+    uint64_t one = 1;
+    if (handle >= 0 && write(handle, &one, sizeof one) < 0) {
+        // Full counter: it is raised already.
+    }
+}
+
 TcpSocket::~TcpSocket() { Close(); }
 
-TcpSocket::TcpSocket(TcpSocket&& other) noexcept : handle(std::exchange(other.handle, -1)) { }
+TcpSocket::TcpSocket(TcpSocket&& other) noexcept
+    : handle(std::exchange(other.handle, -1)), cancel(std::exchange(other.cancel, nullptr)) { }
 
 TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept
 {
     if (this != &other) {
         Close();
         handle = std::exchange(other.handle, -1);
+        cancel = std::exchange(other.cancel, nullptr);
     }
     return *this;
 }
@@ -112,7 +133,7 @@ SocketResult TcpSocket::Connect(uint32_t address, uint16_t port, const Deadline&
             result = SocketResult::Failed;
         } else {
             // An interrupted connect goes on in the background, like one in progress.
-            result = WaitFor(handle, POLLOUT, deadline);
+            result = WaitFor(handle, POLLOUT, deadline, cancel);
             int error = 0;
             socklen_t size = sizeof error;
             if (result == SocketResult::Ok
@@ -140,7 +161,7 @@ SocketResult TcpSocket::SendAll(std::span<const uint8_t> data, const Deadline& d
         if (count < 0 && errno == EINTR)
             continue;
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            SocketResult waited = WaitFor(handle, POLLOUT, deadline);
+            SocketResult waited = WaitFor(handle, POLLOUT, deadline, cancel);
             if (waited != SocketResult::Ok)
                 return waited;
             continue;
@@ -167,7 +188,7 @@ SocketResult TcpSocket::Receive(std::span<uint8_t> buffer, size_t& received, con
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return SocketResult::Failed;
-        SocketResult waited = WaitFor(handle, POLLIN, deadline);
+        SocketResult waited = WaitFor(handle, POLLIN, deadline, cancel);
         if (waited != SocketResult::Ok)
             return waited;
     }

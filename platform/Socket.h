@@ -31,6 +31,25 @@ private:
     std::chrono::steady_clock::time_point at;
 };
 
+// A signal another thread raises to end the waits of the sockets that watch it: once raised,
+// every wait of such a socket ends at once with Failed. Raising is safe from any thread.
+class CancelSignal {
+public:
+    CancelSignal();
+    ~CancelSignal();
+    CancelSignal(const CancelSignal&) = delete;
+    CancelSignal& operator=(const CancelSignal&) = delete;
+
+    // Ends the waits, now and later.
+    void Raise();
+    // The handle a wait polls along with its socket; -1 when none could be made.
+    int Handle() const { return handle; }
+
+private:
+    int handle = -1;
+    const CancelSignal* cancel = nullptr;
+};
+
 class TcpSocket {
 public:
     TcpSocket() = default;
@@ -42,6 +61,9 @@ public:
 
     // True while a socket handle is held.
     bool IsOpen() const { return handle >= 0; }
+    // Makes every later wait end at once when signal is raised (null: none); the signal must
+    // outlive the socket's operations.
+    void WatchCancel(const CancelSignal* signal) { cancel = signal; }
     // Creates a socket and connects it to address:port (host order). On any result but Ok
     // the socket is closed again.
     SocketResult Connect(uint32_t address, uint16_t port, const Deadline& deadline);
@@ -54,4 +76,5 @@ public:
 
 private:
     int handle = -1;
+    const CancelSignal* cancel = nullptr;
 };

@@ -14,12 +14,38 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 std::u16string Str(const WideString& text) { return std::u16string(text.View()); }
 
 const char LOGIN_OK[] = "HTTP/1.1 200 OK\nContent-Length: 1\n\n1";
 const char REFUSED[] = "HTTP/1.1 200 OK\nContent-Length: 1\n\n0";
+const char RESET[] = "reset"; // the server closes at once after reading the request
+const char16_t NO_ANSWER[] = u"Connecting... OK\nLogging in...Failed\nT122";
+
+// A server for a reply case: reads the request, then sends the reply and waits for the close,
+// sends nothing (an empty reply) or closes at once (RESET).
+ServerScript Script(const char* reply, size_t requestBytes)
+{
+    ServerScript script{.readBytes = requestBytes};
+    if (std::string_view(reply) == RESET)
+        script.end = ServerScript::End::Abort;
+    else if (*reply)
+        script.segments = {reply};
+    return script;
+}
+
+// The size of the upload request of the fixture's login and the replay, written out plainly.
+size_t UploadSize(const std::vector<uint8_t>& replay)
+{
+    const size_t body = 8 + 2 * (3 + 2) + replay.size();
+    const std::string head = "POST /RemoteReplayUpload.ashx  HTTP/1.1\nHost: localhost\n"
+                             "Content-Type: multipart/form-data\nContent-Length: " + std::to_string(body) + "\n\n";
+    return head.size() + body;
+}
 
 } // namespace
 
@@ -28,7 +54,7 @@ protected:
     void SetUp() override
     {
         MenuTest::SetUp();
-        Prepare();
+        Prepare(true, false, 123); // entry 122: no answer
         AddUser(u"rider"); // every page button shows
         Enter();
     }
@@ -58,6 +84,21 @@ protected:
         return box;
     }
     int Slides() const { return Played(SOUND_MENU_SLIDE); }
+    // Updates until the online exchange under way has ended (or 20 s have passed), recording
+    // each popup text seen after an update.
+    std::vector<std::u16string> UpdateUntilAnswered()
+    {
+        std::vector<std::u16string> seen;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            menu.Update(nullptr);
+            if (seen.empty() || seen.back() != PopupText())
+                seen.push_back(PopupText());
+            if (menu.exchange)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } while (menu.exchange && std::chrono::steady_clock::now() < giveUp);
+        return seen;
+    }
 };
 
 TEST_F(MenuNavigationTest, APageSlidesInFromItsParkedPlaceInFourUpdates)
@@ -461,15 +502,18 @@ TEST_F(MenuNavigationTest, LoginReportsEachStepInThePopup)
     const Case cases[] = {
         {"accepted", LOGIN_OK, u"Connecting... OK\nLogging in...OK"},
         {"refused", REFUSED, u"Connecting... OK\nLogging in...Failed\nT56"},
-        {"an error page of a proxy", "HTTP/1.1 502 Bad Gateway\nContent-Length: 1\n\n1",
-            u"Connecting... OK\nLogging in...Failed\nT56"},
+        {"an error page of a proxy", "HTTP/1.1 502 Bad Gateway\nContent-Length: 1\n\n1", NO_ANSWER},
+        {"a server error ending in 1", "HTTP/1.1 500 Internal Server Error\nContent-Length: 1\n\n1", NO_ANSWER},
+        {"no answer", "", NO_ANSWER},
+        {"a reset connection", RESET, NO_ANSWER},
         {"no server", nullptr, u"Connecting... Failed"},
     };
+    ctx->online.timeoutMs = 300;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<LoopbackServer> server;
         if (c.reply) {
-            server = std::make_unique<LoopbackServer>(ServerScript{.readBytes = 100, .segments = {c.reply}});
+            server = std::make_unique<LoopbackServer>(Script(c.reply, 100));
             ctx->online.port = server->Port();
         } else {
             ctx->online.port = UnusedLoopbackPort();
@@ -479,14 +523,52 @@ TEST_F(MenuNavigationTest, LoginReportsEachStepInThePopup)
         EXPECT_EQ(Played(SOUND_BUTTON), 1);
         EXPECT_EQ(menu.loginRequested, 1);
         EXPECT_EQ(PopupText(), u"Connecting...");
-        menu.Update(nullptr);
+        const std::vector<std::u16string> seen = UpdateUntilAnswered();
         EXPECT_EQ(menu.loginRequested, 0);
         EXPECT_EQ(PopupText(), c.text);
+        // The stage texts come in their order: what was seen is a part of it.
+        std::vector<std::u16string> order = {u"Connecting..."};
+        if (c.reply)
+            order.push_back(u"Connecting... OK\nLogging in...");
+        order.push_back(c.text);
+        for (const std::u16string& text : seen)
+            EXPECT_THAT(order, ::testing::Contains(text));
+        for (size_t i = 1; i < seen.size(); i++)
+            EXPECT_LT(std::find(order.begin(), order.end(), seen[i - 1]), std::find(order.begin(), order.end(), seen[i]));
         ClosePopup();
         if (server) {
             EXPECT_THAT(server->Finish(), ::testing::StartsWith("GET /LoginTest.ashx?MUser=ann&Pass=pw "));
         }
     }
+}
+
+TEST_F(MenuNavigationTest, ClosingThePopupDuringAnExchangeAbandonsIt)
+{
+    menu.loginBox = new EditBox(menu.usersPage);
+    menu.passwordBox = new EditBox(menu.usersPage);
+    LoopbackServer server(Script("", 100)); // reads the request, never answers
+    ctx->online.port = server.Port();
+    ctx->online.timeoutMs = 20000; // longer than the server waits for the client's close
+    menu.OnLoginButton(nullptr);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (PopupText() != u"Connecting... OK\nLogging in..." && std::chrono::steady_clock::now() < giveUp)
+        menu.Update(nullptr);
+    ASSERT_EQ(PopupText(), u"Connecting... OK\nLogging in...");
+    // OK tapped, then at once the help button: its popup gets nothing of the abandoned exchange.
+    const ImageButton* ok = Gui()->Popup()->okButton;
+    for (auto [x, y] : {std::pair{ok->GetX() + ok->GetWidth() / 2, ok->GetY() + ok->GetHeight() / 2},
+             std::pair{MenuLayout::EXIT_X - 18 + 16, MenuLayout::EXIT_Y + 12}}) {
+        menu.OnStylusDown(x, y);
+        menu.OnStylusUp(x, y);
+    }
+    ASSERT_NE(Gui()->Popup(), nullptr);
+    const std::u16string help = PopupText();
+    EXPECT_EQ(menu.exchange, nullptr);
+    server.Finish(); // the abandoned client closed its side: it did not wait for its time-out
+    for (int i = 0; i < 5; i++)
+        menu.Update(nullptr);
+    EXPECT_EQ(PopupText(), help);
+    EXPECT_TRUE(server.ClientClosedFirst());
 }
 
 TEST_F(MenuNavigationTest, UploadSendsTheSelectedReplayWithTheStoredLogin)
@@ -504,14 +586,19 @@ TEST_F(MenuNavigationTest, UploadSendsTheSelectedReplayWithTheStoredLogin)
         const char* reply; // null: nothing listens
         std::u16string text;
     };
+    const std::u16string failed = u"Connecting... OK\nSending replay...Failed";
     const Case cases[] = {
         {"sent", u"run.rep", "HTTP/1.1 200 OK\nContent-Length: 1\n\n0", u"Connecting... OK\nSending replay...OK"},
-        {"refused", u"run.rep", "HTTP/1.1 200 OK\nContent-Length: 1\n\n1", u"Connecting... OK\nSending replay...Failed"},
-        {"an error page of a proxy", u"run.rep", "HTTP/1.1 502 Bad Gateway\nContent-Length: 1\n\n0",
-            u"Connecting... OK\nSending replay...Failed"},
+        {"refused", u"run.rep", "HTTP/1.1 200 OK\nContent-Length: 1\n\n1", failed},
+        {"an error page of a proxy", u"run.rep", "HTTP/1.1 502 Bad Gateway\nContent-Length: 1\n\n0", failed + u"\nT122"},
+        {"a server error ending in 1", u"run.rep", "HTTP/1.1 500 Internal Server Error\nContent-Length: 1\n\n1",
+            failed + u"\nT122"},
+        {"no answer", u"run.rep", "", failed + u"\nT122"},
+        {"a reset connection", u"run.rep", RESET, failed + u"\nT122"},
         {"no server", u"run.rep", nullptr, u"Connecting... Failed"},
         {"file gone", u"gone.rep", nullptr, u"Replay system error"},
     };
+    ctx->online.timeoutMs = 300;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         list->ClearItems();
@@ -520,14 +607,15 @@ TEST_F(MenuNavigationTest, UploadSendsTheSelectedReplayWithTheStoredLogin)
         menu.activeList = list;
         std::unique_ptr<LoopbackServer> server;
         if (c.reply) {
-            server = std::make_unique<LoopbackServer>(ServerScript{.segments = {c.reply}, .end = ServerScript::End::Close});
+            // The whole request is read before the reply.
+            server = std::make_unique<LoopbackServer>(Script(c.reply, UploadSize(replay)));
             ctx->online.port = server->Port();
         } else {
             ctx->online.port = UnusedLoopbackPort();
         }
         menu.OnUploadReplay(nullptr);
         EXPECT_EQ(menu.uploadRequested, 1);
-        menu.Update(nullptr);
+        UpdateUntilAnswered();
         EXPECT_EQ(menu.uploadRequested, 0);
         EXPECT_EQ(PopupText(), c.text);
         ClosePopup();

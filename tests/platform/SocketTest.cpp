@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,6 +22,21 @@ std::vector<uint8_t> Pattern(size_t size)
         byte = uint8_t(state >> 16);
     }
     return bytes;
+}
+
+// A loopback listener that never accepts, with room for backlog connections; its port.
+int Listener(int backlog, uint16_t& port)
+{
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener, backlog), 0);
+    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    port = ntohs(address.sin_port);
+    return listener;
 }
 
 } // namespace
@@ -73,18 +90,12 @@ TEST(Socket, ConnectToClosedPortFailsAndClosesTheSocket)
 // A listener whose accept queue is full drops new connection requests, so connecting waits.
 TEST(Socket, ConnectTimesOutWhenThePeerNeverAnswers)
 {
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    uint16_t port = 0;
+    int listener = Listener(0, port);
     std::vector<TcpSocket> fillers(8);
     bool timedOut = false;
     for (size_t i = 0; i < fillers.size() && !timedOut; i++) {
-        SocketResult result = fillers[i].Connect(LOOPBACK, ntohs(address.sin_port), Deadline::After(200));
+        SocketResult result = fillers[i].Connect(LOOPBACK, port, Deadline::After(200));
         timedOut = result == SocketResult::TimedOut;
         EXPECT_TRUE(result == SocketResult::Ok || timedOut);
         EXPECT_EQ(fillers[i].IsOpen(), !timedOut);
@@ -171,4 +182,51 @@ TEST(Socket, ReceiveReportsDataTimeOutAndClose)
     socket.Close();
     silent.Finish();
     EXPECT_TRUE(silent.ClientClosedFirst());
+}
+
+
+TEST(Socket, ARaisedCancelSignalEndsEveryWaitAtOnce)
+{
+    // A connect that hangs (the listener's queue is full) and a receive from a peer that never
+    // answers, each with the signal raised by another thread while it waits, or before.
+    uint16_t fullPort = 0, quietPort = 0;
+    const int full = Listener(0, fullPort);
+    const int quiet = Listener(8, quietPort);
+    std::vector<TcpSocket> fillers(8);
+    for (TcpSocket& filler : fillers)
+        filler.Connect(LOOPBACK, fullPort, Deadline::After(100));
+    for (bool connecting : {true, false}) {
+        for (bool raisedBefore : {false, true}) {
+            SCOPED_TRACE(std::string(connecting ? "connect, " : "receive, ") + (raisedBefore ? "raised before" : "raised while waiting"));
+            CancelSignal signal;
+            ASSERT_GE(signal.Handle(), 0);
+            TcpSocket socket;
+            if (!connecting) {
+                ASSERT_EQ(socket.Connect(LOOPBACK, quietPort, Deadline::After(2000)), SocketResult::Ok);
+            }
+            socket.WatchCancel(&signal);
+            std::thread raiser;
+            if (raisedBefore)
+                signal.Raise();
+            else
+                raiser = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    signal.Raise();
+                });
+            // 20 s deadlines: only the signal can end these waits within the test.
+            if (connecting) {
+                EXPECT_EQ(socket.Connect(LOOPBACK, fullPort, Deadline::After(20000)), SocketResult::Failed);
+                EXPECT_FALSE(socket.IsOpen());
+            } else {
+                uint8_t buffer[16];
+                size_t received = 0;
+                EXPECT_EQ(socket.Receive(buffer, received, Deadline::After(20000)), SocketResult::Failed);
+                EXPECT_EQ(received, 0u);
+            }
+            if (raiser.joinable())
+                raiser.join();
+        }
+    }
+    close(full);
+    close(quiet);
 }
