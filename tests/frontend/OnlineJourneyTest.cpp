@@ -1,0 +1,90 @@
+// The whole program logging in against a loopback service that accepts and never answers: the
+// menu goes on at its pace while the exchange waits, and closing the window ends the program at
+// once through the normal shut-down.
+#include "tests/frontend/JourneyFixture.h"
+
+#include "gui/MessageBox.h"
+#include "tests/support/LoopbackServer.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <chrono>
+
+TEST_F(MenuJourney, ASilentServiceLeavesTheMenuRunningAndACloseEndsTheProgramAtOnce)
+{
+    WriteProfile(u"rider");
+    // It reads the login frame and says nothing; it waits 5 s for the client to close, half the
+    // client's time-out, so only an abandoned exchange closes first.
+    LoopbackServer server({.readBytes = 100, .end = ServerScript::End::Hold, .holdMs = 5000});
+    ASSERT_NE(server.Port(), 0);
+    AppContext* ctx = AppContext::Instance();
+    ctx->online.port = server.Port();
+    ASSERT_EQ(ctx->online.timeoutMs, 10000u);
+
+    const std::u16string stage = u"Connecting... OK\nLogging in...";
+    auto popupText = [] {
+        GuiManager* gui = GuiManager::GetInstance();
+        MessageBox* box = gui ? gui->Popup() : nullptr;
+        return box ? std::u16string(box->text.View()) : std::u16string(u"(none)");
+    };
+    const uint16_t MARK = 0x0821;
+    uint64_t countFrom = 0;
+    int framesFrom = 0;
+    int redrawn = 0;
+    int steady = 0;
+    std::vector<uint16_t> shown;
+    auto backBuffer = [&] {
+        uint16_t* pixels = ctx->screenSurface ? ctx->screenSurface->Pixels() : nullptr;
+        return std::span<uint16_t>(pixels, pixels ? size_t(240 * 320) : 0);
+    };
+    std::chrono::steady_clock::time_point closedAt;
+
+    Add("menu", [&] { return InMenu(); }, [&] { TapPageButton(2); });
+    Add("users page", [&] { return Showing(&MenuScreen::usersPage) && Shown(Menu()->loginButton); },
+        [&] { TapWidget(Menu()->loginButton); });
+    Add("connected", [&] { return popupText() == stage; }, [&] {
+        EXPECT_NE(Menu()->exchange, nullptr);
+        countFrom = clock.now;
+        framesFrom = app->frames;
+        std::fill(backBuffer().begin(), backBuffer().end(), MARK);
+    });
+    // Every frame of the next 2 s of the program's clock: was the menu drawn over the mark, and
+    // the same picture (the popup with the stage text) as in the first of them?
+    Add("two seconds later", [&] {
+        std::span<uint16_t> pixels = backBuffer();
+        if (shown.empty())
+            shown.assign(pixels.begin(), pixels.end());
+        if (std::any_of(pixels.begin(), pixels.end(), [&](uint16_t p) { return p != MARK; }))
+            redrawn++;
+        if (std::equal(shown.begin(), shown.end(), pixels.begin(), pixels.end()))
+            steady++;
+        if (clock.now < countFrom + 2 * clock.frequency) {
+            std::fill(pixels.begin(), pixels.end(), MARK);
+            return false;
+        }
+        return true;
+    }, [&] {
+        const int frames = app->frames - framesFrom;
+        // 80 frames a second.
+        EXPECT_GE(frames, 150);
+        EXPECT_LE(frames, 170);
+        EXPECT_EQ(redrawn, frames);
+        EXPECT_EQ(steady, frames);
+        EXPECT_EQ(popupText(), stage);
+        EXPECT_NE(Menu()->exchange, nullptr);
+        closedAt = std::chrono::steady_clock::now();
+        headless.Input().Close();
+    });
+
+    EXPECT_EQ(Run(), "");
+    const auto closing = std::chrono::steady_clock::now() - closedAt;
+    EXPECT_LT(closing, std::chrono::seconds(1));
+    EXPECT_EQ(app->ExitCode(), 0);
+    // Shut down as always: the tables were written.
+    EXPECT_TRUE(folder.Exists("Users.dat"));
+    EXPECT_TRUE(folder.Exists("Records.dat"));
+    server.Finish();
+    EXPECT_TRUE(server.Accepted());
+    EXPECT_TRUE(server.ClientClosedFirst());
+}
