@@ -36,21 +36,28 @@ void WriteMenuFolder(const TempFolder& folder)
     ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
 }
 
-// Whether the menu built over the folder has a play button to start a run with.
-bool MenuCanPlay(const TempFolder& folder)
+// Builds the menu over the folder with a fresh context, lets look read it, and frees it all.
+template <class Look>
+void LookAtMenu(const TempFolder& folder, Look look)
 {
     AppContext::Instance(true);
     AppContext* ctx = AppContext::Instance();
     *ctx->fileSystem = new VirtualFileSystem;
     (*ctx->fileSystem)->Init(folder.Program().c_str());
-    bool canPlay = false;
     {
         MenuScreen menu;
         menu.Enter();
-        canPlay = menu.playButton != nullptr;
+        look(menu);
         menu.Leave();
     }
     AppContext::Instance(true);
+}
+
+// Whether the menu built over the folder has a play button to start a run with.
+bool MenuCanPlay(const TempFolder& folder)
+{
+    bool canPlay = false;
+    LookAtMenu(folder, [&](MenuScreen& menu) { canPlay = menu.playButton != nullptr; });
     return canPlay;
 }
 
@@ -59,6 +66,13 @@ std::string Point(int32_t x, int32_t y) { return " " + std::to_string(x) + "," +
 std::string Middle(const Widget* widget)
 {
     return widget ? Point(widget->GetX() + widget->GetWidth() / 2, widget->GetY() + widget->GetHeight() / 2) : " none";
+}
+
+// The middle of the page button of entry n.
+std::string PageButton(const MenuScreen& menu, uint32_t n)
+{
+    const Rect rect = menu.EntryRect(n);
+    return Point(rect.x + 115 / 2, rect.y + 14);
 }
 
 // Runs the menu's updates until no page slides.
@@ -73,34 +87,43 @@ void Settle(MenuScreen& menu)
 // button, each where it shows once its page has slid in.
 std::vector<std::string> JourneyPoints(const TempFolder& folder)
 {
-    AppContext::Instance(true);
-    AppContext* ctx = AppContext::Instance();
-    *ctx->fileSystem = new VirtualFileSystem;
-    (*ctx->fileSystem)->Init(folder.Program().c_str());
     std::vector<std::string> points;
-    {
-        MenuScreen menu;
-        menu.Enter();
-        auto pageButton = [&](uint32_t n) {
-            const Rect rect = menu.EntryRect(n);
-            return Point(rect.x + 115 / 2, rect.y + 14);
-        };
-        points.push_back(pageButton(2));
+    LookAtMenu(folder, [&](MenuScreen& menu) {
+        points.push_back(PageButton(menu, 2));
         menu.ShowUsersPage(nullptr);
         Settle(menu);
         points.push_back(Middle(menu.newUserButton));
-        points.push_back(pageButton(0));
+        points.push_back(PageButton(menu, 0));
         menu.ShowPlayPage(nullptr);
         Settle(menu);
         const ListBox* list = menu.levelList;
         points.push_back(list ? Point(list->GetX() + list->GetWidth() / 3, list->GetY() + 2 + 8) : " none");
         points.push_back(Middle(menu.playButton));
-        menu.Leave();
-    }
-    AppContext::Instance(true);
+    });
     for (std::string& point : points)
         point = "go:" + point.substr(1);
     return points;
+}
+
+// The riders page button and, once that page has slid in, the Log in button.
+std::string LoginPoints(const TempFolder& folder)
+{
+    std::string points;
+    LookAtMenu(folder, [&](MenuScreen& menu) {
+        points += PageButton(menu, 2);
+        menu.ShowUsersPage(nullptr);
+        Settle(menu);
+        points += Middle(menu.loginButton);
+    });
+    return points;
+}
+
+// A copy of the built program folder without what a player makes.
+void CopyGameFolder(const TempFolder& folder)
+{
+    std::filesystem::copy(GameFolder(), folder.disk, std::filesystem::copy_options::recursive);
+    for (const char* made : {"Users.dat", "Records.dat", "Replays"})
+        std::filesystem::remove_all(folder.disk / made);
 }
 
 std::string WindowCheck(const std::string& arguments, int* status)
@@ -132,9 +155,7 @@ TEST(GameWindow, OpensPlaysAndQuitsInARealWindow)
 TEST(GameWindow, TheKeyboardAloneMakesARiderAndRidesWithThePointerFollowing)
 {
     TempFolder folder;
-    std::filesystem::copy(GameFolder(), folder.disk, std::filesystem::copy_options::recursive);
-    for (const char* made : {"Users.dat", "Records.dat", "Replays"})
-        std::filesystem::remove_all(folder.disk / made);
+    CopyGameFolder(folder);
     const std::vector<std::string> points = JourneyPoints(folder);
     ASSERT_EQ(points.size(), 5u);
     for (const std::string& point : points)
@@ -152,6 +173,26 @@ TEST(GameWindow, TheKeyboardAloneMakesARiderAndRidesWithThePointerFollowing)
     ASSERT_GE(users.size(), 66u);
     EXPECT_EQ(users[14], 6);
     EXPECT_EQ(std::string(users.begin() + 54, users.begin() + 66), std::string("r\0i\0d\0e\0r\0\0\0", 12));
+}
+
+TEST(GameWindow, LoggingInToASilentServiceLeavesTheWindowAnsweringAndItsCloseEndsTheGame)
+{
+    // A rider whose riders page shows Log in; the service at its default address and port.
+    TempFolder folder;
+    CopyGameFolder(folder);
+    VirtualFileSystem fileSystem;
+    fileSystem.Init(folder.Program().c_str());
+    UserList users;
+    users.Add(UserList::NewUser(u"rider"));
+    ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
+    const OnlineSettings service;
+    ASSERT_STREQ(service.serverAddress, "127.0.0.1");
+    ASSERT_EQ(service.port, 80);
+    const std::string points = LoginPoints(folder);
+    ASSERT_EQ(points.find("none"), std::string::npos);
+    int status = 0;
+    EXPECT_EQ(WindowCheck(folder.disk.string() + " online" + points, &status), "ok\n");
+    EXPECT_EQ(status, 0);
 }
 
 TEST(GameWindow, WithoutADisplayTheGameSaysSoAndExitsWithOne)

@@ -15,12 +15,23 @@
       go:X,Y (arrow keys until the pointer, which follows the menu's cursor, is over screen point
       X,Y, then Return), type:TEXT, hold:KEY:SECONDS, key:KEY, wait:SECONDS, has:FILE (a file of
       FOLDER exists now)
+  window_check.py GAME FOLDER online X,Y X,Y
+      the game on FOLDER as it is, with a service on 127.0.0.1:80 that accepts and never
+      answers: taps the first point (the riders page button), then the second (Log in). One
+      second into the exchange the window must still show the popup and answer the keys (the
+      arrow keys move the pointer with the menu's cursor); the window manager's close message
+      (WM_DELETE_WINDOW) must then end the game within 1 s with status 0, its tables written
+      and the abandoned connection closed. With BRAMBLETON_TIMES set it prints the close time
 """
 import os
+import ctypes
+import ctypes.util
 import shutil
+import socket
 import struct
 import subprocess
 import sys
+import threading
 import time
 
 STEP = 30  # seconds any one step may take
@@ -141,6 +152,125 @@ def go(env, window, target):
     fail("the pointer did not follow the cursor to %s: it is at %s" % (target, pointer(env, window)))
 
 
+class SilentService:
+    """A listener on the service's address and port that accepts one connection, reads what
+    comes and never answers; it notes whether the client closed its side."""
+
+    def __init__(self):
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        deadline = time.time() + STEP
+        while True:
+            try:
+                self.listener.bind(("127.0.0.1", 80))
+                break
+            except OSError as error:
+                if time.time() > deadline:
+                    fail("cannot listen on 127.0.0.1:80: %s" % error)
+                time.sleep(0.5)
+        self.listener.listen(1)
+        self.accepted = threading.Event()
+        self.client_closed = threading.Event()
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        connection, _ = self.listener.accept()
+        self.accepted.set()
+        while connection.recv(4096):
+            pass
+        self.client_closed.set()
+        connection.close()
+
+
+def send_close(display, window):
+    """Sends the window the window manager's close message, as a window manager would."""
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        fail("cannot open display " + display)
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = int(window)
+    event.xclient.message_type = x11.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(connection, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(connection)
+    x11.XCloseDisplay(connection)
+
+
+def click(env, window, point):
+    x(env, "xdotool", "mousemove", "--window", window, str(point[0] * 2), str(point[1] * 2))
+    time.sleep(0.3)
+    x(env, "xdotool", "click", "1")
+
+
+def online_journey(env, display, window, process, service, folder, points):
+    x(env, "xdotool", "windowfocus", "--sync", window)
+    click(env, window, points[0])  # the riders page slides in
+    time.sleep(1.5)
+    _, _, before = parse_xwd(x(env, "xwd", "-silent", "-id", window))
+    click(env, window, points[1])  # Log in
+    started = time.time()
+    if not service.accepted.wait(STEP):
+        fail("the game did not connect to the service")
+    time.sleep(max(0.0, started + 1.0 - time.time()))
+
+    def popup_shown():
+        width, height, now = parse_xwd(x(env, "xwd", "-silent", "-id", window))
+        if (width, height) != (480, 640):
+            fail("window of %d x %d" % (width, height))
+        # The popup lies across the middle of the screen, over the page.
+        changed = sum(1 for sx in range(40, 200, 4) for sy in range(130, 190, 4)
+                      if not near(before(sx * 2, sy * 2), now(sx * 2, sy * 2)))
+        return changed > 100
+    if not popup_shown():
+        fail("one second into the exchange the popup is not shown")
+    # The menu goes on: the arrow keys move its cursor, and the pointer with it.
+    start = pointer(env, window)
+    hold(env, "Left", 0.3)
+    time.sleep(0.2)
+    moved = pointer(env, window)
+    if not moved[0] < start[0] - 2:
+        fail("during the exchange the pointer did not follow the keys: %s, then %s" % (start, moved))
+    if not popup_shown():
+        fail("the popup went away during the exchange")
+    if process.poll() is not None:
+        fail("the game ended during the exchange")
+    closing = time.time()
+    send_close(display, window)
+    try:
+        code = process.wait(timeout=1.0)
+    except subprocess.TimeoutExpired:
+        fail("the game did not end within 1 s of the close message")
+    took = time.time() - closing
+    if code != 0:
+        fail("the game ended with %d: %s" % (code, process.stderr.read().decode(errors="replace")))
+    if os.environ.get("BRAMBLETON_TIMES"):
+        print("close took %.3f s" % took, file=sys.stderr)
+    for name in ["Users.dat", "Records.dat"]:
+        if not os.path.exists(os.path.join(folder, name)):
+            fail(name + " was not written")
+    if not service.client_closed.wait(STEP):
+        fail("the abandoned connection was not closed")
+
+
 def keys_journey(env, window, folder, steps):
     # The pointer leaves the window at its bottom right corner, and the cursor with it: only the
     # keys can bring the pointer back over the menu.
@@ -187,9 +317,10 @@ def keys_journey(env, window, folder, steps):
 
 def main():
     game, folder = sys.argv[1], sys.argv[2]
-    mode = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] in ("hover", "keys") else "taps"
+    mode = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] in ("hover", "keys", "online") else "taps"
     args = sys.argv[4:] if mode != "taps" else sys.argv[3:]
     taps = [tuple(int(v) for v in point.split(",")) for point in args] if mode != "keys" else []
+    service = SilentService() if mode == "online" else None
     copy = os.path.join(folder, "brambleton")
     shutil.copy(game, copy)
     server, display = start_xvfb()
@@ -197,6 +328,11 @@ def main():
     process = subprocess.Popen([copy], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         window = x(env, "xdotool", "search", "--sync", "--name", "^Brambleton$").split()[0].decode()
+        if mode == "online":
+            time.sleep(2)  # the menu is built
+            online_journey(env, display, window, process, service, folder, taps)
+            print("ok")
+            return
         if mode == "keys":
             time.sleep(2)  # the menu is built
             x(env, "xdotool", "windowfocus", "--sync", window)
