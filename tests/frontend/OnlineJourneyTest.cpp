@@ -1,6 +1,7 @@
-// The whole program logging in against a loopback service that accepts and never answers: the
-// menu goes on at its pace while the exchange waits, and closing the window ends the program at
-// once through the normal shut-down.
+// The whole program logging in against loopback services: with one that accepts and never
+// answers the menu goes on at its pace while the exchange waits, and closing the window ends the
+// program at once through the normal shut-down; with one that answers late, taps made meanwhile
+// reach only the popup and none of them lands on the result.
 #include "tests/frontend/JourneyFixture.h"
 
 #include "gui/MessageBox.h"
@@ -87,4 +88,46 @@ TEST_F(MenuJourney, ASilentServiceLeavesTheMenuRunningAndACloseEndsTheProgramAtO
     server.Finish();
     EXPECT_TRUE(server.Accepted());
     EXPECT_TRUE(server.ClientClosedFirst());
+}
+
+TEST_F(MenuJourney, TapsDuringAnExchangeReachOnlyThePopupAndNothingIsReplayedOntoItsResult)
+{
+    WriteProfile(u"rider");
+    // The answer comes a second after the request (empty pieces 50 ms apart), then stays whole.
+    ServerScript script{.readBytes = 100};
+    script.segments.assign(20, "");
+    script.segments.push_back("HTTP/1.1 200 OK\nContent-Length: 1\n\n1");
+    LoopbackServer server(script);
+    ASSERT_NE(server.Port(), 0);
+    AppContext::Instance()->online.port = server.Port();
+    auto popupText = [] {
+        GuiManager* gui = GuiManager::GetInstance();
+        MessageBox* box = gui ? gui->Popup() : nullptr;
+        return box ? Utf8(box->text) : std::string("(none)");
+    };
+    int resultFrames = 0;
+
+    Add("menu", [&] { return InMenu(); }, [&] { TapPageButton(2); });
+    Add("users page", [&] { return Showing(&MenuScreen::usersPage) && Shown(Menu()->loginButton); },
+        [&] { TapWidget(Menu()->loginButton); });
+    Add("connected", [&] { return popupText() == "Connecting... OK\nLogging in..."; }, [&] {
+        // Behind the popup: the play page button, the new rider button, the Log in button.
+        TapPageButton(0);
+        TapWidget(Menu()->newUserButton);
+        TapWidget(Menu()->loginButton);
+        Press(KEY_RETURN);
+    });
+    Add("answered", [&] { return popupText() == "Connecting... OK\nLogging in...OK"; }, [&] {});
+    // A hundred frames later the result is still there, over the same page.
+    Add("read", [&] { return ++resultFrames == 100; }, [&] {
+        EXPECT_EQ(popupText(), "Connecting... OK\nLogging in...OK");
+        EXPECT_EQ(Menu()->shownPage, Menu()->usersPage);
+        EXPECT_TRUE(Menu()->userSpinBox->edit->readOnly); // no new rider begun
+        EXPECT_EQ(Menu()->exchange, nullptr);
+        Press(KEY_ESCAPE);
+    });
+
+    EXPECT_EQ(Run(100000), "");
+    EXPECT_EQ(app->ExitCode(), 0);
+    EXPECT_THAT(server.Finish(), ::testing::StartsWith("GET /LoginTest.ashx?MUser="));
 }
