@@ -12,7 +12,14 @@
 #include <algorithm>
 #include <chrono>
 
-TEST_F(MenuJourney, ASilentServiceLeavesTheMenuRunningAndACloseEndsTheProgramAtOnce)
+class SilentService : public MenuJourney {
+protected:
+    // Logs in against the silent service, checks the menu over 2 s of its clock, then ends the
+    // program with end and checks that it ended at once through the normal shut-down.
+    void LogInThenEnd(const std::function<void()>& end);
+};
+
+void SilentService::LogInThenEnd(const std::function<void()>& end)
 {
     WriteProfile(u"rider");
     // It reads the login frame and says nothing; it waits 5 s for the client to close, half the
@@ -75,7 +82,7 @@ TEST_F(MenuJourney, ASilentServiceLeavesTheMenuRunningAndACloseEndsTheProgramAtO
         EXPECT_EQ(popupText(), stage);
         EXPECT_NE(Menu()->exchange, nullptr);
         closedAt = std::chrono::steady_clock::now();
-        headless.Input().Close();
+        end();
     });
 
     EXPECT_EQ(Run(), "");
@@ -88,6 +95,16 @@ TEST_F(MenuJourney, ASilentServiceLeavesTheMenuRunningAndACloseEndsTheProgramAtO
     server.Finish();
     EXPECT_TRUE(server.Accepted());
     EXPECT_TRUE(server.ClientClosedFirst());
+}
+
+TEST_F(SilentService, TheMenuRunsOnAndClosingTheWindowEndsTheProgramAtOnce)
+{
+    LogInThenEnd([&] { headless.Input().Close(); });
+}
+
+TEST_F(SilentService, TheMenuRunsOnAndQuittingWithEscapeEndsTheProgramAtOnce)
+{
+    LogInThenEnd([&] { Press(KEY_ESCAPE); });
 }
 
 TEST_F(MenuJourney, TapsDuringAnExchangeReachOnlyThePopupAndNothingIsReplayedOntoItsResult)
