@@ -154,6 +154,17 @@ TEST(GameWindow, TheKeyboardAloneMakesARiderAndRidesWithThePointerFollowing)
     EXPECT_EQ(std::string(users.begin() + 54, users.begin() + 66), std::string("r\0i\0d\0e\0r\0\0\0", 12));
 }
 
+TEST(GameWindow, KeepsItsMinimumSizeAndShutsDownNormallyWhenAnotherClientDestroysIt)
+{
+    TempFolder folder;
+    std::filesystem::copy(GameFolder(), folder.disk, std::filesystem::copy_options::recursive);
+    for (const char* made : {"Users.dat", "Records.dat", "Replays"})
+        std::filesystem::remove_all(folder.disk / made);
+    int status = 0;
+    EXPECT_EQ(WindowCheck(folder.disk.string() + " close", &status), "ok\n");
+    EXPECT_EQ(status, 0);
+}
+
 TEST(GameWindow, WithoutADisplayTheGameSaysSoAndExitsWithOne)
 {
     TempFolder folder;
