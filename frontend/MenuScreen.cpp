@@ -155,7 +155,8 @@ int MenuScreen::Enter()
     shownPage = nullptr;
 
     localization = new LocalizationTable();
-    localization->Load(ContextRootFolder(), WideString(u"localizations\\default.loc"));
+    const bool tableWhole =
+        localization->Load(ContextRootFolder(), WideString(u"localizations\\default.loc")) && localization->IsWhole();
     nextScreen = SCREEN_STAY;
     loginRequested = 0;
     uploadRequested = 0;
@@ -258,6 +259,10 @@ int MenuScreen::Enter()
         ApplyUserSettings();
     }
 
+    // The rectangles a damaged table lacks are all zero: a page button without its place lies at
+    // (0, 0) over the top bar, which goes in front so that its exit button still quits.
+    if (!tableWhole)
+        topBar->BringToFront();
     gui->SetRoot(root);
     gui->RequestRedraw();
     return 0;
