@@ -278,6 +278,8 @@ private:
         bool presented = false;
         bool useSurface = false;
         bool gone = false; // destroyed by another client
+        int refusedWidth = 0; // the last size below the minimum that the window grew back from
+        int refusedHeight = 0;
         std::vector<uint16_t> frame; // the presented frame, when drawn into the window surface
     };
 
@@ -450,8 +452,12 @@ private:
         int windowHeight = 0;
         SDL_GetWindowSize(native->window, &windowWidth, &windowHeight);
         if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
-            (windowWidth < native->width || windowHeight < native->height)) {
-            // Without a window manager nothing holds the minimum size: the window grows back.
+            (windowWidth < native->width || windowHeight < native->height) &&
+            (windowWidth != native->refusedWidth || windowHeight != native->refusedHeight)) {
+            // Without a window manager nothing holds the minimum size: the window grows back, once
+            // for each size, so that a manager that insists is not fought for ever.
+            native->refusedWidth = windowWidth;
+            native->refusedHeight = windowHeight;
             SDL_SetWindowSize(native->window, std::max(windowWidth, native->width),
                               std::max(windowHeight, native->height));
             return;
