@@ -15,6 +15,9 @@
       go:X,Y (arrow keys until the pointer, which follows the menu's cursor, is over screen point
       X,Y, then Return), type:TEXT, hold:KEY:SECONDS, key:KEY, wait:SECONDS, has:FILE (a file of
       FOLDER exists now)
+  window_check.py GAME FOLDER doubleclick X,Y X,Y X,Y
+      the game on FOLDER as it is: clicks the first point (the replays page button) and the
+      second (a replay), double-clicks the third (Delete), quits, and prints the replays left
   window_check.py GAME FOLDER close
       the game on FOLDER as it is: the window, made smaller than one scale of the screen, grows
       back to it; then another client destroys the window (xdotool windowclose): the game must
@@ -220,7 +223,7 @@ def keys_journey(env, window, folder, steps):
 
 def main():
     game, folder = sys.argv[1], sys.argv[2]
-    mode = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] in ("hover", "keys", "close") else "taps"
+    mode = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] in ("hover", "keys", "close", "doubleclick") else "taps"
     args = sys.argv[4:] if mode != "taps" else sys.argv[3:]
     taps = [tuple(int(v) for v in point.split(",")) for point in args] if mode != "keys" else []
     copy = os.path.join(folder, "brambleton")
@@ -230,6 +233,20 @@ def main():
     process = subprocess.Popen([copy], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         window = x(env, "xdotool", "search", "--sync", "--name", "^Brambleton$").split()[0].decode()
+        if mode == "doubleclick":
+            time.sleep(2)  # the menu is built
+            x(env, "xdotool", "windowfocus", "--sync", window)
+            for n, (sx, sy) in enumerate(taps):
+                x(env, "xdotool", "mousemove", "--window", window, str(sx * 2), str(sy * 2))
+                time.sleep(0.3)
+                x(env, "xdotool", "click", "--repeat", "2" if n == 2 else "1", "--delay", "100", "1")
+                time.sleep(1.5 if n == 0 else 0.5)
+            x(env, "xdotool", "key", "Escape")
+            code = process.wait(timeout=STEP)
+            if code != 0:
+                fail("the game ended with %d: %s" % (code, process.stderr.read().decode(errors="replace")))
+            print(" ".join(sorted(os.listdir(os.path.join(folder, "Replays")))))
+            return
         if mode == "close":
             time.sleep(2)  # the menu is built
             close_check(env, window, folder, process)
