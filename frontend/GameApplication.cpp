@@ -155,15 +155,32 @@ void GameApplication::OnKeyUp(int key)
         switcher->OnKeyUp(key);
 }
 
+void GameApplication::SeePointer(int x, int y)
+{
+    pointerKnown = true;
+    pointerX = x;
+    pointerY = y;
+}
+
 void GameApplication::OnStylusDown(int x, int y)
 {
     stylusHeld = true;
+    SeePointer(x, y);
     if (switcher)
         switcher->OnStylusDown(x, y);
 }
 
+void GameApplication::OnStylusDoubleClick(int x, int y)
+{
+    stylusHeld = true;
+    SeePointer(x, y);
+    if (switcher)
+        switcher->OnStylusDoubleClick(x, y);
+}
+
 void GameApplication::OnStylusMove(int x, int y)
 {
+    SeePointer(x, y);
     if (switcher)
         switcher->OnStylusMove(x, y);
 }
@@ -171,12 +188,21 @@ void GameApplication::OnStylusMove(int x, int y)
 void GameApplication::OnStylusUp(int x, int y)
 {
     stylusHeld = false;
+    SeePointer(x, y);
     if (switcher)
         switcher->OnStylusUp(x, y);
 }
 
 void GameApplication::OnPointerHover(int x, int y)
 {
+    SeePointer(x, y);
     if (switcher)
         switcher->OnPointerHover(x, y);
+}
+
+void GameApplication::OnWheel(int x, int y, int notches)
+{
+    SeePointer(x, y);
+    if (switcher)
+        switcher->OnWheel(x, y, notches);
 }

@@ -40,11 +40,23 @@ public:
     void OnStylusMove(int x, int y) override;
     void OnStylusUp(int x, int y) override;
     void OnPointerHover(int x, int y) override;
+    void OnStylusDoubleClick(int x, int y) override;
+    void OnWheel(int x, int y, int notches) override;
 
     // The switcher, from the end of the start hook to the start of the stop hook; else null.
     ScreenSwitcher* Switcher() const { return switcher.get(); }
     // True between a stylus press and its release.
     bool StylusHeld() const { return stylusHeld; }
+    // Where the mouse pointer was last seen on the screen, once it was.
+    bool PointerKnown() const { return pointerKnown; }
+    int PointerX() const { return pointerX; }
+    int PointerY() const { return pointerY; }
+    // Moves the system pointer to screen pixel (x, y), where it can be moved, and keeps it there.
+    void MovePointerTo(int x, int y)
+    {
+        SeePointer(x, y);
+        MovePointer(x, y);
+    }
 
 protected:
     // The switcher with the program's two screens.
@@ -59,5 +71,11 @@ private:
     std::unique_ptr<ScreenSwitcher> switcher;
     std::unique_ptr<TableKeeper> keptUsers;
     std::unique_ptr<TableKeeper> keptRecords;
+    // Keeps where the pointer is.
+    void SeePointer(int x, int y);
+
     bool stylusHeld = false;
+    bool pointerKnown = false;
+    int pointerX = 0;
+    int pointerY = 0;
 };

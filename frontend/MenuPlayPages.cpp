@@ -133,6 +133,8 @@ void MenuScreen::BuildReplaysPage()
     replayList = AddList(*this, replaysPage, 19);
     playReplayButton = AddButton(*this, replaysPage, 20, true, &MenuScreen::OnPlayReplay);
     deleteReplayButton = AddButton(*this, replaysPage, 21, true, &MenuScreen::OnDeleteReplay);
+    // A double click deletes one replay, not two.
+    deleteReplayButton->oncePerDoubleClick = 1;
     AddButton(*this, replaysPage, 55, true, &MenuScreen::OnUploadReplay);
 }
 

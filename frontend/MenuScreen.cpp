@@ -261,8 +261,8 @@ int MenuScreen::Enter()
         ApplyUserSettings();
     }
 
-    // The sizes a damaged table lacks are 0, and a widget of size 0 takes every tap: the top bar
-    // goes in front, so that its exit button still quits.
+    // The rectangles a damaged table lacks are all zero: a page button without its place lies at
+    // (0, 0) over the top bar, which goes in front so that its exit button still quits.
     if (!tableWhole)
         topBar->BringToFront();
     gui->SetRoot(root);
@@ -379,10 +379,15 @@ int MenuScreen::Update(GameApplication* app)
         cursorY = cursorY >= step ? cursorY - step : 0;
     if (downHeld)
         cursorY = cursorY >= uint32_t(SCREEN_H) - step ? uint32_t(SCREEN_H - 1) : cursorY + step;
-    gui->StylusMove(int32_t(cursorX), int32_t(cursorY));
+    const bool keysMoved = cursorX != oldX || cursorY != oldY;
+    // Hover and capture follow the cursor; only a held button drags, and never by the keys.
+    if (app && app->StylusHeld() && !keysMoved)
+        gui->StylusMove(int32_t(cursorX), int32_t(cursorY));
+    else
+        gui->PointerHover(int32_t(cursorX), int32_t(cursorY));
     // The player sees where Enter will tap; the mouse in use is never moved under the hand.
-    if (app && (cursorX != oldX || cursorY != oldY) && !pointerMoved && !app->StylusHeld())
-        app->MovePointer(int(cursorX), int(cursorY));
+    if (app && keysMoved && !pointerMoved && !app->StylusHeld())
+        app->MovePointerTo(int(cursorX), int(cursorY));
     pointerMoved = 0;
 
     RunOnlineRequests();
@@ -402,7 +407,11 @@ void MenuScreen::FocusPageList()
         gui->SetFocus(replayList);
 }
 
-int MenuScreen::OnStylusDown(int x, int y)
+int MenuScreen::OnStylusDown(int x, int y) { return Press(x, y, false); }
+
+int MenuScreen::OnStylusDoubleClick(int x, int y) { return Press(x, y, true); }
+
+int MenuScreen::Press(int x, int y, bool secondClick)
 {
     // A popup closed by the input before this one takes its exchange with it, before this
     // input can open another popup.
@@ -413,7 +422,7 @@ int MenuScreen::OnStylusDown(int x, int y)
     cursorY = uint32_t(std::clamp(y, 0, 319));
     FocusPageList();
     if (GuiManager* gui = OwnGui(painter))
-        gui->StylusDown(x, y);
+        gui->StylusDown(x, y, secondClick);
     return 0;
 }
 
@@ -428,15 +437,33 @@ int MenuScreen::OnStylusUp(int x, int y)
 
 int MenuScreen::OnStylusMove(int x, int y)
 {
-    cursorX = uint32_t(x);
-    cursorY = uint32_t(y);
-    pointerMoved = 1;
+    FollowPointer(x, y);
     if (GuiManager* gui = OwnGui(painter))
         gui->StylusMove(x, y);
     return 0;
 }
 
-int MenuScreen::OnPointerHover(int x, int y) { return OnStylusMove(x, y); }
+int MenuScreen::OnPointerHover(int x, int y)
+{
+    FollowPointer(x, y);
+    if (GuiManager* gui = OwnGui(painter))
+        gui->PointerHover(x, y);
+    return 0;
+}
+
+void MenuScreen::FollowPointer(int x, int y)
+{
+    cursorX = uint32_t(std::clamp(x, 0, SCREEN_W - 1));
+    cursorY = uint32_t(std::clamp(y, 0, SCREEN_H - 1));
+    pointerMoved = 1;
+}
+
+int MenuScreen::OnWheel(int x, int y, int notches)
+{
+    if (GuiManager* gui = OwnGui(painter))
+        gui->Wheel(x, y, notches);
+    return 0;
+}
 
 int32_t MenuScreen::OnExit(WidgetEvent*)
 {

@@ -62,13 +62,19 @@ public:
     int OnSuspend() override { return 0; }
     int OnResume() override { return 0; }
     // GUI update, the key-driven cursor (the system pointer follows the keys' moves unless the
-    // mouse itself was used since the last update), then a pending online request.
+    // mouse itself was used since the last update; the cursor hovers, and drags only while the
+    // mouse button is held and the keys did not move it), then a pending online request.
     int Update(GameApplication* app) override;
     int OnStylusDown(int x, int y) override;
     int OnStylusUp(int x, int y) override;
     int OnStylusMove(int x, int y) override;
-    // The pointer is the cursor with or without a button: hover follows it.
+    // The pointer is the cursor with or without a button: hover follows it, and only a held
+    // button drags.
     int OnPointerHover(int x, int y) override;
+    // A press whose widget may drop it (oncePerDoubleClick).
+    int OnStylusDoubleClick(int x, int y) override;
+    // Scrolls what lies under the pointer.
+    int OnWheel(int x, int y, int notches) override;
 
     // Exit button: quit the program.
     int32_t OnExit(WidgetEvent* event);
@@ -86,6 +92,10 @@ public:
     // Before every stylus press and release: the focus goes to the list of the play, records or
     // replays page while that page is shown.
     void FocusPageList();
+    // A stylus press, the second of a double click or not.
+    int Press(int x, int y, bool secondClick);
+    // The cursor goes to the pointer.
+    void FollowPointer(int x, int y);
 
     // ---- MenuNavigation.cpp: page switches, keyboard panel, help, online ----------------------
     int32_t ShowPlayPage(WidgetEvent* event);

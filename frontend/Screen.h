@@ -44,4 +44,13 @@ public:
         (void)x, (void)y;
         return 0;
     }
+    // The second press of a double click: a stylus press by default.
+    virtual int OnStylusDoubleClick(int x, int y) { return OnStylusDown(x, y); }
+    // The mouse wheel turned by notches (positive away from the user) with the pointer at (x, y);
+    // nothing by default.
+    virtual int OnWheel(int x, int y, int notches)
+    {
+        (void)x, (void)y, (void)notches;
+        return 0;
+    }
 };

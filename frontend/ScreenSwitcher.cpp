@@ -5,6 +5,8 @@
 #include "frontend/MenuScreen.h"
 #include "game/AppContext.h"
 #include "game/ImageLibrary.h"
+#include "platform/Clock.h"
+#include "platform/Window.h"
 
 ScreenSwitcher::ScreenSwitcher(GameApplication* app)
     : ScreenSwitcher(app, std::make_unique<MenuScreen>(), std::make_unique<GameScreen>())
@@ -32,6 +34,51 @@ void ScreenSwitcher::SwitchTo(Screen* screen)
     current->Leave();
     current = screen;
     current->Enter();
+    // The new screen starts from where the pointer is.
+    if (app && app->PointerKnown())
+        current->OnPointerHover(app->PointerX(), app->PointerY());
+    switched = true;
+    switchedAt = QueryPerformanceCounter();
+}
+
+bool ScreenSwitcher::SoonAfterSwitch() const
+{
+    const uint64_t frequency = QueryPerformanceFrequency();
+    if (!switched || frequency == 0)
+        return false;
+    const uint64_t elapsedMs = (QueryPerformanceCounter() - switchedAt) * 1000 / frequency;
+    return elapsedMs < GetDoubleClickTime();
+}
+
+void ScreenSwitcher::OnStylusDown(int x, int y)
+{
+    pressDropped = SoonAfterSwitch();
+    if (!pressDropped)
+        current->OnStylusDown(x, y);
+}
+
+void ScreenSwitcher::OnStylusDoubleClick(int x, int y)
+{
+    pressDropped = SoonAfterSwitch();
+    if (!pressDropped)
+        current->OnStylusDoubleClick(x, y);
+}
+
+void ScreenSwitcher::OnStylusMove(int x, int y)
+{
+    // The drag of a dropped press moves only the pointer.
+    if (pressDropped)
+        current->OnPointerHover(x, y);
+    else
+        current->OnStylusMove(x, y);
+}
+
+void ScreenSwitcher::OnStylusUp(int x, int y)
+{
+    if (pressDropped)
+        pressDropped = false;
+    else
+        current->OnStylusUp(x, y);
 }
 
 void ScreenSwitcher::Update()

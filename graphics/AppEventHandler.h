@@ -26,4 +26,9 @@ public:
     virtual void OnStylusUp(int x, int y) = 0;
     // The mouse pointer moved to (x, y) without the stylus touching; nothing by default.
     virtual void OnPointerHover(int x, int y) { (void)x, (void)y; }
+    // The second press of a double click at (x, y): a stylus press by default.
+    virtual void OnStylusDoubleClick(int x, int y) { OnStylusDown(x, y); }
+    // The mouse wheel turned by notches (positive away from the user) with the pointer at (x, y);
+    // nothing by default.
+    virtual void OnWheel(int x, int y, int notches) { (void)x, (void)y, (void)notches; }
 };

@@ -114,6 +114,13 @@ intptr_t AppWindowBase::HandleMessage(uint32_t message, uint32_t wParam, uint32_
     case WM_LBUTTONUP:
         OnStylusUp(int(lParam & 0xFFFF), int(lParam >> 16));
         break;
+    case WM_LBUTTONDBLCLK:
+        OnStylusDoubleClick(int(lParam & 0xFFFF), int(lParam >> 16));
+        break;
+    case WM_MOUSEWHEEL:
+        if (int notches = WheelDelta(wParam) / WHEEL_DELTA)
+            OnWheel(int(lParam & 0xFFFF), int(lParam >> 16), notches);
+        break;
     default:
         break;
     }

@@ -126,9 +126,14 @@ void BitmapFont::DrawGlyph(int64_t x, int64_t y, uint16_t g, const Rect* clip, S
     destination.BlitRect(cut.x, cut.y, strip_.get(), &source, 255, 0);
 }
 
-void BitmapFont::DrawMissingBox(int64_t x, int64_t y, Surface& destination) const
+void BitmapFont::DrawMissingBox(int64_t x, int64_t y, const Rect* clip, Surface& destination) const
 {
     Rect box(DrawCoordinate(x), DrawCoordinate(y), MISSING_WIDTH, GlyphHeight());
+    if (clip) {
+        if (!box.Intersects(clip))
+            return;
+        box.Intersect(*clip);
+    }
     destination.Fill(&box, Color(255, 0, 0), 255);
 }
 
@@ -148,7 +153,7 @@ void BitmapFont::DrawText(int32_t x, int32_t y, const WideString& text, Surface*
             continue;
         Step step = StepOf(c, previous);
         if (step.glyph == NO_GLYPH) {
-            DrawMissingBox(cx, cy, *destination);
+            DrawMissingBox(cx, cy, nullptr, *destination);
         } else {
             DrawGlyph(cx + step.kerning, cy, step.glyph, nullptr, *destination);
             previous = step.glyph;
@@ -184,7 +189,7 @@ void BitmapFont::DrawTextClipped(int32_t x, int32_t y, const WideString& text, c
             continue;
         Step step = StepOf(c, previous);
         if (step.glyph == NO_GLYPH)
-            DrawMissingBox(cx, cy, *destination);
+            DrawMissingBox(cx, cy, &area, *destination);
         else
             DrawGlyph(cx + step.kerning, cy, step.glyph, &area, *destination);
         previous = step.glyph;

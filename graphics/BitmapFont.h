@@ -92,7 +92,7 @@ private:
     // True when glyph g has a span inside the strip.
     bool FitsStrip(uint16_t g) const;
     void DrawGlyph(int64_t x, int64_t y, uint16_t g, const Rect* clip, Surface& destination) const;
-    void DrawMissingBox(int64_t x, int64_t y, Surface& destination) const;
+    void DrawMissingBox(int64_t x, int64_t y, const Rect* clip, Surface& destination) const;
 
     FontMetrics metrics_;
     std::unique_ptr<Surface> strip_;

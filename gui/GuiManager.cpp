@@ -97,11 +97,19 @@ bool GuiManager::PassesModal(int32_t x, int32_t y) const
     return hit && hit->IsDescendantOf(modal);
 }
 
-void GuiManager::StylusDown(int32_t x, int32_t y)
+void GuiManager::StylusDown(int32_t x, int32_t y, bool secondClick)
 {
     CallScope scope(this);
+    pressDropped = false;
     if (!PassesModal(x, y))
         return;
+    if (secondClick) {
+        Widget* hit = HitRoot(x, y);
+        if (hit && hit->oncePerDoubleClick) {
+            pressDropped = true;
+            return;
+        }
+    }
     if (captured) {
         if (HitRoot(x, y) != captured) {
             StylusEvent e(hovered);
@@ -130,6 +138,10 @@ void GuiManager::StylusDown(int32_t x, int32_t y)
 void GuiManager::StylusUp(int32_t x, int32_t y)
 {
     CallScope scope(this);
+    if (pressDropped) {
+        pressDropped = false;
+        return;
+    }
     if (!PassesModal(x, y))
         return;
     if (captured) {
@@ -151,8 +163,24 @@ void GuiManager::StylusMove(int32_t x, int32_t y)
         captured->OnStylusMove(&e);
         return;
     }
+    Widget* found = FollowPointer(x, y);
+    if (Alive(found)) {
+        StylusEvent e(found, x, y);
+        found->OnStylusMove(&e);
+    }
+}
+
+void GuiManager::PointerHover(int32_t x, int32_t y)
+{
+    CallScope scope(this);
+    if (!captured)
+        FollowPointer(x, y);
+}
+
+Widget* GuiManager::FollowPointer(int32_t x, int32_t y)
+{
     if (!root)
-        return;
+        return nullptr;
     Widget* found = root->HitTest(x, y);
     if (found != hovered) {
         if (hovered) {
@@ -165,10 +193,17 @@ void GuiManager::StylusMove(int32_t x, int32_t y)
         }
         hovered = Alive(found) ? found : nullptr;
     }
-    if (Alive(found)) {
-        StylusEvent e(found, x, y);
-        found->OnStylusMove(&e);
-    }
+    return found;
+}
+
+void GuiManager::Wheel(int32_t x, int32_t y, int32_t notches)
+{
+    CallScope scope(this);
+    if (notches == 0 || !PassesModal(x, y))
+        return;
+    for (Widget* w = HitRoot(x, y); Alive(w); w = w->Parent())
+        if (w->IsEnabled() && w->OnWheel(notches))
+            return;
 }
 
 void GuiManager::KeyDown(int32_t key)

@@ -37,10 +37,17 @@ public:
     void Draw();
     // Once per frame: the tree's update, then the animations.
     void Update();
-    // Stylus input in screen pixels.
-    void StylusDown(int32_t x, int32_t y);
+    // Stylus input in screen pixels. secondClick: the press is the second of a double click,
+    // dropped with its release where it lands on a widget marked oncePerDoubleClick.
+    void StylusDown(int32_t x, int32_t y, bool secondClick = false);
     void StylusUp(int32_t x, int32_t y);
     void StylusMove(int32_t x, int32_t y);
+    // The pointer moved without the stylus touching: enter and leave follow it, no widget gets a
+    // stylus move (nothing is dragged), and a captured widget gets nothing.
+    void PointerHover(int32_t x, int32_t y);
+    // The mouse wheel at (x, y): offered to the widget under it, then to each ancestor, until one
+    // takes it; presses outside an open popup's subtree would be dropped, and so is the wheel.
+    void Wheel(int32_t x, int32_t y, int32_t notches);
     // A key press (virtual-key code): to the modal widget, else to the focused one.
     void KeyDown(int32_t key);
     // Moves the focus (null clears it); refused for a noFocus widget.
@@ -134,6 +141,8 @@ private:
     Widget* HitRoot(int32_t x, int32_t y) const;
     // True when a press or release at (x, y) passes the modal filter.
     bool PassesModal(int32_t x, int32_t y) const;
+    // Leave and enter events when the widget under the pointer changed; the widget found.
+    Widget* FollowPointer(int32_t x, int32_t y);
     // Brings a new box to the front and makes it modal; false when a handler destroyed it.
     bool RaisePopup(MessageBox* box);
     // Binds the box's closed event and makes it the popup.
@@ -153,6 +162,7 @@ private:
     Widget* modal = nullptr;
     uint8_t redraw = 0;
     MessageBox* popup = nullptr;
+    bool pressDropped = false;     // the last press was dropped: so is its release
 
     uint32_t depth = 0;            // nesting of manager calls and event firings
     bool steppingAnimations = false;

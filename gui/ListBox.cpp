@@ -2,6 +2,8 @@
 
 #include "gui/Coordinates.h"
 #include "gui/Painter.h"
+
+#include <algorithm>
 #include "gui/TextList.h"
 
 ListBox::ListBox(Widget* parent)
@@ -121,6 +123,12 @@ void ListBox::EnsureSelectionVisible()
         ScrollToRow(selected);
     else if (selected > LastVisibleRow())
         ScrollToRow(selected - VisibleRows() + 1);
+}
+
+bool ListBox::OnWheel(int32_t notches)
+{
+    ScrollToRow(int32_t(std::clamp(int64_t(FirstVisibleRow()) - notches, int64_t(0), int64_t(MaxFirstRow()))));
+    return true;
 }
 
 void ListBox::ScrollByRows(int32_t n)

@@ -21,6 +21,8 @@ public:
 
     // Fires selectionChanged when the box is enabled.
     virtual void OnSelectionChanged();
+    // One row per notch, as far as the list scrolls.
+    bool OnWheel(int32_t notches) override;
 
     // Appends an item, requests a redraw and re-derives the scroll offset.
     void AddItem(const WideString& text);

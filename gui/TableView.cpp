@@ -4,6 +4,8 @@
 #include "gui/Coordinates.h"
 #include "gui/Painter.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t HEADER_HEIGHT = 20;
@@ -41,6 +43,20 @@ int32_t TableView::OnScroll(WidgetEvent*)
     }
     scrollOffset = offset;
     return 1;
+}
+
+bool TableView::OnWheel(int32_t notches)
+{
+    const int64_t span = int64_t(model.RowCount()) * LIST_ROW_HEIGHT;
+    if (span <= height)
+        return true;
+    const double range = double(float(span - height + 4));
+    const int64_t last = int64_t(range) - int64_t(range) % LIST_ROW_HEIGHT;
+    const int64_t target = std::clamp(int64_t(scrollOffset) - int64_t(notches) * LIST_ROW_HEIGHT, int64_t(0), last);
+    // The bar's value for the target: half a row past it, so that the offset's rounding down to
+    // a whole row lands on it.
+    scrollBar->SetValue(target == 0 ? 0.0 : target == last ? 1.0 : (double(target) + LIST_ROW_HEIGHT / 2) / range);
+    return true;
 }
 
 void TableViewRenderer::Draw(Widget* widget)

@@ -18,6 +18,8 @@ public:
     int32_t OnScroll(WidgetEvent* e);
     // OnScroll without an event, after the rows changed.
     void UpdateScroll() { OnScroll(nullptr); }
+    // One row per notch, as far as the table scrolls.
+    bool OnWheel(int32_t notches) override;
 
     TableModel model;
     int32_t scrollOffset = 0;

@@ -16,6 +16,12 @@ public:
     void SetText(const WideString& text_);
     // The TEXT_* flags that measure and draw the text.
     void SetTextFlags(int32_t flags) { textFlags = flags; }
+    // One line of the text per notch, as far as it scrolls.
+    bool OnWheel(int32_t notches) override;
+    // How far the text reaches below the view, in pixels (0 when it fits).
+    int64_t Overflow() const;
+    // The y of the text's first line at a value of the bar.
+    int32_t TextTop(int64_t overflow, double value) const;
 
     WideString text;
     int32_t textFlags = 0;

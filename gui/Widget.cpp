@@ -333,16 +333,18 @@ Widget* Widget::HitTest(int32_t px, int32_t py)
 {
     if (!visible)
         return nullptr;
-    bool inside = width == 0 || height == 0
-                  || (px >= x && int64_t(px) <= int64_t(x) + width && py >= y && int64_t(py) <= int64_t(y) + height);
-    if (!inside)
+    // A zero-sized widget is a container that does not clip the test, and takes no tap itself.
+    const bool sized = width != 0 && height != 0;
+    if (sized && !(px >= x && int64_t(px) <= int64_t(x) + width && py >= y && int64_t(py) <= int64_t(y) + height))
         return nullptr;
     for (uint32_t i = childCount; i-- > 0;) {
         if (Widget* hit = children[i]->HitTest(px, py))
             return hit;
     }
-    return this;
+    return sized ? this : nullptr;
 }
+
+bool Widget::OnWheel(int32_t) { return false; }
 
 void Widget::BringToFront()
 {

@@ -91,6 +91,9 @@ public:
     virtual void OnChanged(WidgetEvent* e);
     virtual void OnKey(KeyEvent* e);
     virtual void OnNotify(WidgetEvent* e);
+    // The mouse wheel over the widget turned by notches (positive away from the user): true when
+    // the widget scrolled by it (or could have), false to pass it on to the parent. None here.
+    virtual bool OnWheel(int32_t notches);
 
     // Adds a child: an onTop child goes last, any other before the first onTop child.
     // Returns the new child count; a widget already listed is not added twice.
@@ -106,7 +109,7 @@ public:
     // Leaves the current parent's children and joins the new parent's (null: none).
     void SetParent(Widget* newParent);
     // The topmost visible widget of the subtree under the point, or null. Edges count as inside;
-    // a widget of width or height 0 does not clip the test.
+    // a widget of width or height 0 does not clip the test and is never the one found.
     Widget* HitTest(int32_t px, int32_t py);
     // Makes the widget and each ancestor the last of its kind (ordinary or onTop) among its
     // siblings.
@@ -137,6 +140,7 @@ public:
     uint8_t onTop = 0;
     uint8_t noFocus = 0;
     uint8_t bounded = 0;
+    uint8_t oncePerDoubleClick = 0; // the second press of a double click does not reach it
     int32_t x = 0;
     int32_t y = 0;
     int32_t width = 0;

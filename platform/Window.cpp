@@ -121,6 +121,8 @@ void WarpAppPointer(WindowHandle window, int x, int y)
         CurrentWindowBackend().WarpPointer(window, x, y);
 }
 
+uint32_t GetDoubleClickTime() { return CurrentWindowBackend().DoubleClickTime(); }
+
 void PostAppMessage(WindowHandle window, uint32_t message, uint32_t wParam, uint32_t lParam)
 {
     if (IsAppWindow(window))

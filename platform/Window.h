@@ -20,6 +20,9 @@ enum WindowMessage : uint32_t {
     WM_MOUSEMOVE,    // lParam: as WM_LBUTTONDOWN; wParam: MK_LBUTTON while the button is held
     WM_LBUTTONUP,    // lParam: as WM_LBUTTONDOWN
     WM_QUIT,         // ends the message loop; wParam: exit code
+    WM_LBUTTONDBLCLK, // the second press of a double click, in place of its WM_LBUTTONDOWN; lParam: as that
+    WM_MOUSEWHEEL,    // wParam: signed wheel delta in the high 16 bits (WHEEL_DELTA per notch, positive away
+                      // from the user); lParam: the pointer's screen position, as WM_LBUTTONDOWN
 };
 
 constexpr uint32_t WA_INACTIVE = 0;
@@ -27,6 +30,11 @@ constexpr uint32_t WA_ACTIVE = 1;
 constexpr uint32_t KEY_REPEAT_FLAG = 1u << 30;
 // WM_MOUSEMOVE's wParam bit of a move with the left button (the stylus) held.
 constexpr uint32_t MK_LBUTTON = 0x0001;
+// The wheel delta of one notch.
+constexpr int WHEEL_DELTA = 120;
+
+// The signed wheel delta of a WM_MOUSEWHEEL's wParam.
+inline int WheelDelta(uint32_t wParam) { return int(int16_t(uint16_t(wParam >> 16))); }
 
 // Packs a stylus position into a message's lParam.
 inline uint32_t MakePointParam(int x, int y) { return uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16; }
@@ -54,6 +62,9 @@ void RaiseAppWindow(WindowHandle window);
 // Moves the system pointer to screen pixel (x, y) of the window, where the windowing system
 // allows it; the move comes back as no message.
 void WarpAppPointer(WindowHandle window, int x, int y);
+
+// The longest time between the two presses of a double click, in milliseconds.
+uint32_t GetDoubleClickTime();
 
 // Queues a message for the window; messages for windows that do not exist are dropped.
 void PostAppMessage(WindowHandle window, uint32_t message, uint32_t wParam, uint32_t lParam);

@@ -8,7 +8,8 @@
 class WindowBackend {
 public:
     virtual ~WindowBackend() = default;
-    // Creates the native window for a new handle, showing width x height screen pixels.
+    // Creates the native window for a new handle, showing width x height screen pixels; it is
+    // never made smaller than that.
     virtual bool CreateWindow(WindowHandle window, const char16_t* title, int width, int height) = 0;
     // Destroys the native window (its display included).
     virtual void DestroyWindow(WindowHandle window) = 0;
@@ -26,6 +27,8 @@ public:
     // True once after the window lost its picture (exposed, resized, shown again) when the back
     // end cannot repaint it by itself: the next frame is then presented even when unchanged.
     virtual bool PictureLost(WindowHandle window) = 0;
+    // The longest time between the two presses of a double click, in milliseconds.
+    virtual uint32_t DoubleClickTime() = 0;
     // Releases what OpenDisplay prepared.
     virtual void CloseDisplay(WindowHandle window) = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/WindowInput.h"
 
 #include <algorithm>
+#include <cstdint>
 
 WindowInput::WindowInput(WindowHandle window, int width, int height)
     : window(window)
@@ -38,23 +39,38 @@ void WindowInput::PostPoint(uint32_t message, int x, int y, uint32_t buttons)
 {
     lastX = std::clamp(x, 0, width - 1);
     lastY = std::clamp(y, 0, height - 1);
+    pointerOnScreen = lastX == x && lastY == y;
     PostAppMessage(window, message, buttons, MakePointParam(lastX, lastY));
 }
 
-void WindowInput::ButtonDown(int x, int y)
+void WindowInput::ButtonDown(int x, int y, bool doubleClick)
 {
     if (held)
         return;
     held = true;
-    PostPoint(WM_LBUTTONDOWN, x, y);
+    PostPoint(doubleClick ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, x, y);
 }
 
 void WindowInput::Move(int x, int y)
 {
-    if (held)
+    if (held) {
         PostPoint(WM_MOUSEMOVE, x, y, MK_LBUTTON);
-    else if (!WarpEcho(std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1)))
+        return;
+    }
+    pointerOnScreen = x >= 0 && x < width && y >= 0 && y < height;
+    if (pointerOnScreen && !WarpEcho(x, y))
         PostPoint(WM_MOUSEMOVE, x, y);
+}
+
+void WindowInput::Leave() { pointerOnScreen = false; }
+
+void WindowInput::Wheel(int notches)
+{
+    if (notches == 0 || !pointerOnScreen)
+        return;
+    const int delta = std::clamp(notches, -(INT16_MAX / WHEEL_DELTA), INT16_MAX / WHEEL_DELTA) * WHEEL_DELTA;
+    PostAppMessage(window, WM_MOUSEWHEEL, uint32_t(uint16_t(int16_t(delta))) << 16 | (held ? MK_LBUTTON : 0),
+                   MakePointParam(lastX, lastY));
 }
 
 void WindowInput::Warped(int x, int y)

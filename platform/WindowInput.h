@@ -2,8 +2,10 @@
 // A window's raw input turned into its messages by the handheld's rules: activation is sent only
 // when it really changes (focus lost or minimised = inactive), the stylus is the left button (a
 // move while it is held carries MK_LBUTTON, a move without it is a hover), a held button is
-// released when focus is lost, positions are clamped to the screen, key repeats and keys without
-// a code are dropped, and the moves that only echo a warp of the pointer are dropped too.
+// released when focus is lost, the positions of presses and drags are clamped to the screen, a
+// hover off the screen is dropped (the pointer left it), key repeats and keys without a code are
+// dropped, and the moves that only echo a warp of the pointer are dropped too. The second press
+// of a double click comes as WM_LBUTTONDBLCLK, and the wheel at the pointer as WM_MOUSEWHEEL.
 #include "platform/Window.h"
 
 class WindowInput {
@@ -17,10 +19,16 @@ public:
     void SetMinimised(bool minimised);
     // A key went down or up; virtualKey 0 (a key the game has no code for) is ignored.
     void Key(int virtualKey, bool down, bool repeat);
-    // Left button pressed at a screen position (any value: it is clamped).
-    void ButtonDown(int x, int y);
+    // Left button pressed at a screen position (any value: it is clamped); doubleClick: the
+    // second press of a double click.
+    void ButtonDown(int x, int y, bool doubleClick = false);
     // Pointer moved to a screen position.
     void Move(int x, int y);
+    // The pointer left the window.
+    void Leave();
+    // The wheel turned by notches (positive away from the user) with the pointer where it was
+    // last seen; nothing while the pointer is off the screen.
+    void Wheel(int notches);
     // The program moved the pointer to a screen position: the move that reports it is not input.
     void Warped(int x, int y);
     // Left button released at a screen position.
@@ -47,6 +55,7 @@ private:
     bool focused = true;
     bool minimised = false;
     bool held = false;
+    bool pointerOnScreen = false;
     int lastX = 0;
     int lastY = 0;
     struct Point {

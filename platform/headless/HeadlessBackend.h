@@ -38,6 +38,7 @@ public:
     // Set by a test as the window system would on an expose or a resize; PictureLost takes it.
     bool pictureLost = false;
     bool starved = false;
+    uint32_t doubleClickMs = 500; // what DoubleClickTime reports
     bool displayOpen = false;
     std::vector<std::pair<int, int>> warps; // the pointer warps, in screen pixels
     std::vector<uint16_t> presented; // the last presented frame
@@ -52,6 +53,7 @@ public:
     bool OpenDisplay(WindowHandle window, int width, int height) override;
     void Present(WindowHandle window, const uint16_t* pixels, int width, int height) override;
     bool PictureLost(WindowHandle window) override;
+    uint32_t DoubleClickTime() override { return doubleClickMs; }
     void CloseDisplay(WindowHandle window) override;
 
 private:

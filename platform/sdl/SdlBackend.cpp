@@ -3,7 +3,12 @@
 #include "platform/sdl/SdlInput.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,6 +100,19 @@ void FillBorders(SDL_Surface* target, const ScreenLayout& layout)
             SDL_FillRect(target, &r, SDL_MapRGB(target->format, 0, 0, 0));
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+XErrorHandler previousXErrorHandler = nullptr;
+
+// Another client may destroy our window at any time: the requests that still name it, up to
+// SDL's own destruction of it, fail harmlessly instead of ending the program.
+int IgnoreGoneWindowErrors(::Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow || error->error_code == BadDrawable)
+        return 0;
+    return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
+}
+#endif
+
 std::string TitleText(const char16_t* title)
 {
     std::string text;
@@ -105,6 +123,9 @@ std::string TitleText(const char16_t* title)
 
 class SdlBackend : public WindowBackend {
 public:
+    // SDL's double-click time when no hint sets another.
+    static constexpr uint32_t DEFAULT_DOUBLE_CLICK_MS = 500;
+
     bool CreateWindow(WindowHandle handle, const char16_t* title, int width, int height) override
     {
         if (!StartVideo())
@@ -119,6 +140,7 @@ public:
             return false;
         }
         native->id = SDL_GetWindowID(native->window);
+        SDL_SetWindowMinimumSize(native->window, width, height);
         windows.push_back(std::move(native));
         return true;
     }
@@ -129,8 +151,21 @@ public:
             if (windows[i]->handle != handle)
                 continue;
             Native& native = *windows[i];
+#if defined(SDL_VIDEO_DRIVER_X11)
+            ::Display* x11 = nullptr;
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (native.gone && SDL_GetWindowWMInfo(native.window, &info) && info.subsystem == SDL_SYSWM_X11)
+                x11 = info.info.x11.display;
+#endif
             CloseRenderer(native);
             SDL_DestroyWindow(native.window);
+#if defined(SDL_VIDEO_DRIVER_X11)
+            // The errors of the requests that named the gone window come in now, while they are
+            // still ignored.
+            if (x11)
+                XSync(x11, False);
+#endif
             windows.erase(windows.begin() + ptrdiff_t(i));
             break;
         }
@@ -204,6 +239,14 @@ public:
         Redraw(*native);
     }
 
+    // SDL's own time, with which it counts the clicks of a double click.
+    uint32_t DoubleClickTime() override
+    {
+        const char* hint = SDL_GetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME);
+        const int ms = hint && *hint ? SDL_atoi(hint) : 0;
+        return ms > 0 ? uint32_t(ms) : DEFAULT_DOUBLE_CLICK_MS;
+    }
+
     // This back end repaints a lost picture itself, from the texture or its copy of the frame.
     bool PictureLost(WindowHandle) override { return false; }
 
@@ -234,6 +277,9 @@ private:
         int textureHeight = 0;
         bool presented = false;
         bool useSurface = false;
+        bool gone = false; // destroyed by another client
+        int refusedWidth = 0; // the last size below the minimum that the window grew back from
+        int refusedHeight = 0;
         std::vector<uint16_t> frame; // the presented frame, when drawn into the window surface
     };
 
@@ -288,6 +334,14 @@ private:
             return NoDisplay("no X11 or Wayland display found");
         }
         videoUp = true;
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (!SDL_strcmp(SDL_GetCurrentVideoDriver(), "x11")) {
+            // A native window destroyed by another client is seen as its DestroyNotify.
+            SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+            if (XErrorHandler previous = XSetErrorHandler(&IgnoreGoneWindowErrors); previous != &IgnoreGoneWindowErrors)
+                previousXErrorHandler = previous;
+        }
+#endif
         return true;
     }
 
@@ -339,7 +393,7 @@ private:
 
     void Redraw(Native& native)
     {
-        if (!native.presented)
+        if (!native.presented || native.gone)
             return;
         if (native.useSurface) {
             DrawSurface(native);
@@ -371,6 +425,8 @@ private:
             return event.button.windowID;
         case SDL_MOUSEMOTION:
             return event.motion.windowID;
+        case SDL_MOUSEWHEEL:
+            return event.wheel.windowID;
         default:
             return 0;
         }
@@ -384,16 +440,54 @@ private:
                 native->input.Close();
             return;
         }
+        if (event.type == SDL_SYSWMEVENT) {
+            NativeGone(event);
+            return;
+        }
         uint32_t id = EventWindowId(event);
         Native* native = id ? FindById(id) : windows.size() == 1 ? windows.front().get() : nullptr;
-        if (!native)
+        if (!native || native->gone)
             return;
         int windowWidth = 0;
         int windowHeight = 0;
         SDL_GetWindowSize(native->window, &windowWidth, &windowHeight);
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+            (windowWidth < native->width || windowHeight < native->height) &&
+            (windowWidth != native->refusedWidth || windowHeight != native->refusedHeight)) {
+            // Without a window manager nothing holds the minimum size: the window grows back, once
+            // for each size, so that a manager that insists is not fought for ever.
+            native->refusedWidth = windowWidth;
+            native->refusedHeight = windowHeight;
+            SDL_SetWindowSize(native->window, std::max(windowWidth, native->width),
+                              std::max(windowHeight, native->height));
+            return;
+        }
         ScreenLayout layout = FitScreen(windowWidth, windowHeight, native->width, native->height);
         if (TranslateSdlEvent(event, native->input, layout))
             Redraw(*native);
+    }
+
+    // A native window that another client destroyed: nothing is drawn into it any more, and the
+    // program is asked to close it, which ends it through its normal shut-down.
+    void NativeGone(const SDL_Event& event)
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        const SDL_SysWMmsg* message = event.syswm.msg;
+        if (!message || message->subsystem != SDL_SYSWM_X11 || message->msg.x11.event.type != DestroyNotify)
+            return;
+        const ::Window gone = message->msg.x11.event.xdestroywindow.window;
+        for (auto& native : windows) {
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (native->gone || !SDL_GetWindowWMInfo(native->window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+                info.info.x11.window != gone)
+                continue;
+            native->gone = true;
+            native->input.Close();
+        }
+#else
+        (void)event;
+#endif
     }
 
     std::vector<std::unique_ptr<Native>> windows;

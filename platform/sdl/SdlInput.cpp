@@ -106,7 +106,8 @@ bool TranslateSdlEvent(const SDL_Event& event, WindowInput& input, const ScreenL
             return false;
         AreaToScreen(layout, event.button.x, event.button.y, x, y);
         if (event.type == SDL_MOUSEBUTTONDOWN)
-            input.ButtonDown(x, y);
+            // Clicks count on past two; every second one ends a double click.
+            input.ButtonDown(x, y, event.button.clicks >= 2 && event.button.clicks % 2 == 0);
         else
             input.ButtonUp(x, y);
         return false;
@@ -114,8 +115,14 @@ bool TranslateSdlEvent(const SDL_Event& event, WindowInput& input, const ScreenL
         AreaToScreen(layout, event.motion.x, event.motion.y, x, y);
         input.Move(x, y);
         return false;
+    case SDL_MOUSEWHEEL:
+        input.Wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+        return false;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
+        case SDL_WINDOWEVENT_LEAVE:
+            input.Leave();
+            return false;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             input.SetFocus(true);
             return false;

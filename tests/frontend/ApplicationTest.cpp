@@ -242,6 +242,20 @@ TEST_F(AppTest, NextScreenCodes)
     }
 }
 
+namespace {
+
+// The game screen's calls from its enter on, without its draws and updates.
+Log GameCalls(const Log& from)
+{
+    Log game;
+    for (const std::string& entry : from)
+        if (entry.rfind("game ", 0) == 0 && entry != "game draw" && entry != "game update")
+            game.push_back(entry);
+    return game;
+}
+
+} // namespace
+
 TEST_F(AppTest, InputAndActivationReachTheCurrentScreen)
 {
     auto app = MakeApp(true);
@@ -252,6 +266,8 @@ TEST_F(AppTest, InputAndActivationReachTheCurrentScreen)
     app->onFrame = [&](int frame) {
         WindowInput& input = headless.Input();
         if (frame == 2) {
+            // Presses that come soon after a switch are dropped (as the next test shows).
+            clock.Advance(uint64_t(headless.doubleClickMs) * clock.frequency / 1000);
             input.Key(39, true, false);
             input.Key(39, false, false);
             input.ButtonDown(10, 20);
@@ -265,13 +281,47 @@ TEST_F(AppTest, InputAndActivationReachTheCurrentScreen)
         }
     };
     app->Run();
-    Log game;
-    for (const std::string& entry : From("game enter"))
-        if (entry.rfind("game ", 0) == 0 && entry != "game draw" && entry != "game update")
-            game.push_back(entry);
+    const Log game = GameCalls(From("game enter"));
     EXPECT_THAT(game, ElementsAre("game enter", "game down 39", "game up 39", "game stylus down 10 20",
                                   "game stylus move 30 300", "game stylus up 239 319", "game hover 5 6", "game suspend",
                                   "game resume", "game leave"));
+}
+
+TEST_F(AppTest, APressWithinTheDoubleClickTimeOfASwitchIsDroppedWithItsDragAndRelease)
+{
+    auto app = MakeApp(true);
+    app->prepare = [&](TestApplication& a) { a.menu->onUpdate = [&] {
+        if (a.menu->updates == 1)
+            a.menu->code = SCREEN_GAME;
+    }; };
+    const uint64_t justShort = (uint64_t(headless.doubleClickMs) - 1) * clock.frequency / 1000;
+    uint64_t switched = 0;
+    app->onFrame = [&](int frame) {
+        WindowInput& input = headless.Input();
+        if (frame == 1) {
+            switched = clock.now; // the switch happened in this frame's update
+            input.Move(40, 50);
+            input.ButtonDown(10, 20);                // at once
+            input.Move(11, 21);
+            input.ButtonUp(12, 22);
+            input.Key(39, true, false);              // keys pass
+        } else if (frame == 2) {
+            clock.now = switched + justShort;
+            input.ButtonDown(13, 23, true);          // the second click of a double click
+            input.ButtonUp(13, 23);
+        } else if (frame == 3) {
+            clock.now = switched + justShort + clock.frequency / 1000;
+            input.ButtonDown(14, 24);                // the double-click time has passed
+            input.ButtonUp(14, 24);
+        } else {
+            app->Quit();
+        }
+    };
+    app->Run();
+    const Log game = GameCalls(From("game enter"));
+    // The drag of a dropped press is a hover; keys are never dropped.
+    EXPECT_THAT(game, ElementsAre("game enter", "game hover 40 50", "game hover 11 21", "game down 39",
+                                  "game stylus down 14 24", "game stylus up 14 24", "game leave"));
 }
 
 TEST_F(AppTest, WithoutADisplayTheRunFailsBeforeAnyManagerStarts)

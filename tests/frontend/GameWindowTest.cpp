@@ -195,6 +195,49 @@ TEST(GameWindow, LoggingInToASilentServiceLeavesTheWindowAnsweringAndItsCloseEnd
     EXPECT_EQ(status, 0);
 }
 
+TEST(GameWindow, ADoubleClickOnDeleteRemovesOneReplay)
+{
+    TempFolder folder;
+    std::filesystem::copy(GameFolder(), folder.disk, std::filesystem::copy_options::recursive);
+    for (const char* made : {"Users.dat", "Records.dat", "Replays"})
+        std::filesystem::remove_all(folder.disk / made);
+    for (const char* name : {"Replays/a.rep", "Replays/b.rep", "Replays/c.rep"})
+        folder.Write(name, std::vector<uint8_t>{1, 2, 3});
+    // The replays page button, the second replay's row and the delete button, where they show.
+    std::string points;
+    AppContext::Instance(true);
+    AppContext* ctx = AppContext::Instance();
+    *ctx->fileSystem = new VirtualFileSystem;
+    (*ctx->fileSystem)->Init(folder.Program().c_str());
+    {
+        MenuScreen menu;
+        menu.Enter();
+        const Rect button = menu.EntryRect(1);
+        points = Point(button.x + 115 / 2, button.y + 14);
+        menu.ShowReplaysPage(nullptr);
+        Settle(menu);
+        const ListBox* list = menu.replayList;
+        ASSERT_NE(list, nullptr);
+        points += Point(list->GetX() + list->GetWidth() / 3, list->GetY() + 2 + 16 + 8) + Middle(menu.deleteReplayButton);
+        menu.Leave();
+    }
+    AppContext::Instance(true);
+    int status = 0;
+    EXPECT_EQ(WindowCheck(folder.disk.string() + " doubleclick" + points, &status), "a.rep c.rep\n");
+    EXPECT_EQ(status, 0);
+}
+
+TEST(GameWindow, KeepsItsMinimumSizeAndShutsDownNormallyWhenAnotherClientDestroysIt)
+{
+    TempFolder folder;
+    std::filesystem::copy(GameFolder(), folder.disk, std::filesystem::copy_options::recursive);
+    for (const char* made : {"Users.dat", "Records.dat", "Replays"})
+        std::filesystem::remove_all(folder.disk / made);
+    int status = 0;
+    EXPECT_EQ(WindowCheck(folder.disk.string() + " close", &status), "ok\n");
+    EXPECT_EQ(status, 0);
+}
+
 TEST(GameWindow, WithoutADisplayTheGameSaysSoAndExitsWithOne)
 {
     TempFolder folder;

@@ -134,12 +134,13 @@ protected:
     MenuScreen* Menu() const { return static_cast<MenuScreen*>(app->Switcher()->Menu()); }
     bool InMenu() const { return app->Switcher()->Current() == app->Switcher()->Menu(); }
     bool InGame() const { return app->Switcher()->Current() == app->Switcher()->Game(); }
-    // The menu is current, shows page and no slide runs.
+    // The menu is current, shows page, no slide runs, and a tap would land (the double-click
+    // time since the run ended has passed, as it does before a player taps).
     bool Showing(Picture* MenuScreen::*page) const
     {
         GuiManager* gui = GuiManager::GetInstance();
         return InMenu() && Menu()->shownPage == Menu()->*page && gui && !gui->IsAnimating()
-            && gui->AnimationCount() == 0;
+            && gui->AnimationCount() == 0 && !app->Switcher()->DropsPresses();
     }
     bool Playing() const { return InGame() && AppContext::Instance()->session->LoadedLevel(); }
     std::string Text(uint32_t n) const { return Utf8(WideString(Menu()->Text(n))); }

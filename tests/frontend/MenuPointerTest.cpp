@@ -1,9 +1,15 @@
 // The mouse pointer is the menu's cursor, with or without a button held, and the arrow keys move
 // the system pointer with the cursor unless the mouse itself is in use; in a run a move without a
-// button does nothing.
+// button does nothing. Only a held button drags; a double click acts once; the wheel scrolls.
 #include "tests/frontend/JourneyFixture.h"
 
 #include "frontend/GameScreen.h"
+#include "gui/Painter.h"
+#include "gui/Slider.h"
+#include "gui/TextView.h"
+
+#include <algorithm>
+#include <set>
 
 #include <gmock/gmock.h>
 
@@ -82,6 +88,251 @@ TEST_F(MenuPointer, TheArrowsMoveThePointerUnlessTheMouseIsInUse)
     });
     Add("key released", [] { return true; }, [&] {
         EXPECT_EQ(headless.warps.size(), warps);
+        Press(KEY_ESCAPE);
+    });
+    EXPECT_EQ(Run(), "");
+}
+
+namespace {
+
+// What the options page sets.
+struct OptionValues {
+    float volume;
+    int32_t knobX;
+    std::vector<bool> checks;
+    int32_t imagePack;
+    std::vector<int> context;
+    bool operator==(const OptionValues&) const = default;
+};
+
+OptionValues ReadOptions(const MenuScreen& menu)
+{
+    const AppContext* ctx = AppContext::Instance();
+    OptionValues values{ctx->volume, menu.volumeSlider->knobX, {}, menu.imagePackSpinBox->current,
+                        {ctx->drawRate, ctx->showSky, ctx->showPictures, ctx->practiceMode, ctx->gameSound,
+                         ctx->menuSounds}};
+    for (const CheckLabel* check : {menu.backgroundCheck, menu.gameSoundCheck, menu.menuSoundCheck,
+                                    menu.levelImagesCheck, menu.practiceCheck, menu.frameRateCheck})
+        values.checks.push_back(check->IsChecked());
+    return values;
+}
+
+// A profile of the name that has done the first done levels of the pack.
+void WriteProgress(const TempFolder& folder, const char16_t* name, const char16_t* pack, uint32_t done)
+{
+    VirtualFileSystem fileSystem;
+    fileSystem.Init(WideString::FromUtf8(folder.disk.string()).CStr());
+    UserList users;
+    UserProfile* user = users.Add(UserList::NewUser(name));
+    PackProgress* progress = UserProfile::NewProgress(pack);
+    progress->levelsDone = done;
+    progress->currentLevel = 0;
+    user->AddProgress(progress);
+    ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
+}
+
+} // namespace
+
+TEST_F(MenuPointer, AHoverAcrossTheOptionsPageChangesNoValueWhileADragSetsTheVolume)
+{
+    OptionValues before{};
+    std::vector<std::pair<int, int>> points;
+    size_t nextPoint = 0;
+    std::set<const Widget*> hovered;
+    Add("menu", [&] { return InMenu() && Menu()->optionsPageButton->visible; },
+        [&] { TapWidget(Menu()->optionsPageButton); });
+    Add("options page", [&] { return Showing(&MenuScreen::optionsPage); }, [&] {
+        before = ReadOptions(*Menu());
+        // A grid over the whole page, one hover a frame, the slider's row among them.
+        const Picture* page = Menu()->optionsPage;
+        const Slider* slider = Menu()->volumeSlider;
+        for (int y = page->GetY(); y < page->GetY() + page->GetHeight(); y += 7)
+            for (int x = 0; x < 240; x += 9)
+                points.emplace_back(x, y);
+        for (int x = slider->GetX(); x <= slider->GetX() + slider->GetWidth(); x++)
+            points.emplace_back(x, slider->GetY() + slider->GetHeight() / 2);
+    });
+    Add("hovered across", [&] {
+        hovered.insert(GuiManager::GetInstance()->Hovered());
+        if (nextPoint == points.size())
+            return true;
+        headless.Input().Move(points[nextPoint].first, points[nextPoint].second);
+        nextPoint++;
+        return false;
+    }, [&] {
+        EXPECT_TRUE(ReadOptions(*Menu()) == before);
+        EXPECT_TRUE(hovered.count(Menu()->volumeSlider));
+        EXPECT_GE(std::count_if(hovered.begin(), hovered.end(), [](const Widget* w) {
+                      return dynamic_cast<const ImageButton*>(w) != nullptr;
+                  }), 2);
+        EXPECT_GE(hovered.size(), 6u);
+        // A drag with the button held moves the knob.
+        const Slider* slider = Menu()->volumeSlider;
+        const int y = slider->GetY() + slider->GetHeight() / 2;
+        headless.Input().ButtonDown(slider->GetX() + 5, y);
+        headless.Input().Move(slider->GetX() + slider->GetWidth() / 4, y);
+        headless.Input().Move(slider->GetX() + slider->GetWidth() / 2, y);
+        headless.Input().ButtonUp(slider->GetX() + slider->GetWidth() / 2, y);
+    });
+    Add("dragged", [] { return true; }, [&] {
+        const Slider* slider = Menu()->volumeSlider;
+        EXPECT_EQ(slider->knobX, slider->GetX() + slider->GetWidth() / 2);
+        EXPECT_FLOAT_EQ(AppContext::Instance()->volume, slider->GetValue());
+        EXPECT_NEAR(AppContext::Instance()->volume, 0.5, 0.02);
+        Press(KEY_ESCAPE);
+    });
+    EXPECT_EQ(Run(), "");
+}
+
+TEST_F(MenuPointer, TheArrowKeysNeverDragTheSliderAndAPointerOffTheScreenLeavesTheCursor)
+{
+    int frames = 0;
+    int32_t knob = 0;
+    Add("menu", [&] { return InMenu() && Menu()->optionsPageButton->visible; },
+        [&] { TapWidget(Menu()->optionsPageButton); });
+    Add("options page", [&] { return Showing(&MenuScreen::optionsPage); }, [&] {
+        const Slider* slider = Menu()->volumeSlider;
+        knob = slider->knobX;
+        // The pointer on the slider's left end; Right held moves the cursor along it.
+        Hover(slider);
+        headless.Input().Move(slider->GetX() + 1, slider->GetY() + slider->GetHeight() / 2);
+        headless.Input().Key(KEY_RIGHT, true, false);
+    });
+    Add("along the slider", [&] { return ++frames > 20; }, [&] {
+        EXPECT_GT(Cursor().first, Menu()->volumeSlider->GetX() + 10);
+        EXPECT_EQ(Menu()->volumeSlider->knobX, knob);
+        headless.Input().Key(KEY_RIGHT, false, false);
+        // The pointer leaves the window past its right edge, then its bottom.
+        headless.Input().Move(100, 120);
+        headless.Input().Move(260, 120);
+        headless.Input().Move(100, 400);
+    });
+    Add("left", [] { return true; }, [&] {
+        EXPECT_EQ(Cursor(), std::make_pair(100, 120));
+        Press(KEY_ESCAPE);
+    });
+    EXPECT_EQ(Run(), "");
+}
+
+TEST_F(MenuPointer, AfterARunTheArrowKeysStartFromThePointer)
+{
+    int frames = 0;
+    Add("menu", [&] { return InMenu() && Menu()->playPageButton->visible; },
+        [&] { TapWidget(Menu()->playPageButton); });
+    Add("play page", [&] { return Showing(&MenuScreen::playPage); }, [&] { TapWidget(Menu()->playButton); });
+    Add("riding", [&] { return Playing(); }, [&] {
+        headless.Input().Move(40, 200);
+        Press(KEY_ESCAPE);
+    });
+    Add("failed page", [&] { return Showing(&MenuScreen::levelFailedPage); }, [&] {
+        EXPECT_EQ(Cursor(), std::make_pair(40, 200));
+        headless.warps.clear();
+        headless.Input().Key(KEY_RIGHT, true, false);
+    });
+    Add("moved", [&] { return ++frames > 2; }, [&] {
+        headless.Input().Key(KEY_RIGHT, false, false);
+        ASSERT_FALSE(headless.warps.empty());
+        EXPECT_EQ(headless.warps.front(), std::make_pair(41, 200));
+        Press(KEY_ESCAPE);
+    });
+    EXPECT_EQ(Run(), "");
+}
+
+TEST_F(MenuPointer, ADoubleClickOnTheRunsCloseCrossLeavesTheProgramInTheMenu)
+{
+    const int crossX = GameScreen::EXIT_X + GameScreen::EXIT_WIDTH / 2;
+    const int crossY = GameScreen::EXIT_Y + GameScreen::EXIT_HEIGHT / 2;
+    int frames = 0;
+    Add("menu", [&] { return InMenu() && Menu()->playPageButton->visible; },
+        [&] { TapWidget(Menu()->playPageButton); });
+    Add("play page", [&] { return Showing(&MenuScreen::playPage); }, [&] { TapWidget(Menu()->playButton); });
+    Add("riding", [&] { return Playing(); }, [&] { Tap(crossX, crossY); });
+    Add("ended", [&] { return InMenu(); }, [&] {
+        // The second click of the double click comes at once, where the menu has its exit cross.
+        headless.Input().ButtonDown(crossX, crossY, true);
+        headless.Input().ButtonUp(crossX, crossY);
+    });
+    Add("second click", [&] { return ++frames > 60; }, [&] {
+        EXPECT_TRUE(InMenu());
+        EXPECT_EQ(Menu()->NextScreen(), SCREEN_STAY);
+        EXPECT_EQ(app->quitRequested, 0);
+        // Past the double-click time the same click quits.
+        Tap(crossX, crossY);
+    });
+    Add("quitting", [&] { return Menu()->NextScreen() == SCREEN_QUIT; }, [] {});
+    EXPECT_EQ(Run(), "");
+}
+
+TEST_F(MenuPointer, ADoubleClickOnDeleteRemovesOneReplay)
+{
+    for (const char* name : {"a.rep", "b.rep", "c.rep"})
+        folder.Write(std::string("Replays/") + name, std::vector<uint8_t>{1, 2, 3});
+    Add("menu", [&] { return InMenu(); }, [&] { TapPageButton(1); });
+    Add("replays page", [&] { return Showing(&MenuScreen::replaysPage); }, [&] {
+        ASSERT_EQ(Menu()->replayList->ItemCount(), 3u);
+        TapRow(Menu()->replayList, 1);
+    });
+    Add("chosen", [] { return true; }, [&] {
+        EXPECT_EQ(Menu()->replayList->selected, 1);
+        const ImageButton* remove = Menu()->deleteReplayButton;
+        ASSERT_TRUE(Shown(remove));
+        const int x = remove->GetX() + remove->GetWidth() / 2;
+        const int y = remove->GetY() + remove->GetHeight() / 2;
+        headless.Input().ButtonDown(x, y);
+        headless.Input().ButtonUp(x, y);
+        headless.Input().ButtonDown(x, y, true);
+        headless.Input().ButtonUp(x, y);
+    });
+    Add("deleted", [] { return true; }, [&] {
+        EXPECT_TRUE(folder.Exists("Replays/a.rep"));
+        EXPECT_FALSE(folder.Exists("Replays/b.rep"));
+        EXPECT_TRUE(folder.Exists("Replays/c.rep"));
+        EXPECT_EQ(Menu()->replayList->ItemCount(), 2u);
+        Press(KEY_ESCAPE);
+    });
+    EXPECT_EQ(Run(), "");
+}
+
+TEST_F(MenuPointer, AWheelNotchMovesTheLevelListByARowAndTheHelpTextByALine)
+{
+    WriteProgress(folder, u"rider", u"Beginner", 7);
+    int32_t firstTop = 0;
+    int32_t line = 0;
+    auto textTop = [&] {
+        TextView* help = Menu()->helpText;
+        return help->TextTop(help->Overflow(), help->scrollBar->GetValue());
+    };
+    auto wheelOver = [&](const Widget* widget, int notches) {
+        Hover(widget);
+        headless.Input().Wheel(notches);
+    };
+    Add("menu", [&] { return InMenu() && Menu()->playPageButton->visible; },
+        [&] { TapWidget(Menu()->playPageButton); });
+    Add("play page", [&] { return Showing(&MenuScreen::playPage); }, [&] {
+        ASSERT_GT(Menu()->levelList->MaxFirstRow(), 0);
+        EXPECT_EQ(Menu()->levelList->FirstVisibleRow(), 0);
+        wheelOver(Menu()->levelList->body, -1);
+    });
+    Add("a row down", [] { return true; }, [&] {
+        EXPECT_EQ(Menu()->levelList->FirstVisibleRow(), 1);
+        EXPECT_EQ(Menu()->levelList->scrollOffset, 16);
+        wheelOver(Menu()->levelList->scrollBar, 1);
+    });
+    Add("a row up", [] { return true; }, [&] {
+        EXPECT_EQ(Menu()->levelList->scrollOffset, 0);
+        TapPageButton(5);
+    });
+    Add("help page", [&] { return Showing(&MenuScreen::helpPage); }, [&] {
+        ASSERT_GT(Menu()->helpText->Overflow(), 0);
+        firstTop = textTop();
+        int32_t width = 0;
+        GuiManager::GetInstance()->GetPainter()->MeasureText(WideString(), &width, &line,
+                                                             uint32_t(Menu()->helpText->textFlags));
+        ASSERT_GT(line, 0);
+        wheelOver(Menu()->helpText->body, -1);
+    });
+    Add("a line down", [] { return true; }, [&] {
+        EXPECT_EQ(textTop(), firstTop - line);
         Press(KEY_ESCAPE);
     });
     EXPECT_EQ(Run(), "");

@@ -22,6 +22,13 @@
       arrow keys move the pointer with the menu's cursor); the window manager's close message
       (WM_DELETE_WINDOW) must then end the game within 1 s with status 0, its tables written
       and the abandoned connection closed. With BRAMBLETON_TIMES set it prints the close time
+  window_check.py GAME FOLDER doubleclick X,Y X,Y X,Y
+      the game on FOLDER as it is: clicks the first point (the replays page button) and the
+      second (a replay), double-clicks the third (Delete), quits, and prints the replays left
+  window_check.py GAME FOLDER close
+      the game on FOLDER as it is: the window, made smaller than one scale of the screen, grows
+      back to it; then another client destroys the window (xdotool windowclose): the game must
+      end with status 0 and write "Users.dat" and "Records.dat" on its way out
 """
 import os
 import ctypes
@@ -271,9 +278,38 @@ def online_journey(env, display, window, process, service, folder, points):
         fail("the abandoned connection was not closed")
 
 
+def geometry(env, window):
+    values = {}
+    for line in x(env, "xdotool", "getwindowgeometry", "--shell", window).decode().split("\n"):
+        if "=" in line:
+            key, value = line.split("=", 1)
+            values[key] = value
+    return int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def close_check(env, window, folder, process):
+    """The minimum size, then the window destroyed by another client."""
+    x(env, "xdotool", "windowsize", window, "100", "150")
+    deadline = time.time() + STEP
+    while geometry(env, window) != (240, 320):
+        if time.time() > deadline:
+            fail("the window stays at %d x %d, below the screen's size" % geometry(env, window))
+        time.sleep(0.1)
+    for name in ("Users.dat", "Records.dat"):
+        if os.path.exists(os.path.join(folder, name)):
+            fail(name + " was written before the shut-down")
+    x(env, "xdotool", "windowclose", window)
+    code = process.wait(timeout=STEP)
+    if code != 0:
+        fail("the game ended with %d: %s" % (code, process.stderr.read().decode(errors="replace")))
+    for name in ("Users.dat", "Records.dat"):
+        if not os.path.exists(os.path.join(folder, name)):
+            fail(name + " was not written")
+
+
 def keys_journey(env, window, folder, steps):
-    # The pointer leaves the window at its bottom right corner, and the cursor with it: only the
-    # keys can bring the pointer back over the menu.
+    # The pointer leaves the window at its bottom right corner; the cursor stays where it was, and
+    # the first arrow key brings the pointer back to it over the menu.
     x(env, "xdotool", "mousemove", "790", "790")
     time.sleep(0.3)
     # A slow machine may still be building the menu: a few tries, the later ones a short press.
@@ -284,7 +320,7 @@ def keys_journey(env, window, folder, steps):
             x(env, "xdotool", "key", "Left")
         time.sleep(0.2)
         px, py = pointer(env, window)
-        if 150 < px < 239 and 300 < py < 320:
+        if 0 <= px < 239 and 0 <= py < 320:
             break
         time.sleep(0.5)
     else:
@@ -317,7 +353,7 @@ def keys_journey(env, window, folder, steps):
 
 def main():
     game, folder = sys.argv[1], sys.argv[2]
-    mode = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] in ("hover", "keys", "online") else "taps"
+    mode = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] in ("hover", "keys", "online", "close", "doubleclick") else "taps"
     args = sys.argv[4:] if mode != "taps" else sys.argv[3:]
     taps = [tuple(int(v) for v in point.split(",")) for point in args] if mode != "keys" else []
     service = SilentService() if mode == "online" else None
@@ -331,6 +367,25 @@ def main():
         if mode == "online":
             time.sleep(2)  # the menu is built
             online_journey(env, display, window, process, service, folder, taps)
+            print("ok")
+            return
+        if mode == "doubleclick":
+            time.sleep(2)  # the menu is built
+            x(env, "xdotool", "windowfocus", "--sync", window)
+            for n, (sx, sy) in enumerate(taps):
+                x(env, "xdotool", "mousemove", "--window", window, str(sx * 2), str(sy * 2))
+                time.sleep(0.3)
+                x(env, "xdotool", "click", "--repeat", "2" if n == 2 else "1", "--delay", "100", "1")
+                time.sleep(1.5 if n == 0 else 0.5)
+            x(env, "xdotool", "key", "Escape")
+            code = process.wait(timeout=STEP)
+            if code != 0:
+                fail("the game ended with %d: %s" % (code, process.stderr.read().decode(errors="replace")))
+            print(" ".join(sorted(os.listdir(os.path.join(folder, "Replays")))))
+            return
+        if mode == "close":
+            time.sleep(2)  # the menu is built
+            close_check(env, window, folder, process)
             print("ok")
             return
         if mode == "keys":

@@ -126,7 +126,13 @@ TEST_F(FrameworkTest, StylusPositionsArriveAsUnsignedWordsClampedByTheInput)
             headless.Input().Move(-20, -1); // dragged past the left and top edges
             headless.Input().ButtonUp(-20, 400);
             PostAppMessage(a.windowHandle, WM_MOUSEMOVE, 0, MakePointParam(7, 8));
-            headless.Input().Move(300, 9); // no button: a hover, clamped as well
+            headless.Input().Move(300, 9); // no button: off the screen, the pointer left it
+            headless.Input().Wheel(1);     // with the pointer off the screen: nothing
+            headless.Input().Move(12, 13);
+            headless.Input().Wheel(-2);
+            headless.Input().ButtonDown(12, 13, true);
+            headless.Input().ButtonUp(12, 13);
+            PostAppMessage(a.windowHandle, WM_MOUSEWHEEL, uint32_t(WHEEL_DELTA / 2) << 16, MakePointParam(1, 1));
         } else {
             a.Quit();
         }
@@ -134,7 +140,8 @@ TEST_F(FrameworkTest, StylusPositionsArriveAsUnsignedWordsClampedByTheInput)
     EXPECT_EQ(app.Run(), 1);
     EXPECT_THAT(app.log, ElementsAre("initialize", "stylus down 239 319", "stylus move 65535 65535",
                                      "stylus up 0 0", "stylus down 5 6", "stylus move 0 0", "stylus up 0 319",
-                                     "hover 7 8", "hover 239 9", "shutdown"));
+                                     "hover 7 8", "hover 12 13", "wheel 12 13 -2", "double click 12 13",
+                                     "stylus up 12 13", "shutdown"));
 }
 
 TEST_F(FrameworkTest, NoFramesNorSleepsWhileInactive)

@@ -89,7 +89,7 @@ std::unique_ptr<Surface> Expected(const std::vector<Placement>& placements, std:
         int width = box ? 10 : m.spans[p.glyph].right - m.spans[p.glyph].left;
         for (int j = 0; j < kH; j++)
             for (int i = 0; i < width; i++)
-                if (inside(p.x + i, p.y + j, !box))
+                if (inside(p.x + i, p.y + j, true))
                     s->Pixels()[(p.y + j) * s->Width() + p.x + i] =
                         box ? kRed : StripPixel(m.spans[p.glyph].left + i, m.glyphTop + j);
     }
@@ -243,7 +243,9 @@ TEST(BitmapFont, DrawTextClippedDiffersAsDescribed)
         {"a clip wholly below the first line draws nothing", u"AB", 3, 2, {0, 20, 40, 10}, {}},
         {"a glyph half inside the left edge keeps its right part", u"C", 2, 2, {5, 0, 30, 30}, {{C, 2, 2}}},
         {"a glyph cut at the top", u"A", 3, 2, {0, 4, 40, 20}, {{A, 3, 2}}},
-        {"the box is cut only to the destination", u"D", 2, 2, {0, 0, 5, 30}, {{kBox, 2, 2}}},
+        {"the box is cut to the clip", u"D", 2, 2, {0, 0, 5, 30}, {{kBox, 2, 2}}},
+        {"a box of a line above the clip is not drawn", u"D\nA", 2, 2, {0, 10, 40, 20}, {{kBox, 2, 2}, {A, 2, 10}}},
+        {"a box right of the clip's edge keeps its left part", u"AD", 3, 2, {0, 0, 9, 30}, {{A, 3, 2}, {kBox, 7, 2}}},
         {"a glyph ending at the clip's left edge", u"AC", 3, 2, {8, 0, 30, 30}, {{A, 3, 2}, {C, 8, 2}}},
         {"a clip reaching off the destination", u"AB", -2, -3, {-5, -5, 100, 100}, {{A, -2, -3}, {B, 0, -3}}},
         {"an empty clip", u"AB", 3, 2, {0, 0, 0, 0}, {}},

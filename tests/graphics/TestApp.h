@@ -35,6 +35,8 @@ public:
     void OnStylusMove(int x, int y) override { Log("stylus move " + Point(x, y)); }
     void OnStylusUp(int x, int y) override { Log("stylus up " + Point(x, y)); }
     void OnPointerHover(int x, int y) override { Log("hover " + Point(x, y)); }
+    void OnStylusDoubleClick(int x, int y) override { Log("double click " + Point(x, y)); }
+    void OnWheel(int x, int y, int notches) override { Log("wheel " + Point(x, y) + " " + std::to_string(notches)); }
     int OnFrame() override
     {
         frames++;

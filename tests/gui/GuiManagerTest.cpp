@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // Takes the stylus on its own press and gives it back on its own release.
@@ -58,7 +60,78 @@ protected:
     Widget* ok = nullptr;
 };
 
+// Logs the wheel notches it gets and takes them when told to.
+class WheelWidget : public Widget {
+public:
+    using Widget::Widget;
+    bool OnWheel(int32_t notches) override
+    {
+        turned.push_back(notches);
+        return takes;
+    }
+    std::vector<int32_t> turned;
+    bool takes = true;
+};
+
 } // namespace
+
+TEST_F(Routing, AHoverEntersAndLeavesButMovesNothing)
+{
+    manager.PointerHover(20, 15);
+    manager.PointerHover(25, 15);
+    manager.PointerHover(110, 15);
+    EXPECT_EQ(log.Joined(), "A:enter A:leave B:enter");
+    EXPECT_EQ(manager.Hovered(), b);
+    // A captured widget takes stylus moves only: a hover reaches nobody.
+    manager.StylusDown(15, 55);
+    log.Clear();
+    manager.PointerHover(20, 15);
+    EXPECT_EQ(log.Joined(), "");
+    EXPECT_EQ(manager.Captured(), c);
+}
+
+TEST_F(Routing, TheSecondClickOfADoubleClickPassesOverAWidgetMarkedOnce)
+{
+    a->oncePerDoubleClick = 1;
+    struct Case {
+        int32_t x, y;
+        bool secondClick;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {20, 15, false, "A:focus A:down A:up"},                // a first click acts
+        {20, 15, true, ""},                                    // the second, press and release, does not
+        {110, 15, true, "A:leave A:blur B:focus B:down B:up"}, // on an unmarked widget it acts
+        {20, 15, false, "B:leave B:blur A:focus A:down A:up"}, // and the next first click acts again
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        manager.StylusDown(c.x, c.y, c.secondClick);
+        manager.StylusUp(c.x, c.y);
+        EXPECT_EQ(log.Joined(), c.logged) << c.x << " " << c.secondClick;
+    }
+}
+
+TEST_F(Routing, TheWheelGoesToTheWidgetUnderThePointerOrAnAncestorThatTakesIt)
+{
+    auto* outer = MakeWidget<WheelWidget>(root, 10, 100, 100, 100);
+    auto* inner = MakeWidget<WheelWidget>(outer, 20, 110, 20, 20);
+    inner->takes = false;
+    manager.Wheel(25, 115, -1);   // inner passes it on
+    manager.Wheel(80, 180, 2);
+    manager.Wheel(200, 300, 1);   // over neither
+    manager.Wheel(80, 180, 0);    // no turn
+    EXPECT_EQ(inner->turned, std::vector<int32_t>{-1});
+    EXPECT_EQ(outer->turned, (std::vector<int32_t>{-1, 2}));
+    // Disabled, it takes nothing; outside an open popup nothing turns.
+    outer->enabled = 0;
+    manager.Wheel(80, 180, 1);
+    outer->enabled = 1;
+    OpenModal();
+    manager.Wheel(80, 180, 1);
+    EXPECT_EQ(outer->turned.size(), 2u);
+    EXPECT_EQ(log.Joined(), "");
+}
 
 TEST_F(Routing, PressDragOntoAnotherWidgetAndRelease)
 {

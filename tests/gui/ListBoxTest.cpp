@@ -159,6 +159,28 @@ TEST_F(ListBoxes, ScrollingByRowsAndByTheBar)
     EXPECT_EQ(box->scrollOffset, 0);
 }
 
+TEST_F(ListBoxes, TheWheelScrollsByWholeRowsWithinTheList)
+{
+    ListBox* box = Box(10); // rows 0 to 4 can come first
+    struct Case {
+        int32_t notches;
+        int32_t offset;
+    };
+    const Case cases[] = {{-1, 16}, {-1, 32}, {-5, 64}, {1, 48}, {3, 0}, {1, 0}, {-4, 64}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(box->OnWheel(c.notches));
+        EXPECT_EQ(box->scrollOffset, c.offset) << c.notches;
+        // The bar shows the same row.
+        EXPECT_EQ(int32_t(box->scrollBar->ValueToIndex(uint32_t(box->MaxFirstRow()))) * 16, c.offset);
+    }
+    // Through the manager, over the list's body.
+    manager.Wheel(30, 50, 1);
+    EXPECT_EQ(box->scrollOffset, 48);
+    ListBox* shortList = Box(3);
+    EXPECT_TRUE(shortList->OnWheel(-1));
+    EXPECT_EQ(shortList->scrollOffset, 0);
+}
+
 TEST_F(ListBoxes, ItemsReadAndRemoveByIndex)
 {
     ListBox* box = Box(3);

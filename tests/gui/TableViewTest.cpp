@@ -88,6 +88,23 @@ TEST_F(Tables, ScrollOffsetFollowsTheBarInWholeRows)
     EXPECT_EQ(view->scrollOffset, 0);
 }
 
+TEST_F(Tables, TheWheelScrollsByWholeRowsWithinTheTable)
+{
+    TableView* view = View(10); // offsets 0 to 80
+    struct Case {
+        int32_t notches;
+        int32_t offset;
+    };
+    const Case cases[] = {{-1, 16}, {-1, 32}, {-10, 80}, {1, 64}, {2, 32}, {10, 0}, {-3, 48}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(view->OnWheel(c.notches));
+        EXPECT_EQ(view->scrollOffset, c.offset) << c.notches;
+    }
+    TableView* fits = View(4);
+    EXPECT_TRUE(fits->OnWheel(-1));
+    EXPECT_EQ(fits->scrollOffset, 0);
+}
+
 TEST_F(Tables, RendererDrawsGridHeaderAndVisibleRows)
 {
     painter.Register(u"_menu\\Listhead.pzi");

@@ -52,3 +52,27 @@ TEST_F(Controls, TextViewLayoutAndScrolledText)
     EXPECT_EQ(view->scrollBar->GetValue(), 1.0); // kept, with the thumb at its new bottom
     EXPECT_EQ(bar->thumb->y, 10 + 60 - 31);
 }
+
+TEST_F(Controls, TheWheelScrollsTheTextByWholeLines)
+{
+    auto* view = new TextView(root);
+    view->SetTextFlags(TEXT_SMALL); // lines of 10 pixels; 30 of them overflow by 206
+    view->SetText(Lines(30));
+    struct Case {
+        int32_t notches;
+        int32_t y;
+    };
+    // From the top down by lines, to the end (206), and back; the body starts at y 10.
+    const Case cases[] = {{-1, 0}, {-1, -10}, {-3, -40}, {-30, -196}, {1, -186}, {2, -166}, {30, 10}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(view->OnWheel(c.notches));
+        Calls calls = Rendered(view);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].substr(calls[0].find('@')), "@13," + std::to_string(c.y) + " f64 clip{13,13,94,94}")
+            << c.notches;
+    }
+    // A text that fits does not move.
+    view->SetText(u"short");
+    EXPECT_TRUE(view->OnWheel(-1));
+    EXPECT_EQ(Rendered(view), Calls{"text 'short' @13,10 f64 clip{13,13,94,94}"});
+}

@@ -145,16 +145,21 @@ TEST(WidgetTree, HitTestEdgesVisibilityAndZeroSizeContainers)
     const Case cases[] = {
         {10, 20, box},           // top-left corner
         {40, 60, box},           // right and bottom edges count
-        {41, 60, container},     // past the right edge: the zero-width container takes it
-        {9, 20, container},
+        {41, 60, nullptr},       // past the right edge: a zero-sized widget takes no tap
+        {9, 20, nullptr},
         {20, 30, inner},         // inner's right and bottom edge
         {21, 30, box},
         {205, 305, far},         // through the zero-width container
-        {157, 7, container},     // invisible subtree gives nothing
-        {-5000, 9000, container},
+        {157, 7, nullptr},       // invisible subtree gives nothing
+        {-5000, 9000, nullptr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(root.HitTest(c.x, c.y), c.expected) << c.x << "," << c.y;
+
+    // A zero-sized widget in front of a sized one does not hide it.
+    Widget* front = MakeWidget(&root, 10, 20, 0, 0);
+    EXPECT_EQ(root.HitTest(25, 35), box);
+    root.RemoveChild(front, true);
 
     // Later children are hit first.
     Widget* cover = MakeWidget(&root, 0, 0, 240, 320);

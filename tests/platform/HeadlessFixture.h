@@ -74,6 +74,13 @@ protected:
         case WM_LBUTTONUP:
             snprintf(line, sizeof line, "release %d %d", x, y);
             break;
+        case WM_LBUTTONDBLCLK:
+            snprintf(line, sizeof line, "double click %d %d", x, y);
+            break;
+        case WM_MOUSEWHEEL:
+            snprintf(line, sizeof line, "wheel %d %d %d%s", WheelDelta(wParam) / WHEEL_DELTA, x, y,
+                     wParam & MK_LBUTTON ? " held" : "");
+            break;
         default:
             snprintf(line, sizeof line, "message %u", message);
             break;

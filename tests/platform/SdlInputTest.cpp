@@ -141,6 +141,45 @@ TEST_F(SdlEvents, BecomeTheHandheldsMessages)
                                      "release 239 319", "activate 0", "activate 1", "close", "destroy"));
 }
 
+TEST_F(SdlEvents, ClickCountsAndTheWheelBecomeDoubleClicksAndNotches)
+{
+    MakeWindow();
+    WindowInput& input = headless.Input();
+    ScreenLayout layout = FitScreen(480, 640, 240, 320);
+    auto click = [](uint32_t type, int clicks) {
+        SDL_Event event = ButtonEvent(type, SDL_BUTTON_LEFT, 20, 40);
+        event.button.clicks = uint8_t(clicks);
+        return event;
+    };
+    auto wheel = [](int y, uint32_t direction) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = y;
+        event.wheel.direction = direction;
+        return event;
+    };
+    const SDL_Event events[] = {
+        MotionEvent(20, 40),
+        click(SDL_MOUSEBUTTONDOWN, 1), click(SDL_MOUSEBUTTONUP, 1),
+        click(SDL_MOUSEBUTTONDOWN, 2), click(SDL_MOUSEBUTTONUP, 2),
+        click(SDL_MOUSEBUTTONDOWN, 3), click(SDL_MOUSEBUTTONUP, 3), // a third click starts again
+        click(SDL_MOUSEBUTTONDOWN, 4), click(SDL_MOUSEBUTTONUP, 4),
+        wheel(1, SDL_MOUSEWHEEL_NORMAL),
+        wheel(-2, SDL_MOUSEWHEEL_NORMAL),
+        wheel(1, SDL_MOUSEWHEEL_FLIPPED),
+        wheel(0, SDL_MOUSEWHEEL_NORMAL),                            // sideways only
+        WindowEvent(SDL_WINDOWEVENT_LEAVE),
+        wheel(1, SDL_MOUSEWHEEL_NORMAL),                            // over another window
+        MotionEvent(900, 40),                                       // in the border: off the screen
+        wheel(1, SDL_MOUSEWHEEL_NORMAL),
+    };
+    for (const SDL_Event& event : events)
+        TranslateSdlEvent(event, input, layout);
+    EXPECT_THAT(Drain(), ElementsAre("hover 10 20", "press 10 20", "release 10 20", "double click 10 20",
+                                     "release 10 20", "press 10 20", "release 10 20", "double click 10 20",
+                                     "release 10 20", "wheel 1 10 20", "wheel -2 10 20", "wheel -1 10 20"));
+}
+
 TEST(SdlPointer, AWarpLandsInTheMiddleOfTheScreenPixelItAimsAt)
 {
     struct Case {

@@ -87,9 +87,34 @@ TEST_F(WindowInputRules, StylusIsTheHeldLeftButtonClampedToTheScreen)
     input.Move(500, 70000);      // past the bottom right
     input.ButtonUp(239, 319);
     input.Move(1, 1);
-    input.Move(-1, 400);         // hovers are clamped too
+    input.Move(-1, 400);         // a hover off the screen: the pointer left, nothing to report
+    input.Move(240, 5);
     EXPECT_THAT(Drain(), ElementsAre("hover 5 5", "press 10 20", "move 0 0", "move 239 319", "release 239 319",
-                                     "hover 1 1", "hover 0 319"));
+                                     "hover 1 1"));
+}
+
+TEST_F(WindowInputRules, DoubleClicksAndTheWheelAtThePointer)
+{
+    MakeWindow();
+    WindowInput& input = headless.Input();
+    input.Wheel(1);              // the pointer was never seen on the screen
+    input.Move(30, 40);
+    input.Wheel(1);
+    input.Wheel(-3);
+    input.Wheel(0);
+    input.Wheel(1000);           // more notches than a message holds
+    input.ButtonDown(31, 41);
+    input.ButtonUp(31, 41);
+    input.ButtonDown(31, 41, true);
+    input.Wheel(-1);             // with the button held
+    input.ButtonUp(31, 41);
+    input.Leave();
+    input.Wheel(1);              // the pointer left the window
+    input.Move(-5, 10);
+    input.Wheel(1);
+    EXPECT_THAT(Drain(), ElementsAre("hover 30 40", "wheel 1 30 40", "wheel -3 30 40", "wheel 273 30 40",
+                                     "press 31 41", "release 31 41", "double click 31 41", "wheel -1 31 41 held",
+                                     "release 31 41"));
 }
 
 TEST_F(WindowInputRules, TheMovesThatEchoAWarpAreDroppedInTheirOrder)
