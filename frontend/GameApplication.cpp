@@ -11,6 +11,7 @@
 #include "game/SoundManager.h"
 #include "game/UserList.h"
 #include "graphics/ImageFile.h"
+#include "graphics/ScreenSize.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 
@@ -35,8 +36,8 @@ void RemoveStaleReplacementFiles(const VirtualFileSystem* fileSystem)
 GameApplication::GameApplication()
 {
     title = u"Brambleton";
-    width = 240;
-    height = 320;
+    width = SCREEN_WIDTH;
+    height = SCREEN_HEIGHT;
     targetFrameRate = 80;
 }
 

@@ -11,6 +11,7 @@
 #include "game/RecordFile.h"
 #include "game/UserList.h"
 #include "graphics/ImageFile.h"
+#include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
 #include "gui/EditBox.h"
 #include "gui/GuiManager.h"
@@ -28,8 +29,8 @@
 
 namespace {
 
-constexpr int32_t SCREEN_W = 240;
-constexpr int32_t SCREEN_H = 320;
+constexpr int32_t SCREEN_W = SCREEN_WIDTH;
+constexpr int32_t SCREEN_H = SCREEN_HEIGHT;
 constexpr uint32_t CURSOR_START_X = 120;
 constexpr uint32_t CURSOR_START_Y = 160;
 constexpr uint32_t CURSOR_MAX_STEP = 8;

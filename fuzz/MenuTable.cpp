@@ -20,6 +20,7 @@
 #include "game/SoundManager.h"
 #include "game/UserList.h"
 #include "game/UserProfile.h"
+#include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
 #include "gui/GuiManager.h"
 #include "gui/MessageBox.h"
@@ -291,7 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AppContext* ctx = StartContext(folder, setup);
     SetRunResult(ctx, setup >> 3);
     static Surface screen;
-    if (!screen.Pixels() && screen.Create(240, 320, false) != RASTER_OK)
+    if (!screen.Pixels() && screen.Create(SCREEN_WIDTH, SCREEN_HEIGHT, false) != RASTER_OK)
         abort();
     ctx->screenSurface = &screen;
 

@@ -8,6 +8,7 @@
 #include "game/LevelScene.h"
 #include "game/ReplaySession.h"
 #include "game/physics/PhysicsWorld.h"
+#include "graphics/ScreenSize.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ bool RenderLevelFrame(const FrameRequest& request, Surface& target, std::string*
             *error = run.Error();
         return false;
     }
-    if (target.Create(240, 320, false) != RASTER_OK) {
+    if (target.Create(SCREEN_WIDTH, SCREEN_HEIGHT, false) != RASTER_OK) {
         if (error)
             *error = "out of memory";
         return false;

@@ -7,6 +7,7 @@
 #include "game/GameSession.h"
 #include "game/ImageLibrary.h"
 #include "game/UserList.h"
+#include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
 #include "gui/WidgetEvent.h"
 #include "tools/DiskFile.h"
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
         return 1;
     }
     Surface screen;
-    screen.Create(240, 320, false);
+    screen.Create(SCREEN_WIDTH, SCREEN_HEIGHT, false);
     ctx->screenSurface = &screen;
     ctx->menuSounds = 0;
     ctx->imageLibrary->Init();

@@ -29,8 +29,8 @@ public:
     explicit ViewerApplication(LevelViewerScreen& viewer_) : viewer(viewer_)
     {
         title = u"Brambleton level viewer";
-        width = 240;
-        height = 320;
+        width = SCREEN_WIDTH;
+        height = SCREEN_HEIGHT;
         targetFrameRate = 30;
         instanceId = VIEWER_INSTANCE_ID;
     }
