@@ -49,13 +49,10 @@ void GameApplication::CreateFileSystem()
 {
     VirtualFileSystem** cell = AppContext::Instance()->fileSystem;
     DestroyVirtualFileSystem(cell);
-    std::u16string folder;
-    if (programFolder.empty() || !FromDiskPath(programFolder, folder)) {
-        CreateVirtualFileSystem(cell);
-        return;
-    }
-    *cell = new VirtualFileSystem;
-    (*cell)->Init(folder.c_str());
+    std::unique_ptr<VirtualFileSystem> tree = MountProgramFolder(programFolder);
+    if (!tree)
+        tree = MountProgramFolder(""); // the running program's own folder
+    *cell = tree.release();
 }
 
 bool GameApplication::OnInitialize()

@@ -135,8 +135,6 @@ struct Folder {
         WriteFont(disk / "images/fontbold", 12);
         WriteFont(disk / "images/fontsmall", 9);
         WriteFont(disk / "images/font20", 20);
-        for (char c : disk.string() + "/")
-            program += c == '/' ? u'\\' : char16_t(c);
     }
     ~Folder()
     {
@@ -164,8 +162,8 @@ struct Folder {
         replaysTime = fs::last_write_time(replays, ignored);
         rootTime = fs::last_write_time(disk, ignored);
         DestroyVirtualFileSystem(&fileSystem);
-        fileSystem = new VirtualFileSystem;
-        if (fileSystem->Init(program.c_str()) != 0)
+        fileSystem = MountProgramFolder(disk.string()).release();
+        if (!fileSystem)
             abort();
         return fileSystem;
     }
@@ -174,7 +172,6 @@ struct Folder {
     fs::file_time_type replaysTime;
     fs::file_time_type rootTime;
     VirtualFileSystem* fileSystem = nullptr;
-    std::u16string program;
     std::unique_ptr<ImageLibrary> images;
 };
 

@@ -44,9 +44,8 @@ bool FrameRun::Start(const FrameRequest& request)
     session->Init();
     session->SetInputRecord(&input);
     DestroyVirtualFileSystem(ctx->fileSystem);
-    *ctx->fileSystem = new VirtualFileSystem;
-    WideString root = WideString::FromUtf8(request.folder);
-    if ((*ctx->fileSystem)->Init(root.CStr()) != 0 || !(*ctx->fileSystem)->GetRoot()) {
+    *ctx->fileSystem = MountProgramFolder(request.folder).release();
+    if (!*ctx->fileSystem) {
         error = "cannot read the program folder " + request.folder;
         return false;
     }

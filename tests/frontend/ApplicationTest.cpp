@@ -19,27 +19,26 @@ namespace {
 // Writes profiles and best times into a program folder through the game's own writers.
 void WriteRecords(const TempFolder& folder, const std::vector<const char16_t*>& users, float bestTimeMs)
 {
-    VirtualFileSystem fileSystem;
-    fileSystem.Init(folder.Program().c_str());
+    std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
     UserList list;
     for (const char16_t* name : users)
         list.Add(UserList::NewUser(name));
-    ASSERT_TRUE(list.Save(fileSystem.GetRoot()));
+    ASSERT_TRUE(list.Save(fileSystem->GetRoot()));
     BestTimes times;
     if (bestTimeMs > 0)
         times.Insert(BestTimes::NewEntry(users[0], u"Pack\\01.lev", bestTimeMs));
-    ASSERT_TRUE(times.Save(fileSystem.GetRoot()));
+    ASSERT_TRUE(times.Save(fileSystem->GetRoot()));
 }
 
 // Reads the two record files back from disk with fresh objects.
 struct StoredRecords {
     explicit StoredRecords(const TempFolder& folder)
     {
-        fileSystem.Init(folder.Program().c_str());
-        users.Load(fileSystem.GetRoot());
-        times.Load(fileSystem.GetRoot());
+        fileSystem = MountProgramFolder(folder.disk.string());
+        users.Load(fileSystem->GetRoot());
+        times.Load(fileSystem->GetRoot());
     }
-    VirtualFileSystem fileSystem;
+    std::unique_ptr<VirtualFileSystem> fileSystem;
     UserList users;
     BestTimes times;
 };

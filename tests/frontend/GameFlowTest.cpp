@@ -32,11 +32,10 @@ TEST_F(AppTest, PlaysTheFirstLevelOfTheFirstPackAndQuits)
     WriteRoomLevel(folder, "Maps/Beta/01.lev");
     folder.Write("localizations/default.loc", MenuTable());
     {
-        VirtualFileSystem fileSystem;
-        fileSystem.Init(folder.Program().c_str());
+        std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
         UserList users;
         users.Add(UserList::NewUser(u"Player"));
-        ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
+        ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
     }
     auto app = MakeApp(false);
     AppContext* ctx = AppContext::Instance();
@@ -89,10 +88,9 @@ TEST_F(AppTest, PlaysTheFirstLevelOfTheFirstPackAndQuits)
                                              "menu", "aborted"));
     EXPECT_TRUE(folder.Exists("Replays/LastReplay.rep"));
 
-    VirtualFileSystem fileSystem;
-    fileSystem.Init(folder.Program().c_str());
+    std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
     UserList users;
-    users.Load(fileSystem.GetRoot());
+    users.Load(fileSystem->GetRoot());
     ASSERT_EQ(users.Count(), 1u);
     const UserProfile* player = users.At(0);
     EXPECT_EQ(std::u16string(player->name.Text()), u"Player");

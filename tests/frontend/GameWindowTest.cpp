@@ -29,11 +29,10 @@ void WriteMenuFolder(const TempFolder& folder)
         std::replace(relative.begin(), relative.end(), '\\', '/');
         folder.Write(relative, EncodeImage(*image));
     }
-    VirtualFileSystem fileSystem;
-    fileSystem.Init(folder.Program().c_str());
+    std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
     UserList users;
     users.Add(UserList::NewUser(u"Player"));
-    ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
+    ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
 }
 
 // Whether the menu built over the folder has a play button to start a run with.
@@ -41,8 +40,7 @@ bool MenuCanPlay(const TempFolder& folder)
 {
     AppContext::Instance(true);
     AppContext* ctx = AppContext::Instance();
-    *ctx->fileSystem = new VirtualFileSystem;
-    (*ctx->fileSystem)->Init(folder.Program().c_str());
+    *ctx->fileSystem = MountProgramFolder(folder.disk.string()).release();
     bool canPlay = false;
     {
         MenuScreen menu;
@@ -75,8 +73,7 @@ std::vector<std::string> JourneyPoints(const TempFolder& folder)
 {
     AppContext::Instance(true);
     AppContext* ctx = AppContext::Instance();
-    *ctx->fileSystem = new VirtualFileSystem;
-    (*ctx->fileSystem)->Init(folder.Program().c_str());
+    *ctx->fileSystem = MountProgramFolder(folder.disk.string()).release();
     std::vector<std::string> points;
     {
         MenuScreen menu;

@@ -91,11 +91,10 @@ protected:
     // A profile of the name in the folder, saved through the game's own list.
     void WriteProfile(const char16_t* name)
     {
-        VirtualFileSystem fileSystem;
-        fileSystem.Init(WideString::FromUtf8(folder.disk.string()).CStr());
+        std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
         UserList users;
         users.Add(UserList::NewUser(name));
-        ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
+        ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
     }
 
     void Add(std::string name, std::function<bool()> ready, std::function<void()> act)

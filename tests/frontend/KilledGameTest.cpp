@@ -104,10 +104,9 @@ protected:
     // The files read back by the game.
     void ReadBack(UserList& users, BestTimes& times)
     {
-        VirtualFileSystem fileSystem;
-        fileSystem.Init(WideString::FromUtf8(folder.disk.string()).CStr());
-        users.Load(fileSystem.GetRoot());
-        times.Load(fileSystem.GetRoot());
+        std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
+        users.Load(fileSystem->GetRoot());
+        times.Load(fileSystem->GetRoot());
         EXPECT_FALSE(users.NeedsBackup());
         EXPECT_FALSE(times.NeedsBackup());
     }

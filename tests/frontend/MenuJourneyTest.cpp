@@ -174,10 +174,9 @@ TEST_F(MenuJourney, FirstStartNewPlayerAbortRetryFinishSaveAndWatchTheReplay)
     EXPECT_EQ(Run(), "");
     EXPECT_EQ(app->ExitCode(), 0);
 
-    VirtualFileSystem fileSystem;
-    fileSystem.Init(WideString::FromUtf8(folder.disk.string()).CStr());
+    std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
     UserList users;
-    users.Load(fileSystem.GetRoot());
+    users.Load(fileSystem->GetRoot());
     ASSERT_EQ(users.Count(), 1u);
     const int32_t at = users.At(0)->FindProgressIndex(u"Beginner");
     ASSERT_GE(at, 0);
@@ -188,11 +187,10 @@ TEST_F(MenuJourney, NextAndSkipOnTheResultPagesStartTheFollowingLevels)
 {
     AppContext* ctx = AppContext::Instance();
     {
-        VirtualFileSystem fileSystem;
-        fileSystem.Init(WideString::FromUtf8(folder.disk.string()).CStr());
+        std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
         UserList users;
         users.Add(UserList::NewUser(u"rider"));
-        ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
+        ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
     }
 
     Add("menu with a player", [&] { return InMenu(); }, [&] {

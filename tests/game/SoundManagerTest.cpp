@@ -83,9 +83,8 @@ std::string EffectName(uint32_t id)
 // Gives the context a file system over the folder.
 void Mount(const TempFolder& folder)
 {
-    auto* fileSystem = new VirtualFileSystem();
-    ASSERT_EQ(fileSystem->Init(folder.Program().c_str()), 0);
-    *AppContext::Instance()->fileSystem = fileSystem;
+    *AppContext::Instance()->fileSystem = MountProgramFolder(folder.disk.string()).release();
+    ASSERT_NE(*AppContext::Instance()->fileSystem, nullptr);
 }
 
 // Every effect's file holds its own name, so the log shows which file went where.

@@ -59,16 +59,8 @@ int main(int argc, char** argv)
         return Usage(argv[0]);
 
     AppContext* ctx = AppContext::Instance();
-    *ctx->fileSystem = new VirtualFileSystem;
-    // A program path: '\' between components and at the end.
-    std::string folder = positional[0];
-    for (char& c : folder)
-        if (c == '/')
-            c = '\\';
-    if (folder.empty() || folder.back() != '\\')
-        folder += '\\';
-    const std::u16string path(WideString::FromUtf8(folder).View());
-    if ((*ctx->fileSystem)->Init(path.c_str()) != 0) {
+    *ctx->fileSystem = MountProgramFolder(positional[0]).release();
+    if (!*ctx->fileSystem) {
         std::fprintf(stderr, "%s: cannot read %s\n", argv[0], positional[0].c_str());
         return 1;
     }

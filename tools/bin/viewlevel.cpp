@@ -10,7 +10,6 @@
 #include "game/ImageLibrary.h"
 #include "game/LevelScene.h"
 #include "graphics/AppFrameworkBase.h"
-#include "platform/Files.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -79,15 +78,16 @@ int main(int argc, char** argv)
     }
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::absolute(argc == 2 ? argv[1] : ".", ec);
-    std::u16string root;
-    if (ec || !std::filesystem::is_directory(folder, ec) || !FromDiskPath(folder.string(), root)) {
+    std::unique_ptr<VirtualFileSystem> tree;
+    if (!ec && std::filesystem::is_directory(folder, ec))
+        tree = MountProgramFolder(folder.string());
+    if (!tree) {
         std::fprintf(stderr, "%s: %s is not a folder\n", argv[0], argc == 2 ? argv[1] : ".");
         return 1;
     }
 
     AppContext* ctx = AppContext::Instance();
-    *ctx->fileSystem = new VirtualFileSystem;
-    (*ctx->fileSystem)->Init(root.c_str());
+    *ctx->fileSystem = tree.release();
     ctx->imageLibrary->Init();
 
     int exitCode = 1;
