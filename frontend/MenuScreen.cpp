@@ -23,6 +23,7 @@
 #include "gui/SurfacePainter.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
+#include "platform/KeyCodes.h"
 
 #include <algorithm>
 #include <memory>
@@ -39,14 +40,6 @@ constexpr uint32_t SPLASH_MS = 3000;
 constexpr double SPLASH_FADE_MS = 500;
 constexpr uint32_t SPLASH_PASS_MS = 10;
 constexpr uint32_t SPLASH_IMAGE = 41;
-
-enum : int {
-    KEY_LEFT = 37,
-    KEY_UP = 38,
-    KEY_RIGHT = 39,
-    KEY_DOWN = 40,
-    KEY_ESC = 27,
-};
 
 // Entries of the frame.
 enum : uint32_t {
@@ -328,7 +321,7 @@ int MenuScreen::OnKeyDown(int key)
         OnStylusDown(int(cursorX), int(cursorY));
         OnStylusUp(int(cursorX), int(cursorY));
         return 0;
-    case KEY_ESC:
+    case KEY_ESCAPE:
         nextScreen = SCREEN_QUIT;
         return 0;
     default:

@@ -16,6 +16,7 @@
 #include "gui/Picture.h"
 #include "gui/Slider.h"
 #include "gui/SpinBox.h"
+#include "platform/KeyCodes.h"
 
 #include <optional>
 
@@ -518,16 +519,16 @@ int32_t MenuScreen::OnKeyCaptured(WidgetEvent* event)
 WideString MenuScreen::KeyName(int32_t key)
 {
     switch (key) {
-    case 13: return WideString(u"Enter");
-    case 32: return WideString(u"Space");
-    case 37: return WideString(u"Left");
-    case 38: return WideString(u"Up");
-    case 39: return WideString(u"Right");
-    case 40: return WideString(u"Down");
-    case 193: return WideString(u"Button1");
-    case 194: return WideString(u"Button2");
-    case 195: return WideString(u"Button3");
-    case 196: return WideString(u"Button4");
+    case KEY_ENTER: return WideString(u"Enter");
+    case KEY_SPACE: return WideString(u"Space");
+    case KEY_LEFT: return WideString(u"Left");
+    case KEY_UP: return WideString(u"Up");
+    case KEY_RIGHT: return WideString(u"Right");
+    case KEY_DOWN: return WideString(u"Down");
+    case KEY_BUTTON_1: return WideString(u"Button1");
+    case KEY_BUTTON_2: return WideString(u"Button2");
+    case KEY_BUTTON_3: return WideString(u"Button3");
+    case KEY_BUTTON_4: return WideString(u"Button4");
     default: return WideString();
     }
 }

@@ -26,6 +26,7 @@
 #include "gui/MessageBox.h"
 #include "gui/Widget.h"
 #include "platform/Clock.h"
+#include "platform/KeyCodes.h"
 #include "platform/SoundSystem.h"
 #include "platform/headless/NullSoundBackend.h"
 #include "tests/frontend/FrontendSupport.h"
@@ -214,7 +215,7 @@ bool WidgetCentre(uint8_t n, int32_t& x, int32_t& y)
     return true;
 }
 
-constexpr int KEYS[] = {37, 38, 39, 40, 13, 13, 8, 32, 27, 'A', 'N', 'Z', '0', '7', 193, 196, 0xBD, 0xBE};
+constexpr int KEYS[] = {KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN, KEY_ENTER, KEY_ENTER, KEY_BACKSPACE, KEY_SPACE, KEY_ESCAPE, 'A', 'N', 'Z', '0', '7', KEY_BUTTON_1, KEY_BUTTON_4, KEY_MINUS, KEY_PERIOD};
 
 // A fresh context over the folder, in the state the setup byte gives.
 AppContext* StartContext(Folder& folder, uint8_t setup)

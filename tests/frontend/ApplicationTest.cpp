@@ -7,6 +7,7 @@
 #include "game/BestTimes.h"
 #include "game/GameSession.h"
 #include "game/UserList.h"
+#include "platform/KeyCodes.h"
 #include "platform/SingleInstance.h"
 #include "tools/ImageWriter.h"
 
@@ -251,8 +252,8 @@ TEST_F(AppTest, InputAndActivationReachTheCurrentScreen)
     app->onFrame = [&](int frame) {
         WindowInput& input = headless.Input();
         if (frame == 2) {
-            input.Key(39, true, false);
-            input.Key(39, false, false);
+            input.Key(KEY_RIGHT, true, false);
+            input.Key(KEY_RIGHT, false, false);
             input.ButtonDown(10, 20);
             input.Move(30, 300);
             input.ButtonUp(239, 319);

@@ -10,6 +10,7 @@
 #include "frontend/MenuScreen.h"
 #include "game/GameSession.h"
 #include "game/UserList.h"
+#include "platform/KeyCodes.h"
 
 #include <gmock/gmock.h>
 
@@ -65,17 +66,17 @@ TEST_F(AppTest, PlaysTheFirstLevelOfTheFirstPackAndQuits)
                            WideString(ctx->session->currentPack.c_str()).ToUtf8());
             seen.push_back(WideString(ctx->session->LevelName().c_str()).ToUtf8());
             seen.push_back(ctx->session->LoadedLevel() ? "loaded" : "not loaded");
-            input.Key(38, true, false); // throttle
+            input.Key(KEY_UP, true, false); // throttle
         } else if (gameFrame && frame == gameFrame + 8) {
             const auto* game = static_cast<GameScreen*>(switcher->Game());
             seen.push_back(game->Input()[INPUT_THROTTLE] ? "throttle" : "no throttle");
-            input.Key(27, true, false); // abort
-            input.Key(27, false, false);
-            input.Key(38, false, false);
+            input.Key(KEY_ESCAPE, true, false); // abort
+            input.Key(KEY_ESCAPE, false, false);
+            input.Key(KEY_UP, false, false);
         } else if (gameFrame && frame == gameFrame + 9) {
             seen.push_back(inGame ? "game" : "menu");
             seen.push_back(ctx->aborted ? "aborted" : "not aborted");
-            input.Key(27, true, false); // quit
+            input.Key(KEY_ESCAPE, true, false); // quit
         } else if (frame > 40) {
             app->Quit(); // should the quit not have come
         }

@@ -21,17 +21,13 @@
 #include "gui/Picture.h"
 #include "gui/SpinBox.h"
 #include "gui/TableView.h"
+#include "platform/KeyCodes.h"
 #include "tools/SolutionRun.h"
 
 #include <gmock/gmock.h>
 
 #include <fstream>
 #include <sstream>
-
-inline constexpr int KEY_RETURN = 13;
-inline constexpr int KEY_RIGHT = 39;
-inline constexpr int KEY_ESCAPE = 27;
-inline constexpr int KEY_SHIFT = 16;
 
 inline std::string Utf8(const WideString& text) { return text.ToUtf8(); }
 inline std::string Utf8(const std::u16string& text) { return WideString(text.c_str()).ToUtf8(); }

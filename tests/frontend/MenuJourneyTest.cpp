@@ -39,7 +39,7 @@ TEST_F(MenuJourney, FirstStartNewPlayerAbortRetryFinishSaveAndWatchTheReplay)
         EXPECT_EQ(GuiManager::GetInstance()->Focused(), menu->userSpinBox->edit);
         EXPECT_EQ(menu->keyboardPanel->GetY(), MenuScreen::KEYBOARD_PANEL_IN_Y);
         // Typed on the keyboard panel, ended with its Enter.
-        for (int key : {int('R'), int('I'), int('D'), int('E'), int('R'), KEY_RETURN})
+        for (int key : {int('R'), int('I'), int('D'), int('E'), int('R'), KEY_ENTER})
             TapKey(menu->keyboard, key);
     });
     Add("player made", [&] { return Showing(&MenuScreen::usersPage); }, [&] {
@@ -101,7 +101,7 @@ TEST_F(MenuJourney, FirstStartNewPlayerAbortRetryFinishSaveAndWatchTheReplay)
         EXPECT_EQ(Utf8(menu->replayNameBox->GetText()), "rider_Beginner_1");
         EXPECT_EQ(GuiManager::GetInstance()->Focused(), menu->replayNameBox);
         // The keyboard's Return ends the typing; the panel goes down again.
-        Press(KEY_RETURN);
+        Press(KEY_ENTER);
     });
     Add("name typed", [&] { return Showing(&MenuScreen::saveReplayPage) && !Menu()->keyboardPanel->visible; },
         [&] { TapWidget(Menu()->saveButton); });

@@ -30,11 +30,11 @@ TEST_F(MenuPointer, ReturnTapsWhereThePointerRestsAndAHoverInARunLeansNothing)
 {
     Add("menu", [&] { return InMenu() && Menu()->playPageButton->visible; }, [&] {
         Hover(Menu()->playPageButton);
-        Press(KEY_RETURN);
+        Press(KEY_ENTER);
     });
     Add("play page", [&] { return Showing(&MenuScreen::playPage); }, [&] {
         Hover(Menu()->playButton);
-        Press(KEY_RETURN);
+        Press(KEY_ENTER);
         EXPECT_TRUE(headless.warps.empty());
     });
     Add("riding", [&] { return Playing(); }, [&] {

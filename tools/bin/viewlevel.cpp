@@ -10,6 +10,7 @@
 #include "game/ImageLibrary.h"
 #include "game/LevelScene.h"
 #include "graphics/AppFrameworkBase.h"
+#include "platform/KeyCodes.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -17,9 +18,6 @@
 
 namespace {
 
-constexpr int KEY_ESCAPE = 27;
-constexpr int KEY_KEYPAD_PLUS = 107;
-constexpr int KEY_KEYPAD_MINUS = 109;
 // Its own single instance, apart from the game's.
 constexpr uint32_t VIEWER_INSTANCE_ID = 0x0BF34660;
 
@@ -53,9 +51,9 @@ public:
         if (key == KEY_ESCAPE)
             Quit();
         else if (key == KEY_KEYPAD_PLUS)
-            viewer.OnKeyDown(LevelViewerScreen::KEY_INSERT);
+            viewer.OnKeyDown(KEY_INSERT);
         else if (key == KEY_KEYPAD_MINUS)
-            viewer.OnKeyDown(LevelViewerScreen::KEY_DELETE);
+            viewer.OnKeyDown(KEY_DELETE);
         else
             viewer.OnKeyDown(key);
     }
