@@ -5,6 +5,7 @@
 #include "foundation/MemoryStream.h"
 #include "foundation/StreamReader.h"
 #include "frontend/LocalizationTable.h"
+#include "frontend/MenuEntries.h"
 #include "frontend/MenuScreen.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
@@ -31,8 +32,6 @@
 #include <string>
 
 namespace {
-
-constexpr uint32_t ENTRY_COUNT = 122;
 
 // Entry n: text "T<n>" and a rectangle of its own.
 Rect EntryOf(uint32_t n)
