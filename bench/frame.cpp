@@ -6,6 +6,7 @@
 #include "game/LevelScene.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/RigidBody.h"
+#include "graphics/ScreenSize.h"
 #include "tools/FrameRender.h"
 #include "tools/LevelText.h"
 #include "tools/SamplePack.h"
@@ -100,7 +101,7 @@ public:
         scene = run->Scene();
         if (!scene)
             std::fprintf(stderr, "cannot start the bench level: %s\n", run->Error().c_str());
-        screen.Create(240, 320, false);
+        screen.Create(SCREEN_WIDTH, SCREEN_HEIGHT, false);
     }
     ~FrameSetup()
     {

@@ -51,13 +51,13 @@ std::string HillLevel(int edges)
 }
 
 // Mounts the folder as the program folder of a fresh context with an initialised session.
-GameSession* MountSession(const std::u16string& folder)
+GameSession* MountSession(const std::string& folder)
 {
     AppContext::Instance(true);
     AppContext* ctx = AppContext::Instance();
     DestroyVirtualFileSystem(ctx->fileSystem);
-    *ctx->fileSystem = new VirtualFileSystem;
-    if ((*ctx->fileSystem)->Init(folder.c_str()) != 0)
+    *ctx->fileSystem = MountProgramFolder(folder).release();
+    if (!*ctx->fileSystem)
         return nullptr;
     ctx->session->Init();
     return ctx->session;
@@ -141,7 +141,7 @@ bool MeasureMadeLevels(int rounds)
         folder.Write("Maps/Bench/" + file, bytes);
         levels.push_back({u"Bench", std::u16string(file.begin(), file.end())});
     }
-    GameSession* session = MountSession(folder.Program());
+    GameSession* session = MountSession(folder.disk.string());
     std::vector<Row> rows;
     for (int edges : SIZES)
         rows.push_back({std::to_string(edges) + " edges", {}});
@@ -193,9 +193,7 @@ bool MeasureShippedLevels(int rounds)
         std::printf("Shipped levels: no program folder beside this program (build the game first)\n");
         return false;
     }
-    std::u16string path = game.u16string() + u"/";
-    std::replace(path.begin(), path.end(), u'/', u'\\');
-    GameSession* session = MountSession(path);
+    GameSession* session = MountSession(game.string());
     Row row{std::to_string(levels.size()) + " levels", {}};
     bool loaded = session && TimeLoads(session, levels) >= 0;
     for (int round = 0; loaded && round < rounds; round++)

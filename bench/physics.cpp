@@ -1,6 +1,6 @@
 // One physics step of the bike on a level of 2,000 ground edges, beside Box2D stepping a
 // comparable bike (a frame and two wheels on sprung joints) over the same ground.
-#include "../tests/physics/Scenario.h"
+#include "tools/Scenario.h"
 
 #include <benchmark/benchmark.h>
 

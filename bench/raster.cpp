@@ -2,6 +2,7 @@
 // an RGB565 + 8-bit alpha blit onto RGB565, solid fills, and a textured outside-polygon fill.
 // Prints our time over pixman's for each pair.
 #include "graphics/Polygon.h"
+#include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr int W = 240, H = 320;
+constexpr int W = SCREEN_WIDTH, H = SCREEN_HEIGHT;
 
 // Sprite-like alpha: runs of transparent, opaque and soft edges.
 void SpriteAlpha(uint8_t* a, size_t n, uint32_t seed)

@@ -106,9 +106,7 @@ public:
     VfsFolder* Root(const std::string& folder, const char* name, const std::string& bytes)
     {
         temp.Write(folder + "/" + name, bytes);
-        auto system = std::make_unique<VirtualFileSystem>();
-        system->Init(temp.ProgramPath(folder + "/").c_str());
-        systems.push_back(std::move(system));
+        systems.push_back(MountProgramFolder(temp.Disk(folder).string()));
         return systems.back()->GetRoot();
     }
 

@@ -266,10 +266,21 @@ int32_t VirtualFileSystem::GetArchiveDataStart(uint32_t number) const
     return number != 0 && number < archives.size() ? archives[number].dataStart : -1;
 }
 
+std::unique_ptr<VirtualFileSystem> MountProgramFolder(std::string_view diskPath)
+{
+    std::u16string path;
+    if (!diskPath.empty() && !FromDiskPath(diskPath, path))
+        return nullptr;
+    auto tree = std::make_unique<VirtualFileSystem>();
+    if (tree->Init(diskPath.empty() ? nullptr : path.c_str()) != 0)
+        return nullptr;
+    return tree;
+}
+
 bool CreateVirtualFileSystem(VirtualFileSystem** cell)
 {
-    *cell = new VirtualFileSystem;
-    return (*cell)->Init(nullptr) >= 0;
+    *cell = MountProgramFolder("").release();
+    return *cell != nullptr;
 }
 
 void DestroyVirtualFileSystem(VirtualFileSystem** cell)

@@ -13,7 +13,9 @@
 #include "foundation/WideString.h"
 
 #include <cstdint>
+#include <memory>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -96,7 +98,11 @@ private:
     std::set<std::pair<uint64_t, uint64_t>> scannedFolders; // device and inode, against link loops
 };
 
-// Creates a file system over the program folder into cell: true when Init succeeded.
+// The file tree of a program folder given as a disk path ('/' between components; empty: the
+// running program's folder), with every archive below it mounted; null when the path cannot be a
+// program path (not UTF-8, or a '\' in it).
+std::unique_ptr<VirtualFileSystem> MountProgramFolder(std::string_view diskPath);
+// Mounts the running program's folder into cell: true when it was mounted.
 bool CreateVirtualFileSystem(VirtualFileSystem** cell);
 // Deletes the file system in cell, when there is one.
 void DestroyVirtualFileSystem(VirtualFileSystem** cell);

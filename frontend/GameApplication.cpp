@@ -11,6 +11,7 @@
 #include "game/SoundManager.h"
 #include "game/UserList.h"
 #include "graphics/ImageFile.h"
+#include "graphics/ScreenSize.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 
@@ -35,8 +36,8 @@ void RemoveStaleReplacementFiles(const VirtualFileSystem* fileSystem)
 GameApplication::GameApplication()
 {
     title = u"Brambleton";
-    width = 240;
-    height = 320;
+    width = SCREEN_WIDTH;
+    height = SCREEN_HEIGHT;
     targetFrameRate = 80;
 }
 
@@ -48,13 +49,10 @@ void GameApplication::CreateFileSystem()
 {
     VirtualFileSystem** cell = AppContext::Instance()->fileSystem;
     DestroyVirtualFileSystem(cell);
-    std::u16string folder;
-    if (programFolder.empty() || !FromDiskPath(programFolder, folder)) {
-        CreateVirtualFileSystem(cell);
-        return;
-    }
-    *cell = new VirtualFileSystem;
-    (*cell)->Init(folder.c_str());
+    std::unique_ptr<VirtualFileSystem> tree = MountProgramFolder(programFolder);
+    if (!tree)
+        tree = MountProgramFolder(""); // the running program's own folder
+    *cell = tree.release();
 }
 
 bool GameApplication::OnInitialize()

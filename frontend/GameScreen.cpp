@@ -7,6 +7,7 @@
 #include "game/LevelScene.h"
 #include "game/RaceTime.h"
 #include "graphics/BitmapFont.h"
+#include "graphics/ScreenSize.h"
 #include "gui/GuiManager.h"
 #include "gui/ImageButton.h"
 #include "gui/SurfacePainter.h"
@@ -64,7 +65,7 @@ void GameScreen::BuildExitButton()
         painter->AddImage(images->MenuImage(i), WideString(MENU_IMAGE_PATHS[i]));
     gui = std::make_unique<GuiManager>(painter.get());
     auto* root = new Widget(nullptr);
-    root->SetRect(0, 0, 240, 320);
+    root->SetRect(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
     auto* exit = new ImageButton(root);
     exit->SetPressedImage(WideString(u"_menu\\ExitButtonON.pzi"), nullptr);
     exit->SetReleasedImage(WideString(u"_menu\\ExitButtonOFF.pzi"), nullptr);

@@ -14,6 +14,7 @@
 // ends the run when it is released; being inside the view, a tap on it leans the bike as well.
 #include "frontend/Screen.h"
 #include "game/InputRecord.h"
+#include "platform/KeyCodes.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,13 +29,10 @@ class WidgetEvent;
 class GameScreen final : public Screen {
 public:
     // Fixed keys.
-    static constexpr int KEY_SHIFT = 16;
-    static constexpr int KEY_CONTROL = 17;
-    static constexpr int KEY_ESCAPE = 27;
-    static constexpr int KEY_ABORT = 83;   // 'S'
-    static constexpr int KEY_RESTART = 70; // 'F'
-    static constexpr int KEY_FASTER = 107; // keypad plus
-    static constexpr int KEY_SLOWER = 109; // keypad minus
+    static constexpr int KEY_ABORT = 'S';
+    static constexpr int KEY_RESTART = 'F';
+    static constexpr int KEY_FASTER = KEY_KEYPAD_PLUS;
+    static constexpr int KEY_SLOWER = KEY_KEYPAD_MINUS;
     // The game view is the top of the screen, the bottom panel below it.
     static constexpr int VIEW_HEIGHT = 240;
     static constexpr int VIEW_MIDDLE_X = 120;

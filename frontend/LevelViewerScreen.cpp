@@ -54,13 +54,13 @@ namespace {
 int32_t DirectionOf(int key)
 {
     switch (key) {
-    case LevelViewerScreen::KEY_LEFT:
+    case KEY_LEFT:
         return LevelViewerScreen::DIRECTION_LEFT;
-    case LevelViewerScreen::KEY_RIGHT:
+    case KEY_RIGHT:
         return LevelViewerScreen::DIRECTION_RIGHT;
-    case LevelViewerScreen::KEY_UP:
+    case KEY_UP:
         return LevelViewerScreen::DIRECTION_UP;
-    case LevelViewerScreen::KEY_DOWN:
+    case KEY_DOWN:
         return LevelViewerScreen::DIRECTION_DOWN;
     default:
         return LevelViewerScreen::DIRECTION_NONE;

@@ -2,8 +2,9 @@
 // A stand-alone look around one level, outside the game's screens: "Maps\Viewer01.lev" built at
 // scale 10 + 15, the camera starting at the level's start and moving 5 units a frame while an
 // arrow key is held, drawn without the bike. Insert and Delete rebuild the level one scale
-// larger or smaller; keys 24 and 91 ask for the menu.
+// larger or smaller; KEY_END and KEY_END_OTHER ask for the menu.
 #include "frontend/Screen.h"
+#include "platform/KeyCodes.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,14 +14,9 @@ class Surface;
 
 class LevelViewerScreen {
 public:
-    static constexpr int KEY_LEFT = 37;
-    static constexpr int KEY_UP = 38;
-    static constexpr int KEY_RIGHT = 39;
-    static constexpr int KEY_DOWN = 40;
-    static constexpr int KEY_INSERT = 45;
-    static constexpr int KEY_DELETE = 46;
-    static constexpr int KEY_END = 24;
-    static constexpr int KEY_END_OTHER = 91;
+    // The keys that ask for the menu.
+    static constexpr int KEY_END = KEY_FINAL;
+    static constexpr int KEY_END_OTHER = KEY_LEFT_WINDOWS;
     // The scale step Enter adds to the scene's own scale of 10.
     static constexpr float START_SCALE_STEP = 15;
     // Camera units moved per drawn frame.

@@ -2,6 +2,7 @@
 
 #include "foundation/StreamReader.h"
 #include "foundation/VirtualFileSystem.h"
+#include "frontend/MenuEntries.h"
 #include "frontend/MenuHelpers.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
@@ -23,24 +24,6 @@
 #include <memory>
 
 namespace {
-
-// Slide targets of the six page buttons' pages.
-enum : uint32_t {
-    ENTRY_USERS_PAGE = 6,
-    ENTRY_PLAY_PAGE = 10,
-    ENTRY_OPTIONS_PAGE = 11,
-    ENTRY_RECORDS_PAGE = 12,
-    ENTRY_HELP_PAGE = 13,
-    ENTRY_REPLAYS_PAGE = 14,
-    ENTRY_LOGIN_REFUSED = 56,
-    ENTRY_HELP_TEXT = 88,
-    ENTRY_FIRST_TOPIC_TEXT = 93,
-    ENTRY_LAST_TOPIC_TEXT = 98,
-    ENTRY_TOPIC_SPIN_BOX = 99,
-    ENTRY_FIRST_TOPIC_NAME = 101,
-    ENTRY_LAST_TOPIC_NAME = 106,
-    ENTRY_NO_ANSWER = 122,
-};
 
 const char16_t CONNECTING[] = u"Connecting...";
 const char16_t CONNECT_FAILED[] = u"Connecting... Failed";
@@ -240,17 +223,19 @@ int32_t MenuScreen::OnHelpButton(WidgetEvent*)
         uint32_t body;
     };
     static const HelpText TEXTS[] = {
-        {&MenuScreen::usersPage, 76, 77},   {&MenuScreen::playPage, 78, 79},
-        {&MenuScreen::replaysPage, 80, 81}, {&MenuScreen::optionsPage, 82, 83},
-        {&MenuScreen::recordsPage, 84, 85}, {&MenuScreen::controlsPage, 86, 87},
-        {&MenuScreen::helpPage, 91, 92},
+        {&MenuScreen::usersPage, ENTRY_USERS_HELP_TITLE, ENTRY_USERS_HELP},
+        {&MenuScreen::playPage, ENTRY_PLAY_HELP_TITLE, ENTRY_PLAY_HELP},
+        {&MenuScreen::replaysPage, ENTRY_REPLAYS_HELP_TITLE, ENTRY_REPLAYS_HELP},
+        {&MenuScreen::optionsPage, ENTRY_OPTIONS_HELP_TITLE, ENTRY_OPTIONS_HELP},
+        {&MenuScreen::recordsPage, ENTRY_RECORDS_HELP_TITLE, ENTRY_RECORDS_HELP},
+        {&MenuScreen::controlsPage, ENTRY_CONTROLS_HELP_TITLE, ENTRY_CONTROLS_HELP},
+        {&MenuScreen::helpPage, ENTRY_HELP_PAGE_HELP_TITLE, ENTRY_HELP_PAGE_HELP},
     };
-    constexpr uint32_t NO_PAGE_TITLE = 89, NO_PAGE_BODY = 90;
     GuiManager* gui = Gui();
     if (!gui)
         return 1;
     if (!shownPage) {
-        gui->ShowTitledMessageBox(WideString(Text(NO_PAGE_TITLE)), WideString(Text(NO_PAGE_BODY)));
+        gui->ShowTitledMessageBox(WideString(Text(ENTRY_NO_PAGE_HELP_TITLE)), WideString(Text(ENTRY_NO_PAGE_HELP)));
         return 1;
     }
     for (const HelpText& t : TEXTS)
@@ -266,7 +251,8 @@ int32_t MenuScreen::OnHelpTopicChosen(WidgetEvent* event)
     const auto* box = event ? dynamic_cast<const SpinBox*>(event->sender) : nullptr;
     if (!box || !helpText)
         return 1;
-    // Topic i is entry 106 - i by name and 98 - i by text; Text gives "Undefined" past the table.
+    // Topic i is ENTRY_LAST_TOPIC_NAME - i by name and ENTRY_LAST_TOPIC_TEXT - i by text; Text gives
+    // "Undefined" past the table.
     helpText->SetText(WideString(Text(uint32_t(int32_t(ENTRY_LAST_TOPIC_TEXT) - box->current))));
     if (helpText->scrollBar)
         helpText->scrollBar->SetValue(0);

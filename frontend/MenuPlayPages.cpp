@@ -6,6 +6,7 @@
 #include "foundation/VirtualFileSystem.h"
 #include "foundation/WideString.h"
 #include "frontend/LocalizationTable.h"
+#include "frontend/MenuEntries.h"
 #include "frontend/MenuHelpers.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
@@ -30,8 +31,6 @@
 
 namespace {
 
-constexpr uint32_t DIALOG_TARGET_ENTRY = 6;
-constexpr uint32_t RECORDS_TABLE_ENTRY = 37;
 constexpr int32_t RESULT_LABEL_FLAGS = TEXT_FONT_20 | TEXT_CENTER;
 constexpr int32_t RESULT_LABEL_HEIGHT = 40;
 // The default replay name is built for a buffer of this many units, its NUL included.
@@ -121,78 +120,79 @@ std::u16string Decimal(const char* format, int32_t value)
 
 void MenuScreen::BuildPlayPage()
 {
-    playPackSpinBox = AddSpinBox(*this, playPage, 16, &MenuScreen::OnLevelPackChosen);
-    levelList = AddList(*this, playPage, 17);
+    playPackSpinBox = AddSpinBox(*this, playPage, ENTRY_PLAY_PACK_SPIN_BOX, &MenuScreen::OnLevelPackChosen);
+    levelList = AddList(*this, playPage, ENTRY_LEVEL_LIST);
     levelList->selectionChanged.Bind(&MenuScreen::OnLevelChosen, this);
-    playButton = AddButton(*this, playPage, 18, true, &MenuScreen::OnPlayLevel);
-    skipButton = AddButton(*this, playPage, 39, true, &MenuScreen::OnSkipLevel);
+    playButton = AddButton(*this, playPage, ENTRY_RIDE_BUTTON, true, &MenuScreen::OnPlayLevel);
+    skipButton = AddButton(*this, playPage, ENTRY_SKIP_BUTTON, true, &MenuScreen::OnSkipLevel);
 }
 
 void MenuScreen::BuildReplaysPage()
 {
-    replayList = AddList(*this, replaysPage, 19);
-    playReplayButton = AddButton(*this, replaysPage, 20, true, &MenuScreen::OnPlayReplay);
-    deleteReplayButton = AddButton(*this, replaysPage, 21, true, &MenuScreen::OnDeleteReplay);
+    replayList = AddList(*this, replaysPage, ENTRY_REPLAY_LIST);
+    playReplayButton = AddButton(*this, replaysPage, ENTRY_WATCH_BUTTON, true, &MenuScreen::OnPlayReplay);
+    deleteReplayButton = AddButton(*this, replaysPage, ENTRY_DELETE_REPLAY_BUTTON, true, &MenuScreen::OnDeleteReplay);
     // A double click deletes one replay, not two.
     deleteReplayButton->oncePerDoubleClick = 1;
-    AddButton(*this, replaysPage, 55, true, &MenuScreen::OnUploadReplay);
+    AddButton(*this, replaysPage, ENTRY_UPLOAD_BUTTON, true, &MenuScreen::OnUploadReplay);
 }
 
 void MenuScreen::BuildRecordsPage()
 {
-    recordsPackSpinBox = AddSpinBox(*this, recordsPage, 24, &MenuScreen::OnLevelPackChosen);
-    recordsLevelList = AddList(*this, recordsPage, 22);
+    recordsPackSpinBox = AddSpinBox(*this, recordsPage, ENTRY_RECORDS_PACK_SPIN_BOX, &MenuScreen::OnLevelPackChosen);
+    recordsLevelList = AddList(*this, recordsPage, ENTRY_RECORDS_LEVEL_LIST);
     recordsLevelList->selectionChanged.Bind(&MenuScreen::OnLevelChosen, this);
-    showRecordsButton = AddButton(*this, recordsPage, 23, true, &MenuScreen::OnShowRecords);
+    showRecordsButton = AddButton(*this, recordsPage, ENTRY_SHOW_RECORDS_BUTTON, true, &MenuScreen::OnShowRecords);
 }
 
 void MenuScreen::BuildRecordsTablePage()
 {
     recordsTable = new TableView(recordsTablePage);
-    const Rect rect = PageRect(recordsTablePage, 40);
+    const Rect rect = PageRect(recordsTablePage, ENTRY_RECORDS_TABLE);
     recordsTable->SetRect(rect.x, rect.y, rect.width, rect.height);
     TableModel& model = recordsTable->model;
     model.SetColumnCount(2);
     model.AddRow();
-    model.SetCell(0, 0, Text(41));
-    model.SetCell(0, 1, Text(42));
+    model.SetCell(0, 0, Text(ENTRY_RIDER_HEADING));
+    model.SetCell(0, 1, Text(ENTRY_TIME_HEADING));
 }
 
 void MenuScreen::BuildSaveReplayPage()
 {
     replayNameBox = new EditBox(saveReplayPage);
-    const Rect rect = PageRect(saveReplayPage, 29);
+    const Rect rect = PageRect(saveReplayPage, ENTRY_REPLAY_NAME_BOX);
     replayNameBox->MoveTo(rect.x, rect.y);
     replayNameBox->SetWidth(rect.width);
     replayNameBox->SetReadOnly(false);
     replayNameBox->events[WIDGET_EVENT_FOCUS].Bind(&MenuScreen::OnNameBoxFocus, this);
     replayNameBox->events[WIDGET_EVENT_BLUR].Bind(&MenuScreen::OnNameBoxBlur, this);
-    saveButton = AddButton(*this, saveReplayPage, 30, true, &MenuScreen::OnSaveReplay);
-    AddButton(*this, saveReplayPage, 107, true, &MenuScreen::ShowLevelComplete);
+    saveButton = AddButton(*this, saveReplayPage, ENTRY_SAVE_BUTTON, true, &MenuScreen::OnSaveReplay);
+    AddButton(*this, saveReplayPage, ENTRY_BACK_BUTTON, true, &MenuScreen::ShowLevelComplete);
 }
 
 void MenuScreen::BuildLevelCompletePage()
 {
     Picture* page = levelCompletePage;
-    saveReplayButton = AddButton(*this, page, 45, false, &MenuScreen::ShowSaveReplayPage);
-    completeRetryButton = AddButton(*this, page, 31, true, &MenuScreen::OnRetry);
-    completeNextButton = AddButton(*this, page, 44, false, &MenuScreen::OnDialogNextLevel);
+    saveReplayButton = AddButton(*this, page, ENTRY_SAVE_REPLAY_BUTTON, false, &MenuScreen::ShowSaveReplayPage);
+    completeRetryButton = AddButton(*this, page, ENTRY_RETRY_BUTTON, true, &MenuScreen::OnRetry);
+    completeNextButton = AddButton(*this, page, ENTRY_NEXT_BUTTON, false, &MenuScreen::OnDialogNextLevel);
     completeTimeLabel = AddResultLabel(page, 1, 20);
     completeTextLabel = AddResultLabel(page, 0, 50);
-    completeTextLabel->SetText(Text(AppContext::Instance()->practiceMode ? 62 : 58));
+    completeTextLabel->SetText(
+        Text(AppContext::Instance()->practiceMode ? ENTRY_PRACTICE_DONE_TEXT : ENTRY_FINISHED_TEXT));
 }
 
 void MenuScreen::BuildLevelFailedPage()
 {
     Picture* page = levelFailedPage;
-    failedRetryButton = AddButton(*this, page, 31, true, &MenuScreen::OnRetry);
-    failedSkipButton = AddButton(*this, page, 43, false, &MenuScreen::OnDialogSkipLevel);
+    failedRetryButton = AddButton(*this, page, ENTRY_RETRY_BUTTON, true, &MenuScreen::OnRetry);
+    failedSkipButton = AddButton(*this, page, ENTRY_RESULT_SKIP_BUTTON, false, &MenuScreen::OnDialogSkipLevel);
     failedTimeLabel = AddResultLabel(page, 1, 21);
     // The next button takes the skip button's place: at most one of them shows.
-    failedNextButton = AddButton(*this, page, 43, false, &MenuScreen::OnDialogNextLevel);
-    failedNextButton->SetLabel(Text(44));
+    failedNextButton = AddButton(*this, page, ENTRY_RESULT_SKIP_BUTTON, false, &MenuScreen::OnDialogNextLevel);
+    failedNextButton->SetLabel(Text(ENTRY_NEXT_BUTTON));
     failedReasonLabel = AddResultLabel(page, 0, 125);
-    failedReasonLabel->SetText(Text(AppContext::Instance()->aborted ? 59 : 57));
+    failedReasonLabel->SetText(Text(AppContext::Instance()->aborted ? ENTRY_ABANDONED_TEXT : ENTRY_CRASHED_TEXT));
 }
 
 // ---- Lists ------------------------------------------------------------------------------------
@@ -323,8 +323,8 @@ int32_t MenuScreen::FillRecordsTable()
     model.ClearRows();
     model.SetColumnCount(2);
     model.AddRow();
-    model.SetCell(0, 0, Text(41));
-    model.SetCell(0, 1, Text(42));
+    model.SetCell(0, 0, Text(ENTRY_RIDER_HEADING));
+    model.SetCell(0, 1, Text(ENTRY_TIME_HEADING));
     if (rows) {
         for (const BestTimeRow& row : *rows) {
             model.AddRow();
@@ -407,7 +407,7 @@ int32_t MenuScreen::OnShowRecords(WidgetEvent*)
     GuiManager* gui = GuiManager::GetInstance();
     if (shownPage == recordsTablePage || !gui || gui->IsAnimating() || !HasSelection(activeList))
         return 1;
-    if (SwitchToPage(recordsTablePage, RECORDS_TABLE_ENTRY, activeSpinBox, activeList))
+    if (SwitchToPage(recordsTablePage, ENTRY_RECORDS_TABLE_PAGE, activeSpinBox, activeList))
         FillRecordsTable();
     return 1;
 }
@@ -421,7 +421,7 @@ bool MenuScreen::SlideInDialogPage(Picture* page, SpinBox* spinBox, ListBox* lis
         return false;
     // Made visible first, so the switch plays no slide sound.
     page->SetVisible(true);
-    return SwitchToPage(page, DIALOG_TARGET_ENTRY, spinBox, list);
+    return SwitchToPage(page, ENTRY_USERS_PAGE, spinBox, list);
 }
 
 int32_t MenuScreen::ShowSaveReplayPage(WidgetEvent*)
@@ -500,7 +500,8 @@ int32_t MenuScreen::ShowLevelFailed(WidgetEvent*)
     // Neither aborted nor timed: the level never started.
     const bool notStarted = !ctx->aborted && ctx->finalTimeMs == 0;
     if (failedReasonLabel)
-        failedReasonLabel->SetText(Text(notStarted ? 119 : ctx->aborted ? 59 : 57));
+        failedReasonLabel->SetText(
+            Text(notStarted ? ENTRY_LEVEL_NOT_FOUND : ctx->aborted ? ENTRY_ABANDONED_TEXT : ENTRY_CRASHED_TEXT));
     ShowWidget(failedRetryButton, !notStarted);
     ShowWidget(failedTimeLabel, !notStarted);
     return 1;

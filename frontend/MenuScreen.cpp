@@ -5,12 +5,14 @@
 #include "foundation/VirtualFileSystem.h"
 #include "frontend/GameApplication.h"
 #include "frontend/LocalizationTable.h"
+#include "frontend/MenuEntries.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
 #include "game/ImageLibrary.h"
 #include "game/RecordFile.h"
 #include "game/UserList.h"
 #include "graphics/ImageFile.h"
+#include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
 #include "gui/EditBox.h"
 #include "gui/GuiManager.h"
@@ -22,14 +24,15 @@
 #include "gui/SurfacePainter.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
+#include "platform/KeyCodes.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace {
 
-constexpr int32_t SCREEN_W = 240;
-constexpr int32_t SCREEN_H = 320;
+constexpr int32_t SCREEN_W = SCREEN_WIDTH;
+constexpr int32_t SCREEN_H = SCREEN_HEIGHT;
 constexpr uint32_t CURSOR_START_X = 120;
 constexpr uint32_t CURSOR_START_Y = 160;
 constexpr uint32_t CURSOR_MAX_STEP = 8;
@@ -39,23 +42,6 @@ constexpr double SPLASH_FADE_MS = 500;
 constexpr uint32_t SPLASH_PASS_MS = 10;
 constexpr uint32_t SPLASH_IMAGE = 41;
 
-enum : int {
-    KEY_LEFT = 37,
-    KEY_UP = 38,
-    KEY_RIGHT = 39,
-    KEY_DOWN = 40,
-    KEY_ESC = 27,
-};
-
-// Entries of the frame.
-enum : uint32_t {
-    ENTRY_EXIT = 7,
-    ENTRY_KEYBOARD = 9,
-    ENTRY_GREETING = 75,
-    ENTRY_TITLE = 112,
-    ENTRY_CANNOT_SKIP = 120,
-    ENTRY_BOTTOM_BAR = 121,
-};
 constexpr uint32_t NO_TITLE = 0xFFFFFFFFu;
 
 const WideString BLUE_ON(u"_menu\\BlueButtonON.pzi");
@@ -72,17 +58,18 @@ struct PageShell {
     void (MenuScreen::*build)();
 };
 const PageShell PAGES[] = {
-    {&MenuScreen::controlsPage, u"_menu\\Layout.pzi", 28, 74, false, &MenuScreen::BuildControlsPage},
-    {&MenuScreen::levelCompletePage, u"_menu\\layoutwin.pzi", 28, NO_TITLE, false, &MenuScreen::BuildLevelCompletePage},
-    {&MenuScreen::levelFailedPage, u"_menu\\layoutloose.pzi", 28, NO_TITLE, false, &MenuScreen::BuildLevelFailedPage},
-    {&MenuScreen::saveReplayPage, u"_menu\\Layout.pzi", 28, 28, false, &MenuScreen::BuildSaveReplayPage},
-    {&MenuScreen::usersPage, u"_menu\\Layout.pzi", 6, 6, false, &MenuScreen::BuildUsersPage},
-    {&MenuScreen::playPage, u"_menu\\Layout.pzi", 10, 10, true, &MenuScreen::BuildPlayPage},
-    {&MenuScreen::optionsPage, u"_menu\\Layout.pzi", 11, 11, true, &MenuScreen::BuildOptionsPage},
-    {&MenuScreen::helpPage, u"_menu\\Layout.pzi", 13, 13, false, &MenuScreen::BuildHelpPage},
-    {&MenuScreen::recordsPage, u"_menu\\Layout.pzi", 12, 12, true, &MenuScreen::BuildRecordsPage},
-    {&MenuScreen::replaysPage, u"_menu\\Layout.pzi", 14, 14, true, &MenuScreen::BuildReplaysPage},
-    {&MenuScreen::recordsTablePage, u"_menu\\Layout.pzi", 37, 37, false, &MenuScreen::BuildRecordsTablePage},
+    {&MenuScreen::controlsPage, u"_menu\\Layout.pzi", ENTRY_DIALOG_PAGE, ENTRY_CONTROLS_TITLE, false, &MenuScreen::BuildControlsPage},
+    {&MenuScreen::levelCompletePage, u"_menu\\layoutwin.pzi", ENTRY_DIALOG_PAGE, NO_TITLE, false, &MenuScreen::BuildLevelCompletePage},
+    {&MenuScreen::levelFailedPage, u"_menu\\layoutloose.pzi", ENTRY_DIALOG_PAGE, NO_TITLE, false, &MenuScreen::BuildLevelFailedPage},
+    {&MenuScreen::saveReplayPage, u"_menu\\Layout.pzi", ENTRY_DIALOG_PAGE, ENTRY_DIALOG_PAGE, false, &MenuScreen::BuildSaveReplayPage},
+    {&MenuScreen::usersPage, u"_menu\\Layout.pzi", ENTRY_USERS_PAGE, ENTRY_USERS_PAGE, false, &MenuScreen::BuildUsersPage},
+    {&MenuScreen::playPage, u"_menu\\Layout.pzi", ENTRY_PLAY_PAGE, ENTRY_PLAY_PAGE, true, &MenuScreen::BuildPlayPage},
+    {&MenuScreen::optionsPage, u"_menu\\Layout.pzi", ENTRY_OPTIONS_PAGE, ENTRY_OPTIONS_PAGE, true, &MenuScreen::BuildOptionsPage},
+    {&MenuScreen::helpPage, u"_menu\\Layout.pzi", ENTRY_HELP_PAGE, ENTRY_HELP_PAGE, false, &MenuScreen::BuildHelpPage},
+    {&MenuScreen::recordsPage, u"_menu\\Layout.pzi", ENTRY_RECORDS_PAGE, ENTRY_RECORDS_PAGE, true, &MenuScreen::BuildRecordsPage},
+    {&MenuScreen::replaysPage, u"_menu\\Layout.pzi", ENTRY_REPLAYS_PAGE, ENTRY_REPLAYS_PAGE, true, &MenuScreen::BuildReplaysPage},
+    {&MenuScreen::recordsTablePage, u"_menu\\Layout.pzi", ENTRY_RECORDS_TABLE_PAGE, ENTRY_RECORDS_TABLE_PAGE, false,
+     &MenuScreen::BuildRecordsTablePage},
 };
 
 // The six page buttons in the order they are built.
@@ -92,12 +79,12 @@ struct PageButton {
     int32_t (MenuScreen::*show)(WidgetEvent*);
 };
 const PageButton PAGE_BUTTONS[] = {
-    {0, &MenuScreen::playPageButton, &MenuScreen::ShowPlayPage},
-    {2, nullptr, &MenuScreen::ShowUsersPage},
-    {1, nullptr, &MenuScreen::ShowReplaysPage},
-    {3, &MenuScreen::recordsPageButton, &MenuScreen::ShowRecordsPage},
-    {4, &MenuScreen::optionsPageButton, &MenuScreen::ShowOptionsPage},
-    {5, nullptr, &MenuScreen::ShowHelpPage},
+    {ENTRY_PLAY_BUTTON, &MenuScreen::playPageButton, &MenuScreen::ShowPlayPage},
+    {ENTRY_USERS_BUTTON, nullptr, &MenuScreen::ShowUsersPage},
+    {ENTRY_REPLAYS_BUTTON, nullptr, &MenuScreen::ShowReplaysPage},
+    {ENTRY_RECORDS_BUTTON, &MenuScreen::recordsPageButton, &MenuScreen::ShowRecordsPage},
+    {ENTRY_OPTIONS_BUTTON, &MenuScreen::optionsPageButton, &MenuScreen::ShowOptionsPage},
+    {ENTRY_HELP_BUTTON, nullptr, &MenuScreen::ShowHelpPage},
 };
 
 Picture* NewPicture(Widget* parent, const char16_t* image, int32_t x, int32_t y, int32_t w, int32_t h)
@@ -333,7 +320,7 @@ int MenuScreen::OnKeyDown(int key)
         OnStylusDown(int(cursorX), int(cursorY));
         OnStylusUp(int(cursorX), int(cursorY));
         return 0;
-    case KEY_ESC:
+    case KEY_ESCAPE:
         nextScreen = SCREEN_QUIT;
         return 0;
     default:

@@ -2,6 +2,7 @@
 
 #include "foundation/Saturate.h"
 #include "foundation/WideString.h"
+#include "frontend/MenuEntries.h"
 #include "frontend/MenuHelpers.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
@@ -16,6 +17,7 @@
 #include "gui/Picture.h"
 #include "gui/Slider.h"
 #include "gui/SpinBox.h"
+#include "platform/KeyCodes.h"
 
 #include <optional>
 
@@ -33,12 +35,12 @@ struct KeyRow {
 
 // keyBoxes[i] is the box of KEY_ROWS[i].
 constexpr KeyRow KEY_ROWS[6] = {
-    {68, 63, 2}, // throttle
-    {69, 64, 3}, // brake
-    {70, 65, 1}, // lean right
-    {71, 66, 0}, // lean left
-    {72, 67, 4}, // turn around
-    {118, 117, 5}, // pause
+    {ENTRY_THROTTLE_KEY_BOX, ENTRY_THROTTLE_CAPTION, 2},
+    {ENTRY_BRAKE_KEY_BOX, ENTRY_BRAKE_CAPTION, 3},
+    {ENTRY_LEAN_RIGHT_KEY_BOX, ENTRY_LEAN_RIGHT_CAPTION, 1},
+    {ENTRY_LEAN_LEFT_KEY_BOX, ENTRY_LEAN_LEFT_CAPTION, 0},
+    {ENTRY_TURN_KEY_BOX, ENTRY_TURN_CAPTION, 4},
+    {ENTRY_PAUSE_KEY_BOX, ENTRY_PAUSE_CAPTION, 5},
 };
 
 // A name that may become a player: not empty, not led by a space, and short enough for the
@@ -163,7 +165,7 @@ void MenuScreen::BuildUsersPage()
     Picture* page = usersPage;
     if (!page)
         return;
-    const Rect spinRect = PageRect(page, 8);
+    const Rect spinRect = PageRect(page, ENTRY_USER_SPIN_BOX);
     userSpinBox = new SpinBox(page);
     userSpinBox->MoveTo(spinRect.x, spinRect.y);
     userSpinBox->SetWidth(spinRect.width);
@@ -171,19 +173,21 @@ void MenuScreen::BuildUsersPage()
     userSpinBox->editFocus.Bind(&MenuScreen::OnEditFocusGained, this);
     userSpinBox->editBlur.Bind(&MenuScreen::OnEditFocusLost, this);
 
-    newUserButton = AddButton(page, PageRect(page, 25), ORANGE_OFF, ORANGE_ON, Text(25));
+    newUserButton =
+        AddButton(page, PageRect(page, ENTRY_NEW_USER_BUTTON), ORANGE_OFF, ORANGE_ON, Text(ENTRY_NEW_USER_BUTTON));
     newUserButton->events[WIDGET_EVENT_STYLUS_UP].Bind(&MenuScreen::OnNewUser, this);
-    selectUserButton = AddButton(page, PageRect(page, 26), u"_menu\\LOrangeButtonOFF.pzi",
-                                 u"_menu\\LOrangeButtonON.pzi", Text(26));
+    selectUserButton = AddButton(page, PageRect(page, ENTRY_SELECT_USER_BUTTON), u"_menu\\LOrangeButtonOFF.pzi",
+                                 u"_menu\\LOrangeButtonON.pzi", Text(ENTRY_SELECT_USER_BUTTON));
     selectUserButton->events[WIDGET_EVENT_STYLUS_UP].Bind(&MenuScreen::OnUserNameCommitted, this);
 
-    onlineTitleLabel = AddLabel(page, PageRect(page, 46), Text(46), 0);
-    loginLabel = AddLabel(page, PageRect(page, 47), Text(47), TEXT_RIGHT);
+    onlineTitleLabel = AddLabel(page, PageRect(page, ENTRY_ONLINE_TITLE), Text(ENTRY_ONLINE_TITLE), 0);
+    loginLabel = AddLabel(page, PageRect(page, ENTRY_LOGIN_CAPTION), Text(ENTRY_LOGIN_CAPTION), TEXT_RIGHT);
     EditBox* boxes[2] = {};
-    const uint32_t boxEntries[2] = {49, 50};
+    const uint32_t boxEntries[2] = {ENTRY_LOGIN_BOX, ENTRY_PASSWORD_BOX};
     for (int i = 0; i < 2; i++) {
         if (i == 1)
-            passwordLabel = AddLabel(page, PageRect(page, 48), Text(48), TEXT_RIGHT);
+            passwordLabel =
+                AddLabel(page, PageRect(page, ENTRY_PASSWORD_CAPTION), Text(ENTRY_PASSWORD_CAPTION), TEXT_RIGHT);
         const Rect r = PageRect(page, boxEntries[i]);
         boxes[i] = new EditBox(page);
         boxes[i]->SetRect(r.x, r.y, r.width, r.height);
@@ -194,9 +198,10 @@ void MenuScreen::BuildUsersPage()
     passwordBox = boxes[1];
     passwordBox->SetPassword(true);
 
-    storeLoginButton = AddButton(page, PageRect(page, 51), ORANGE_OFF, ORANGE_ON, Text(51));
+    storeLoginButton =
+        AddButton(page, PageRect(page, ENTRY_REMEMBER_BUTTON), ORANGE_OFF, ORANGE_ON, Text(ENTRY_REMEMBER_BUTTON));
     storeLoginButton->events[WIDGET_EVENT_STYLUS_UP].Bind(&MenuScreen::OnStoreLogin, this);
-    loginButton = AddButton(page, PageRect(page, 52), ORANGE_OFF, ORANGE_ON, Text(52));
+    loginButton = AddButton(page, PageRect(page, ENTRY_LOGIN_BUTTON), ORANGE_OFF, ORANGE_ON, Text(ENTRY_LOGIN_BUTTON));
     loginButton->events[WIDGET_EVENT_STYLUS_UP].Bind(&MenuScreen::OnLoginButton, this);
 }
 
@@ -205,7 +210,8 @@ void MenuScreen::BuildOptionsPage()
     Picture* page = optionsPage;
     if (!page)
         return;
-    ImageButton* controls = AddButton(page, PageRect(page, 73), ORANGE_OFF, ORANGE_ON, Text(73));
+    ImageButton* controls =
+        AddButton(page, PageRect(page, ENTRY_CONTROLS_BUTTON), ORANGE_OFF, ORANGE_ON, Text(ENTRY_CONTROLS_BUTTON));
     controls->events[WIDGET_EVENT_STYLUS_UP].Bind(&MenuScreen::ShowControlsPage, this);
 
     struct Option {
@@ -214,12 +220,12 @@ void MenuScreen::BuildOptionsPage()
         MemberCallback<MenuScreen>::Function handler;
     };
     static constexpr Option OPTIONS[6] = {
-        {&MenuScreen::backgroundCheck, 33, &MenuScreen::OnBackgroundOptionToggled},
-        {&MenuScreen::levelImagesCheck, 34, &MenuScreen::OnLevelImagesOptionToggled},
-        {&MenuScreen::frameRateCheck, 100, &MenuScreen::OnFrameRateOptionToggled},
-        {&MenuScreen::practiceCheck, 53, &MenuScreen::OnPracticeModeToggled},
-        {&MenuScreen::menuSoundCheck, 116, &MenuScreen::OnMenuSoundOptionToggled},
-        {&MenuScreen::gameSoundCheck, 115, &MenuScreen::OnGameSoundOptionToggled},
+        {&MenuScreen::backgroundCheck, ENTRY_SKY_CHECK, &MenuScreen::OnBackgroundOptionToggled},
+        {&MenuScreen::levelImagesCheck, ENTRY_SCENERY_CHECK, &MenuScreen::OnLevelImagesOptionToggled},
+        {&MenuScreen::frameRateCheck, ENTRY_FRAME_RATE_CHECK, &MenuScreen::OnFrameRateOptionToggled},
+        {&MenuScreen::practiceCheck, ENTRY_PRACTICE_CHECK, &MenuScreen::OnPracticeModeToggled},
+        {&MenuScreen::menuSoundCheck, ENTRY_MENU_SOUND_CHECK, &MenuScreen::OnMenuSoundOptionToggled},
+        {&MenuScreen::gameSoundCheck, ENTRY_GAME_SOUND_CHECK, &MenuScreen::OnGameSoundOptionToggled},
     };
     for (const Option& option : OPTIONS) {
         auto* check = new CheckLabel(page);
@@ -231,15 +237,15 @@ void MenuScreen::BuildOptionsPage()
         this->*option.field = check;
     }
 
-    const Rect sliderRect = PageRect(page, 38);
+    const Rect sliderRect = PageRect(page, ENTRY_VOLUME_SLIDER);
     volumeSlider = new Slider(page);
     volumeSlider->MoveTo(sliderRect.x, sliderRect.y);
     volumeSlider->valueChanged.Bind(&MenuScreen::OnVolumeChanged, this);
 
-    for (uint32_t entry : {35u, 54u})
+    for (uint32_t entry : {ENTRY_IMAGE_PACK_CAPTION, ENTRY_VOLUME_CAPTION})
         AddLabel(page, PageRect(page, entry), Text(entry), TEXT_RIGHT);
 
-    const Rect packRect = PageRect(page, 36);
+    const Rect packRect = PageRect(page, ENTRY_IMAGE_PACK_SPIN_BOX);
     imagePackSpinBox = new SpinBox(page);
     imagePackSpinBox->MoveTo(packRect.x, SaturateToInt32(double(packRect.y) + 20));
     imagePackSpinBox->selectionChanged.Bind(&MenuScreen::OnImagePackChosen, this);
@@ -345,7 +351,7 @@ int32_t MenuScreen::OnUserChosen(WidgetEvent*)
     SetPageButtonsVisible(*this, true);
     session->SetPlayer(std::u16string(name.View()).c_str());
     if (greetingLabel)
-        greetingLabel->SetText(WideString::ConcatChars(WideString(Text(75)), session->PlayerName().c_str()));
+        greetingLabel->SetText(WideString::ConcatChars(WideString(Text(ENTRY_GREETING)), session->PlayerName().c_str()));
     ApplyUserSettings();
     spin->edit->SetReadOnly(true);
 
@@ -484,7 +490,7 @@ int32_t MenuScreen::OnVolumeChanged(WidgetEvent*)
 
 int32_t MenuScreen::ShowControlsPage(WidgetEvent*)
 {
-    if (!SwitchToPage(controlsPage, 6, nullptr, nullptr))
+    if (!SwitchToPage(controlsPage, ENTRY_USERS_PAGE, nullptr, nullptr))
         return 1;
     const AppContext* ctx = AppContext::Instance();
     for (uint32_t i = 0; i < 6; i++)
@@ -518,16 +524,16 @@ int32_t MenuScreen::OnKeyCaptured(WidgetEvent* event)
 WideString MenuScreen::KeyName(int32_t key)
 {
     switch (key) {
-    case 13: return WideString(u"Enter");
-    case 32: return WideString(u"Space");
-    case 37: return WideString(u"Left");
-    case 38: return WideString(u"Up");
-    case 39: return WideString(u"Right");
-    case 40: return WideString(u"Down");
-    case 193: return WideString(u"Button1");
-    case 194: return WideString(u"Button2");
-    case 195: return WideString(u"Button3");
-    case 196: return WideString(u"Button4");
+    case KEY_ENTER: return WideString(u"Enter");
+    case KEY_SPACE: return WideString(u"Space");
+    case KEY_LEFT: return WideString(u"Left");
+    case KEY_UP: return WideString(u"Up");
+    case KEY_RIGHT: return WideString(u"Right");
+    case KEY_DOWN: return WideString(u"Down");
+    case KEY_BUTTON_1: return WideString(u"Button1");
+    case KEY_BUTTON_2: return WideString(u"Button2");
+    case KEY_BUTTON_3: return WideString(u"Button3");
+    case KEY_BUTTON_4: return WideString(u"Button4");
     default: return WideString();
     }
 }

@@ -3,6 +3,7 @@
 // keyboard, with raw values: NaN and infinite scroll and slider values, negative and huge
 // indexes, counts and sizes. Nothing may crash, hang or leak.
 #include "fuzz/ByteScript.h"
+#include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
 #include "gui/EditBox.h"
 #include "gui/GuiManager.h"
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Script s{{data, size}};
     Surface screen;
-    if (screen.Create(240, 320, false) != RASTER_OK)
+    if (screen.Create(SCREEN_WIDTH, SCREEN_HEIGHT, false) != RASTER_OK)
         return 0;
     Surface image;
     if (image.Create(30, 60, true) != RASTER_OK)
@@ -112,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto manager = std::make_unique<GuiManager>(&painter);
     Tree t;
     t.root = new Widget(nullptr);
-    t.root->width = 240;
-    t.root->height = 320;
+    t.root->width = SCREEN_WIDTH;
+    t.root->height = SCREEN_HEIGHT;
     manager->SetRoot(t.root);
     t.list = new ListBox(t.root);
     t.table = new TableView(t.root);

@@ -3,6 +3,7 @@
 // Nothing may touch a destroyed widget and every widget must be freed.
 #include "fuzz/ByteScript.h"
 #include "graphics/BitmapFont.h"
+#include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
 #include "gui/Animation.h"
 #include "gui/CheckLabel.h"
@@ -155,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Script s{data, size};
     Surface screen;
-    if (screen.Create(240, 320, false) != RASTER_OK)
+    if (screen.Create(SCREEN_WIDTH, SCREEN_HEIGHT, false) != RASTER_OK)
         return 0;
     Surface frame;
     if (frame.Create(13, 13, true) != RASTER_OK)
@@ -172,8 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     auto manager = std::make_unique<GuiManager>(&painter);
     Widget* root = new Widget(nullptr);
-    root->width = 240;
-    root->height = 320;
+    root->width = SCREEN_WIDTH;
+    root->height = SCREEN_HEIGHT;
     manager->SetRoot(root);
 
     for (int steps = 0; s.More() && steps < 4096; steps++) {

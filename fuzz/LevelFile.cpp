@@ -29,9 +29,7 @@ VfsFolder* Mount()
         std::abort();
     std::fclose(f);
     AppContext* context = AppContext::Instance();
-    *context->fileSystem = new VirtualFileSystem;
-    WideString root = WideString::FromUtf8(folder);
-    (*context->fileSystem)->Init(root.CStr());
+    *context->fileSystem = MountProgramFolder(folder).release();
     std::atexit([] {
         AppContext::Instance(true);
         std::remove((folder + "/level.lev").c_str());

@@ -20,11 +20,13 @@
 #include "game/SoundManager.h"
 #include "game/UserList.h"
 #include "game/UserProfile.h"
+#include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
 #include "gui/GuiManager.h"
 #include "gui/MessageBox.h"
 #include "gui/Widget.h"
 #include "platform/Clock.h"
+#include "platform/KeyCodes.h"
 #include "platform/SoundSystem.h"
 #include "platform/headless/NullSoundBackend.h"
 #include "tests/frontend/FrontendSupport.h"
@@ -134,8 +136,6 @@ struct Folder {
         WriteFont(disk / "images/fontbold", 12);
         WriteFont(disk / "images/fontsmall", 9);
         WriteFont(disk / "images/font20", 20);
-        for (char c : disk.string() + "/")
-            program += c == '/' ? u'\\' : char16_t(c);
     }
     ~Folder()
     {
@@ -163,8 +163,8 @@ struct Folder {
         replaysTime = fs::last_write_time(replays, ignored);
         rootTime = fs::last_write_time(disk, ignored);
         DestroyVirtualFileSystem(&fileSystem);
-        fileSystem = new VirtualFileSystem;
-        if (fileSystem->Init(program.c_str()) != 0)
+        fileSystem = MountProgramFolder(disk.string()).release();
+        if (!fileSystem)
             abort();
         return fileSystem;
     }
@@ -173,7 +173,6 @@ struct Folder {
     fs::file_time_type replaysTime;
     fs::file_time_type rootTime;
     VirtualFileSystem* fileSystem = nullptr;
-    std::u16string program;
     std::unique_ptr<ImageLibrary> images;
 };
 
@@ -216,7 +215,7 @@ bool WidgetCentre(uint8_t n, int32_t& x, int32_t& y)
     return true;
 }
 
-constexpr int KEYS[] = {37, 38, 39, 40, 13, 13, 8, 32, 27, 'A', 'N', 'Z', '0', '7', 193, 196, 0xBD, 0xBE};
+constexpr int KEYS[] = {KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN, KEY_ENTER, KEY_ENTER, KEY_BACKSPACE, KEY_SPACE, KEY_ESCAPE, 'A', 'N', 'Z', '0', '7', KEY_BUTTON_1, KEY_BUTTON_4, KEY_MINUS, KEY_PERIOD};
 
 // A fresh context over the folder, in the state the setup byte gives.
 AppContext* StartContext(Folder& folder, uint8_t setup)
@@ -291,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AppContext* ctx = StartContext(folder, setup);
     SetRunResult(ctx, setup >> 3);
     static Surface screen;
-    if (!screen.Pixels() && screen.Create(240, 320, false) != RASTER_OK)
+    if (!screen.Pixels() && screen.Create(SCREEN_WIDTH, SCREEN_HEIGHT, false) != RASTER_OK)
         abort();
     ctx->screenSurface = &screen;
 

@@ -1,7 +1,6 @@
 // Mounts an arbitrary archive beside loose files in a program folder and opens every entry.
 #include "foundation/StreamReader.h"
 #include "foundation/VirtualFileSystem.h"
-#include "platform/Files.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -58,12 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    std::u16string root;
-    if (!FromDiskPath(folder + "/", root))
+    std::unique_ptr<VirtualFileSystem> fs = MountProgramFolder(folder);
+    if (!fs)
         return 0;
-    VirtualFileSystem fs;
-    fs.Init(root.c_str());
-    volatile uint32_t sum = ReadAll(fs.GetRoot());
+    volatile uint32_t sum = ReadAll(fs->GetRoot());
     (void)sum;
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "game/LevelScene.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/RigidBody.h"
+#include "graphics/ScreenSize.h"
 #include "tools/SamplePack.h"
 
 #include <cstdint>
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Sprites sprites;
     static Surface screen;
     if (screen.Width() == 0)
-        screen.Create(240, 320, false);
+        screen.Create(SCREEN_WIDTH, SCREEN_HEIGHT, false);
     const float cameraX = TakeFloat(data, size), cameraY = TakeFloat(data, size);
     const float scale = TakeFloat(data, size), angle = TakeFloat(data, size);
     const float clockMs = TakeFloat(data, size), raceOverClockMs = TakeFloat(data, size);

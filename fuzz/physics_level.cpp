@@ -1,6 +1,6 @@
 // A ".lev" file of any content: loaded, built into static bodies and the collision grid, and
 // ridden by the bike for a few steps with the throttle and a lean.
-#include "../tests/physics/Scenario.h"
+#include "tools/Scenario.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "game/ImageLibrary.h"
 #include "game/SoundManager.h"
 #include "game/UserList.h"
+#include "game/UserProfile.h"
 #include "game/physics/PhysicsConstants.h"
 
 namespace {
@@ -57,9 +58,8 @@ void AppContext::SetDefaults()
     imagePackName.Set(u"default");
     onlineLogin.Set(u"unnamed");
     onlinePassword.Set(online.defaultPassword);
-    const int keys[6] = {37, 39, 38, 40, 13, 193};
     for (int i = 0; i < 6; i++)
-        controlKeys[i] = keys[i];
+        controlKeys[i] = DEFAULT_CONTROL_KEYS[i];
     screenSurface = nullptr;
     display = nullptr;
 }

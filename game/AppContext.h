@@ -95,7 +95,7 @@ public:
     float bikeScale = BIKE_SCALE;
     int drawRate = 30;
     int physicsRate = 40;
-    int controlKeys[6] = {37, 39, 38, 40, 13, 193};
+    int controlKeys[6] = {}; // DEFAULT_CONTROL_KEYS from SetDefaults
 
     WideString onlineLogin;
     WideString onlinePassword;

@@ -3,15 +3,9 @@
 
 #include "game/AppContext.h"
 #include "game/LevelScene.h"
+#include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
 #include "platform/Display.h"
-
-namespace {
-
-constexpr int32_t SCREEN_WIDTH = 240;
-constexpr int32_t SCREEN_HEIGHT = 320;
-
-} // namespace
 
 void GameSession::DrawFrame()
 {

@@ -12,26 +12,6 @@
 
 namespace {
 
-struct SoundFile {
-    const char16_t* path;
-    SampleMode mode;
-};
-
-const SoundFile SOUND_FILES[SOUND_COUNT] = {
-    {u"music\\MenuSlide.wav", SampleMode::Once},
-    {u"music\\Button.wav", SampleMode::Once},
-    {u"music\\E1.wav", SampleMode::Loop},
-    {u"music\\E2.wav", SampleMode::Loop},
-    {u"music\\E3.wav", SampleMode::Loop},
-    {u"music\\E4.wav", SampleMode::Loop},
-    {u"music\\start.wav", SampleMode::Once},
-    {u"music\\Tire.wav", SampleMode::Once},
-    {u"music\\Applause.wav", SampleMode::Once},
-    {u"music\\Crash.wav", SampleMode::Once},
-    {u"music\\spring1.wav", SampleMode::Once},
-    {u"music\\spring2.wav", SampleMode::Once},
-};
-
 constexpr int32_t MIX_RATE = 48000;
 constexpr int32_t MIX_CHANNELS = 32;
 
@@ -85,7 +65,7 @@ bool SoundManager::Init()
         if (!bytes)
             continue;
         Slot& slot = (*slots)[id];
-        slot.sample = output->LoadSample(*bytes, SOUND_FILES[id].mode);
+        slot.sample = output->LoadSample(*bytes, SOUND_FILES[id].loops ? SampleMode::Loop : SampleMode::Once);
         output->SampleLength(slot.sample);
     }
     return true;

@@ -24,6 +24,28 @@ enum SoundId : uint32_t {
 };
 constexpr uint32_t SOUND_COUNT = 12;
 
+// An effect's file in the program folder and whether it plays as a loop.
+struct SoundFile {
+    const char16_t* path; // '\' between components
+    bool loops;
+};
+
+// The effects' files, by sound id.
+inline constexpr SoundFile SOUND_FILES[SOUND_COUNT] = {
+    {u"music\\MenuSlide.wav", false},
+    {u"music\\Button.wav", false},
+    {u"music\\E1.wav", true},
+    {u"music\\E2.wav", true},
+    {u"music\\E3.wav", true},
+    {u"music\\E4.wav", true},
+    {u"music\\start.wav", false},
+    {u"music\\Tire.wav", false},
+    {u"music\\Applause.wav", false},
+    {u"music\\Crash.wav", false},
+    {u"music\\spring1.wav", false},
+    {u"music\\spring2.wav", false},
+};
+
 class SoundManager {
 public:
     // Plays through the game's own sound output.

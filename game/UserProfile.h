@@ -5,13 +5,14 @@
 #include "game/CountedText.h"
 #include "game/PackLevels.h"
 #include "game/PackProgress.h"
+#include "platform/KeyCodes.h"
 
 #include <cstdint>
 
 class StreamReader;
 class StreamWriter;
 
-constexpr int32_t DEFAULT_CONTROL_KEYS[6] = {37, 39, 38, 40, 13, 193};
+constexpr int32_t DEFAULT_CONTROL_KEYS[6] = {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1};
 
 class UserProfile {
 public:

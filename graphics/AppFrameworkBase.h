@@ -3,6 +3,7 @@
 // the run, and one paced frame per Tick. An application derives from it, sets title, width,
 // height and targetFrameRate in its constructor, and fills in the hooks.
 #include "graphics/AppWindowBase.h"
+#include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
 #include "platform/Display.h"
 
@@ -35,8 +36,8 @@ public:
     ScreenSurface screenSurface;
     std::unique_ptr<Display> display;
     const char16_t* title = nullptr;
-    int width = 240;
-    int height = 320;
+    int width = SCREEN_WIDTH;
+    int height = SCREEN_HEIGHT;
     int targetFrameRate = 30;
     uint8_t quitRequested = 0;
     float framePeriod = 0.0f;    // seconds per frame

@@ -3,6 +3,7 @@
 // (frames only when no message waits, none at all while inactive) and the translation of window
 // messages into the AppEventHandler operations.
 #include "graphics/AppEventHandler.h"
+#include "graphics/ScreenSize.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
 
@@ -20,7 +21,7 @@ public:
 
     // Claims the single instance and creates the main window showing a width x height screen;
     // false when another instance runs (it was asked to raise its window) or no window can be made.
-    bool CreateMainWindow(const char16_t* title, int width = 240, int height = 320);
+    bool CreateMainWindow(const char16_t* title, int width = SCREEN_WIDTH, int height = SCREEN_HEIGHT);
     // Dispatches messages and runs a frame (Tick) whenever none waits, until the quit message or a
     // false Tick, which destroys the window; always 1.
     int MessageLoop();

@@ -9,7 +9,7 @@ namespace {
 char16_t CharacterOf(int32_t key)
 {
     if (key >= 'A' && key <= 'Z')
-        return char16_t(key + 32);
+        return char16_t(key - 'A' + u'a');
     if (key == KEY_SPACE || (key >= '0' && key <= '9'))
         return char16_t(key);
     if (key == KEY_MINUS)

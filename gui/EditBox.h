@@ -1,22 +1,15 @@
 #pragma once
 // EditBox: the one-line text field of the menu. It edits its text from key codes (hardware keys
 // while it has the focus, or the on-screen keyboard's): letters append in lower case, digits,
-// space, '-' (0xBD) and '.' (0xBE) append themselves, backspace removes the last character.
+// space, '-' (KEY_MINUS) and '.' (KEY_PERIOD) append themselves, backspace removes the last character.
 // Every key is then reported through WIDGET_EVENT_KEY, also by a read-only box. The caret
 // blinks in a cycle of 11 updates: shown for 4, hidden for 7.
 #include "gui/ListBody.h"
 #include "gui/Widget.h"
 #include "foundation/WideString.h"
+#include "platform/KeyCodes.h"
 
 #include <cstdint>
-
-enum : int32_t {
-    KEY_BACKSPACE = 8,
-    KEY_ENTER = 13,
-    KEY_SPACE = 32,
-    KEY_MINUS = 0xBD,
-    KEY_PERIOD = 0xBE,
-};
 
 class EditBox : public Widget {
 public:

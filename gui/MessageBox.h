@@ -8,11 +8,12 @@
 #include "gui/ImageButton.h"
 #include "gui/Widget.h"
 #include "foundation/WideString.h"
+#include "graphics/ScreenSize.h"
 
 class Painter;
 
-constexpr int32_t GUI_SCREEN_WIDTH = 240;
-constexpr int32_t GUI_SCREEN_HEIGHT = 320;
+constexpr int32_t GUI_SCREEN_WIDTH = SCREEN_WIDTH;
+constexpr int32_t GUI_SCREEN_HEIGHT = SCREEN_HEIGHT;
 
 class MessageBox : public Widget {
 public:

@@ -3,13 +3,14 @@
 #include "gui/Coordinates.h"
 #include "gui/GuiManager.h"
 #include "gui/Painter.h"
+#include "platform/KeyCodes.h"
 
 // clang-format off
 const int32_t KEYBOARD_KEY_CODES[KEYBOARD_COLUMNS * KEYBOARD_ROWS] = {
-    '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 8, 8,
-    'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 13, 13,
-    'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 13, 13, 13,
-    0xBD, 'Z', 'X', 'C', 'V', 'B', 'N', 'M', 32, 32, 32, 32,
+    '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', KEY_BACKSPACE, KEY_BACKSPACE,
+    'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', KEY_ENTER, KEY_ENTER,
+    'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', KEY_ENTER, KEY_ENTER, KEY_ENTER,
+    KEY_MINUS, 'Z', 'X', 'C', 'V', 'B', 'N', 'M', KEY_SPACE, KEY_SPACE, KEY_SPACE, KEY_SPACE,
 };
 // clang-format on
 

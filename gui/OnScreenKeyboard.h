@@ -18,7 +18,7 @@ constexpr int32_t KEYBOARD_CELL_WIDTH = 19;
 constexpr int32_t KEYBOARD_CELL_HEIGHT = 17;
 
 // The key code of each cell, by row x 12 + column (virtual-key codes; letters upper case):
-// backspace (8) spans two cells, Enter (13) an L of five, space (32) four; 0xBD is minus.
+// KEY_BACKSPACE spans two cells, KEY_ENTER an L of five, KEY_SPACE four; one cell is KEY_MINUS.
 extern const int32_t KEYBOARD_KEY_CODES[KEYBOARD_COLUMNS * KEYBOARD_ROWS];
 
 class OnScreenKeyboard : public Widget {

@@ -8,6 +8,7 @@
 #include "game/LevelScene.h"
 #include "game/ReplaySession.h"
 #include "game/physics/PhysicsWorld.h"
+#include "graphics/ScreenSize.h"
 
 namespace {
 
@@ -43,9 +44,8 @@ bool FrameRun::Start(const FrameRequest& request)
     session->Init();
     session->SetInputRecord(&input);
     DestroyVirtualFileSystem(ctx->fileSystem);
-    *ctx->fileSystem = new VirtualFileSystem;
-    WideString root = WideString::FromUtf8(request.folder);
-    if ((*ctx->fileSystem)->Init(root.CStr()) != 0 || !(*ctx->fileSystem)->GetRoot()) {
+    *ctx->fileSystem = MountProgramFolder(request.folder).release();
+    if (!*ctx->fileSystem) {
         error = "cannot read the program folder " + request.folder;
         return false;
     }
@@ -102,7 +102,7 @@ bool RenderLevelFrame(const FrameRequest& request, Surface& target, std::string*
             *error = run.Error();
         return false;
     }
-    if (target.Create(240, 320, false) != RASTER_OK) {
+    if (target.Create(SCREEN_WIDTH, SCREEN_HEIGHT, false) != RASTER_OK) {
         if (error)
             *error = "out of memory";
         return false;

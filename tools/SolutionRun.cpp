@@ -112,9 +112,8 @@ bool HeadlessRun::Start(const std::filesystem::path& programFolder, const std::u
 {
     AppContext::Instance(true);
     AppContext* ctx = AppContext::Instance();
-    *ctx->fileSystem = new VirtualFileSystem;
-    WideString root = WideString::FromUtf8(programFolder.string());
-    if ((*ctx->fileSystem)->Init(root.CStr()) != 0)
+    *ctx->fileSystem = MountProgramFolder(programFolder.string()).release();
+    if (!*ctx->fileSystem)
         return false;
     // The sound manager is never started: the run is silent.
     GameSession* session = ctx->session;

@@ -1,5 +1,7 @@
 #include "tools/SoundEffects.h"
 
+#include "foundation/WideString.h"
+#include "game/SoundManager.h"
 #include "tools/WavWriter.h"
 
 #include <cmath>
@@ -271,20 +273,15 @@ Signal MenuSlide()
 
 const std::vector<SoundEffect>& SoundEffects()
 {
-    static const std::vector<SoundEffect> effects = {
-        {"music\\MenuSlide.wav", false, MenuSlide},
-        {"music\\Button.wav", false, Button},
-        {"music\\E1.wav", true, EngineIdle},
-        {"music\\E2.wav", true, EngineLow},
-        {"music\\E3.wav", true, EngineMid},
-        {"music\\E4.wav", true, EngineHigh},
-        {"music\\start.wav", false, Start},
-        {"music\\Tire.wav", false, Tire},
-        {"music\\Applause.wav", false, Applause},
-        {"music\\Crash.wav", false, Crash},
-        {"music\\spring1.wav", false, SpringShort},
-        {"music\\spring2.wav", false, SpringLong},
-    };
+    static const std::vector<SoundEffect> effects = [] {
+        // By sound id.
+        Signal (*const recipes[SOUND_COUNT])() = {MenuSlide, Button, EngineIdle, EngineLow, EngineMid, EngineHigh,
+                                                  Start, Tire, Applause, Crash, SpringShort, SpringLong};
+        std::vector<SoundEffect> list;
+        for (uint32_t id = 0; id < SOUND_COUNT; id++)
+            list.push_back({WideString(SOUND_FILES[id].path).ToUtf8(), SOUND_FILES[id].loops, recipes[id]});
+        return list;
+    }();
     return effects;
 }
 

@@ -5,18 +5,18 @@
 #include "tools/Synth.h"
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 #include <vector>
 
 constexpr int32_t SOUND_EFFECT_RATE = SYNTH_RATE;
 
 struct SoundEffect {
-    std::string_view path; // in the program folder, '\' between components
-    bool loops;            // played as a loop: its end leads seamlessly into its start
+    std::string path; // in the program folder, '\' between components
+    bool loops;       // played as a loop: its end leads seamlessly into its start
     Signal (*make)();
 };
 
-// The twelve effects: "music\MenuSlide.wav" to "music\spring2.wav", by sound id.
+// The twelve effects by sound id, with the game's files and loops.
 const std::vector<SoundEffect>& SoundEffects();
 // The WAV file of one effect.
 std::vector<uint8_t> RenderSoundEffect(const SoundEffect& effect);

@@ -6,6 +6,7 @@
 #include "game/physics/PhysicsSetup.h"
 
 #include <cstdint>
+#include <functional>
 
 class BodyVertex;
 class CollisionGrid;
@@ -16,8 +17,9 @@ class Surface;
 
 class PhysicsWorld {
 public:
-    // Called by every step after the bodies moved and before separated contacts are pruned.
-    using StepListener = void (*)(PhysicsWorld& world, float dt);
+    // Called by every step after the bodies moved and before separated contacts are pruned; it
+    // carries its own context.
+    using StepListener = std::function<void(PhysicsWorld& world, float dt)>;
 
     // Every field zero or null.
     PhysicsWorld();

@@ -1,5 +1,7 @@
 #include "platform/sdl/SdlInput.h"
 
+#include "platform/KeyCodes.h"
+
 #include <algorithm>
 
 namespace {
@@ -53,39 +55,39 @@ int VirtualKeyFromSdl(SDL_Keycode key)
     if (key >= SDLK_0 && key <= SDLK_9)
         return '0' + int(key - SDLK_0);
     if (key >= SDLK_F1 && key <= SDLK_F4)
-        return 193 + int(key - SDLK_F1); // the handheld's application buttons
+        return KEY_BUTTON_1 + int(key - SDLK_F1);
     switch (key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-        return 13;
+        return KEY_ENTER;
     case SDLK_BACKSPACE:
-        return 8;
+        return KEY_BACKSPACE;
     case SDLK_SPACE:
-        return 32;
+        return KEY_SPACE;
     case SDLK_LEFT:
-        return 37;
+        return KEY_LEFT;
     case SDLK_UP:
-        return 38;
+        return KEY_UP;
     case SDLK_RIGHT:
-        return 39;
+        return KEY_RIGHT;
     case SDLK_DOWN:
-        return 40;
+        return KEY_DOWN;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT:
-        return 16;
+        return KEY_SHIFT;
     case SDLK_LCTRL:
     case SDLK_RCTRL:
-        return 17;
+        return KEY_CONTROL;
     case SDLK_ESCAPE:
-        return 27;
+        return KEY_ESCAPE;
     case SDLK_KP_PLUS:
-        return 107;
+        return KEY_KEYPAD_PLUS;
     case SDLK_KP_MINUS:
-        return 109;
+        return KEY_KEYPAD_MINUS;
     case SDLK_MINUS:
-        return 0xBD;
+        return KEY_MINUS;
     case SDLK_PERIOD:
-        return 0xBE;
+        return KEY_PERIOD;
     default:
         return 0;
     }

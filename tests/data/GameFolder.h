@@ -27,9 +27,8 @@ public:
     {
         AppContext::Instance(true);
         context = AppContext::Instance();
-        *context->fileSystem = new VirtualFileSystem;
-        WideString root = WideString::FromUtf8(GameFolder().string());
-        mounted = (*context->fileSystem)->Init(root.CStr()) == 0;
+        *context->fileSystem = MountProgramFolder(GameFolder().string()).release();
+        mounted = *context->fileSystem != nullptr;
     }
     ~MountedGameFolder() { AppContext::Instance(true); }
     MountedGameFolder(const MountedGameFolder&) = delete;

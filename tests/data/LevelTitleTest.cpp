@@ -3,6 +3,7 @@
 #include "tests/data/GameFolder.h"
 
 #include "frontend/LocalizationTable.h"
+#include "frontend/MenuEntries.h"
 #include "game/LevelFile.h"
 #include "graphics/BitmapFont.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t ENTRY_LEVEL_LIST = 17;
 // A list row's text starts 3 pixels in and is clipped 27 pixels before the list's right edge.
 constexpr int32_t ROW_TEXT_MARGIN = 3 + 27;
 

@@ -6,6 +6,7 @@
 #include "frontend/LocalizationTable.h"
 #include "game/ImageLibrary.h"
 #include "graphics/BitmapFont.h"
+#include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
 
 #include <algorithm>
@@ -14,8 +15,8 @@
 
 namespace {
 
-constexpr int32_t SCREEN_W = 240;
-constexpr int32_t SCREEN_H = 320;
+constexpr int32_t SCREEN_W = SCREEN_WIDTH;
+constexpr int32_t SCREEN_H = SCREEN_HEIGHT;
 constexpr int32_t TOP_BAR = 27;
 constexpr int32_t BUTTON_W = 115, BUTTON_H = 28; // page and orange buttons
 constexpr int32_t SPIN_H = 25;

@@ -71,13 +71,13 @@ struct Mounted {
     explicit Mounted(const std::vector<uint8_t>& archive)
     {
         folder.Write("a.qdf", archive);
-        fs.Init(folder.Program().c_str());
-        root = fs.GetRoot();
+        fs = MountProgramFolder(folder.disk.string());
+        root = fs->GetRoot();
     }
     std::map<std::u16string, std::string> Tree() { return ListTree(root); }
 
     TempFolder folder;
-    VirtualFileSystem fs;
+    std::unique_ptr<VirtualFileSystem> fs;
     VfsFolder* root = nullptr;
 };
 
@@ -106,12 +106,12 @@ TEST(ResourceArchive, ArchiveFromAnIndependentWriterReadsBackEntryForEntry)
     }
     ASSERT_EQ(expected.size(), 12u);
 
-    VirtualFileSystem fs;
-    ASSERT_EQ(fs.Init(work.ProgramPath("game").c_str()), 0);
-    EXPECT_EQ(ListTree(fs.GetRoot()), expected);
-    EXPECT_TRUE(fs.GetRoot()->FindFile(u"images\\logo.pzi")->IsCompressed());
-    EXPECT_FALSE(fs.GetRoot()->FindFile(u"readme.txt")->IsCompressed());
-    EXPECT_NE(fs.GetRoot()->FindFile(u"cut"), nullptr); // the name ended at its 0 unit
+    std::unique_ptr<VirtualFileSystem> fs = MountProgramFolder(work.Disk("game").string());
+    ASSERT_TRUE(fs);
+    EXPECT_EQ(ListTree(fs->GetRoot()), expected);
+    EXPECT_TRUE(fs->GetRoot()->FindFile(u"images\\logo.pzi")->IsCompressed());
+    EXPECT_FALSE(fs->GetRoot()->FindFile(u"readme.txt")->IsCompressed());
+    EXPECT_NE(fs->GetRoot()->FindFile(u"cut"), nullptr); // the name ended at its 0 unit
 }
 
 TEST(ResourceArchive, StoredSizesRunToTheNextEntry)
@@ -130,7 +130,7 @@ TEST(ResourceArchive, StoredSizesRunToTheNextEntry)
     EXPECT_EQ(zipped->GetSize(), 25u);
     EXPECT_EQ(ReadEntry(m.root, u"packed"), "abcabcabcabcabcabcabcabca");
     EXPECT_EQ(ReadEntry(m.root, u"plain"), "0123456789");
-    EXPECT_EQ(m.fs.GetArchiveDataStart(1), int32_t(raw.b.size() - 40));
+    EXPECT_EQ(m.fs->GetArchiveDataStart(1), int32_t(raw.b.size() - 40));
 }
 
 TEST(ResourceArchive, HostileArchivesMountNothing)
@@ -157,7 +157,7 @@ TEST(ResourceArchive, HostileArchivesMountNothing)
     for (const Case& c : cases) {
         Mounted m(c.bytes);
         EXPECT_EQ(m.Tree(), kNothing) << c.what;
-        EXPECT_EQ(m.fs.archiveCount, 0u) << c.what;
+        EXPECT_EQ(m.fs->archiveCount, 0u) << c.what;
     }
 }
 
@@ -170,7 +170,7 @@ TEST(ResourceArchive, NestingDepthIsBounded)
             raw.Folder(u"d", 1);
         raw.File(u"f", 0, 1).Data("x");
         Mounted m(raw.b);
-        EXPECT_EQ(m.fs.archiveCount, depth <= ResourceArchive::MAX_DEPTH ? 1u : 0u) << depth;
+        EXPECT_EQ(m.fs->archiveCount, depth <= ResourceArchive::MAX_DEPTH ? 1u : 0u) << depth;
     }
     // Very deep nesting is refused quickly, whatever the counts say.
     Raw deep;
@@ -230,7 +230,7 @@ TEST(ResourceArchive, BadEntriesFailToOpenAndTheRestStayReadable)
         .Data("abc")
         .Data("tail");
     Mounted m(raw.b);
-    ASSERT_EQ(m.fs.archiveCount, 1u);
+    ASSERT_EQ(m.fs->archiveCount, 1u);
     for (const char16_t* bad : {u"corrupt", u"longer", u"shorter", u"huge", u"plainhuge"}) {
         EXPECT_EQ(ReadEntry(m.root, bad), std::nullopt) << Narrow(bad);
         EXPECT_EQ(ReadEntry(m.root, bad), std::nullopt) << Narrow(bad);
@@ -260,7 +260,7 @@ TEST(ResourceArchive, EveryTruncationIsRefusedOrReadsTrueBytes)
             }
         }
         if (cut < whole.size() - 50) { // the last entry lies wholly in the tail
-            EXPECT_EQ(m.fs.archiveCount, 0u) << cut;
+            EXPECT_EQ(m.fs->archiveCount, 0u) << cut;
         }
     }
 }

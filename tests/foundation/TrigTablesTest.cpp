@@ -186,12 +186,12 @@ TEST(TrigTables, LoadsThroughTheFileTree)
     QdfWriter archive;
     archive.AddFile(u"data\\trig.tab", EncodeTrigTables(Built()), true);
     folder.Write("tables.qdf", archive.Build());
-    VirtualFileSystem fs;
-    ASSERT_EQ(fs.Init(folder.Program().c_str()), 0);
+    std::unique_ptr<VirtualFileSystem> fs = MountProgramFolder(folder.disk.string());
+    ASSERT_TRUE(fs);
     TrigTables t;
-    EXPECT_EQ(t.Load(fs.GetRoot(), u"data\\missing.tab"), IO_ERR_MISSING);
+    EXPECT_EQ(t.Load(fs->GetRoot(), u"data\\missing.tab"), IO_ERR_MISSING);
     EXPECT_EQ(t.Load(nullptr, u"data\\trig.tab"), IO_ERR_MISSING);
-    ASSERT_EQ(t.Load(fs.GetRoot(), u"data\\trig.tab"), 0);
+    ASSERT_EQ(t.Load(fs->GetRoot(), u"data\\trig.tab"), 0);
     EXPECT_EQ(t.cosineTable, Built().cosineTable);
     t.Free();
     EXPECT_FALSE(t.HasTables());

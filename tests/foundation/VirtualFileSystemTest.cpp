@@ -278,6 +278,25 @@ TEST(FileTreeScan, RootPathGetsItsBackslash)
     EXPECT_EQ(fs.GetRootPath().View().back(), u'\\');
 }
 
+// A disk path becomes the program path with '\' between components and at the end, with or
+// without a '/' at its end; a disk path holding a '\' is refused.
+TEST(FileTreeScan, MountingADiskPath)
+{
+    TempFolder folder;
+    folder.Write("sub/f.txt", "x");
+    for (const std::string& disk : {folder.disk.string(), folder.disk.string() + "/"}) {
+        std::unique_ptr<VirtualFileSystem> fs = MountProgramFolder(disk);
+        ASSERT_TRUE(fs) << disk;
+        EXPECT_EQ(fs->GetRootPath().View(), std::u16string_view(folder.Program())) << disk;
+        EXPECT_EQ(ReadEntry(fs->GetRoot(), u"sub\\f.txt"), "x") << disk;
+    }
+    EXPECT_FALSE(MountProgramFolder(folder.disk.string() + "\\sub"));
+    EXPECT_FALSE(MountProgramFolder("/tmp/\xff"));
+    std::unique_ptr<VirtualFileSystem> own = MountProgramFolder("");
+    ASSERT_TRUE(own);
+    EXPECT_NE(own->GetRoot()->FindFile(u"test_foundation"), nullptr);
+}
+
 TEST(FileTreeScan, DefaultRootIsTheProgramFolder)
 {
     VirtualFileSystem* fs = nullptr;

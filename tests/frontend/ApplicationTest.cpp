@@ -7,6 +7,7 @@
 #include "game/BestTimes.h"
 #include "game/GameSession.h"
 #include "game/UserList.h"
+#include "platform/KeyCodes.h"
 #include "platform/SingleInstance.h"
 #include "tools/ImageWriter.h"
 
@@ -19,27 +20,26 @@ namespace {
 // Writes profiles and best times into a program folder through the game's own writers.
 void WriteRecords(const TempFolder& folder, const std::vector<const char16_t*>& users, float bestTimeMs)
 {
-    VirtualFileSystem fileSystem;
-    fileSystem.Init(folder.Program().c_str());
+    std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
     UserList list;
     for (const char16_t* name : users)
         list.Add(UserList::NewUser(name));
-    ASSERT_TRUE(list.Save(fileSystem.GetRoot()));
+    ASSERT_TRUE(list.Save(fileSystem->GetRoot()));
     BestTimes times;
     if (bestTimeMs > 0)
         times.Insert(BestTimes::NewEntry(users[0], u"Pack\\01.lev", bestTimeMs));
-    ASSERT_TRUE(times.Save(fileSystem.GetRoot()));
+    ASSERT_TRUE(times.Save(fileSystem->GetRoot()));
 }
 
 // Reads the two record files back from disk with fresh objects.
 struct StoredRecords {
     explicit StoredRecords(const TempFolder& folder)
     {
-        fileSystem.Init(folder.Program().c_str());
-        users.Load(fileSystem.GetRoot());
-        times.Load(fileSystem.GetRoot());
+        fileSystem = MountProgramFolder(folder.disk.string());
+        users.Load(fileSystem->GetRoot());
+        times.Load(fileSystem->GetRoot());
     }
-    VirtualFileSystem fileSystem;
+    std::unique_ptr<VirtualFileSystem> fileSystem;
     UserList users;
     BestTimes times;
 };
@@ -131,7 +131,7 @@ TEST_F(AppTest, ShowsTheSecondLoadingPictureOnlyBeforeASwitchAnInputAsked)
         };
         app->onFrame = [&](int frame) {
             if (frame == 1 && byKey)
-                headless.Input().Key(65, true, false);
+                headless.Input().Key('A', true, false);
             if (frame == 2) {
                 frame2 = headless.presented;
                 app->Quit();
@@ -225,7 +225,7 @@ TEST_F(AppTest, NextScreenCodes)
         };
         app->onFrame = [&](int frame) {
             if (frame == 1 && c.byKey)
-                headless.Input().Key(65, true, false);
+                headless.Input().Key('A', true, false);
             if (frame == 3)
                 app->Quit();
         };
@@ -268,8 +268,8 @@ TEST_F(AppTest, InputAndActivationReachTheCurrentScreen)
         if (frame == 2) {
             // Presses that come soon after a switch are dropped (as the next test shows).
             clock.Advance(uint64_t(headless.doubleClickMs) * clock.frequency / 1000);
-            input.Key(39, true, false);
-            input.Key(39, false, false);
+            input.Key(KEY_RIGHT, true, false);
+            input.Key(KEY_RIGHT, false, false);
             input.ButtonDown(10, 20);
             input.Move(30, 300);
             input.ButtonUp(239, 319);
@@ -304,7 +304,7 @@ TEST_F(AppTest, APressWithinTheDoubleClickTimeOfASwitchIsDroppedWithItsDragAndRe
             input.ButtonDown(10, 20);                // at once
             input.Move(11, 21);
             input.ButtonUp(12, 22);
-            input.Key(39, true, false);              // keys pass
+            input.Key(KEY_RIGHT, true, false);      // keys pass
         } else if (frame == 2) {
             clock.now = switched + justShort;
             input.ButtonDown(13, 23, true);          // the second click of a double click

@@ -10,6 +10,7 @@
 #include "frontend/MenuScreen.h"
 #include "game/GameSession.h"
 #include "game/UserList.h"
+#include "platform/KeyCodes.h"
 
 #include <gmock/gmock.h>
 
@@ -32,11 +33,10 @@ TEST_F(AppTest, PlaysTheFirstLevelOfTheFirstPackAndQuits)
     WriteRoomLevel(folder, "Maps/Beta/01.lev");
     folder.Write("localizations/default.loc", MenuTable());
     {
-        VirtualFileSystem fileSystem;
-        fileSystem.Init(folder.Program().c_str());
+        std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
         UserList users;
         users.Add(UserList::NewUser(u"Player"));
-        ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
+        ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
     }
     auto app = MakeApp(false);
     AppContext* ctx = AppContext::Instance();
@@ -66,17 +66,17 @@ TEST_F(AppTest, PlaysTheFirstLevelOfTheFirstPackAndQuits)
                            WideString(ctx->session->currentPack.c_str()).ToUtf8());
             seen.push_back(WideString(ctx->session->LevelName().c_str()).ToUtf8());
             seen.push_back(ctx->session->LoadedLevel() ? "loaded" : "not loaded");
-            input.Key(38, true, false); // throttle
+            input.Key(KEY_UP, true, false); // throttle
         } else if (gameFrame && frame == gameFrame + 8) {
             const auto* game = static_cast<GameScreen*>(switcher->Game());
             seen.push_back(game->Input()[INPUT_THROTTLE] ? "throttle" : "no throttle");
-            input.Key(27, true, false); // abort
-            input.Key(27, false, false);
-            input.Key(38, false, false);
+            input.Key(KEY_ESCAPE, true, false); // abort
+            input.Key(KEY_ESCAPE, false, false);
+            input.Key(KEY_UP, false, false);
         } else if (gameFrame && frame == gameFrame + 9) {
             seen.push_back(inGame ? "game" : "menu");
             seen.push_back(ctx->aborted ? "aborted" : "not aborted");
-            input.Key(27, true, false); // quit
+            input.Key(KEY_ESCAPE, true, false); // quit
         } else if (frame > 40) {
             app->Quit(); // should the quit not have come
         }
@@ -89,10 +89,9 @@ TEST_F(AppTest, PlaysTheFirstLevelOfTheFirstPackAndQuits)
                                              "menu", "aborted"));
     EXPECT_TRUE(folder.Exists("Replays/LastReplay.rep"));
 
-    VirtualFileSystem fileSystem;
-    fileSystem.Init(folder.Program().c_str());
+    std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
     UserList users;
-    users.Load(fileSystem.GetRoot());
+    users.Load(fileSystem->GetRoot());
     ASSERT_EQ(users.Count(), 1u);
     const UserProfile* player = users.At(0);
     EXPECT_EQ(std::u16string(player->name.Text()), u"Player");

@@ -9,6 +9,7 @@
 #include "graphics/BitmapFont.h"
 #include "graphics/Surface.h"
 #include "gui/GuiManager.h"
+#include "platform/KeyCodes.h"
 #include "tools/ImageWriter.h"
 
 #include <cstring>
@@ -67,24 +68,24 @@ TEST_F(GameScreenTest, KeyTable)
         std::vector<std::pair<int, bool>> presses; // key, down
         Bytes6 expected;
     } cases[] = {
-        {"lean left", {37, 39, 38, 40, 13, 193}, false, {{37, true}}, {1, 0, 0, 0, 0, 0}},
-        {"lean right", {37, 39, 38, 40, 13, 193}, false, {{39, true}}, {0, 1, 0, 0, 0, 0}},
-        {"throttle", {37, 39, 38, 40, 13, 193}, false, {{38, true}}, {0, 0, 0, 1, 0, 0}},
-        {"brake", {37, 39, 38, 40, 13, 193}, false, {{40, true}}, {0, 0, 1, 0, 0, 0}},
-        {"turn", {37, 39, 38, 40, 13, 193}, false, {{13, true}}, {0, 0, 0, 0, 1, 0}},
-        {"jump", {37, 39, 38, 40, 13, 193}, false, {{16, true}}, {0, 0, 0, 0, 0, 1}},
-        {"released", {37, 39, 38, 40, 13, 193}, false,
-         {{37, true}, {39, true}, {38, true}, {40, true}, {16, true}, {37, false}, {39, false}, {38, false},
-          {40, false}, {16, false}},
+        {"lean left", {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1}, false, {{KEY_LEFT, true}}, {1, 0, 0, 0, 0, 0}},
+        {"lean right", {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1}, false, {{KEY_RIGHT, true}}, {0, 1, 0, 0, 0, 0}},
+        {"throttle", {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1}, false, {{KEY_UP, true}}, {0, 0, 0, 1, 0, 0}},
+        {"brake", {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1}, false, {{KEY_DOWN, true}}, {0, 0, 1, 0, 0, 0}},
+        {"turn", {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1}, false, {{KEY_ENTER, true}}, {0, 0, 0, 0, 1, 0}},
+        {"jump", {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1}, false, {{KEY_SHIFT, true}}, {0, 0, 0, 0, 0, 1}},
+        {"released", {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1}, false,
+         {{KEY_LEFT, true}, {KEY_RIGHT, true}, {KEY_UP, true}, {KEY_DOWN, true}, {KEY_SHIFT, true}, {KEY_LEFT, false}, {KEY_RIGHT, false}, {KEY_UP, false},
+          {KEY_DOWN, false}, {KEY_SHIFT, false}},
          {0, 0, 0, 0, 0, 0}},
-        {"the turn stays after its release (the tick clears it)", {37, 39, 38, 40, 13, 193}, false,
-         {{13, true}, {13, false}}, {0, 0, 0, 0, 1, 0}},
-        {"no turn in playback", {37, 39, 38, 40, 13, 193}, true, {{13, true}}, {0, 0, 0, 0, 0, 0}},
-        {"other keys in playback", {37, 39, 38, 40, 13, 193}, true, {{38, true}, {39, true}}, {0, 1, 0, 1, 0, 0}},
-        {"one key as throttle and lean left", {65, 39, 65, 40, 13, 193}, false, {{65, true}}, {1, 0, 0, 1, 0, 0}},
-        {"released from both", {65, 39, 65, 40, 13, 193}, false, {{65, true}, {65, false}}, {0, 0, 0, 0, 0, 0}},
-        {"rebound keys", {65, 68, 87, 83, 32, 193}, false, {{87, true}, {68, true}, {32, true}}, {0, 1, 0, 1, 1, 0}},
-        {"the old codes do nothing once rebound", {65, 68, 87, 88, 32, 193}, false, {{37, true}, {38, true}},
+        {"the turn stays after its release (the tick clears it)", {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1}, false,
+         {{KEY_ENTER, true}, {KEY_ENTER, false}}, {0, 0, 0, 0, 1, 0}},
+        {"no turn in playback", {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1}, true, {{KEY_ENTER, true}}, {0, 0, 0, 0, 0, 0}},
+        {"other keys in playback", {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1}, true, {{KEY_UP, true}, {KEY_RIGHT, true}}, {0, 1, 0, 1, 0, 0}},
+        {"one key as throttle and lean left", {'A', KEY_RIGHT, 'A', KEY_DOWN, KEY_ENTER, KEY_BUTTON_1}, false, {{'A', true}}, {1, 0, 0, 1, 0, 0}},
+        {"released from both", {'A', KEY_RIGHT, 'A', KEY_DOWN, KEY_ENTER, KEY_BUTTON_1}, false, {{'A', true}, {'A', false}}, {0, 0, 0, 0, 0, 0}},
+        {"rebound keys", {'A', 'D', 'W', 'S', KEY_SPACE, KEY_BUTTON_1}, false, {{'W', true}, {'D', true}, {KEY_SPACE, true}}, {0, 1, 0, 1, 1, 0}},
+        {"the old codes do nothing once rebound", {'A', 'D', 'W', 'X', KEY_SPACE, KEY_BUTTON_1}, false, {{KEY_LEFT, true}, {KEY_UP, true}},
          {0, 0, 0, 0, 0, 0}},
     };
     EnterRoom();
@@ -127,9 +128,9 @@ TEST_F(GameScreenTest, StylusTable)
     }
     // Lifting clears both leans, also one a held key set.
     screen.Enter();
-    screen.OnKeyDown(37);
+    screen.OnKeyDown(KEY_LEFT);
     screen.OnStylusDown(200, 10);
-    screen.OnKeyDown(38);
+    screen.OnKeyDown(KEY_UP);
     screen.OnStylusUp(200, 10);
     EXPECT_EQ(Inputs(), (Bytes6{0, 0, 0, 1, 0, 0}));
 }
@@ -142,11 +143,11 @@ TEST_F(GameScreenTest, PauseTogglesOnRelease)
         std::vector<std::pair<int, bool>> presses;
         bool paused;
     } cases[] = {
-        {"press alone", 193, {{193, true}}, false},
-        {"press and release", 193, {{193, true}, {193, false}}, true},
-        {"twice", 193, {{193, true}, {193, false}, {193, true}, {193, false}}, false},
-        {"control", 193, {{17, true}, {17, false}}, true},
-        {"pause key bound to control toggles twice", 17, {{17, true}, {17, false}}, false},
+        {"press alone", KEY_BUTTON_1, {{KEY_BUTTON_1, true}}, false},
+        {"press and release", KEY_BUTTON_1, {{KEY_BUTTON_1, true}, {KEY_BUTTON_1, false}}, true},
+        {"twice", KEY_BUTTON_1, {{KEY_BUTTON_1, true}, {KEY_BUTTON_1, false}, {KEY_BUTTON_1, true}, {KEY_BUTTON_1, false}}, false},
+        {"control", KEY_BUTTON_1, {{KEY_CONTROL, true}, {KEY_CONTROL, false}}, true},
+        {"pause key bound to control toggles twice", KEY_CONTROL, {{KEY_CONTROL, true}, {KEY_CONTROL, false}}, false},
     };
     EnterRoom();
     for (const Case& c : cases) {
@@ -176,16 +177,16 @@ TEST_F(GameScreenTest, StepRateKeys)
 {
     EnterRoom();
     session->measuredStepRate = 40;
-    screen.OnKeyDown(107);
+    screen.OnKeyDown(KEY_KEYPAD_PLUS);
     EXPECT_EQ(ctx->physicsRate, 52);
-    screen.OnKeyDown(109);
+    screen.OnKeyDown(KEY_KEYPAD_MINUS);
     EXPECT_EQ(ctx->physicsRate, 28);
 }
 
 TEST_F(GameScreenTest, EscapeAndSAbortTheRunAndWriteTheReplay)
 {
     EnterRoom();
-    for (int key : {27, 83}) {
+    for (int key : {KEY_ESCAPE, int('S')}) {
         screen.Enter();
         AdvanceMs(100);
         screen.Update(nullptr);
@@ -240,7 +241,7 @@ TEST_F(GameScreenTest, RestartKeyStartsTheRunAgain)
     EnterRoom();
     AdvanceMs(200);
     screen.Update(nullptr);
-    screen.OnKeyDown(70);
+    screen.OnKeyDown('F');
     EXPECT_FALSE(ctx->stopFlag);
     EXPECT_FALSE(ctx->aborted);
     EXPECT_EQ(screen.NextScreen(), SCREEN_STAY);

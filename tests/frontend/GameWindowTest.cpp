@@ -29,11 +29,10 @@ void WriteMenuFolder(const TempFolder& folder)
         std::replace(relative.begin(), relative.end(), '\\', '/');
         folder.Write(relative, EncodeImage(*image));
     }
-    VirtualFileSystem fileSystem;
-    fileSystem.Init(folder.Program().c_str());
+    std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
     UserList users;
     users.Add(UserList::NewUser(u"Player"));
-    ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
+    ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
 }
 
 // Builds the menu over the folder with a fresh context, lets look read it, and frees it all.
@@ -42,8 +41,7 @@ void LookAtMenu(const TempFolder& folder, Look look)
 {
     AppContext::Instance(true);
     AppContext* ctx = AppContext::Instance();
-    *ctx->fileSystem = new VirtualFileSystem;
-    (*ctx->fileSystem)->Init(folder.Program().c_str());
+    *ctx->fileSystem = MountProgramFolder(folder.disk.string()).release();
     {
         MenuScreen menu;
         menu.Enter();
@@ -180,11 +178,10 @@ TEST(GameWindow, LoggingInToASilentServiceLeavesTheWindowAnsweringAndItsCloseEnd
     // A rider whose riders page shows Log in; the service at its default address and port.
     TempFolder folder;
     CopyGameFolder(folder);
-    VirtualFileSystem fileSystem;
-    fileSystem.Init(folder.Program().c_str());
+    std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
     UserList users;
     users.Add(UserList::NewUser(u"rider"));
-    ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
+    ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
     const OnlineSettings service;
     ASSERT_STREQ(service.serverAddress, "127.0.0.1");
     ASSERT_EQ(service.port, 80);
@@ -207,8 +204,7 @@ TEST(GameWindow, ADoubleClickOnDeleteRemovesOneReplay)
     std::string points;
     AppContext::Instance(true);
     AppContext* ctx = AppContext::Instance();
-    *ctx->fileSystem = new VirtualFileSystem;
-    (*ctx->fileSystem)->Init(folder.Program().c_str());
+    *ctx->fileSystem = MountProgramFolder(folder.disk.string()).release();
     {
         MenuScreen menu;
         menu.Enter();

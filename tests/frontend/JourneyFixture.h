@@ -21,17 +21,13 @@
 #include "gui/Picture.h"
 #include "gui/SpinBox.h"
 #include "gui/TableView.h"
+#include "platform/KeyCodes.h"
 #include "tools/SolutionRun.h"
 
 #include <gmock/gmock.h>
 
 #include <fstream>
 #include <sstream>
-
-inline constexpr int KEY_RETURN = 13;
-inline constexpr int KEY_RIGHT = 39;
-inline constexpr int KEY_ESCAPE = 27;
-inline constexpr int KEY_SHIFT = 16;
 
 inline std::string Utf8(const WideString& text) { return text.ToUtf8(); }
 inline std::string Utf8(const std::u16string& text) { return WideString(text.c_str()).ToUtf8(); }
@@ -91,11 +87,10 @@ protected:
     // A profile of the name in the folder, saved through the game's own list.
     void WriteProfile(const char16_t* name)
     {
-        VirtualFileSystem fileSystem;
-        fileSystem.Init(WideString::FromUtf8(folder.disk.string()).CStr());
+        std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
         UserList users;
         users.Add(UserList::NewUser(name));
-        ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
+        ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
     }
 
     void Add(std::string name, std::function<bool()> ready, std::function<void()> act)

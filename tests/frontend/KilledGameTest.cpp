@@ -104,10 +104,9 @@ protected:
     // The files read back by the game.
     void ReadBack(UserList& users, BestTimes& times)
     {
-        VirtualFileSystem fileSystem;
-        fileSystem.Init(WideString::FromUtf8(folder.disk.string()).CStr());
-        users.Load(fileSystem.GetRoot());
-        times.Load(fileSystem.GetRoot());
+        std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
+        users.Load(fileSystem->GetRoot());
+        times.Load(fileSystem->GetRoot());
         EXPECT_FALSE(users.NeedsBackup());
         EXPECT_FALSE(times.NeedsBackup());
     }
@@ -170,7 +169,7 @@ TEST_F(KilledGame, AfterANewRiderTheProfileIsOnDisk)
         [this] { TapWidget(Menu()->newUserButton); });
     KeepFilesBefore("typing", [this] { return Showing(&MenuScreen::usersPage) && !GuiManager::GetInstance()->IsAnimating(); },
                     [this] {
-                        for (int key : {int('R'), int('I'), int('D'), int('E'), int('R'), KEY_RETURN})
+                        for (int key : {int('R'), int('I'), int('D'), int('E'), int('R'), KEY_ENTER})
                             TapKey(Menu()->keyboard, key);
                     });
     ASSERT_EQ(RunAndKill([this] { return Player() && std::u16string(Player()->name.Text()) == u"rider"; }), "");
@@ -185,7 +184,7 @@ TEST_F(KilledGame, AfterANewRiderTheProfileIsOnDisk)
     // A new profile's defaults.
     EXPECT_EQ(std::u16string(rider->name.Text()), u"rider");
     EXPECT_EQ(rider->volume, 1.0f);
-    EXPECT_THAT(rider->keys, ::testing::ElementsAre(37, 39, 38, 40, 13, 193));
+    EXPECT_THAT(rider->keys, ::testing::ElementsAre(KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1));
     EXPECT_EQ(rider->showSky, 1);
     EXPECT_EQ(rider->menuSounds, 1);
     EXPECT_EQ(rider->gameSound, 1);
@@ -241,5 +240,5 @@ TEST_F(KilledGame, AfterACapturedKeyOnlyItsCodeChangedOnDisk)
     BestTimes times;
     ReadBack(users, times);
     ASSERT_EQ(users.Count(), 1u);
-    EXPECT_THAT(users.At(0)->keys, ::testing::ElementsAre(39, 39, 38, 40, 13, 193));
+    EXPECT_THAT(users.At(0)->keys, ::testing::ElementsAre(KEY_RIGHT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1));
 }

@@ -6,6 +6,7 @@
 #include "game/LevelScene.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/RigidBody.h"
+#include "platform/KeyCodes.h"
 #include "tests/game/ProgramFolder.h"
 #include "tools/LevelText.h"
 #include "tools/SamplePack.h"
@@ -160,13 +161,13 @@ TEST_F(LevelViewer, OnlyTheHeldDirectionsOwnKeyStopsIt)
         int32_t direction;
     };
     const Case cases[] = {
-        {"right, then left released", {39}, 37, LevelViewerScreen::DIRECTION_RIGHT},
-        {"right released", {39}, 39, LevelViewerScreen::DIRECTION_NONE},
-        {"left then up, left released", {37, 38}, 37, LevelViewerScreen::DIRECTION_UP},
-        {"down, up released", {40}, 38, LevelViewerScreen::DIRECTION_DOWN},
-        {"down released", {40}, 40, LevelViewerScreen::DIRECTION_NONE},
-        {"up, another key released", {38}, 13, LevelViewerScreen::DIRECTION_UP},
-        {"left, then a key that is no arrow", {37, 65}, 37, LevelViewerScreen::DIRECTION_NONE},
+        {"right, then left released", {KEY_RIGHT}, KEY_LEFT, LevelViewerScreen::DIRECTION_RIGHT},
+        {"right released", {KEY_RIGHT}, KEY_RIGHT, LevelViewerScreen::DIRECTION_NONE},
+        {"left then up, left released", {KEY_LEFT, KEY_UP}, KEY_LEFT, LevelViewerScreen::DIRECTION_UP},
+        {"down, up released", {KEY_DOWN}, KEY_UP, LevelViewerScreen::DIRECTION_DOWN},
+        {"down released", {KEY_DOWN}, KEY_DOWN, LevelViewerScreen::DIRECTION_NONE},
+        {"up, another key released", {KEY_UP}, KEY_ENTER, LevelViewerScreen::DIRECTION_UP},
+        {"left, then a key that is no arrow", {KEY_LEFT, 'A'}, KEY_LEFT, LevelViewerScreen::DIRECTION_NONE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,12 +202,12 @@ TEST_F(LevelViewer, InsertAndDeleteRebuildOneScaleLargerOrSmaller)
     }
     // Down through scale 0 to a mirrored world and back: every frame still draws.
     for (int i = 0; i < 27; i++) {
-        viewer.OnKeyDown(46);
+        viewer.OnKeyDown(KEY_DELETE);
         Frames(1);
     }
     EXPECT_EQ(viewer.scene->scale, -3);
     for (int i = 0; i < 27; i++) {
-        viewer.OnKeyDown(45);
+        viewer.OnKeyDown(KEY_INSERT);
         Frames(1);
     }
     EXPECT_EQ(viewer.scene->scale, 24);
@@ -267,7 +268,7 @@ TEST_F(LevelViewer, AFrameShowsTheGroundAndNoBike)
     EXPECT_GT(BikePixelsInView(), 0);
 
     // Scrolled down by 10 frames (50 units), the floor comes 50 rows up.
-    viewer.OnKeyDown(40);
+    viewer.OnKeyDown(KEY_DOWN);
     Frames(10);
     EXPECT_TRUE(IsSky(At(120, 128)));
     EXPECT_TRUE(IsBrick(At(120, 131)));
@@ -304,7 +305,7 @@ TEST_F(LevelViewer, AMissingOrUnbuildableLevelLeavesAnEmptyScene)
         ASSERT_TRUE(viewer.scene);
         EXPECT_EQ(viewer.scene->polygons.count, 0u);
         // Keys and frames go on without a level.
-        for (int key : {39, 45, 46, 46})
+        for (int key : {KEY_RIGHT, KEY_INSERT, KEY_DELETE, KEY_DELETE})
             viewer.OnKeyDown(key);
         Frames(2);
         EXPECT_EQ(viewer.scene->cameraX, c.cameraX);
@@ -315,7 +316,7 @@ TEST_F(LevelViewer, AMissingOrUnbuildableLevelLeavesAnEmptyScene)
     Enter();
     EXPECT_FALSE(viewer.HasLevel());
     for (int i = 0; i < 3; i++)
-        viewer.OnKeyDown(46);
+        viewer.OnKeyDown(KEY_DELETE);
     EXPECT_EQ(viewer.scene->scale, 22);
     EXPECT_TRUE(viewer.HasLevel());
     EXPECT_EQ(viewer.scene->polygons[0].vertices[0].x, 1400 * 22);
@@ -324,8 +325,8 @@ TEST_F(LevelViewer, AMissingOrUnbuildableLevelLeavesAnEmptyScene)
 TEST_F(LevelViewer, DrawAndKeysBeforeEnterDoNothing)
 {
     EXPECT_EQ(viewer.Draw(&screen), 0);
-    EXPECT_EQ(viewer.OnKeyDown(45), 0);
-    EXPECT_EQ(viewer.OnKeyUp(37), 0);
+    EXPECT_EQ(viewer.OnKeyDown(KEY_INSERT), 0);
+    EXPECT_EQ(viewer.OnKeyUp(KEY_LEFT), 0);
     EXPECT_FALSE(viewer.HasLevel());
     EXPECT_EQ(viewer.Leave(), 0);
 }

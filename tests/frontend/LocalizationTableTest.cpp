@@ -266,13 +266,12 @@ TEST(LocalizationFile, LoadsFromTheProgramFolder)
 {
     TempFolder folder;
     folder.Write("localizations/default.loc", Build(u"English", SAMPLE));
-    VirtualFileSystem fileSystem;
-    fileSystem.Init(folder.Program().c_str());
+    std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
     LocalizationTable table;
-    EXPECT_TRUE(table.Load(fileSystem.GetRoot(), WideString(u"localizations\\default.loc")));
+    EXPECT_TRUE(table.Load(fileSystem->GetRoot(), WideString(u"localizations\\default.loc")));
     EXPECT_EQ(Str(table.Text(0)), u"Play");
     LocalizationTable missing;
-    EXPECT_FALSE(missing.Load(fileSystem.GetRoot(), WideString(u"localizations\\other.loc")));
+    EXPECT_FALSE(missing.Load(fileSystem->GetRoot(), WideString(u"localizations\\other.loc")));
     EXPECT_FALSE(missing.Load(nullptr, WideString(u"localizations\\default.loc")));
     EXPECT_EQ(missing.Count(), 0u);
 }
@@ -392,11 +391,10 @@ TEST(LocalizationFile, DamagedTablesAreReportedWithTheFilesName)
             folder.Write("localizations/default.loc", *c.bytes);
         else if (c.loaded)
             folder.Write("localizations/default.loc", Bytes(sample.begin(), sample.begin() + 52));
-        VirtualFileSystem fileSystem;
-        fileSystem.Init(folder.Program().c_str());
+        std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
         LocalizationTable table;
         testing::internal::CaptureStderr();
-        EXPECT_EQ(table.Load(fileSystem.GetRoot(), WideString(u"localizations\\default.loc")), c.loaded);
+        EXPECT_EQ(table.Load(fileSystem->GetRoot(), WideString(u"localizations\\default.loc")), c.loaded);
         const std::string said = testing::internal::GetCapturedStderr();
         if (!c.said) {
             EXPECT_EQ(said, "");

@@ -39,7 +39,7 @@ TEST_F(MenuJourney, FirstStartNewPlayerAbortRetryFinishSaveAndWatchTheReplay)
         EXPECT_EQ(GuiManager::GetInstance()->Focused(), menu->userSpinBox->edit);
         EXPECT_EQ(menu->keyboardPanel->GetY(), MenuScreen::KEYBOARD_PANEL_IN_Y);
         // Typed on the keyboard panel, ended with its Enter.
-        for (int key : {int('R'), int('I'), int('D'), int('E'), int('R'), KEY_RETURN})
+        for (int key : {int('R'), int('I'), int('D'), int('E'), int('R'), KEY_ENTER})
             TapKey(menu->keyboard, key);
     });
     Add("player made", [&] { return Showing(&MenuScreen::usersPage); }, [&] {
@@ -101,7 +101,7 @@ TEST_F(MenuJourney, FirstStartNewPlayerAbortRetryFinishSaveAndWatchTheReplay)
         EXPECT_EQ(Utf8(menu->replayNameBox->GetText()), "rider_Beginner_1");
         EXPECT_EQ(GuiManager::GetInstance()->Focused(), menu->replayNameBox);
         // The keyboard's Return ends the typing; the panel goes down again.
-        Press(KEY_RETURN);
+        Press(KEY_ENTER);
     });
     Add("name typed", [&] { return Showing(&MenuScreen::saveReplayPage) && !Menu()->keyboardPanel->visible; },
         [&] { TapWidget(Menu()->saveButton); });
@@ -174,10 +174,9 @@ TEST_F(MenuJourney, FirstStartNewPlayerAbortRetryFinishSaveAndWatchTheReplay)
     EXPECT_EQ(Run(), "");
     EXPECT_EQ(app->ExitCode(), 0);
 
-    VirtualFileSystem fileSystem;
-    fileSystem.Init(WideString::FromUtf8(folder.disk.string()).CStr());
+    std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
     UserList users;
-    users.Load(fileSystem.GetRoot());
+    users.Load(fileSystem->GetRoot());
     ASSERT_EQ(users.Count(), 1u);
     const int32_t at = users.At(0)->FindProgressIndex(u"Beginner");
     ASSERT_GE(at, 0);
@@ -188,11 +187,10 @@ TEST_F(MenuJourney, NextAndSkipOnTheResultPagesStartTheFollowingLevels)
 {
     AppContext* ctx = AppContext::Instance();
     {
-        VirtualFileSystem fileSystem;
-        fileSystem.Init(WideString::FromUtf8(folder.disk.string()).CStr());
+        std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
         UserList users;
         users.Add(UserList::NewUser(u"rider"));
-        ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
+        ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
     }
 
     Add("menu with a player", [&] { return InMenu(); }, [&] {

@@ -10,6 +10,7 @@
 #include "gui/Painter.h"
 #include "gui/SpinBox.h"
 #include "gui/TextView.h"
+#include "platform/KeyCodes.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <gmock/gmock.h>
@@ -237,7 +238,7 @@ TEST_F(MenuNavigationTest, TheKeyboardPanelRisesUnderTheLoginFieldsAndGoesOnEnte
     EXPECT_EQ(Gui()->AnimationCount(), 0u);
     EXPECT_FALSE(Gui()->IsAnimating());
 
-    KeyEvent enter(menu.keyboard, 13);
+    KeyEvent enter(menu.keyboard, KEY_ENTER);
     menu.OnKeyboardKey(&enter);
     EXPECT_EQ(Gui()->Focused(), nullptr);
     ASSERT_EQ(Gui()->AnimationCount(), 1u);
@@ -293,7 +294,7 @@ TEST_F(MenuNavigationTest, ReturnAfterANameTypedOnTheKeysEndsTheEditing)
     menu.OnNewUser(nullptr);
     Settle();
     ASSERT_TRUE(menu.keyboardPanel->visible);
-    for (int key : {int('B'), int('O'), int('B'), 13})
+    for (int key : {int('B'), int('O'), int('B'), KEY_ENTER})
         menu.OnKeyDown(key);
     // The name is taken, the field lets go and the keyboard goes; "new player" is not pressed again.
     EXPECT_EQ(ctx->session->PlayerName(), u"bob");

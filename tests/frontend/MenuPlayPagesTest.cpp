@@ -1,6 +1,7 @@
 // The menu's play, replays and records pages, the records table, the save-replay page and the
 // result pages, built under page pictures made here, against a real session and profiles.
 #include "frontend/LocalizationTable.h"
+#include "frontend/MenuEntries.h"
 #include "frontend/MenuScreen.h"
 #include "game/BestTimes.h"
 #include "game/RaceTime.h"
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t ENTRY_COUNT = 122;
 
 // Entry n reads "T<n>" and has a rectangle made from n, so every entry is told apart.
 Rect EntryOf(uint32_t n) { return {int32_t(n % 20), int32_t(30 + n % 50), int32_t(60 + n), int32_t(20 + n % 30)}; }

@@ -36,11 +36,11 @@ TEST_F(MenuPointer, ReturnTapsWhereThePointerRestsAndAHoverInARunLeansNothing)
 {
     Add("menu", [&] { return InMenu() && Menu()->playPageButton->visible; }, [&] {
         Hover(Menu()->playPageButton);
-        Press(KEY_RETURN);
+        Press(KEY_ENTER);
     });
     Add("play page", [&] { return Showing(&MenuScreen::playPage); }, [&] {
         Hover(Menu()->playButton);
-        Press(KEY_RETURN);
+        Press(KEY_ENTER);
         EXPECT_TRUE(headless.warps.empty());
     });
     Add("riding", [&] { return Playing(); }, [&] {
@@ -120,15 +120,14 @@ OptionValues ReadOptions(const MenuScreen& menu)
 // A profile of the name that has done the first done levels of the pack.
 void WriteProgress(const TempFolder& folder, const char16_t* name, const char16_t* pack, uint32_t done)
 {
-    VirtualFileSystem fileSystem;
-    fileSystem.Init(WideString::FromUtf8(folder.disk.string()).CStr());
+    std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
     UserList users;
     UserProfile* user = users.Add(UserList::NewUser(name));
     PackProgress* progress = UserProfile::NewProgress(pack);
     progress->levelsDone = done;
     progress->currentLevel = 0;
     user->AddProgress(progress);
-    ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
+    ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
 }
 
 } // namespace

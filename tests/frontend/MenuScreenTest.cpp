@@ -5,6 +5,7 @@
 #include "gui/EditBox.h"
 #include "gui/MessageBox.h"
 #include "gui/OnScreenKeyboard.h"
+#include "platform/KeyCodes.h"
 #include "tools/ImageWriter.h"
 
 #include <gmock/gmock.h>
@@ -195,7 +196,7 @@ TEST_F(MenuTest, EscapeAndTheExitButtonQuit)
         }
         EXPECT_EQ(menu.NextScreen(), SCREEN_STAY);
         if (c.byKey)
-            menu.OnKeyDown(27);
+            menu.OnKeyDown(KEY_ESCAPE);
         else
             Tap(MenuLayout::EXIT_X + 30, MenuLayout::EXIT_Y + 10); // right of the help button
         EXPECT_EQ(menu.NextScreen(), SCREEN_QUIT);
@@ -220,7 +221,7 @@ TEST_F(MenuTest, EnterTapsAtTheCursorAfterTheFocusedWidgetHadTheKey)
 
     menu.OnStylusMove(MenuLayout::BUTTON_X[BUTTON_HELP] + 10, MenuLayout::BUTTON_Y[BUTTON_HELP] + 10);
     EXPECT_EQ(menu.cursorX, uint32_t(MenuLayout::BUTTON_X[BUTTON_HELP] + 10));
-    menu.OnKeyDown(13);
+    menu.OnKeyDown(KEY_ENTER);
     EXPECT_THAT(log, ElementsAre("key", "press"));
     EXPECT_EQ(menu.shownPage, menu.helpPage);
 }
@@ -239,7 +240,7 @@ TEST_F(MenuTest, ArrowsDriveAnAcceleratingCursorThatStopsAtTheEdges)
         SCOPED_TRACE(r.msAfterPress);
         Enter();
         clock.now += 5000000; // well after the stopwatch started
-        menu.OnKeyDown(39);
+        menu.OnKeyDown(KEY_RIGHT);
         clock.now += r.msAfterPress * 1000;
         menu.Update(nullptr);
         EXPECT_EQ(menu.cursorX, 120 + r.step);
@@ -273,14 +274,14 @@ TEST_F(MenuTest, ArrowCountsFollowPressesAndReleasesOfHeldArrowsOnly)
     Prepare();
     Enter();
     // A release of an arrow pressed before the menu was entered changes nothing.
-    menu.OnKeyUp(38);
+    menu.OnKeyUp(KEY_UP);
     EXPECT_EQ(menu.arrowsHeld, 0);
-    menu.OnKeyDown(37);
-    menu.OnKeyDown(38);
+    menu.OnKeyDown(KEY_LEFT);
+    menu.OnKeyDown(KEY_UP);
     EXPECT_EQ(menu.arrowsHeld, 2);
-    menu.OnKeyUp(65);
-    menu.OnKeyUp(38);
-    menu.OnKeyUp(38);
+    menu.OnKeyUp('A');
+    menu.OnKeyUp(KEY_UP);
+    menu.OnKeyUp(KEY_UP);
     EXPECT_EQ(menu.arrowsHeld, 1);
     EXPECT_EQ(menu.leftHeld, 1);
     EXPECT_EQ(menu.upHeld, 0);

@@ -5,6 +5,7 @@
 #include "foundation/MemoryStream.h"
 #include "foundation/StreamReader.h"
 #include "frontend/LocalizationTable.h"
+#include "frontend/MenuEntries.h"
 #include "frontend/MenuScreen.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
@@ -20,6 +21,7 @@
 #include "gui/Slider.h"
 #include "gui/SpinBox.h"
 #include "gui/SurfacePainter.h"
+#include "platform/KeyCodes.h"
 #include "platform/SoundSystem.h"
 #include "platform/headless/NullSoundBackend.h"
 #include "tools/LocalizationFile.h"
@@ -30,8 +32,6 @@
 #include <string>
 
 namespace {
-
-constexpr uint32_t ENTRY_COUNT = 122;
 
 // Entry n: text "T<n>" and a rectangle of its own.
 Rect EntryOf(uint32_t n)
@@ -159,10 +159,26 @@ TEST(MenuKeyName, NamesTheControlKeysOnly)
         int32_t key;
         const char16_t* name;
     } cases[] = {
-        {13, u"Enter"},    {32, u"Space"},    {37, u"Left"},     {38, u"Up"},      {39, u"Right"},
-        {40, u"Down"},     {193, u"Button1"}, {194, u"Button2"}, {195, u"Button3"}, {196, u"Button4"},
-        {0, u""},          {12, u""},         {36, u""},         {41, u""},        {65, u""},
-        {48, u""},         {192, u""},        {197, u""},        {-1, u""},        {13 + 65536, u""},
+        {KEY_ENTER, u"Enter"},
+        {KEY_SPACE, u"Space"},
+        {KEY_LEFT, u"Left"},
+        {KEY_UP, u"Up"},
+        {KEY_RIGHT, u"Right"},
+        {KEY_DOWN, u"Down"},
+        {KEY_BUTTON_1, u"Button1"},
+        {KEY_BUTTON_2, u"Button2"},
+        {KEY_BUTTON_3, u"Button3"},
+        {KEY_BUTTON_4, u"Button4"},
+        {0, u""},
+        {KEY_ENTER - 1, u""},
+        {KEY_LEFT - 1, u""},
+        {KEY_DOWN + 1, u""},
+        {'A', u""},
+        {'0', u""},
+        {KEY_BUTTON_1 - 1, u""},
+        {KEY_BUTTON_4 + 1, u""},
+        {-1, u""},
+        {KEY_ENTER + 65536, u""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Str(MenuScreen::KeyName(c.key)), c.name) << c.key;
@@ -520,7 +536,7 @@ TEST_F(MenuUserPagesTest, ControlsPageShowsAndCapturesTheKeysInSlotOrder)
         EXPECT_EQ(Str(menu.keyBoxes[i]->GetText()), shown[i]) << i;
 
     const uint32_t slots[6] = {2, 3, 1, 0, 4, 5}; // boxes of entries 68, 69, 70, 71, 72, 118
-    const int32_t keys[6] = {194, 195, 196, 39, 32, 13};
+    const int32_t keys[6] = {KEY_BUTTON_2, KEY_BUTTON_3, KEY_BUTTON_4, KEY_RIGHT, KEY_SPACE, KEY_ENTER};
     for (int i = 0; i < 6; i++) {
         gui->SetFocus(menu.keyBoxes[i]);
         gui->KeyDown(keys[i]);
@@ -534,12 +550,12 @@ TEST_F(MenuUserPagesTest, ControlsPageShowsAndCapturesTheKeysInSlotOrder)
     gui->SetFocus(menu.keyBoxes[3]);
     gui->KeyDown('A');
     EXPECT_EQ(Str(menu.keyBoxes[3]->GetText()), u"Righta");
-    EXPECT_EQ(ctx->controlKeys[0], 39);
+    EXPECT_EQ(ctx->controlKeys[0], KEY_RIGHT);
     EXPECT_EQ(gui->Focused(), menu.keyBoxes[3]);
 
     // Without a player only the context takes the key.
     users->SetCurrent(nullptr);
-    gui->KeyDown(37);
-    EXPECT_EQ(ctx->controlKeys[0], 37);
-    EXPECT_EQ(p->keys[0], 39);
+    gui->KeyDown(KEY_LEFT);
+    EXPECT_EQ(ctx->controlKeys[0], KEY_LEFT);
+    EXPECT_EQ(p->keys[0], KEY_RIGHT);
 }

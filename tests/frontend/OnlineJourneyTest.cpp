@@ -132,7 +132,7 @@ TEST_F(MenuJourney, TapsDuringAnExchangeReachOnlyThePopupAndNothingIsReplayedOnt
         TapPageButton(0);
         TapWidget(Menu()->newUserButton);
         TapWidget(Menu()->loginButton);
-        Press(KEY_RETURN);
+        Press(KEY_ENTER);
     });
     Add("answered", [&] { return popupText() == "Connecting... OK\nLogging in...OK"; }, [&] {});
     // A hundred frames later the result is still there, over the same page.

@@ -91,9 +91,7 @@ protected:
     void SetUp() override
     {
         AppContext::Instance(true);
-        VirtualFileSystem** cell = AppContext::Instance()->fileSystem;
-        *cell = new VirtualFileSystem;
-        (*cell)->Init(folder.Program().c_str());
+        *AppContext::Instance()->fileSystem = MountProgramFolder(folder.disk.string()).release();
     }
     void TearDown() override { AppContext::Instance(true); }
 

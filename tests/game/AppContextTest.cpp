@@ -1,5 +1,7 @@
 #include "game/AppContext.h"
 
+#include "platform/KeyCodes.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,7 +18,7 @@ TEST_F(FreshContext, InstanceIsCreatedOnceAndHoldsTheDefaults)
     EXPECT_EQ(c->volume, 1.0f);
     EXPECT_EQ(c->drawRate, 30);
     EXPECT_EQ(c->bikeScale, 4.0f / 3.0f);
-    const int keys[6] = {37, 39, 38, 40, 13, 193};
+    const int keys[6] = {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1};
     for (int i = 0; i < 6; i++)
         EXPECT_EQ(c->controlKeys[i], keys[i]);
     EXPECT_EQ(c->onlineLogin, std::u16string_view(u"unnamed"));

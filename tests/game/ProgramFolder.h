@@ -29,8 +29,8 @@ public:
     {
         AppContext* context = AppContext::Instance();
         DestroyVirtualFileSystem(context->fileSystem);
-        *context->fileSystem = new VirtualFileSystem;
-        EXPECT_EQ((*context->fileSystem)->Init(folder.Program().c_str()), 0);
+        *context->fileSystem = MountProgramFolder(folder.disk.string()).release();
+        EXPECT_NE(*context->fileSystem, nullptr);
         return context;
     }
 

@@ -3,6 +3,7 @@
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
 #include "game/UserList.h"
+#include "platform/KeyCodes.h"
 #include "tests/game/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +167,7 @@ TEST_F(RecordFiles, UsersFixtureReadsAsWrittenAndSavesBackWithSealedPasswords)
     EXPECT_FALSE(bjorn->imagePack.IsSet());  // written with no image pack, read back with none
     EXPECT_FALSE(bjorn->login.IsSet());
     EXPECT_EQ(bjorn->volume, 0.0f);
-    EXPECT_EQ(bjorn->keys[5], 0xBE);
+    EXPECT_EQ(bjorn->keys[5], KEY_PERIOD);
 
     UserProfile* nameless = list.At(2);
     EXPECT_FALSE(nameless->name.IsSet());

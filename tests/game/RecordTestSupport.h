@@ -49,9 +49,7 @@ struct ScratchFolder {
     // A new file tree of the program folder, as at start-up.
     std::unique_ptr<VirtualFileSystem> Tree() const
     {
-        auto tree = std::make_unique<VirtualFileSystem>();
-        tree->Init(folder.ProgramPath("game/").c_str());
-        return tree;
+        return MountProgramFolder(folder.Disk("game").string());
     }
 
     TempFolder folder;

@@ -66,10 +66,8 @@ protected:
     // Mounts the folder, installs the recording sounds and initialises the session.
     void Start()
     {
-        static const char* const SOUND_FILES[SOUND_COUNT] = {
-            "MenuSlide", "Button", "E1", "E2", "E3", "E4", "start", "Tire", "Applause", "Crash", "spring1", "spring2"};
-        for (const char* name : SOUND_FILES)
-            folder.Write(std::string("music\\") + name + ".wav", {1});
+        for (const SoundFile& file : SOUND_FILES)
+            folder.Write(WideString(file.path).ToUtf8(), {1});
         ctx = folder.Mount();
         originalSounds = ctx->soundManager;
         sounds = std::make_unique<SoundManager>(std::make_unique<RecordingSounds>(&played));

@@ -72,21 +72,26 @@ public:
     int32_t nextChannel = 0;
 };
 
-const char* const EFFECT_NAMES[] = {"MenuSlide", "Button", "E1", "E2", "E3", "E4", "start", "Tire", "Applause", "Crash", "spring1", "spring2"};
+// An effect's file name without its folder and extension.
+std::string EffectName(uint32_t id)
+{
+    const std::string path = WideString(SOUND_FILES[id].path).ToUtf8();
+    const size_t start = path.find('\\') + 1;
+    return path.substr(start, path.rfind('.') - start);
+}
 
 // Gives the context a file system over the folder.
 void Mount(const TempFolder& folder)
 {
-    auto* fileSystem = new VirtualFileSystem();
-    ASSERT_EQ(fileSystem->Init(folder.Program().c_str()), 0);
-    *AppContext::Instance()->fileSystem = fileSystem;
+    *AppContext::Instance()->fileSystem = MountProgramFolder(folder.disk.string()).release();
+    ASSERT_NE(*AppContext::Instance()->fileSystem, nullptr);
 }
 
 // Every effect's file holds its own name, so the log shows which file went where.
 void WriteNamedFiles(const TempFolder& folder)
 {
-    for (const char* name : EFFECT_NAMES)
-        folder.Write(std::string("music/") + name + ".wav", name);
+    for (uint32_t id = 0; id < SOUND_COUNT; id++)
+        folder.Write("music/" + EffectName(id) + ".wav", EffectName(id));
 }
 
 class SoundManagerTest : public ::testing::Test {
@@ -131,7 +136,7 @@ TEST_F(SoundManagerTest, InitLoadsTheTwelveEffectsInTableOrder)
     Calls expected{"Init(48000,32)"};
     for (uint32_t id = 0; id < 12; id++) {
         bool loop = id >= SOUND_ENGINE_1 && id <= SOUND_ENGINE_4;
-        expected.push_back(std::string("Load(") + EFFECT_NAMES[id] + (loop ? ",loop)" : ",once)"));
+        expected.push_back(std::string("Load(") + EffectName(id) + (loop ? ",loop)" : ",once)"));
         expected.push_back("Length(s" + std::to_string(id) + ")");
     }
     EXPECT_EQ(calls, expected);

@@ -1,4 +1,5 @@
 #include "game/UserList.h"
+#include "platform/KeyCodes.h"
 #include "tests/game/RecordTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -266,7 +267,7 @@ TEST(UserProfileDefaults, NewProfilesAndNewUsers)
     EXPECT_EQ(plain.volume, 1.0f);
     EXPECT_FALSE(plain.name.IsSet());
     EXPECT_FALSE(plain.imagePack.IsSet());
-    const int32_t keys[6] = {37, 39, 38, 40, 13, 193};
+    const int32_t keys[6] = {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1};
     for (int i = 0; i < 6; i++)
         EXPECT_EQ(plain.keys[i], keys[i]);
     EXPECT_EQ(plain.showSky, 1);

@@ -1,5 +1,6 @@
 #include "FrameworkFixture.h"
 
+#include "platform/KeyCodes.h"
 #include "platform/SingleInstance.h"
 
 #include <gmock/gmock.h>
@@ -95,16 +96,16 @@ TEST_F(FrameworkTest, HeldKeyGivesOneDownAndOneUp)
     app.onFrame = [&](TestApp& a) {
         if (a.frames == 1) {
             // Raw messages with the repeat bit, as the handheld sends them.
-            PostAppMessage(a.windowHandle, WM_KEYDOWN, 37, 0);
+            PostAppMessage(a.windowHandle, WM_KEYDOWN, KEY_LEFT, 0);
             for (int i = 0; i < 3; i++)
-                PostAppMessage(a.windowHandle, WM_KEYDOWN, 37, KEY_REPEAT_FLAG);
-            PostAppMessage(a.windowHandle, WM_KEYUP, 37, KEY_REPEAT_FLAG);
+                PostAppMessage(a.windowHandle, WM_KEYDOWN, KEY_LEFT, KEY_REPEAT_FLAG);
+            PostAppMessage(a.windowHandle, WM_KEYUP, KEY_LEFT, KEY_REPEAT_FLAG);
         } else if (a.frames == 2) {
             // Through the input rules, as the SDL back end feeds them.
-            headless.Input().Key(38, true, false);
+            headless.Input().Key(KEY_UP, true, false);
             for (int i = 0; i < 3; i++)
-                headless.Input().Key(38, true, true);
-            headless.Input().Key(38, false, false);
+                headless.Input().Key(KEY_UP, true, true);
+            headless.Input().Key(KEY_UP, false, false);
         } else {
             a.Quit();
         }
@@ -159,8 +160,8 @@ TEST_F(FrameworkTest, NoFramesNorSleepsWhileInactive)
         atWaits.push_back("frames " + std::to_string(app.frames) + " sleeps " + std::to_string(clock.sleepLog.size()) +
                           (app.display->BeginFrame() ? " drawable" : " suspended"));
         if (headless.waits == 1) {
-            headless.Input().Key(65, true, false);
-            headless.Input().Key(65, false, false);
+            headless.Input().Key('A', true, false);
+            headless.Input().Key('A', false, false);
         } else if (headless.waits == 2) {
             headless.Input().SetFocus(true);
         }
@@ -202,13 +203,13 @@ TEST_F(FrameworkTest, CloseRunsTheStopHookOnceAndNothingAfterIt)
         if (a.frames == 2) {
             headless.Input().Close();
             headless.Input().Close(); // the close button and a signal together
-            headless.Input().Key(65, true, false);
+            headless.Input().Key('A', true, false);
             headless.Input().ButtonDown(1, 1);
         }
     };
     app.onShutdown = [&](TestApp& a) {
         // Events that come in while it shuts down never reach it.
-        headless.Input().Key(66, true, false);
+        headless.Input().Key('B', true, false);
         PostAppMessage(a.windowHandle, WM_KEYUP, 66, 0);
     };
     EXPECT_EQ(app.Run(), 1);

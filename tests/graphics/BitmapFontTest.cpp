@@ -447,16 +447,17 @@ protected:
         folder.Write("images/huge.fnt", std::string(FONT_METRICS_MAX_BYTES + 1, '\0'));
         folder.Write("images/huge.pzi", EncodeImage(*TestStrip()));
         folder.Write("images/nometrics.pzi", EncodeImage(*TestStrip()));
-        ASSERT_EQ(fs.Init(folder.Program().c_str()), 0);
+        fs = MountProgramFolder(folder.disk.string());
+        ASSERT_TRUE(fs);
     }
     TempFolder folder;
-    VirtualFileSystem fs;
+    std::unique_ptr<VirtualFileSystem> fs;
 };
 
 TEST_F(FontFromFolder, LoadsMetricsAndStrip)
 {
     BitmapFont font;
-    ASSERT_TRUE(font.Load(fs.GetRoot(), u"images\\font"));
+    ASSERT_TRUE(font.Load(fs->GetRoot(), u"images\\font"));
     ASSERT_TRUE(font.GlyphImage());
     EXPECT_EQ(font.GlyphHeight(), kH);
     EXPECT_EQ(EncodeFontMetrics(font.Metrics()), EncodeFontMetrics(TestMetrics()));
@@ -468,7 +469,7 @@ TEST_F(FontFromFolder, LoadsMetricsAndStrip)
 TEST_F(FontFromFolder, MissingFilesAndOversizedMetrics)
 {
     BitmapFont noStrip;
-    EXPECT_TRUE(noStrip.Load(fs.GetRoot(), u"images\\nostrip"));
+    EXPECT_TRUE(noStrip.Load(fs->GetRoot(), u"images\\nostrip"));
     EXPECT_EQ(noStrip.Metrics().spans.size(), 5u);
     EXPECT_FALSE(noStrip.GlyphImage());
     int32_t w = -1, h = -1;
@@ -478,7 +479,7 @@ TEST_F(FontFromFolder, MissingFilesAndOversizedMetrics)
     for (const char16_t* name : {u"images\\nometrics", u"images\\huge", u"images\\none"}) {
         BitmapFont font;
         MakeFont(font);
-        EXPECT_FALSE(font.Load(fs.GetRoot(), name));
+        EXPECT_FALSE(font.Load(fs->GetRoot(), name));
         EXPECT_TRUE(font.Metrics().ranges.empty());
         EXPECT_TRUE(font.Metrics().spans.empty());
     }

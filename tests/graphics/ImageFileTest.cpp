@@ -185,18 +185,19 @@ protected:
         QdfWriter archive;
         archive.AddFile(u"packed\\inner.pzi", Concat(Concat(kPalettedHeader, kPalette), {0, 1, 2, 3}), true);
         ASSERT_TRUE(archive.WriteFile(folder.ProgramPath("data.qdf")));
-        ASSERT_EQ(fs.Init(folder.Program().c_str()), 0);
+        fs = MountProgramFolder(folder.disk.string());
+        ASSERT_TRUE(fs);
     }
     TempFolder folder;
-    VirtualFileSystem fs;
+    std::unique_ptr<VirtualFileSystem> fs;
 };
 
 TEST_F(ImageFromFolder, LoadsFromDiskAndArchive)
 {
-    std::unique_ptr<Surface> loose = LoadImageFromVfs(fs.GetRoot(), u"images\\loose.pzi");
+    std::unique_ptr<Surface> loose = LoadImageFromVfs(fs->GetRoot(), u"images\\loose.pzi");
     ASSERT_TRUE(loose);
     EXPECT_EQ(loose->Plane()[0], 0x80);
-    std::unique_ptr<Surface> packed = LoadImageFromVfs(fs.GetRoot(), u"packed\\inner.pzi");
+    std::unique_ptr<Surface> packed = LoadImageFromVfs(fs->GetRoot(), u"packed\\inner.pzi");
     ASSERT_TRUE(packed);
     EXPECT_TRUE(packed->IsPaletted());
     EXPECT_EQ(packed->GetPixel(1, 1), Color::FromRGB565(0xFFFF));
@@ -204,22 +205,22 @@ TEST_F(ImageFromFolder, LoadsFromDiskAndArchive)
 
 TEST_F(ImageFromFolder, MissingAndInvalidFiles)
 {
-    EXPECT_FALSE(LoadImageFromVfs(fs.GetRoot(), u"images\\none.pzi"));
-    EXPECT_FALSE(LoadImageFromVfs(fs.GetRoot(), u"images\\bad.pzi"));
+    EXPECT_FALSE(LoadImageFromVfs(fs->GetRoot(), u"images\\none.pzi"));
+    EXPECT_FALSE(LoadImageFromVfs(fs->GetRoot(), u"images\\bad.pzi"));
     EXPECT_FALSE(LoadImageFromVfs(nullptr, u"images\\loose.pzi"));
 
     Surface s;
     s.Create(4, 4, false);
     EXPECT_EQ(LoadImageFromVfsInto(nullptr, u"images\\loose.pzi", &s), RASTER_ERR_ARGUMENT);
     EXPECT_EQ(s.Width(), 4); // untouched
-    EXPECT_EQ(LoadImageFromVfsInto(fs.GetRoot(), u"images\\loose.pzi", nullptr), RASTER_ERR_ARGUMENT);
-    EXPECT_EQ(LoadImageFromVfsInto(fs.GetRoot(), u"images\\none.pzi", &s), RASTER_ERR_MISSING);
+    EXPECT_EQ(LoadImageFromVfsInto(fs->GetRoot(), u"images\\loose.pzi", nullptr), RASTER_ERR_ARGUMENT);
+    EXPECT_EQ(LoadImageFromVfsInto(fs->GetRoot(), u"images\\none.pzi", &s), RASTER_ERR_MISSING);
     EXPECT_EQ(s.Width(), 0);
     EXPECT_EQ(s.Pixels(), nullptr);
     s.Create(4, 4, false);
-    EXPECT_EQ(LoadImageFromVfsInto(fs.GetRoot(), u"images\\bad.pzi", &s), RASTER_ERR_INVALID);
+    EXPECT_EQ(LoadImageFromVfsInto(fs->GetRoot(), u"images\\bad.pzi", &s), RASTER_ERR_INVALID);
     EXPECT_EQ(s.Width(), 0);
-    EXPECT_EQ(LoadImageFromVfsInto(fs.GetRoot(), u"images\\loose.pzi", &s), RASTER_OK);
+    EXPECT_EQ(LoadImageFromVfsInto(fs->GetRoot(), u"images\\loose.pzi", &s), RASTER_OK);
     EXPECT_TRUE(s.HasAlpha());
     EXPECT_EQ(s.Plane()[1], 0xFF);
 }

@@ -1,6 +1,7 @@
 #include "ControlsFixture.h"
 
 #include "gui/EditBox.h"
+#include "platform/KeyCodes.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST_F(EditBoxes, ReadOnlyBoxReportsKeysWithoutEditingAndADisabledOneDoesNeither
         keys++;
         seen = box->GetText().ToUtf8();
     });
-    for (int32_t key : {int32_t('H'), int32_t('I'), 8, int32_t('7'), 0xBD, 0xBE})
+    for (int32_t key : {int32_t('H'), int32_t('I'), KEY_BACKSPACE, int32_t('7'), KEY_MINUS, KEY_PERIOD})
         Key(box, key);
     EXPECT_EQ(box->GetText().ToUtf8(), "");
     EXPECT_EQ(keys, 6);

@@ -2,6 +2,7 @@
 
 #include "gui/GuiManager.h"
 #include "gui/Widget.h"
+#include "platform/KeyCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -210,16 +211,16 @@ TEST_F(Routing, ModalFilterDropsPressesOutsideButKeepsHoverAndTakesKeys)
     manager.StylusMove(20, 15);
     EXPECT_EQ(log.Joined(), "A:leave B:enter B:move B:leave A:enter A:move");
     log.Clear();
-    manager.KeyDown(13);
+    manager.KeyDown(KEY_ENTER);
     EXPECT_EQ(log.Joined(), "M:key");
     EXPECT_EQ(log.entries[0].sender, box);
-    EXPECT_EQ(log.entries[0].key, 13);
+    EXPECT_EQ(log.entries[0].key, KEY_ENTER);
     log.Clear();
     manager.StylusDown(70, 160);
     manager.StylusUp(70, 160);
     EXPECT_EQ(log.Joined(), "A:leave A:blur OK:focus OK:down OK:up");
     log.Clear();
-    manager.KeyDown(27); // the focused OK sees no keys while the box is modal
+    manager.KeyDown(KEY_ESCAPE); // the focused OK sees no keys while the box is modal
     EXPECT_EQ(log.Joined(), "M:key");
 }
 
@@ -267,11 +268,11 @@ TEST_F(Routing, FocusEventsNameTheOtherWidgetAndNoFocusIsRefused)
 
 TEST_F(Routing, KeysGoToTheFocusedWidget)
 {
-    manager.KeyDown(65);
+    manager.KeyDown('A');
     EXPECT_EQ(log.Joined(), "");
     manager.SetFocus(b);
     log.Clear();
-    manager.KeyDown(65);
+    manager.KeyDown('A');
     EXPECT_EQ(log.Joined(), "B:key");
     EXPECT_EQ(log.entries[0].key, 65);
 }
@@ -296,7 +297,7 @@ TEST(GuiManager, InputWithoutARootIsIgnored)
     manager.StylusDown(1, 1);
     manager.StylusMove(1, 1);
     manager.StylusUp(1, 1);
-    manager.KeyDown(13);
+    manager.KeyDown(KEY_ENTER);
     manager.Update();
     manager.Draw();
     EXPECT_EQ(manager.Popup(), nullptr);

@@ -2,6 +2,7 @@
 
 #include "gui/EditBox.h"
 #include "gui/OnScreenKeyboard.h"
+#include "platform/KeyCodes.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
 
 TEST_F(Keyboards, EveryCellSendsItsKeyToTheFocusedWidget)
 {
-    // Row by row; '\b' backspace, '\r' Enter, ' ' space, '-' the minus key (0xBD).
+    // Row by row; '\b' backspace, '\r' Enter, ' ' space, '-' the minus key.
     const char* rows[KEYBOARD_ROWS] = {"1234567890\b\b", "QWERTYUIOP\r\r", "ASDFGHJKL\r\r\r", "-ZXCVBNM    "};
     EXPECT_EQ(keyboard->width, 228);
     EXPECT_EQ(keyboard->height, 68);
@@ -50,7 +51,7 @@ TEST_F(Keyboards, EveryCellSendsItsKeyToTheFocusedWidget)
     for (int32_t r = 0; r < KEYBOARD_ROWS; r++) {
         for (int32_t c = 0; c < KEYBOARD_COLUMNS; c++) {
             char ch = rows[r][c];
-            int32_t expected = ch == '\b' ? 8 : ch == '\r' ? 13 : ch == '-' ? 0xBD : ch;
+            int32_t expected = ch == '\b' ? KEY_BACKSPACE : ch == '\r' ? KEY_ENTER : ch == '-' ? KEY_MINUS : ch;
             EXPECT_EQ(KEYBOARD_KEY_CODES[r * KEYBOARD_COLUMNS + c], expected) << r << "," << c;
             log.Clear();
             Tap(CellX(c), CellY(r));
@@ -111,7 +112,7 @@ TEST_F(Keyboards, HighlightsFollowTheCellShapes)
         EXPECT_EQ(Rendered(keyboard), (Calls{faces, labels}));
     }
     // Row 2, column 10 is part of the L-shaped Enter key.
-    EXPECT_EQ(Sent()[9], 13);
+    EXPECT_EQ(Sent()[9], KEY_ENTER);
 }
 
 TEST_F(Keyboards, DraggingOutOfTheCellAndBack)

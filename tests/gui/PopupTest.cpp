@@ -4,6 +4,7 @@
 #include "gui/GuiManager.h"
 #include "gui/ImageButton.h"
 #include "gui/MessageBox.h"
+#include "platform/KeyCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -93,9 +94,9 @@ TEST_F(Popups, ModalBoxFiltersPressesKeepsHoverAndTakesKeys)
     manager.StylusMove(200, 300);
     EXPECT_EQ(log.Joined(), "page:enter page:move page:leave");
     log.Clear();
-    manager.KeyDown(13);
+    manager.KeyDown(KEY_ENTER);
     EXPECT_EQ(log.Joined(), "box:key");
-    EXPECT_EQ(log.entries[0].key, 13);
+    EXPECT_EQ(log.entries[0].key, KEY_ENTER);
 }
 
 TEST_F(Popups, ButtonWhoseClickDeletesItself)

@@ -1,6 +1,7 @@
 #include "ControlsFixture.h"
 
 #include "gui/SpinBox.h"
+#include "platform/KeyCodes.h"
 
 namespace {
 
@@ -111,21 +112,21 @@ TEST_F(SpinBoxes, EnterInAWritableFieldCommitsTheTypedText)
     Tap(20, 20); // the edit field takes the focus
     EXPECT_TRUE(box->edit->HasFocus());
     EXPECT_EQ(focus, 1);
-    for (int32_t key : {int32_t('A'), int32_t('B'), 13})
+    for (int32_t key : {int32_t('A'), int32_t('B'), KEY_ENTER})
         manager.KeyDown(key);
     EXPECT_EQ(box->GetItem(1).ToUtf8(), "b"); // read-only: nothing changes
     EXPECT_EQ(fired, 0);
 
     box->edit->SetReadOnly(false);
-    for (int32_t key : {8, int32_t('A'), int32_t('B')})
+    for (int32_t key : {KEY_BACKSPACE, int32_t('A'), int32_t('B')})
         manager.KeyDown(key);
     EXPECT_EQ(fired, 0);
-    manager.KeyDown(13);
+    manager.KeyDown(KEY_ENTER);
     EXPECT_EQ(box->GetItem(1).ToUtf8(), "ab");
     EXPECT_EQ(fired, 1);
 
     box->Select(7); // out of range: Enter commits nothing
-    manager.KeyDown(13);
+    manager.KeyDown(KEY_ENTER);
     EXPECT_EQ(fired, 1);
 }
 

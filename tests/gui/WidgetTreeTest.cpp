@@ -2,6 +2,7 @@
 
 #include "gui/GuiManager.h"
 #include "gui/Widget.h"
+#include "platform/KeyCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -326,7 +327,7 @@ TEST(WidgetTree, DisabledWidgetFiresNothingButIsBroughtToFront)
     StylusEvent s(a, 1, 2);
     a->OnStylusDown(&s);
     a->OnStylusUp(&s);
-    KeyEvent k(a, 13);
+    KeyEvent k(a, KEY_ENTER);
     a->OnKey(&k);
     EXPECT_EQ(log.Joined(), "");
     EXPECT_EQ(root.ChildAt(2), a);

@@ -1,6 +1,6 @@
 // The engine, the level it reads and the bike builder run without the application context: a
 // whole ride never makes it. (The physics-only builds go further and do not link it at all.)
-#include "Scenario.h"
+#include "tools/Scenario.h"
 #include "PhysicsFixtures.h"
 
 #include "game/AppContext.h"

@@ -1,6 +1,6 @@
 // Whole-bike scenarios on small levels: each is deterministic (the same hash twice, and again
 // after a restart) and locked by one golden hash, checked in after its behaviour was looked at.
-#include "Scenario.h"
+#include "tools/Scenario.h"
 
 #include "game/BikeBuilder.h"
 #include "game/physics/BodyVertex.h"

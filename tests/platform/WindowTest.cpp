@@ -1,6 +1,7 @@
 #include "HeadlessFixture.h"
 
 #include "platform/Display.h"
+#include "platform/KeyCodes.h"
 
 #include <gmock/gmock.h>
 
@@ -176,11 +177,11 @@ TEST_F(WindowInputRules, KeyRepeatsAndUnknownKeysAreDropped)
 {
     MakeWindow();
     WindowInput& input = headless.Input();
-    input.Key(37, true, false);
-    input.Key(37, true, true);
-    input.Key(37, true, true);
+    input.Key(KEY_LEFT, true, false);
+    input.Key(KEY_LEFT, true, true);
+    input.Key(KEY_LEFT, true, true);
     input.Key(0, true, false);
-    input.Key(37, false, false);
+    input.Key(KEY_LEFT, false, false);
     input.Close();
     EXPECT_THAT(Drain(), ElementsAre("down 37", "up 37", "close", "destroy"));
 }

@@ -91,12 +91,12 @@ TEST(FolderBuild, ArchivedFilesAreReadThroughTheFileSystem)
     EXPECT_EQ(out.Names(), (std::vector<std::string>{"brambleton.qdf", "images", "mkdata.list"}));
     EXPECT_EQ(out.Names("images"), (std::vector<std::string>{"loading.pzi"}));
 
-    VirtualFileSystem vfs;
-    ASSERT_EQ(vfs.Init(out.Program().c_str()), 0);
+    std::unique_ptr<VirtualFileSystem> vfs = MountProgramFolder(out.disk.string());
+    ASSERT_TRUE(vfs);
     for (const auto& [path, text] : {std::pair{u"music\\E1.wav", "engine one"},
                                      {u"images\\packs\\default\\sky.pzi", "the sky"},
                                      {u"images\\loading.pzi", "loose"}}) {
-        StreamReader* reader = vfs.GetRoot()->OpenRead(WideString(path));
+        StreamReader* reader = vfs->GetRoot()->OpenRead(WideString(path));
         ASSERT_TRUE(reader);
         std::string read(size_t(reader->GetSize()), '\0');
         EXPECT_EQ(reader->Read(read.data(), uint32_t(read.size())), int32_t(read.size()));

@@ -153,10 +153,10 @@ TEST(FontBuilder, CommandsWriteLoadableFontsAndAViewableStrip)
     std::string dir = folder.disk.string();
     std::filesystem::create_directories(dir + "/images");
     ASSERT_EQ(RunTool("mkfont", {kDejaVu, "12", "ffffff", dir + "/images/font12"}), 0);
-    VirtualFileSystem fs;
-    ASSERT_EQ(fs.Init(folder.Program().c_str()), 0);
+    std::unique_ptr<VirtualFileSystem> fs = MountProgramFolder(folder.disk.string());
+    ASSERT_TRUE(fs);
     BitmapFont font;
-    ASSERT_TRUE(font.Load(fs.GetRoot(), u"images\\font12"));
+    ASSERT_TRUE(font.Load(fs->GetRoot(), u"images\\font12"));
     const BuiltFont& built = Built(kDejaVu, 12);
     EXPECT_EQ(EncodeFontMetrics(font.Metrics()), EncodeFontMetrics(built.metrics));
     ASSERT_TRUE(font.GlyphImage());

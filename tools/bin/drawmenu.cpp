@@ -7,6 +7,7 @@
 #include "game/GameSession.h"
 #include "game/ImageLibrary.h"
 #include "game/UserList.h"
+#include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
 #include "gui/WidgetEvent.h"
 #include "tools/DiskFile.h"
@@ -58,21 +59,13 @@ int main(int argc, char** argv)
         return Usage(argv[0]);
 
     AppContext* ctx = AppContext::Instance();
-    *ctx->fileSystem = new VirtualFileSystem;
-    // A program path: '\' between components and at the end.
-    std::string folder = positional[0];
-    for (char& c : folder)
-        if (c == '/')
-            c = '\\';
-    if (folder.empty() || folder.back() != '\\')
-        folder += '\\';
-    const std::u16string path(WideString::FromUtf8(folder).View());
-    if ((*ctx->fileSystem)->Init(path.c_str()) != 0) {
+    *ctx->fileSystem = MountProgramFolder(positional[0]).release();
+    if (!*ctx->fileSystem) {
         std::fprintf(stderr, "%s: cannot read %s\n", argv[0], positional[0].c_str());
         return 1;
     }
     Surface screen;
-    screen.Create(240, 320, false);
+    screen.Create(SCREEN_WIDTH, SCREEN_HEIGHT, false);
     ctx->screenSurface = &screen;
     ctx->menuSounds = 0;
     ctx->imageLibrary->Init();

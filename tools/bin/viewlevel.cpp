@@ -10,7 +10,7 @@
 #include "game/ImageLibrary.h"
 #include "game/LevelScene.h"
 #include "graphics/AppFrameworkBase.h"
-#include "platform/Files.h"
+#include "platform/KeyCodes.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int KEY_ESCAPE = 27;
-constexpr int KEY_KEYPAD_PLUS = 107;
-constexpr int KEY_KEYPAD_MINUS = 109;
 // Its own single instance, apart from the game's.
 constexpr uint32_t VIEWER_INSTANCE_ID = 0x0BF34660;
 
@@ -29,8 +26,8 @@ public:
     explicit ViewerApplication(LevelViewerScreen& viewer_) : viewer(viewer_)
     {
         title = u"Brambleton level viewer";
-        width = 240;
-        height = 320;
+        width = SCREEN_WIDTH;
+        height = SCREEN_HEIGHT;
         targetFrameRate = 30;
         instanceId = VIEWER_INSTANCE_ID;
     }
@@ -54,9 +51,9 @@ public:
         if (key == KEY_ESCAPE)
             Quit();
         else if (key == KEY_KEYPAD_PLUS)
-            viewer.OnKeyDown(LevelViewerScreen::KEY_INSERT);
+            viewer.OnKeyDown(KEY_INSERT);
         else if (key == KEY_KEYPAD_MINUS)
-            viewer.OnKeyDown(LevelViewerScreen::KEY_DELETE);
+            viewer.OnKeyDown(KEY_DELETE);
         else
             viewer.OnKeyDown(key);
     }
@@ -79,15 +76,16 @@ int main(int argc, char** argv)
     }
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::absolute(argc == 2 ? argv[1] : ".", ec);
-    std::u16string root;
-    if (ec || !std::filesystem::is_directory(folder, ec) || !FromDiskPath(folder.string(), root)) {
+    std::unique_ptr<VirtualFileSystem> tree;
+    if (!ec && std::filesystem::is_directory(folder, ec))
+        tree = MountProgramFolder(folder.string());
+    if (!tree) {
         std::fprintf(stderr, "%s: %s is not a folder\n", argv[0], argc == 2 ? argv[1] : ".");
         return 1;
     }
 
     AppContext* ctx = AppContext::Instance();
-    *ctx->fileSystem = new VirtualFileSystem;
-    (*ctx->fileSystem)->Init(root.c_str());
+    *ctx->fileSystem = tree.release();
     ctx->imageLibrary->Init();
 
     int exitCode = 1;

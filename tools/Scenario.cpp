@@ -1,4 +1,4 @@
-#include "Scenario.h"
+#include "tools/Scenario.h"
 
 #include "game/LevelScene.h"
 #include "game/physics/BodyForce.h"
@@ -14,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-Scenario* current = nullptr;
 
 struct Hasher {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -74,16 +72,9 @@ void Scenario::Load(const uint8_t* bytes, uint32_t size)
         return;
     start = BikeStartPosition(world, BIKE_SCALE);
     AddLevelBodies(world, BIKE_SCALE);
-    world.stepListener = Listener;
-    current = this;
+    world.stepListener = [this](PhysicsWorld&, float) { SeeStep(); };
     Restart();
     loaded = true;
-}
-
-Scenario::~Scenario()
-{
-    if (current == this)
-        current = nullptr;
 }
 
 // As a new run clears the race state: the drive direction, gravity and the physics results.
@@ -142,22 +133,18 @@ uint64_t Scenario::Run(ScenarioScript script, int steps)
     return all.h;
 }
 
-void Scenario::Listener(PhysicsWorld& world, float)
+void Scenario::SeeStep()
 {
-    Scenario* s = current;
-    if (!s || &s->world != &world)
-        return;
-    const BikeBodies& bike = s->bike;
     bool leftDown = TouchesGround(bike.wheelLeft);
     bool rightDown = TouchesGround(bike.wheelRight);
-    if (s->events.firstWheelContactStep < 0 && (leftDown || rightDown))
-        s->events.firstWheelContactStep = s->stepNumber;
-    if (s->events.firstHeadContactStep < 0 && TouchesGround(bike.frame))
-        s->events.firstHeadContactStep = s->stepNumber;
+    if (events.firstWheelContactStep < 0 && (leftDown || rightDown))
+        events.firstWheelContactStep = stepNumber;
+    if (events.firstHeadContactStep < 0 && TouchesGround(bike.frame))
+        events.firstHeadContactStep = stepNumber;
     // Driving to the left, the left wheel is in front.
-    if (s->events.frontWheelLiftStep < 0 && s->events.firstWheelContactStep >= 0 && rightDown && !leftDown &&
+    if (events.frontWheelLiftStep < 0 && events.firstWheelContactStep >= 0 && rightDown && !leftDown &&
         bike.wheelLeft->position.y < bike.wheelRight->position.y - 6.0f)
-        s->events.frontWheelLiftStep = s->stepNumber;
+        events.frontWheelLiftStep = stepNumber;
     Vec3::Add(bike.wheelLeft->position, world.viewCentre, bike.wheelRight->position);
     Vec3::Divided(world.viewCentre, world.viewCentre, 2.0f);
 }

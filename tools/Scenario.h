@@ -45,7 +45,6 @@ public:
     explicit Scenario(std::string_view levelText);
     // The same from the bytes of a ".lev" file.
     Scenario(const uint8_t* levelBytes, uint32_t size);
-    ~Scenario();
     Scenario(const Scenario&) = delete;
     Scenario& operator=(const Scenario&) = delete;
 
@@ -68,7 +67,8 @@ public:
 private:
     void Load(const uint8_t* bytes, uint32_t size);
     void ResetRun();
-    static void Listener(PhysicsWorld& world, float dt);
+    // The step listener: the events of the step, and the view centred between the wheels.
+    void SeeStep();
 
     Vec3 geometry[5];
     Vec3 start{0, 0, 0};
