@@ -380,6 +380,7 @@ int MenuScreen::Update(GameApplication* app)
     pointerMoved = 0;
 
     RunOnlineRequests();
+    ShowSaveNotice();
     return 0;
 }
 

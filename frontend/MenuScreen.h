@@ -59,7 +59,8 @@ public:
     int OnSuspend() override { return 0; }
     int OnResume() override { return 0; }
     // GUI update, the key-driven cursor (the system pointer follows the keys' moves unless the
-    // mouse itself was used since the last update), then a pending online request.
+    // mouse itself was used since the last update), then a pending online request, then a box
+    // for a failed save.
     int Update(GameApplication* app) override;
     int OnStylusDown(int x, int y) override;
     int OnStylusUp(int x, int y) override;
@@ -106,6 +107,10 @@ public:
     int32_t OnStoreLogin(WidgetEvent* event);
     // Carries out a pending login or upload (the online step of Update).
     void RunOnlineRequests();
+    // Opens a box telling the oldest failed save that waits, when no popup or slide is under way.
+    void ShowSaveNotice();
+    // Opens a box saying that a typed name is refused.
+    void ShowNameRefused();
     // Contents of the help page: the text view and the topic spin box.
     void BuildHelpPage();
 

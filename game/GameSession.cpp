@@ -1,6 +1,7 @@
 #include "game/GameSession.h"
 
 #include "foundation/Saturate.h"
+#include "foundation/WideString.h"
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
 #include "game/ContactRules.h"
@@ -12,7 +13,10 @@
 #include "game/physics/PhysicsWorld.h"
 #include "platform/Files.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <zlib.h>
 
@@ -86,9 +90,10 @@ void GameSession::Init()
 void GameSession::Shutdown()
 {
     if (replay) {
-        replay->Close();
+        NoteReplaySave(replayPath, replay->Close());
         replay.reset();
     }
+    watching = false;
     if (world) {
         world.reset();
         AppContext::Instance()->ClearBike();
@@ -110,18 +115,16 @@ void GameSession::StartLevel()
 {
     AppContext* ctx = AppContext::Instance();
     bool opened = false;
+    // A playback takes the replay's pack and level for its run only.
+    if (playback && !watching) {
+        livePack = currentPack;
+        liveLevel = levelFileName;
+        watching = true;
+    }
     replay = std::make_unique<ReplaySession>(replayPath.c_str(), levelFileName.c_str(), currentPack.c_str(),
                                              playerName.c_str(), playback, REPLAY_FRAME_INTERVAL_MS, &opened);
     levelFailed = 0;
-    if (!opened) {
-        // A replay to play back is missing: the run ends before it starts.
-        ResetTiming();
-        ctx->stopFlag = 1;
-        replay->Close();
-        replay.reset();
-        return;
-    }
-    if (!LoadLevel(levelFileName.c_str(), currentPack.c_str())) {
+    auto failBeforeStart = [&] {
         ResetTiming();
         ctx->stopFlag = 1;
         ctx->finalTimeMs = 0;
@@ -129,6 +132,17 @@ void GameSession::StartLevel()
         ctx->crashed = 1;
         ctx->aborted = 0;
         levelFailed = 1;
+    };
+    if (!opened) {
+        // A replay to play back is missing or damaged: the run fails before it starts.
+        failBeforeStart();
+        replay->Discard();
+        replay.reset();
+        levelFailed = 0;
+        return;
+    }
+    if (!LoadLevel(levelFileName.c_str(), currentPack.c_str())) {
+        failBeforeStart();
         // A live level that cannot be read loses the pack's progress; watching a replay of a
         // missing level changes no profile.
         if (!playback)
@@ -163,9 +177,14 @@ void GameSession::EndLevel()
         if (levelFailed)
             replay->Discard();
         else
-            replay->Close();
+            NoteReplaySave(replayPath, replay->Close());
         replay.reset();
         levelFailed = 0;
+    }
+    if (watching) {
+        currentPack = livePack;
+        levelFileName = liveLevel;
+        watching = false;
     }
     if (ctx->gameSound) {
         StopGameSound(SOUND_ENGINE_1);
@@ -210,6 +229,14 @@ void GameSession::ResetTiming()
     ctx->clockMs = ctx->previousClockMs = ElapsedMs();
 }
 
+void GameSession::NoteReplaySave(const std::u16string& path, int error, bool always)
+{
+    if (error != 0)
+        fprintf(stderr, "%s: cannot save %s: %s\n", program_invocation_short_name, WideString(path.c_str()).ToUtf8().c_str(),
+                strerror(error));
+    saveNotices.Note(path, error, always);
+}
+
 bool GameSession::SetPack(const char16_t* name)
 {
     if (!name || !*name)
@@ -217,19 +244,22 @@ bool GameSession::SetPack(const char16_t* name)
     const std::u16string_view pack(name);
     if (!FitsName(pack))
         return false;
+    // Watching a replay selects its pack for the run and changes no profile.
+    if (playback) {
+        currentPack = pack;
+        return true;
+    }
     UserProfile* user = AppContext::Instance()->userList ? AppContext::Instance()->userList->Current() : nullptr;
     if (user) {
         if (!user->FindProgress(name))
             user->AddProgress(UserProfile::NewProgress(name));
-        const bool newList = !playback && (pack != currentPack || !levelList || levelList->empty());
+        const bool newList = pack != currentPack || !levelList || levelList->empty();
         currentPack = pack;
         if (newList)
             LoadLevelList();
         user->MoveProgressFirst(*this);
         return true;
     }
-    if (playback)
-        return true;
     currentPack = pack;
     LoadLevelList();
     return true;
