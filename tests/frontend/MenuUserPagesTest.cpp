@@ -15,6 +15,7 @@
 #include "gui/GuiManager.h"
 #include "gui/ImageButton.h"
 #include "gui/Label.h"
+#include "gui/MessageBox.h"
 #include "gui/Painter.h"
 #include "gui/Picture.h"
 #include "gui/Slider.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr uint32_t ENTRY_COUNT = 122;
+constexpr uint32_t ENTRY_COUNT = 125;
 
 // Entry n: text "T<n>" and a rectangle of its own.
 Rect EntryOf(uint32_t n)
@@ -426,7 +427,7 @@ TEST_F(MenuUserPagesTest, ANewUserReplacesABlankEntryAlreadyListed)
     EXPECT_EQ(Items(), std::vector<std::u16string>({u"ann", u""}));
 }
 
-TEST_F(MenuUserPagesTest, NamesThatCannotBecomeAPlayerAreDroppedAtOnce)
+TEST_F(MenuUserPagesTest, NamesThatCannotBecomeAPlayerAreDroppedAtOnceAndSaidToBeRefused)
 {
     const std::u16string tooLong(SESSION_NAME_MAX + 1, u'a');
     const std::u16string longest(SESSION_NAME_MAX, u'a');
@@ -434,6 +435,7 @@ TEST_F(MenuUserPagesTest, NamesThatCannotBecomeAPlayerAreDroppedAtOnce)
         std::u16string typed;
         bool accepted;
     } cases[] = {{u"", false}, {u" ann", false}, {tooLong, false}, {longest, true}, {u"ann bee", true}};
+    // A blank entry is simply dropped; a name typed is refused with a word.
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
         users->Clear();
@@ -457,6 +459,12 @@ TEST_F(MenuUserPagesTest, NamesThatCannotBecomeAPlayerAreDroppedAtOnce)
             EXPECT_TRUE(PageButtonsHidden());
             EXPECT_TRUE(LoginFieldsVisible(false));
             EXPECT_EQ(Str(menu.greetingLabel->text), u" ");
+        }
+        const bool told = !c.accepted && !c.typed.empty();
+        ASSERT_EQ(gui->Popup() != nullptr, told);
+        if (told) {
+            EXPECT_EQ(Str(gui->Popup()->text), u"T124");
+            gui->Popup()->OnOk(nullptr);
         }
     }
 }

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 
 namespace {
 
@@ -177,4 +180,37 @@ TEST_F(TableKeeperTest, BestTimesAreWrittenAtEveryChangeAndLookedAtOnlyAfterOne)
     EXPECT_NE(times.Revision(), revision);
     EXPECT_TRUE(keeper.Check(0, false));
     EXPECT_LT(fs::file_size(file), size);
+}
+
+// A folder that refuses the temporary file: the reason told is the open's (a link puts /sys,
+// which refuses new files to root too, where the program folder was), not that of cleaning up.
+TEST_F(TableKeeperTest, TheReasonToldIsTheOneOfTheCallThatFailed)
+{
+    users.Add(UserList::NewUser(u"rider"));
+    TableKeeper keeper(users);
+    keeper.Baseline();
+    users.At(0)->volume = 0.5f;
+    const fs::path moved = folder.disk.string() + ".moved";
+    fs::rename(folder.disk, moved);
+    std::error_code failed;
+    fs::create_directory_symlink("/sys/kernel", folder.disk, failed);
+    const std::string probe = (folder.disk / "probe.tmp").string();
+    const int fd = open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int expected = errno;
+    std::string said;
+    if (!failed && fd < 0 && expected != ENOENT) {
+        StderrCapture err;
+        EXPECT_FALSE(keeper.Check(0, false));
+        said = err.Text();
+    } else if (fd >= 0) {
+        close(fd);
+        unlink(probe.c_str());
+    }
+    fs::remove(folder.disk);
+    fs::rename(moved, folder.disk);
+    if (failed || fd >= 0 || expected == ENOENT)
+        GTEST_SKIP() << "no folder here refuses new files";
+    EXPECT_EQ(users.SaveError(), expected);
+    EXPECT_THAT(said, ::testing::HasSubstr(std::string("cannot save Users.dat: ") + strerror(expected)));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr(strerror(ENOENT))));
 }
