@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 
@@ -68,10 +69,10 @@ void Settle(MenuScreen& menu)
         menu.Update(nullptr);
 }
 
-// The screen points that the keyboard journey goes to on the folder, as go: steps: the users page
-// button, the new player button, the play page button, the first level's row and the play
-// button, each where it shows once its page has slid in.
-std::vector<std::string> JourneyPoints(const TempFolder& folder)
+// The points collect finds on a menu built over the folder (each " X,Y"), with step put before
+// each in place of its space.
+std::vector<std::string> MenuPoints(const TempFolder& folder, const std::string& step,
+                                    const std::function<void(MenuScreen&, std::vector<std::string>&)>& collect)
 {
     AppContext::Instance(true);
     AppContext* ctx = AppContext::Instance();
@@ -81,6 +82,21 @@ std::vector<std::string> JourneyPoints(const TempFolder& folder)
     {
         MenuScreen menu;
         menu.Enter();
+        collect(menu, points);
+        menu.Leave();
+    }
+    AppContext::Instance(true);
+    for (std::string& point : points)
+        point = step + point.substr(1);
+    return points;
+}
+
+// The screen points that the keyboard journey goes to on the folder, as go: steps: the users page
+// button, the new player button, the play page button, the first level's row and the play
+// button, each where it shows once its page has slid in.
+std::vector<std::string> JourneyPoints(const TempFolder& folder)
+{
+    return MenuPoints(folder, "go:", [](MenuScreen& menu, std::vector<std::string>& points) {
         auto pageButton = [&](uint32_t n) {
             const Rect rect = menu.EntryRect(n);
             return Point(rect.x + 115 / 2, rect.y + 14);
@@ -95,12 +111,39 @@ std::vector<std::string> JourneyPoints(const TempFolder& folder)
         const ListBox* list = menu.levelList;
         points.push_back(list ? Point(list->GetX() + list->GetWidth() / 3, list->GetY() + 2 + 8) : " none");
         points.push_back(Middle(menu.playButton));
-        menu.Leave();
-    }
-    AppContext::Instance(true);
-    for (std::string& point : points)
-        point = "go:" + point.substr(1);
-    return points;
+    });
+}
+
+// Where the save-and-delete journey clicks on the folder, each where it shows once its page has
+// slid in: the play page button, the first level's row, play, the complete page's save button,
+// the save page's save button, the replays page button, the replay list's second row (a point
+// and its rectangle, as X,Y,W,H) and the delete button.
+std::vector<std::string> SaveAndDeletePoints(const TempFolder& folder)
+{
+    return MenuPoints(folder, "", [](MenuScreen& menu, std::vector<std::string>& points) {
+        const Rect play = menu.EntryRect(0), replays = menu.EntryRect(1);
+        points.push_back(Point(play.x + 115 / 2, play.y + 14));
+        menu.ShowPlayPage(nullptr);
+        Settle(menu);
+        const ListBox* levels = menu.levelList;
+        points.push_back(levels ? Point(levels->GetX() + levels->GetWidth() / 3, levels->GetY() + 2 + 8) : " none");
+        points.push_back(Middle(menu.playButton));
+        menu.ShowLevelComplete(nullptr);
+        Settle(menu);
+        points.push_back(Middle(menu.saveReplayButton));
+        menu.ShowSaveReplayPage(nullptr);
+        Settle(menu);
+        points.push_back(Middle(menu.saveButton));
+        points.push_back(Point(replays.x + 115 / 2, replays.y + 14));
+        menu.ShowReplaysPage(nullptr);
+        Settle(menu);
+        const ListBox* list = menu.replayList;
+        points.push_back(list ? Point(list->GetX() + list->GetWidth() / 3, list->GetY() + 2 + 16 + 8) : " none");
+        points.push_back(list ? Point(list->GetX() + 4, list->GetY() + 2 + 16 + 2) + "," + std::to_string(list->GetWidth() - 24)
+                                    + ",12"
+                              : " none");
+        points.push_back(Middle(menu.deleteReplayButton));
+    });
 }
 
 std::string WindowCheck(const std::string& arguments, int* status)
@@ -152,6 +195,42 @@ TEST(GameWindow, TheKeyboardAloneMakesARiderAndRidesWithThePointerFollowing)
     ASSERT_GE(users.size(), 66u);
     EXPECT_EQ(users[14], 6);
     EXPECT_EQ(std::string(users.begin() + 54, users.begin() + 66), std::string("r\0i\0d\0e\0r\0\0\0", 12));
+}
+
+// A replay saved after a finished run is on the replays page at once, and gone from it once
+// deleted, in the real window.
+TEST(GameWindow, ASavedReplayIsListedAtOnceAndADeletedOneIsGone)
+{
+    TempFolder folder;
+    std::filesystem::copy(GameFolder(), folder.disk, std::filesystem::copy_options::recursive);
+    for (const char* made : {"Users.dat", "Records.dat", "Replays"})
+        std::filesystem::remove_all(folder.disk / made);
+    // The first level's exit lies at its start: the run is finished at once.
+    std::vector<uint8_t> level;
+    std::string error;
+    ASSERT_TRUE(CompileLevelTextToBytes(RoomLevel("start 2 1.6\nexit 1.5 1.4\n"), &level, &error)) << error;
+    folder.Write("Maps/Beginner/01.lev", level);
+    {
+        VirtualFileSystem fileSystem;
+        fileSystem.Init(folder.Program().c_str());
+        UserList users;
+        users.Add(UserList::NewUser(u"rider"));
+        ASSERT_TRUE(users.Save(fileSystem.GetRoot()));
+    }
+    const std::vector<std::string> p = SaveAndDeletePoints(folder);
+    ASSERT_EQ(p.size(), 9u);
+    for (const std::string& point : p)
+        ASSERT_EQ(point.find("none"), std::string::npos);
+    const std::string saved = "Replays/rider_Beginner_1.rep";
+    const std::string steps = " click:" + p[0] + " click:" + p[1] + " click:" + p[2] + " wait:2 click:" + p[3] +
+                              " click:" + p[4] + " has:" + saved + " click:" + p[5] + " filled:" + p[7] +
+                              " click:" + p[6] + " click:" + p[8] + " hasnt:" + saved + " blank:" + p[7] +
+                              " key:Escape";
+    int status = 0;
+    EXPECT_EQ(WindowCheck(folder.disk.string() + " clicks" + steps, &status), "ok\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder.disk / "Replays" / "LastReplay.rep"));
+    EXPECT_FALSE(std::filesystem::exists(folder.disk / saved));
 }
 
 TEST(GameWindow, WithoutADisplayTheGameSaysSoAndExitsWithOne)
