@@ -131,18 +131,17 @@ void GameSession::StartLevel()
         ctx->raceTimeMs = 0;
         ctx->crashed = 1;
         ctx->aborted = 0;
-        levelFailed = 1;
     };
     if (!opened) {
         // A replay to play back is missing or damaged: the run fails before it starts.
         failBeforeStart();
         replay->Discard();
         replay.reset();
-        levelFailed = 0;
         return;
     }
     if (!LoadLevel(levelFileName.c_str(), currentPack.c_str())) {
         failBeforeStart();
+        levelFailed = 1;
         // A live level that cannot be read loses the pack's progress; watching a replay of a
         // missing level changes no profile.
         if (!playback)
@@ -181,11 +180,7 @@ void GameSession::EndLevel()
         replay.reset();
         levelFailed = 0;
     }
-    if (watching) {
-        currentPack = livePack;
-        levelFileName = liveLevel;
-        watching = false;
-    }
+    EndWatching();
     if (ctx->gameSound) {
         StopGameSound(SOUND_ENGINE_1);
         StopGameSound(SOUND_ENGINE_2);
@@ -244,8 +239,8 @@ bool GameSession::SetPack(const char16_t* name)
     const std::u16string_view pack(name);
     if (!FitsName(pack))
         return false;
-    // Watching a replay selects its pack for the run and changes no profile.
-    if (playback) {
+    // The pack of a replay being watched is taken for its run only and changes no profile.
+    if (watching) {
         currentPack = pack;
         return true;
     }
@@ -253,13 +248,15 @@ bool GameSession::SetPack(const char16_t* name)
     if (user) {
         if (!user->FindProgress(name))
             user->AddProgress(UserProfile::NewProgress(name));
-        const bool newList = pack != currentPack || !levelList || levelList->empty();
+        const bool newList = !playback && (pack != currentPack || !levelList || levelList->empty());
         currentPack = pack;
         if (newList)
             LoadLevelList();
         user->MoveProgressFirst(*this);
         return true;
     }
+    if (playback)
+        return true;
     currentPack = pack;
     LoadLevelList();
     return true;
@@ -303,6 +300,17 @@ void GameSession::SetLiveMode(bool restart)
     playback = 0;
     if (restart)
         RestartLevel();
+    else
+        EndWatching();
+}
+
+void GameSession::EndWatching()
+{
+    if (!watching)
+        return;
+    currentPack = livePack;
+    levelFileName = liveLevel;
+    watching = false;
 }
 
 void GameSession::SetPlaybackMode(bool restart)

@@ -221,6 +221,8 @@ public:
     SaveNotices saveNotices;
 
 private:
+    // Takes back the live selection that a playback put aside, when it did.
+    void EndWatching();
     // Reports how a save of a replay file ended: on stderr and to the menu when it failed (with
     // always, even when that file's failure was told already).
     void NoteReplaySave(const std::u16string& path, int error, bool always = false);
