@@ -171,8 +171,8 @@ public:
     // Deletes a file of "Replays" (nothing for a name that is not a safe file name).
     void DeleteReplay(const char16_t* name);
     // Copies "Replays\LastReplay.rep" to "Replays\" + name + ".rep"; false when nothing was saved.
-    // error (when given) receives 0 when the name was refused, else the errno of a failed copy.
-    bool SaveLastReplayAs(const WideString& name, int* error = nullptr);
+    // A copy that failed (the name was accepted) is reported as a failed save.
+    bool SaveLastReplayAs(const WideString& name);
     // True when name + ".rep" is a replay name the session accepts.
     static bool IsReplayNameAccepted(const WideString& name);
 

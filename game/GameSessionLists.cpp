@@ -164,26 +164,18 @@ bool GameSession::IsReplayNameAccepted(const WideString& name)
     return !name.IsEmpty() && IsSafePathComponent(file) && FitsName(std::u16string(REPLAY_FOLDER_PREFIX) + file);
 }
 
-bool GameSession::SaveLastReplayAs(const WideString& name, int* error)
+bool GameSession::SaveLastReplayAs(const WideString& name)
 {
-    int failure = 0;
-    const bool saved = [&] {
-        if (!IsReplayNameAccepted(name))
-            return false;
-        const std::u16string target = REPLAY_FOLDER_PREFIX + std::u16string(name.View()) + std::u16string(REPLAY_EXTENSION);
-        VfsFolder* root = ContextRootFolder();
-        if (!root || !root->FindFile(WideString(LAST_REPLAY_PATH))) {
-            failure = ENOENT;
-            return false;
-        }
-        if (target == LAST_REPLAY_PATH)
-            return true;
-        const bool copied = root->CopyFile(WideString(LAST_REPLAY_PATH), WideString(target.c_str())) == 0;
-        failure = copied ? 0 : errno != 0 ? errno : EIO;
-        NoteReplaySave(target, failure, true);
-        return copied;
-    }();
-    if (error)
-        *error = failure;
-    return saved;
+    if (!IsReplayNameAccepted(name))
+        return false;
+    const std::u16string target = REPLAY_FOLDER_PREFIX + std::u16string(name.View()) + std::u16string(REPLAY_EXTENSION);
+    VfsFolder* root = ContextRootFolder();
+    const bool recorded = root && root->FindFile(WideString(LAST_REPLAY_PATH));
+    if (recorded && target == LAST_REPLAY_PATH)
+        return true;
+    int failure = ENOENT; // nothing recorded to save
+    if (recorded)
+        failure = root->CopyFile(WideString(LAST_REPLAY_PATH), WideString(target.c_str())) == 0 ? 0 : errno != 0 ? errno : EIO;
+    NoteReplaySave(target, failure, true);
+    return failure == 0;
 }
