@@ -6,6 +6,7 @@
 #include "foundation/VirtualFileSystem.h"
 #include "platform/Files.h"
 
+#include <cerrno>
 #include <vector>
 
 VfsFile::VfsFile(VfsFolder* folder_, uint32_t archiveWord_, uint32_t offset_, uint32_t storedSize_, uint32_t size_,
@@ -177,33 +178,60 @@ int32_t VfsFolder::DeleteFile(const WideString& path)
 
 int32_t VfsFolder::CopyFile(const WideString& source, const WideString& target)
 {
-    bool targetListed = FindFile(target) != nullptr;
+    const bool targetListed = FindFile(target) != nullptr;
     StreamReader* reader = OpenRead(source);
+    int error = reader ? 0 : ENOENT;
     StreamWriter* writer = reader ? OpenWrite(target, FILE_MODE_CREATE) : nullptr;
-    bool ok = reader && writer;
-    std::vector<uint8_t> chunk(ok ? 16384 : 0);
-    while (ok) {
+    if (reader && !writer)
+        error = errno != 0 ? errno : EIO;
+    std::vector<uint8_t> chunk(writer ? 16384 : 0);
+    while (writer && error == 0) {
+        errno = 0;
         int32_t got = reader->Read(chunk.data(), uint32_t(chunk.size()));
-        if (got < 0 || (got > 0 && writer->Write(chunk.data(), uint32_t(got)) != got)) {
-            ok = false;
-            break;
-        }
-        if (got < int32_t(chunk.size()))
+        if (got < 0 || (got > 0 && writer->Write(chunk.data(), uint32_t(got)) != got))
+            error = errno != 0 ? errno : EIO;
+        else if (got < int32_t(chunk.size()))
             break;
     }
-    if (writer) {
-        auto* file = static_cast<FileStream*>(writer->GetStream());
-        if (ok)
-            ok = file->Close() == 0;
-        else
-            file->Abandon(); // the old target stays as it was
-    }
+    if (writer && error == 0 && writer->GetStream()->Close() != 0)
+        error = errno != 0 ? errno : EIO;
     DeleteStreamReader(reader);
+    if (writer && error != 0)
+        AbandonWrite(writer, target, targetListed);
+    else
+        DeleteStreamWriter(writer);
+    errno = error;
+    return error == 0 ? 0 : IO_ERR_IO_FAILED;
+}
+
+int VfsFolder::ReplaceFile(const WideString& path, const uint8_t* bytes, size_t size)
+{
+    const bool listed = FindFile(path) != nullptr;
+    errno = 0;
+    StreamWriter* writer = OpenWrite(path, FILE_MODE_CREATE);
+    if (!writer)
+        return errno != 0 ? errno : EIO;
+    if (size > uint32_t(INT32_MAX) || writer->Write(bytes, uint32_t(size)) != int32_t(size)
+        || writer->GetStream()->Close() != 0) {
+        const int error = size > uint32_t(INT32_MAX) ? EFBIG : errno != 0 ? errno : EIO;
+        AbandonWrite(writer, path, listed);
+        errno = error;
+        return error;
+    }
     DeleteStreamWriter(writer);
-    if (!ok && writer && !targetListed) {
+    return 0;
+}
+
+void VfsFolder::AbandonWrite(StreamWriter* writer, const WideString& path, bool wasListed)
+{
+    const int error = errno;
+    if (auto* file = dynamic_cast<FileStream*>(writer->GetStream()))
+        file->Abandon(); // the old file stays as it was
+    DeleteStreamWriter(writer);
+    if (!wasListed) {
         std::u16string_view last;
-        if (const VfsFolder* folder = Walk(target.View(), last))
+        if (const VfsFolder* folder = Walk(path.View(), last))
             folder->files->RemoveByName(last); // no file was made for the new entry
     }
-    return ok ? 0 : IO_ERR_IO_FAILED;
+    errno = error;
 }

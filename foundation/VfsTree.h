@@ -145,8 +145,12 @@ public:
     // Removes the entry at path (and a disk entry's file): 0, IO_ERR_FAILED when there is no such
     // entry, IO_ERR_IO_FAILED when its disk file could not be deleted.
     int32_t DeleteFile(const WideString& path);
-    // Copies the file at source to target: 0, or IO_ERR_IO_FAILED (the target is then unchanged).
+    // Copies the file at source to target: 0, or IO_ERR_IO_FAILED with errno set to the reason (the
+    // target is then unchanged).
     int32_t CopyFile(const WideString& source, const WideString& target);
+    // Replaces the disk file at path with the bytes, atomically: 0, or the errno of the failure
+    // (EIO when the system gave none), and then the old file and the tree stay as they were.
+    int ReplaceFile(const WideString& path, const uint8_t* bytes, size_t size);
 
     WideString name;
     VirtualFileSystem* owner = nullptr;
@@ -155,6 +159,9 @@ public:
     FolderList* folders = nullptr;
 
 private:
+    // Ends a failed write of path: the writer's file is dropped unwritten, and an entry the
+    // write made for a file that was not listed before is taken out again.
+    void AbandonWrite(StreamWriter* writer, const WideString& path, bool wasListed);
     // Walks every component before the last backslash; the folder reached and the last
     // component, or null.
     const VfsFolder* Walk(std::u16string_view path, std::u16string_view& last) const;

@@ -77,9 +77,9 @@ bool GameApplication::OnInitialize()
     ctx->session->Init();
     ctx->userList->Init();
     ctx->bestTimes->Init();
-    keptUsers = std::make_unique<TableKeeper>(*ctx->userList);
+    keptUsers = std::make_unique<TableKeeper>(*ctx->userList, &ctx->session->saveNotices);
     keptUsers->Baseline();
-    keptRecords = std::make_unique<TableKeeper>(*ctx->bestTimes);
+    keptRecords = std::make_unique<TableKeeper>(*ctx->bestTimes, &ctx->session->saveNotices);
     keptRecords->Baseline();
     switcher = CreateSwitcher();
     // Entering the menu may already have changed the profiles (the first one chosen).

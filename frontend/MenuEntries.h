@@ -111,6 +111,9 @@ enum : uint32_t {
     ENTRY_CANNOT_SKIP = 120,       // the message when a level may not be skipped
     ENTRY_BOTTOM_BAR = 121,        // the bottom bar on the screen: its height
     ENTRY_NO_ANSWER = 122,         // the line after a failed exchange: the service did not answer
+    ENTRY_NOT_SAVED = 123,         // the title of the box that tells a failed save
+    ENTRY_COULD_NOT_SAVE = 124,    // that box: the line between the file's name and the reason
+    ENTRY_NAME_REFUSED = 125,      // the box that tells a typed name is refused
 
-    ENTRY_COUNT = 123, // the entries of a whole table
+    ENTRY_COUNT = 126, // the entries of a whole table
 };

@@ -21,7 +21,9 @@
 #include "gui/SpinBox.h"
 #include "gui/TextView.h"
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -275,6 +277,26 @@ void MenuScreen::BuildHelpPage()
         topics->AddItem(WideString(Text(entry)));
     topics->Select(int32_t(ENTRY_LAST_TOPIC_NAME - ENTRY_FIRST_TOPIC_NAME));
     topics->selectionChanged.Bind<MenuScreen>(&MenuScreen::OnHelpTopicChosen, this);
+}
+
+void MenuScreen::ShowSaveNotice()
+{
+    GuiManager* gui = Gui();
+    GameSession* session = AppContext::Instance()->session;
+    if (!gui || !session || gui->Popup() || gui->IsAnimating() || !session->saveNotices.Pending())
+        return;
+    std::u16string file;
+    int error = 0;
+    session->saveNotices.Take(file, error);
+    const std::u16string body = file + u"\n" + Text(ENTRY_COULD_NOT_SAVE) + u"\n"
+                                + std::u16string(WideString::FromUtf8(strerror(error)).View());
+    gui->ShowTitledMessageBox(WideString(Text(ENTRY_NOT_SAVED)), WideString(body));
+}
+
+void MenuScreen::ShowNameRefused()
+{
+    if (GuiManager* gui = Gui())
+        gui->ShowMessageBox(WideString(Text(ENTRY_NAME_REFUSED)));
 }
 
 int32_t MenuScreen::OnLoginButton(WidgetEvent*)

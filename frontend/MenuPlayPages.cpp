@@ -448,7 +448,11 @@ int32_t MenuScreen::OnSaveReplay(WidgetEvent*)
 {
     if (!replayNameBox || replayNameBox->GetText().IsEmpty())
         return 1;
-    // A name the session refuses (or a save that wrote nothing) keeps the page for another name.
+    // A name the session refuses, or a save that failed, keeps the page and says why.
+    if (!GameSession::IsReplayNameAccepted(replayNameBox->GetText())) {
+        ShowNameRefused();
+        return 1;
+    }
     if (!Session().SaveLastReplayAs(replayNameBox->GetText()))
         return 1;
     WidgetEvent event;

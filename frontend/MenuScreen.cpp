@@ -378,6 +378,7 @@ int MenuScreen::Update(GameApplication* app)
     pointerMoved = 0;
 
     RunOnlineRequests();
+    ShowSaveNotice();
     return 0;
 }
 

@@ -63,7 +63,8 @@ public:
     int OnResume() override { return 0; }
     // GUI update, the key-driven cursor (the system pointer follows the keys' moves unless the
     // mouse itself was used since the last update; the cursor hovers, and drags only while the
-    // mouse button is held and the keys did not move it), then a pending online request.
+    // mouse button is held and the keys did not move it), then a pending online request, then a
+    // box for a failed save.
     int Update(GameApplication* app) override;
     int OnStylusDown(int x, int y) override;
     int OnStylusUp(int x, int y) override;
@@ -126,6 +127,10 @@ public:
     void FollowExchange();
     // Abandons the exchange once its popup has been closed: its result has nowhere to go.
     void DropOrphanedExchange();
+    // Opens a box telling the oldest failed save that waits, when no popup or slide is under way.
+    void ShowSaveNotice();
+    // Opens a box saying that a typed name is refused.
+    void ShowNameRefused();
     // Contents of the help page: the text view and the topic spin box.
     void BuildHelpPage();
 

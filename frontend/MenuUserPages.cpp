@@ -335,6 +335,9 @@ int32_t MenuScreen::OnUserChosen(WidgetEvent*)
     const bool valid = spin && spin->current >= 0 && IsPlayerName(name) && session;
 
     if (!valid) {
+        // A name typed just now is told to be refused; a blank one is simply dropped.
+        if (spin && spin->edit && !spin->edit->readOnly && !name.IsEmpty() && !IsPlayerName(name))
+            ShowNameRefused();
         SetPageButtonsVisible(*this, false);
         if (greetingLabel)
             greetingLabel->SetText(u" ");

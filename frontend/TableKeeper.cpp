@@ -4,6 +4,7 @@
 #include "foundation/StreamWriter.h"
 #include "foundation/WideString.h"
 #include "game/RecordFile.h"
+#include "game/SaveNotices.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -47,7 +48,10 @@ bool TableKeeper::Check(uint32_t nowMs, bool streaming)
     checkedRevision = revision;
     lastWriteMs = nowMs;
     wrote = true;
-    if (!table.Save()) {
+    const bool ok = table.Save();
+    if (notices)
+        notices->Note(table.FileName(), ok ? 0 : SaveReason());
+    if (!ok) {
         ReportFailure();
         failed.swap(now);
         haveFailed = true;
@@ -58,9 +62,10 @@ bool TableKeeper::Check(uint32_t nowMs, bool streaming)
     return true;
 }
 
+int TableKeeper::SaveReason() const { return table.SaveError() != 0 ? table.SaveError() : EIO; }
+
 void TableKeeper::ReportFailure() const
 {
-    const int error = table.SaveError() != 0 ? table.SaveError() : EIO;
     fprintf(stderr, "%s: cannot save %s: %s\n", program_invocation_short_name,
-            WideString(table.FileName()).ToUtf8().c_str(), strerror(error));
+            WideString(table.FileName()).ToUtf8().c_str(), strerror(SaveReason()));
 }

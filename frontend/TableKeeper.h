@@ -2,19 +2,22 @@
 // Keeps the file of a table ("Users.dat", "Records.dat") in step with the table in memory, so that
 // a crash loses nothing: a change is written at once; a change while the stylus is held (a dragged
 // slider) at most once a second, and at once when the drag ends. A failed write is reported on
-// stderr with the file's name and reason, leaves the old file as it was, and is tried again at
-// the next change and at the shut-down save.
+// stderr with the file's name and reason (and to the player, once until a write succeeds
+// again), leaves the old file as it was, and is tried again at the next change and at the
+// shut-down save.
 #include <cstdint>
 #include <vector>
 
 class RecordFile;
+class SaveNotices;
 
 class TableKeeper {
 public:
     // The shortest time between two writes of one stream of changes.
     static constexpr uint32_t STREAM_PERIOD_MS = 1000;
 
-    explicit TableKeeper(RecordFile& table) : table(table) {}
+    // notices (when given) hears of every save: a failure is told to the player there.
+    explicit TableKeeper(RecordFile& table, SaveNotices* notices = nullptr) : table(table), notices(notices) {}
 
     // Takes what the table holds now as what its file holds (right after loading it).
     void Baseline();
@@ -26,10 +29,13 @@ public:
     void ReportFailure() const;
 
 private:
+    // Why the last save failed (an errno value).
+    int SaveReason() const;
     // What the table holds, as comparable bytes; false when it cannot be written out.
     bool Content(std::vector<uint8_t>& bytes) const;
 
     RecordFile& table;
+    SaveNotices* notices;
     std::vector<uint8_t> saved;   // what the file holds
     std::vector<uint8_t> failed;  // what a failed write tried to put there
     bool haveFailed = false;

@@ -1,6 +1,7 @@
 #include "game/GameSession.h"
 
 #include "foundation/Saturate.h"
+#include "foundation/WideString.h"
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
 #include "game/ContactRules.h"
@@ -12,7 +13,10 @@
 #include "game/physics/PhysicsWorld.h"
 #include "platform/Files.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <zlib.h>
 
@@ -86,9 +90,10 @@ void GameSession::Init()
 void GameSession::Shutdown()
 {
     if (replay) {
-        replay->Close();
+        NoteReplaySave(replayPath, replay->Close());
         replay.reset();
     }
+    watching = false;
     if (world) {
         world.reset();
         AppContext::Instance()->ClearBike();
@@ -110,24 +115,32 @@ void GameSession::StartLevel()
 {
     AppContext* ctx = AppContext::Instance();
     bool opened = false;
+    // A playback takes the replay's pack and level for its run only.
+    if (playback && !watching) {
+        livePack = currentPack;
+        liveLevel = levelFileName;
+        watching = true;
+    }
     replay = std::make_unique<ReplaySession>(replayPath.c_str(), levelFileName.c_str(), currentPack.c_str(),
                                              playerName.c_str(), playback, REPLAY_FRAME_INTERVAL_MS, &opened);
     levelFailed = 0;
-    if (!opened) {
-        // A replay to play back is missing: the run ends before it starts.
-        ResetTiming();
-        ctx->stopFlag = 1;
-        replay->Close();
-        replay.reset();
-        return;
-    }
-    if (!LoadLevel(levelFileName.c_str(), currentPack.c_str())) {
+    auto failBeforeStart = [&] {
         ResetTiming();
         ctx->stopFlag = 1;
         ctx->finalTimeMs = 0;
         ctx->raceTimeMs = 0;
         ctx->crashed = 1;
         ctx->aborted = 0;
+    };
+    if (!opened) {
+        // A replay to play back is missing or damaged: the run fails before it starts.
+        failBeforeStart();
+        replay->Discard();
+        replay.reset();
+        return;
+    }
+    if (!LoadLevel(levelFileName.c_str(), currentPack.c_str())) {
+        failBeforeStart();
         levelFailed = 1;
         // A live level that cannot be read loses the pack's progress; watching a replay of a
         // missing level changes no profile.
@@ -163,10 +176,11 @@ void GameSession::EndLevel()
         if (levelFailed)
             replay->Discard();
         else
-            replay->Close();
+            NoteReplaySave(replayPath, replay->Close());
         replay.reset();
         levelFailed = 0;
     }
+    EndWatching();
     if (ctx->gameSound) {
         StopGameSound(SOUND_ENGINE_1);
         StopGameSound(SOUND_ENGINE_2);
@@ -210,6 +224,14 @@ void GameSession::ResetTiming()
     ctx->clockMs = ctx->previousClockMs = ElapsedMs();
 }
 
+void GameSession::NoteReplaySave(const std::u16string& path, int error, bool always)
+{
+    if (error != 0)
+        fprintf(stderr, "%s: cannot save %s: %s\n", program_invocation_short_name, WideString(path.c_str()).ToUtf8().c_str(),
+                strerror(error));
+    saveNotices.Note(path, error, always);
+}
+
 bool GameSession::SetPack(const char16_t* name)
 {
     if (!name || !*name)
@@ -217,6 +239,11 @@ bool GameSession::SetPack(const char16_t* name)
     const std::u16string_view pack(name);
     if (!FitsName(pack))
         return false;
+    // The pack of a replay being watched is taken for its run only and changes no profile.
+    if (watching) {
+        currentPack = pack;
+        return true;
+    }
     UserProfile* user = AppContext::Instance()->userList ? AppContext::Instance()->userList->Current() : nullptr;
     if (user) {
         if (!user->FindProgress(name))
@@ -273,6 +300,17 @@ void GameSession::SetLiveMode(bool restart)
     playback = 0;
     if (restart)
         RestartLevel();
+    else
+        EndWatching();
+}
+
+void GameSession::EndWatching()
+{
+    if (!watching)
+        return;
+    currentPack = livePack;
+    levelFileName = liveLevel;
+    watching = false;
 }
 
 void GameSession::SetPlaybackMode(bool restart)

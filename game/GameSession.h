@@ -13,6 +13,7 @@
 #include "game/InputRecord.h"
 #include "game/LevelFile.h"
 #include "game/PackLevels.h"
+#include "game/SaveNotices.h"
 
 #include <cstdint>
 #include <memory>
@@ -170,7 +171,10 @@ public:
     // Deletes a file of "Replays" (nothing for a name that is not a safe file name).
     void DeleteReplay(const char16_t* name);
     // Copies "Replays\LastReplay.rep" to "Replays\" + name + ".rep"; false when nothing was saved.
+    // A copy that failed (the name was accepted) is reported as a failed save.
     bool SaveLastReplayAs(const WideString& name);
+    // True when name + ".rep" is a replay name the session accepts.
+    static bool IsReplayNameAccepted(const WideString& name);
 
     // The key of a level's best times: pack + "\" + level (either part left out when empty).
     static std::u16string LevelKey(std::u16string_view pack, std::u16string_view level);
@@ -213,8 +217,15 @@ public:
     uint8_t levelLoaded = 0;
     uint8_t bikeBuilt = 0;
     uint8_t levelFailed = 0;  // the open run's level did not load: its recording is not kept
+    // Replay saves that failed, waiting to be told in the menu.
+    SaveNotices saveNotices;
 
 private:
+    // Takes back the live selection that a playback put aside, when it did.
+    void EndWatching();
+    // Reports how a save of a replay file ended: on stderr and to the menu when it failed (with
+    // always, even when that file's failure was told already).
+    void NoteReplaySave(const std::u16string& path, int error, bool always = false);
     // The world, created empty with the game's step listener when there is none.
     PhysicsWorld& EnsureWorld();
     // The live part of a due step.
@@ -235,6 +246,11 @@ private:
     // What the physics reported (a wheel on the ground, a suspension hit) into the context, after
     // every call into it.
     void TakePhysicsResults();
+
+    // The live selection a playback put aside for its run.
+    std::u16string livePack;
+    std::u16string liveLevel;
+    bool watching = false;
 };
 
 // Plays a sound through the context's sound manager, when there is one.

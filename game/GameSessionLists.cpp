@@ -9,9 +9,14 @@
 #include "game/UserList.h"
 #include "platform/Files.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <tuple>
+
 namespace {
 
 constexpr std::u16string_view REPLAY_EXTENSION = u".rep";
+constexpr char16_t REPLAY_FOLDER_PREFIX[] = u"Replays\\";
 constexpr std::u16string_view LEVEL_EXTENSION = u".lev";
 
 VfsFolder* FindFolder(const char16_t* path)
@@ -75,6 +80,19 @@ void GameSession::ListReplays(std::optional<NameList>& list) const
 {
     if (const VfsFolder* replays = FindFolder(u"Replays"))
         AddFiles(replays, REPLAY_EXTENSION, false, list);
+    if (!list)
+        return;
+    // By name whatever order the files came in: the last recording first, then the others with
+    // letters compared without their case (and by their units where only case tells them apart).
+    const std::u16string_view last(LAST_REPLAY_PATH + (sizeof REPLAY_FOLDER_PREFIX / sizeof(char16_t) - 1));
+    auto key = [&](const std::u16string& name) {
+        std::u16string folded(name);
+        for (char16_t& c : folded)
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c - u'A' + u'a');
+        return std::make_tuple(name != last, std::move(folded), name);
+    };
+    std::sort(list->begin(), list->end(), [&](const std::u16string& a, const std::u16string& b) { return key(a) < key(b); });
 }
 
 int32_t GameSession::ListLevels(std::optional<NameList>& list, const char16_t* pack) const
@@ -140,14 +158,24 @@ void GameSession::DeleteReplay(const char16_t* name)
         replays->DeleteFile(WideString(name));
 }
 
-bool GameSession::SaveLastReplayAs(const WideString& name)
+bool GameSession::IsReplayNameAccepted(const WideString& name)
 {
     const std::u16string file = std::u16string(name.View()) + std::u16string(REPLAY_EXTENSION);
-    const std::u16string target = u"Replays\\" + file;
-    VfsFolder* root = ContextRootFolder();
-    if (!root || name.IsEmpty() || !IsSafePathComponent(file) || !FitsName(target) || !root->FindFile(WideString(LAST_REPLAY_PATH)))
+    return !name.IsEmpty() && IsSafePathComponent(file) && FitsName(std::u16string(REPLAY_FOLDER_PREFIX) + file);
+}
+
+bool GameSession::SaveLastReplayAs(const WideString& name)
+{
+    if (!IsReplayNameAccepted(name))
         return false;
-    if (target == LAST_REPLAY_PATH)
+    const std::u16string target = REPLAY_FOLDER_PREFIX + std::u16string(name.View()) + std::u16string(REPLAY_EXTENSION);
+    VfsFolder* root = ContextRootFolder();
+    const bool recorded = root && root->FindFile(WideString(LAST_REPLAY_PATH));
+    if (recorded && target == LAST_REPLAY_PATH)
         return true;
-    return root->CopyFile(WideString(LAST_REPLAY_PATH), WideString(target.c_str())) == 0;
+    int failure = ENOENT; // nothing recorded to save
+    if (recorded)
+        failure = root->CopyFile(WideString(LAST_REPLAY_PATH), WideString(target.c_str())) == 0 ? 0 : errno != 0 ? errno : EIO;
+    NoteReplaySave(target, failure, true);
+    return failure == 0;
 }

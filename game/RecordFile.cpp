@@ -110,14 +110,6 @@ bool WriteCountedText(StreamWriter& writer, const CountedText& text)
 
 namespace {
 
-// Drops a file being written so that its target stays as it was.
-void Abandon(StreamWriter* writer)
-{
-    if (FileStream* file = dynamic_cast<FileStream*>(writer->GetStream()))
-        file->Abandon();
-    DeleteStreamWriter(writer);
-}
-
 // The first backup name beside name that no file uses yet; empty when all are taken.
 WideString FreeBackupName(VfsFolder& root, const char16_t* name)
 {
@@ -147,21 +139,12 @@ int ReplaceFile(VfsFolder& root, const char16_t* name, const uint8_t* bytes, siz
     // Only a disk file is replaced; one inside an archive stays there in any case.
     if (keepBackup && owner && owner->DiskFileExists(path)) {
         WideString backup = FreeBackupName(root, name);
-        if (backup.IsEmpty() || root.CopyFile(path, backup) != 0)
+        if (backup.IsEmpty())
+            return EEXIST;
+        if (root.CopyFile(path, backup) != 0)
             return failure();
     }
-    StreamWriter* writer = root.OpenWrite(path, FILE_MODE_CREATE);
-    if (!writer)
-        return failure();
-    Stream* stream = writer->GetStream();
-    if (size > uint32_t(INT32_MAX) || writer->Write(bytes, uint32_t(size)) != int32_t(size) || !stream
-        || stream->Close() != 0) {
-        const int error = failure();
-        Abandon(writer);
-        return error;
-    }
-    DeleteStreamWriter(writer);
-    return 0;
+    return root.ReplaceFile(path, bytes, size);
 }
 
 }
@@ -242,7 +225,7 @@ bool RecordFile::ReadRecords(StreamReader& reader)
         RecordRead read = ReadRecord(reader);
         if (read == RecordRead::BAD)
             return false;
-        if (read == RecordRead::DROPPED)
+        if (read == RecordRead::DROPPED || read == RecordRead::MENDED)
             whole = false;
     }
 }

@@ -16,6 +16,7 @@ class VfsFolder;
 enum class RecordRead {
     KEPT,     // read whole and taken into the table
     DROPPED,  // read whole, but the table would not take it
+    MENDED,   // read whole and taken, but changed to fit the table: the file counts as damaged
     BAD,      // cut short or not sound: the load ends before it
 };
 

@@ -12,8 +12,10 @@
 #include "game/SoundManager.h"
 #include "platform/Files.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -181,6 +183,9 @@ bool ReplaySession::OpenPlayback(StreamReader* source)
         return false;
 
     trailerTimeMs = finalTime;
+    const int32_t chunksStart = reader->GetStream()->Tell();
+    if (chunksStart < 0 || !ChunksHold() || reader->Seek(chunksStart, STREAM_SEEK_BEGIN) < 0)
+        return false;
     ctx->finalTimeMs = finalTime;
     ctx->crashed = crashed;
     ctx->aborted = aborted;
@@ -193,6 +198,23 @@ bool ReplaySession::OpenPlayback(StreamReader* source)
     if (GameSession* session = ctx->session)
         session->SetPack(pack.c_str());
     return true;
+}
+
+bool ReplaySession::ChunksHold()
+{
+    ReplayFrame frame;
+    bool whole = false;
+    while (!whole && ReadNextChunk()) {
+        if (chunk.type == REPLAY_CHUNK_FRAMES) {
+            while (!chunk.AtEnd())
+                if (!ReadFrame(frame))
+                    return false;
+        }
+        whole = chunk.type == REPLAY_CHUNK_END && reader->GetStream()->Tell() == int32_t(dataEnd);
+    }
+    chunk.Free();
+    framesRead = 0;
+    return whole;
 }
 
 bool ReplaySession::ReadName(std::u16string& out, uint32_t capacity)
@@ -437,8 +459,9 @@ void ReplaySession::Apply(const ReplayFrame& frame) const
     right->angle = frame.rightAngle;
 }
 
-void ReplaySession::Close()
+int ReplaySession::Close()
 {
+    int error = 0;
     if (mode == 0 && writer) {
         const AppContext* ctx = AppContext::Instance();
         RecordFrame();
@@ -468,17 +491,14 @@ void ReplaySession::Close()
             if (const LevelFile* level = ctx->session->LevelDigest())
                 std::memcpy(levelDigest, level->digest, sizeof levelDigest);
 
+        std::vector<uint8_t> file(content, content + length);
+        file.insert(file.end(), sealed, sealed + sizeof sealed);
+        file.insert(file.end(), levelDigest, levelDigest + sizeof levelDigest);
         VfsFolder* root = Root();
-        StreamWriter* file = root ? root->OpenWrite(WideString(path.c_str()), FILE_MODE_CREATE) : nullptr;
-        if (file) {
-            file->Write(content, length);
-            file->Write(sealed, sizeof sealed);
-            file->Write(levelDigest, sizeof levelDigest);
-            file->Close();
-            DeleteStreamWriter(file);
-        }
+        error = root ? root->ReplaceFile(WideString(path.c_str()), file.data(), file.size()) : ENOENT;
     }
     Release();
+    return error;
 }
 
 void ReplaySession::Discard() { Release(); }

@@ -9,9 +9,10 @@
 // NUL-terminated); chunks (ReplayChunk); a 38-byte trailer: final race time (float), crashed
 // (u8), practice-or-aborted (u8), MD5(MD5(every byte before)), the level file's MD5.
 //
-// Replay files are outside data. A header that does not hold (magic, trailer, names that are too
-// long or are not file names) refuses the playback; a chunk that is malformed, does not fit the
-// file or does not inflate, and frames that go back in time or beyond the final time, end it.
+// Replay files are outside data. A file that does not hold throughout refuses the playback before
+// it starts: the magic, the trailer, names that are too long or are not file names, a chunk that
+// is malformed, does not fit the file or does not inflate, frames that go back in time or beyond
+// the final time, or no end chunk right before the trailer.
 #include "game/InputRecord.h"
 #include "game/ReplayChunk.h"
 
@@ -67,9 +68,10 @@ public:
     bool Update(InputRecord* events);
     // Appends one frame of the bike to the current chunk (nothing without the whole bike).
     void RecordFrame();
-    // Recording: the closing frame, the end chunk and the trailer are written to the replay path.
-    // Both modes: everything is released.
-    void Close();
+    // Recording: the closing frame, the end chunk and the trailer are written to the replay path,
+    // replacing its file atomically. Both modes: everything is released. 0, or the errno of a
+    // failed write (the old file then stays as it was).
+    int Close();
     // Releases everything without writing.
     void Discard();
     // True while recording.
@@ -91,6 +93,10 @@ public:
 private:
     bool OpenPlayback(StreamReader* source);
     bool ReadName(std::u16string& out, uint32_t capacity);
+    // Reads every chunk from the reader's position: true when all are sound, their frames go
+    // forward in time within the final time, and the end chunk comes last, right before the
+    // trailer. The reader is left anywhere.
+    bool ChunksHold();
     // The next chunk of the file, checked for its type's size; false at the end of the data.
     bool ReadNextChunk();
     bool ReadFrame(ReplayFrame& frame);

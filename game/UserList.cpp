@@ -3,10 +3,13 @@
 #include "foundation/PtrArray.h"
 #include "foundation/StreamReader.h"
 #include "foundation/StreamWriter.h"
+#include "game/GameSession.h"
 #include "game/RecordFile.h"
 #include "game/SealedPassword.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -111,12 +114,21 @@ RecordRead UserList::ReadRecord(StreamReader& reader)
     if (!ReadProfile(reader, *profile))
         return RecordRead::BAD;
     const bool named = profile->name.IsSet();
+    // A name longer than a player's could never play: it is cut to that length, and the file
+    // counts as damaged, so the next save keeps the old one beside it.
+    const std::u16string_view stored(named ? profile->name.Text() : u"");
+    const bool cut = stored.size() > SESSION_NAME_MAX;
+    if (cut) {
+        profile->name.Set(std::u16string(stored.substr(0, SESSION_NAME_MAX)).c_str());
+        fprintf(stderr, "%s: a rider's name of %zu characters is cut to %u\n", WideString(FileName()).ToUtf8().c_str(),
+                stored.size(), unsigned(SESSION_NAME_MAX));
+    }
     if (named && IsLoaded(profile->name.Text()))
         return RecordRead::DROPPED;  // a second profile of one name
     Add(profile.release());
     if (named)
         loadedNames.Add(NameAt(count - 1), count - 1);
-    return RecordRead::KEPT;
+    return cut ? RecordRead::MENDED : RecordRead::KEPT;
 }
 
 bool UserList::WriteRecord(StreamWriter& writer, uint32_t at) const { return WriteProfile(writer, *profiles[at]); }

@@ -64,7 +64,8 @@ pid_t ReplacementOwner(std::string_view name)
 // True when a process of that id runs (one we may not signal runs too).
 bool ProcessRuns(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
-// Creates a new temporary file beside target; the descriptor, or -1.
+// Creates a new temporary file beside target; the descriptor, or -1 with errno set and name
+// empty (there is nothing to delete).
 int CreateTemporary(const std::string& target, std::string& name)
 {
     static std::atomic<uint32_t> serial{0};
@@ -74,9 +75,12 @@ int CreateTemporary(const std::string& target, std::string& name)
         snprintf(suffix, sizeof suffix, ".~%d-%u.tmp", int(getpid()), unsigned(serial++));
         name = folder + suffix;
         int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd >= 0)
             return fd;
+        if (errno != EEXIST)
+            break;
     }
+    name.clear();
     return -1;
 }
 
@@ -108,16 +112,21 @@ std::unique_ptr<PlatformFile> PlatformFile::Create(std::u16string_view path, boo
     if (!ToDiskPath(path, disk) || disk.empty() || disk.back() == '/')
         return nullptr;
     struct stat st{};
-    if (stat(disk.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (stat(disk.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = EISDIR;
         return nullptr; // a folder (or a device) is never replaced by a file
+    }
     std::unique_ptr<PlatformFile> file(new PlatformFile);
     int fd = CreateTemporary(disk, file->temporary);
     if (fd < 0)
         return nullptr;
     file->stream = fdopen(fd, readable ? "w+b" : "wb");
     if (!file->stream) {
+        const int error = errno;
         close(fd);
         unlink(file->temporary.c_str());
+        file->temporary.clear();
+        errno = error;
         return nullptr;
     }
     file->target = disk;
@@ -128,10 +137,20 @@ std::unique_ptr<PlatformFile> PlatformFile::Create(std::u16string_view path, boo
 
 PlatformFile::~PlatformFile()
 {
+    const int error = errno;
     if (stream)
         fclose(stream);
     if (!temporary.empty())
         unlink(temporary.c_str());
+    errno = error;
+}
+
+void PlatformFile::Fail()
+{
+    if (error == 0)
+        error = errno != 0 ? errno : EIO;
+    if (writable)
+        spoilt = true;
 }
 
 // Stdio needs a seek between reading and writing the same stream.
@@ -140,7 +159,7 @@ bool PlatformFile::Prepare(bool forWrite)
     if (!stream)
         return false;
     if (readable && writable && lastWasWrite != forWrite) {
-        if (fseeko(stream, 0, SEEK_CUR) != 0)
+        if (!FlushWrites() || fseeko(stream, 0, SEEK_CUR) != 0)
             return false;
         lastWasWrite = forWrite;
     }
@@ -165,6 +184,7 @@ int64_t PlatformFile::Write(const void* buffer, size_t n)
         return -1;
     size_t done = fwrite(buffer, 1, n, stream);
     if (done < n) {
+        Fail();
         clearerr(stream);
         return -1;
     }
@@ -176,7 +196,7 @@ int64_t PlatformFile::Seek(int64_t offset, FileOrigin origin)
     if (!stream)
         return -1;
     int whence = origin == FILE_ORIGIN_BEGIN ? SEEK_SET : origin == FILE_ORIGIN_CURRENT ? SEEK_CUR : SEEK_END;
-    if (fseeko(stream, off_t(offset), whence) != 0)
+    if (!FlushWrites() || fseeko(stream, off_t(offset), whence) != 0)
         return -1;
     return Tell();
 }
@@ -190,7 +210,7 @@ int64_t PlatformFile::Tell()
 
 int64_t PlatformFile::Size()
 {
-    if (!stream || (writable && fflush(stream) != 0))
+    if (!stream || !FlushWrites())
         return -1;
     struct stat st{};
     if (fstat(fileno(stream), &st) != 0)
@@ -198,9 +218,15 @@ int64_t PlatformFile::Size()
     return int64_t(st.st_size);
 }
 
-bool PlatformFile::Flush()
+bool PlatformFile::Flush() { return stream && FlushWrites(); }
+
+bool PlatformFile::FlushWrites()
 {
-    return stream && fflush(stream) == 0;
+    if (writable && fflush(stream) != 0) {
+        Fail();
+        return false;
+    }
+    return true;
 }
 
 bool PlatformFile::Close()
@@ -212,21 +238,29 @@ bool PlatformFile::Close()
         stream = nullptr;
         return fclose(old) == 0;
     }
+    if (stream && (fflush(stream) != 0 || fsync(fileno(stream)) != 0))
+        Fail();
     if (stream) {
-        if (fflush(stream) != 0 || fsync(fileno(stream)) != 0)
-            return false; // still open: the bytes may yet be written
+        // Once a write failed the stream may have dropped bytes that a later flush never sees
+        // again: the temporary is short for good and never replaces the target.
         FILE* old = stream;
         stream = nullptr;
-        if (fclose(old) != 0) {
-            unlink(temporary.c_str());
-            temporary.clear();
-            return false;
-        }
+        if (fclose(old) != 0)
+            Fail();
     }
-    if (temporary.empty())
+    if (spoilt) {
+        if (!temporary.empty())
+            unlink(temporary.c_str());
+        temporary.clear();
+        errno = error;
         return false;
+    }
+    if (temporary.empty()) {
+        errno = EBADF;
+        return false;
+    }
     if (rename(temporary.c_str(), target.c_str()) != 0)
-        return false; // the temporary stays for another try
+        return false; // the temporary stays whole for another try
     temporary.clear();
     // Make the rename itself durable.
     std::string folder = DiskFolderOf(target);

@@ -34,9 +34,10 @@ public:
     // Opens an existing regular file for reading; null when it cannot.
     static std::unique_ptr<PlatformFile> OpenRead(std::u16string_view path);
     // Starts a new, empty file that replaces path on Close; readable as well when asked. Null when
-    // path names a folder or the temporary file cannot be made.
+    // path names a folder or the temporary file cannot be made (errno says why).
     static std::unique_ptr<PlatformFile> Create(std::u16string_view path, bool readable);
-    // Closes the file; a written file that was never closed successfully is discarded.
+    // Closes the file; a written file that was never closed successfully is discarded. errno is
+    // left as it was.
     ~PlatformFile();
 
     PlatformFile(const PlatformFile&) = delete;
@@ -56,13 +57,22 @@ public:
     int64_t Size();
     // Hands buffered bytes to the operating system.
     bool Flush();
-    // Closes the file; a written file is flushed to disk and renamed over its target. When that
-    // fails the file stays open with its temporary, so Close may be tried again.
+    // Closes the file; a written file is flushed to disk and renamed over its target. A written
+    // file any of whose writes, flushes or syncs failed is never renamed: its temporary is
+    // deleted and every Close of it fails. When only the rename fails the temporary stays, so
+    // Close may be tried again. On failure errno holds the reason.
     bool Close();
+    // The errno of the first failed call on a written file (0 while none failed).
+    int Error() const { return error; }
 
 private:
     PlatformFile() = default;
     bool Prepare(bool forWrite);
+    // Hands a written file's buffered bytes to the system (a seek does it too, and a failure
+    // there would go unnoticed); false, and the file spoilt, when that fails.
+    bool FlushWrites();
+    // Notes the errno of a failed call (the first one stays); a written file is spoilt by it.
+    void Fail();
 
     FILE* stream = nullptr;
     std::string target;    // written files: the path replaced on close
@@ -70,6 +80,8 @@ private:
     bool readable = false;
     bool writable = false;
     bool lastWasWrite = false;
+    bool spoilt = false; // a write, flush or sync failed: the bytes on disk are not all there
+    int error = 0;
 };
 
 // Deletes a file (never a folder); false when there is none or it cannot be deleted.

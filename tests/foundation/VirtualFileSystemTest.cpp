@@ -2,10 +2,14 @@
 #include "foundation/StreamWriter.h"
 #include "foundation/VirtualFileSystem.h"
 #include "tests/foundation/VfsTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 #include "tools/QdfWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -227,6 +231,49 @@ TEST_F(FileTree, ACopyThatFailsLeavesTheTargetAsItWas)
     EXPECT_EQ(root->CopyFile(u"images\\logo.pzi", u"readme.txt"), IO_ERR_IO_FAILED);
     EXPECT_EQ(folder.Read("readme.txt"), "loose readme");
     EXPECT_EQ(root->OpenRead(u"images\\logo.pzi"), nullptr); // no dead reader handed out
+}
+
+// Copies and replacements the disk refuses, over an old file and to a new name: the reason is
+// the refused call's, the old file and the tree stay as they were, and no file is left behind.
+TEST_F(FileTree, RefusedCopiesAndReplacementsLeaveTheFilesAndTheTreeAsTheyWere)
+{
+    const std::string big(20000, 'b');
+    folder.Write("big.bin", big);
+    // The folder of a new file is made before its bytes are written, and may stay.
+    std::filesystem::create_directories(folder.Disk("Replays"));
+    VirtualFileSystem again;
+    ASSERT_EQ(again.Init(folder.Program().c_str()), 0);
+    VfsFolder* top = again.GetRoot();
+    const std::vector<uint8_t> bytes(big.begin(), big.end());
+    struct Case {
+        const char* name;
+        const char16_t* target;
+        std::function<int()> write; // the errno it gave, 0 for success
+    } cases[] = {
+        {"copy over an old file", u"readme.txt", [&] { return top->CopyFile(u"big.bin", u"readme.txt") == 0 ? 0 : errno; }},
+        {"copy to a new name", u"Replays\\new.bin", [&] { return top->CopyFile(u"big.bin", u"Replays\\new.bin") == 0 ? 0 : errno; }},
+        {"replacement of an old file", u"readme.txt", [&] { return top->ReplaceFile(u"readme.txt", bytes.data(), bytes.size()); }},
+        {"replacement under a new name", u"fresh.bin", [&] { return top->ReplaceFile(u"fresh.bin", bytes.data(), bytes.size()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool listed = top->FindFile(c.target) != nullptr;
+        const std::vector<std::string> names = folder.Names(), replays = folder.Names("Replays");
+        int error = 0;
+        {
+            FileSizeLimit limit(1000);
+            error = c.write();
+        }
+        EXPECT_EQ(error, EFBIG);
+        EXPECT_EQ(folder.Read("readme.txt"), "loose readme");
+        EXPECT_EQ(folder.Names(), names);
+        EXPECT_EQ(folder.Names("Replays"), replays);
+        EXPECT_EQ(top->FindFile(c.target) != nullptr, listed);
+        // Without the limit the same write goes through.
+        EXPECT_EQ(c.write(), 0);
+        EXPECT_EQ(ReadEntry(top, c.target), big);
+        folder.Write("readme.txt", "loose readme");
+    }
 }
 
 TEST(FileTreePaths, TraversalThroughOutsideNamesIsRefused)

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 
@@ -80,13 +81,24 @@ void Settle(MenuScreen& menu)
         menu.Update(nullptr);
 }
 
+// The points collect finds on a menu built over the folder (each " X,Y"), with step put before
+// each in place of its space.
+std::vector<std::string> MenuPoints(const TempFolder& folder, const std::string& step,
+                                    const std::function<void(MenuScreen&, std::vector<std::string>&)>& collect)
+{
+    std::vector<std::string> points;
+    LookAtMenu(folder, [&](MenuScreen& menu) { collect(menu, points); });
+    for (std::string& point : points)
+        point = step + point.substr(1);
+    return points;
+}
+
 // The screen points that the keyboard journey goes to on the folder, as go: steps: the users page
 // button, the new player button, the play page button, the first level's row and the play
 // button, each where it shows once its page has slid in.
 std::vector<std::string> JourneyPoints(const TempFolder& folder)
 {
-    std::vector<std::string> points;
-    LookAtMenu(folder, [&](MenuScreen& menu) {
+    return MenuPoints(folder, "go:", [](MenuScreen& menu, std::vector<std::string>& points) {
         points.push_back(PageButton(menu, 2));
         menu.ShowUsersPage(nullptr);
         Settle(menu);
@@ -98,9 +110,37 @@ std::vector<std::string> JourneyPoints(const TempFolder& folder)
         points.push_back(list ? Point(list->GetX() + list->GetWidth() / 3, list->GetY() + 2 + 8) : " none");
         points.push_back(Middle(menu.playButton));
     });
-    for (std::string& point : points)
-        point = "go:" + point.substr(1);
-    return points;
+}
+
+// Where the save-and-delete journey clicks on the folder, each where it shows once its page has
+// slid in: the play page button, the first level's row, play, the complete page's save button,
+// the save page's save button, the replays page button, the replay list's second row (a point
+// and its rectangle, as X,Y,W,H) and the delete button.
+std::vector<std::string> SaveAndDeletePoints(const TempFolder& folder)
+{
+    return MenuPoints(folder, "", [](MenuScreen& menu, std::vector<std::string>& points) {
+        points.push_back(PageButton(menu, 0));
+        menu.ShowPlayPage(nullptr);
+        Settle(menu);
+        const ListBox* levels = menu.levelList;
+        points.push_back(levels ? Point(levels->GetX() + levels->GetWidth() / 3, levels->GetY() + 2 + 8) : " none");
+        points.push_back(Middle(menu.playButton));
+        menu.ShowLevelComplete(nullptr);
+        Settle(menu);
+        points.push_back(Middle(menu.saveReplayButton));
+        menu.ShowSaveReplayPage(nullptr);
+        Settle(menu);
+        points.push_back(Middle(menu.saveButton));
+        points.push_back(PageButton(menu, 1));
+        menu.ShowReplaysPage(nullptr);
+        Settle(menu);
+        const ListBox* list = menu.replayList;
+        points.push_back(list ? Point(list->GetX() + list->GetWidth() / 3, list->GetY() + 2 + 16 + 8) : " none");
+        points.push_back(list ? Point(list->GetX() + 4, list->GetY() + 2 + 16 + 2) + "," + std::to_string(list->GetWidth() - 24)
+                                    + ",12"
+                              : " none");
+        points.push_back(Middle(menu.deleteReplayButton));
+    });
 }
 
 // The riders page button and, once that page has slid in, the Log in button.
@@ -195,29 +235,20 @@ TEST(GameWindow, LoggingInToASilentServiceLeavesTheWindowAnsweringAndItsCloseEnd
 TEST(GameWindow, ADoubleClickOnDeleteRemovesOneReplay)
 {
     TempFolder folder;
-    std::filesystem::copy(GameFolder(), folder.disk, std::filesystem::copy_options::recursive);
-    for (const char* made : {"Users.dat", "Records.dat", "Replays"})
-        std::filesystem::remove_all(folder.disk / made);
+    CopyGameFolder(folder);
     for (const char* name : {"Replays/a.rep", "Replays/b.rep", "Replays/c.rep"})
         folder.Write(name, std::vector<uint8_t>{1, 2, 3});
     // The replays page button, the second replay's row and the delete button, where they show.
     std::string points;
-    AppContext::Instance(true);
-    AppContext* ctx = AppContext::Instance();
-    *ctx->fileSystem = MountProgramFolder(folder.disk.string()).release();
-    {
-        MenuScreen menu;
-        menu.Enter();
-        const Rect button = menu.EntryRect(1);
-        points = Point(button.x + 115 / 2, button.y + 14);
+    LookAtMenu(folder, [&](MenuScreen& menu) {
+        points = PageButton(menu, 1);
         menu.ShowReplaysPage(nullptr);
         Settle(menu);
         const ListBox* list = menu.replayList;
-        ASSERT_NE(list, nullptr);
-        points += Point(list->GetX() + list->GetWidth() / 3, list->GetY() + 2 + 16 + 8) + Middle(menu.deleteReplayButton);
-        menu.Leave();
-    }
-    AppContext::Instance(true);
+        points += list ? Point(list->GetX() + list->GetWidth() / 3, list->GetY() + 2 + 16 + 8) : " none";
+        points += Middle(menu.deleteReplayButton);
+    });
+    ASSERT_EQ(points.find("none"), std::string::npos);
     int status = 0;
     EXPECT_EQ(WindowCheck(folder.disk.string() + " doubleclick" + points, &status), "a.rep c.rep\n");
     EXPECT_EQ(status, 0);
@@ -226,12 +257,43 @@ TEST(GameWindow, ADoubleClickOnDeleteRemovesOneReplay)
 TEST(GameWindow, KeepsItsMinimumSizeAndShutsDownNormallyWhenAnotherClientDestroysIt)
 {
     TempFolder folder;
-    std::filesystem::copy(GameFolder(), folder.disk, std::filesystem::copy_options::recursive);
-    for (const char* made : {"Users.dat", "Records.dat", "Replays"})
-        std::filesystem::remove_all(folder.disk / made);
+    CopyGameFolder(folder);
     int status = 0;
     EXPECT_EQ(WindowCheck(folder.disk.string() + " close", &status), "ok\n");
     EXPECT_EQ(status, 0);
+}
+
+// A replay saved after a finished run is on the replays page at once, and gone from it once
+// deleted, in the real window.
+TEST(GameWindow, ASavedReplayIsListedAtOnceAndADeletedOneIsGone)
+{
+    TempFolder folder;
+    CopyGameFolder(folder);
+    // The first level's exit lies at its start: the run is finished at once.
+    std::vector<uint8_t> level;
+    std::string error;
+    ASSERT_TRUE(CompileLevelTextToBytes(RoomLevel("start 2 1.6\nexit 1.5 1.4\n"), &level, &error)) << error;
+    folder.Write("Maps/Beginner/01.lev", level);
+    {
+        std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
+        UserList users;
+        users.Add(UserList::NewUser(u"rider"));
+        ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
+    }
+    const std::vector<std::string> p = SaveAndDeletePoints(folder);
+    ASSERT_EQ(p.size(), 9u);
+    for (const std::string& point : p)
+        ASSERT_EQ(point.find("none"), std::string::npos);
+    const std::string saved = "Replays/rider_Beginner_1.rep";
+    const std::string steps = " click:" + p[0] + " click:" + p[1] + " click:" + p[2] + " wait:2 click:" + p[3] +
+                              " click:" + p[4] + " has:" + saved + " click:" + p[5] + " filled:" + p[7] +
+                              " click:" + p[6] + " click:" + p[8] + " hasnt:" + saved + " blank:" + p[7] +
+                              " key:Escape";
+    int status = 0;
+    EXPECT_EQ(WindowCheck(folder.disk.string() + " clicks" + steps, &status), "ok\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder.disk / "Replays" / "LastReplay.rep"));
+    EXPECT_FALSE(std::filesystem::exists(folder.disk / saved));
 }
 
 TEST(GameWindow, WithoutADisplayTheGameSaysSoAndExitsWithOne)

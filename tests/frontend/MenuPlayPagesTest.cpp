@@ -11,13 +11,19 @@
 #include "gui/ImageButton.h"
 #include "gui/Label.h"
 #include "gui/ListBox.h"
+#include "gui/MessageBox.h"
 #include "gui/Picture.h"
 #include "gui/SpinBox.h"
 #include "gui/SurfacePainter.h"
 #include "gui/TableView.h"
 #include "tests/game/SessionFixture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tools/LocalizationFile.h"
 
+#include <gmock/gmock.h>
+
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -469,6 +475,59 @@ TEST_F(MenuPlayPages, SaveReplayOffersADefaultNameAndSavesInsideReplays)
     screen.replayNameBox->SetText(WideString(u"best run"));
     screen.OnSaveReplay(&event);
     EXPECT_EQ(folder.folder.Read("Replays/best run.rep"), "recorded");
+}
+
+// A typed name the session cannot take is said to be refused; a save the disk refuses keeps
+// the page, leaves no file and says which file failed and why; a later save succeeds.
+TEST_F(MenuPlayPages, RefusedNamesAndRefusedSavesAreToldOnTheSavePage)
+{
+    const std::string recorded(3000, 'r');
+    WriteReplay("LastReplay.rep", recorded);
+    WriteReplay("old.rep", "old");
+    Build();
+    Rider(u"Ten", 4, 2);
+    session->levelIndex = 2;
+    screen.ShowSaveReplayPage(&event);
+    Settle();
+    const std::vector<std::string> replays = {"LastReplay.rep", "old.rep"};
+
+    for (const char16_t* bad : {u"..\\Users", u"a/b", u"x\x01"}) {
+        screen.replayNameBox->SetText(WideString(bad));
+        screen.OnSaveReplay(&event);
+        EXPECT_EQ(screen.shownPage, screen.saveReplayPage);
+        const MessageBox* box = gui->Popup();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text.View(), Entry(ENTRY_NAME_REFUSED));
+        gui->Popup()->OnOk(&event);
+        EXPECT_EQ(gui->Popup(), nullptr);
+    }
+    const std::u16string reason = std::u16string(WideString::FromUtf8(strerror(EFBIG)).View());
+    for (int attempt = 0; attempt < 2; attempt++) {
+        screen.replayNameBox->SetText(WideString(u"mine"));
+        std::string said;
+        {
+            FileSizeLimit limit(100);
+            StderrCapture err;
+            screen.OnSaveReplay(&event);
+            said = err.Text();
+        }
+        EXPECT_THAT(said, ::testing::HasSubstr("cannot save Replays\\mine.rep: File too large"));
+        EXPECT_EQ(screen.shownPage, screen.saveReplayPage);
+        EXPECT_EQ(folder.folder.Names("Replays"), replays);
+        EXPECT_EQ(folder.folder.Read("Replays/LastReplay.rep"), recorded);
+        // Each save the player asks for is answered, the second failure too.
+        screen.ShowSaveNotice();
+        const auto* box = dynamic_cast<const TitledMessageBox*>(gui->Popup());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->title.View(), Entry(ENTRY_NOT_SAVED));
+        EXPECT_EQ(box->body.View(), u"Replays\\mine.rep\n" + Entry(ENTRY_COULD_NOT_SAVE) + u"\n" + reason);
+        gui->Popup()->OnOk(&event);
+    }
+    screen.OnSaveReplay(&event);
+    EXPECT_EQ(screen.shownPage, screen.playPage);
+    EXPECT_EQ(folder.folder.Read("Replays/mine.rep"), recorded);
+    screen.ShowSaveNotice();
+    EXPECT_EQ(gui->Popup(), nullptr);
 }
 
 TEST_F(MenuPlayPages, SaveReplayWithoutAProfileOffersNoName)

@@ -5,10 +5,16 @@
 #include "gui/EditBox.h"
 #include "gui/MessageBox.h"
 #include "gui/OnScreenKeyboard.h"
+#include "frontend/MenuEntries.h"
 #include "platform/KeyCodes.h"
+#include "frontend/TableKeeper.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tools/ImageWriter.h"
 
 #include <gmock/gmock.h>
+
+#include <cerrno>
+#include <cstring>
 
 using ::testing::ElementsAre;
 
@@ -406,4 +412,52 @@ TEST_F(MenuTest, TheSplashShowsForThreeSecondsAndFadesOutOverTheMenu)
     const Color pixel = screen.GetPixel(100, 100);
     EXPECT_LE(pixel.Red(), 40);
     EXPECT_GE(pixel.Blue(), 190);
+}
+
+// A save of "Users.dat" that the disk refuses opens a box with the file's name and the reason;
+// the next refusal of the same file opens none, until a save of it succeeds and one fails again.
+TEST_F(MenuTest, ARefusedSaveOfThePlayerFileIsToldOnceUntilASaveSucceeds)
+{
+    Prepare(true, false, ENTRY_COUNT);
+    ctx->session->SetPlayer(u"Ann");
+    TableKeeper keeper(*ctx->userList, &ctx->session->saveNotices);
+    keeper.Baseline();
+    Enter();
+    Updates(2);
+    ASSERT_EQ(Gui()->Popup(), nullptr);
+    const std::u16string told = u"Users.dat\nT124\n" + Str(WideString::FromUtf8(strerror(EFBIG)));
+    UserProfile* ann = ctx->userList->Current();
+    struct Step {
+        const char* name;
+        bool refused;
+        bool box;
+    } steps[] = {
+        {"first refusal", true, true},
+        {"refused again", true, false},
+        {"saved", false, false},
+        {"refused after a save", true, true},
+    };
+    float volume = 0.1f;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ann->volume = volume += 0.1f;
+        {
+            std::unique_ptr<FileSizeLimit> limit(step.refused ? new FileSizeLimit(8) : nullptr);
+            StderrCapture err;
+            EXPECT_EQ(keeper.Check(0, false), !step.refused);
+            if (step.refused) {
+                EXPECT_THAT(err.Text(), ::testing::HasSubstr("cannot save Users.dat: File too large"));
+            }
+        }
+        Updates(1);
+        const auto* box = dynamic_cast<const TitledMessageBox*>(Gui()->Popup());
+        EXPECT_EQ(box != nullptr, step.box);
+        if (box) {
+            EXPECT_EQ(Str(box->title), u"T123");
+            EXPECT_EQ(Str(box->body), told);
+            Gui()->Popup()->OnOk(nullptr);
+            Updates(1);
+            EXPECT_EQ(Gui()->Popup(), nullptr);
+        }
+    }
 }

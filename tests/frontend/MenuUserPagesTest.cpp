@@ -16,6 +16,7 @@
 #include "gui/GuiManager.h"
 #include "gui/ImageButton.h"
 #include "gui/Label.h"
+#include "gui/MessageBox.h"
 #include "gui/Painter.h"
 #include "gui/Picture.h"
 #include "gui/Slider.h"
@@ -442,7 +443,7 @@ TEST_F(MenuUserPagesTest, ANewUserReplacesABlankEntryAlreadyListed)
     EXPECT_EQ(Items(), std::vector<std::u16string>({u"ann", u""}));
 }
 
-TEST_F(MenuUserPagesTest, NamesThatCannotBecomeAPlayerAreDroppedAtOnce)
+TEST_F(MenuUserPagesTest, NamesThatCannotBecomeAPlayerAreDroppedAtOnceAndSaidToBeRefused)
 {
     const std::u16string tooLong(SESSION_NAME_MAX + 1, u'a');
     const std::u16string longest(SESSION_NAME_MAX, u'a');
@@ -450,6 +451,7 @@ TEST_F(MenuUserPagesTest, NamesThatCannotBecomeAPlayerAreDroppedAtOnce)
         std::u16string typed;
         bool accepted;
     } cases[] = {{u"", false}, {u" ann", false}, {tooLong, false}, {longest, true}, {u"ann bee", true}};
+    // A blank entry is simply dropped; a name typed is refused with a word.
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
         users->Clear();
@@ -473,6 +475,12 @@ TEST_F(MenuUserPagesTest, NamesThatCannotBecomeAPlayerAreDroppedAtOnce)
             EXPECT_TRUE(PageButtonsHidden());
             EXPECT_TRUE(LoginFieldsVisible(false));
             EXPECT_EQ(Str(menu.greetingLabel->text), u" ");
+        }
+        const bool told = !c.accepted && !c.typed.empty();
+        ASSERT_EQ(gui->Popup() != nullptr, told);
+        if (told) {
+            EXPECT_EQ(Str(gui->Popup()->text), u"T125");
+            gui->Popup()->OnOk(nullptr);
         }
     }
 }

@@ -7,84 +7,20 @@
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
 #include "game/UserList.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <csignal>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Files larger than limit bytes cannot be written while it lives (root is refused too).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit smaller = saved;
-        smaller.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &smaller);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
-};
-
-// What the code writes to stderr while it lives, through a pipe (a file would be refused by the
-// size limit too).
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        fflush(stderr);
-        saved = dup(2);
-        if (pipe(fds) == 0)
-            dup2(fds[1], 2);
-    }
-    ~StderrCapture() { Restore(); }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-    // Ends the capture: what was written.
-    std::string Text()
-    {
-        Restore();
-        std::string text;
-        char chunk[512];
-        ssize_t n;
-        while ((n = read(fds[0], chunk, sizeof chunk)) > 0)
-            text.append(chunk, size_t(n));
-        return text;
-    }
-
-private:
-    void Restore()
-    {
-        if (saved < 0)
-            return;
-        fflush(stderr);
-        dup2(saved, 2);
-        close(saved);
-        close(fds[1]);
-        saved = -1;
-    }
-    int saved = -1;
-    int fds[2] = {-1, -1};
-};
 
 class TableKeeperTest : public ::testing::Test {
 protected:
@@ -242,4 +178,37 @@ TEST_F(TableKeeperTest, BestTimesAreWrittenAtEveryChangeAndLookedAtOnlyAfterOne)
     EXPECT_NE(times.Revision(), revision);
     EXPECT_TRUE(keeper.Check(0, false));
     EXPECT_LT(fs::file_size(file), size);
+}
+
+// A folder that refuses the temporary file: the reason told is the open's (a link puts /sys,
+// which refuses new files to root too, where the program folder was), not that of cleaning up.
+TEST_F(TableKeeperTest, TheReasonToldIsTheOneOfTheCallThatFailed)
+{
+    users.Add(UserList::NewUser(u"rider"));
+    TableKeeper keeper(users);
+    keeper.Baseline();
+    users.At(0)->volume = 0.5f;
+    const fs::path moved = folder.disk.string() + ".moved";
+    fs::rename(folder.disk, moved);
+    std::error_code failed;
+    fs::create_directory_symlink("/sys/kernel", folder.disk, failed);
+    const std::string probe = (folder.disk / "probe.tmp").string();
+    const int fd = open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int expected = errno;
+    std::string said;
+    if (!failed && fd < 0 && expected != ENOENT) {
+        StderrCapture err;
+        EXPECT_FALSE(keeper.Check(0, false));
+        said = err.Text();
+    } else if (fd >= 0) {
+        close(fd);
+        unlink(probe.c_str());
+    }
+    fs::remove(folder.disk);
+    fs::rename(moved, folder.disk);
+    if (failed || fd >= 0 || expected == ENOENT)
+        GTEST_SKIP() << "no folder here refuses new files";
+    EXPECT_EQ(users.SaveError(), expected);
+    EXPECT_THAT(said, ::testing::HasSubstr(std::string("cannot save Users.dat: ") + strerror(expected)));
+    EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr(strerror(ENOENT))));
 }

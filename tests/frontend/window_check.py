@@ -15,6 +15,10 @@
       go:X,Y (arrow keys until the pointer, which follows the menu's cursor, is over screen point
       X,Y, then Return), type:TEXT, hold:KEY:SECONDS, key:KEY, wait:SECONDS, has:FILE (a file of
       FOLDER exists now)
+  window_check.py GAME FOLDER clicks STEP ...
+      the same with the mouse: the steps above and click:X,Y (a click at screen point X,Y),
+      hasnt:FILE (the file is gone now), filled:X,Y,W,H and blank:X,Y,W,H (the screen rectangle
+      shows something, such as a list row's text, or is nearly one plain colour)
   window_check.py GAME FOLDER online X,Y X,Y
       the game on FOLDER as it is, with a service on 127.0.0.1:80 that accepts and never
       answers: taps the first point (the riders page button), then the second (Log in). One
@@ -325,9 +329,38 @@ def keys_journey(env, window, folder, steps):
         time.sleep(0.5)
     else:
         fail("the pointer did not jump to the cursor: it is at %s" % ((px, py),))
+    run_steps(env, window, folder, steps)
+
+
+def marked_pixels(env, window, rect):
+    """The pixels of a screen rectangle that stand out from its most common colour."""
+    sx, sy, w, h = rect
+    width, height, pixel = parse_xwd(x(env, "xwd", "-silent", "-id", window))
+    colours = [pixel((sx + i) * 2, (sy + j) * 2) for j in range(h) for i in range(w)]
+    common = max(set(colours), key=colours.count)
+    return sum(1 for c in colours if any(abs(p - q) > 48 for p, q in zip(c, common)))
+
+
+def run_steps(env, window, folder, steps):
     for step in steps:
         kind, _, rest = step.partition(":")
-        if kind == "go":
+        if kind == "click":
+            sx, sy = (int(v) for v in rest.split(","))
+            x(env, "xdotool", "mousemove", "--window", window, str(sx * 2), str(sy * 2))
+            time.sleep(0.3)
+            x(env, "xdotool", "click", "1")
+            time.sleep(1)
+        elif kind in ("filled", "blank"):
+            # Text marks many pixels; a plain row at most a few where its frame or a scroll
+            # bar reaches in.
+            rect = tuple(int(v) for v in rest.split(","))
+            marked = marked_pixels(env, window, rect)
+            if (marked >= 40) != (kind == "filled"):
+                fail("%s has %d marked pixels" % (step, marked))
+        elif kind == "hasnt":
+            if os.path.exists(os.path.join(folder, rest)):
+                fail("%s is still there" % rest)
+        elif kind == "go":
             go(env, window, tuple(int(v) for v in rest.split(",")))
             x(env, "xdotool", "key", "Return")
             time.sleep(1)
@@ -353,9 +386,9 @@ def keys_journey(env, window, folder, steps):
 
 def main():
     game, folder = sys.argv[1], sys.argv[2]
-    mode = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] in ("hover", "keys", "online", "close", "doubleclick") else "taps"
+    mode = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] in ("hover", "keys", "clicks", "online", "close", "doubleclick") else "taps"
     args = sys.argv[4:] if mode != "taps" else sys.argv[3:]
-    taps = [tuple(int(v) for v in point.split(",")) for point in args] if mode != "keys" else []
+    taps = [tuple(int(v) for v in point.split(",")) for point in args] if mode not in ("keys", "clicks") else []
     service = SilentService() if mode == "online" else None
     copy = os.path.join(folder, "brambleton")
     shutil.copy(game, copy)
@@ -388,10 +421,13 @@ def main():
             close_check(env, window, folder, process)
             print("ok")
             return
-        if mode == "keys":
+        if mode in ("keys", "clicks"):
             time.sleep(2)  # the menu is built
             x(env, "xdotool", "windowfocus", "--sync", window)
-            keys_journey(env, window, folder, args)
+            if mode == "keys":
+                keys_journey(env, window, folder, args)
+            else:
+                run_steps(env, window, folder, args)
             code = process.wait(timeout=STEP)
             if code != 0:
                 fail("the game ended with %d: %s" % (code, process.stderr.read().decode(errors="replace")))

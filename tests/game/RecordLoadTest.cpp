@@ -3,9 +3,12 @@
 // crowded levels; files beyond the size limit keep the records before it.
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
+#include "game/GameSession.h"
 #include "game/UserList.h"
 #include "tests/game/RecordTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -298,4 +301,30 @@ TEST_F(RecordLoad, FilesBeyondTheSizeLimitKeepTheRecordsBeforeIt)
         }
         EXPECT_TRUE(ReadFileBytes(scratch.GameFile("Users.dat")) == Bytes(fixture.begin(), fixture.begin() + 16000000));
     }
+}
+
+// A stored rider name longer than a player's is damage: the rider stays with the name cut to the
+// longest a player may have (so the rider can play), it is said on stderr, and the next save
+// keeps the old file beside the new one.
+TEST_F(RecordLoad, ARiderNameLongerThanAPlayersIsCutAndTheOldFileKept)
+{
+    const std::u16string longest(SESSION_NAME_MAX, u'n');
+    UserList original;
+    original.Add(UserList::NewUser((longest + std::u16string(5000 - SESSION_NAME_MAX, u'x')).c_str()));
+    original.Add(UserList::NewUser(u"ann"));
+    auto tree = scratch.Tree();
+    ASSERT_TRUE(original.Save(tree->GetRoot()));
+    const Bytes stored = ReadFileBytes(scratch.GameFile("Users.dat"));
+
+    UserList loaded;
+    StderrCapture err;
+    loaded.Load(tree->GetRoot());
+    EXPECT_THAT(err.Text(), ::testing::HasSubstr("Users.dat: a rider's name of 5000 characters is cut to 99"));
+    ASSERT_EQ(loaded.Count(), 2u);
+    EXPECT_EQ(std::u16string(loaded.At(0)->name.Text()), longest);
+    EXPECT_TRUE(GameSession::FitsName(loaded.At(0)->name.Text()));
+    EXPECT_TRUE(loaded.At(1)->name.Equals(u"ann"));
+    EXPECT_TRUE(loaded.NeedsBackup());
+    ASSERT_TRUE(loaded.Save(tree->GetRoot()));
+    EXPECT_EQ(ReadFileBytes(scratch.GameFile("Users.dat.bak")), stored);
 }

@@ -10,8 +10,11 @@
 #include "game/ReplayChunk.h"
 #include "game/ReplaySession.h"
 #include "game/physics/RigidBody.h"
+#include "tests/support/FileSizeLimit.h"
 
+#include <cerrno>
 #include <cmath>
+#include <gmock/gmock.h>
 #include <limits>
 
 namespace {
@@ -232,6 +235,47 @@ TEST_F(ReplayFiles, ARunWithoutEventsHoldsItsFramesInOneChunk)
                                         "frame periodic 775", "frame periodic 900", "frame closing 1000", "end"}));
 }
 
+// A recording the disk refuses leaves the last one whole and no temporary behind; the failure
+// is said on stderr with the failing call's reason and waits to be told in the menu once; the
+// next recording that can be written is.
+TEST_F(ReplayFiles, ARefusedRecordingKeepsTheLastOneWholeAndIsTold)
+{
+    Record(*session->replay, 500);
+    session->EndLevel();
+    const std::string good = folder.folder.Read("Replays/LastReplay.rep");
+    ASSERT_GT(good.size(), 100u);
+
+    for (int attempt = 0; attempt < 2; attempt++) {
+        session->StartLevel();
+        Record(*session->replay, 2000);
+        std::string said;
+        {
+            FileSizeLimit limit(100);
+            StderrCapture err;
+            session->EndLevel();
+            said = err.Text();
+        }
+        EXPECT_THAT(said, ::testing::HasSubstr("cannot save Replays\\LastReplay.rep: File too large"));
+        EXPECT_EQ(folder.folder.Read("Replays/LastReplay.rep"), good);
+        EXPECT_EQ(folder.folder.Names("Replays"), std::vector<std::string>{"LastReplay.rep"});
+        std::u16string file;
+        int error = 0;
+        // Told once: the second failure of the same file waits for no second box.
+        EXPECT_EQ(session->saveNotices.Take(file, error), attempt == 0);
+        if (attempt == 0) {
+            EXPECT_EQ(file, u"Replays\\LastReplay.rep");
+            EXPECT_EQ(error, EFBIG);
+        }
+    }
+    session->StartLevel();
+    Record(*session->replay, 1000);
+    session->EndLevel();
+    const std::string next = folder.folder.Read("Replays/LastReplay.rep");
+    EXPECT_NE(next, good);
+    EXPECT_EQ(Read("LastReplay.rep").sequence.back(), "end");
+    EXPECT_FALSE(session->saveNotices.Pending());
+}
+
 TEST_F(ReplayFiles, ATurnClosesTheFramesChunkWithTheFrameAtTheTurn)
 {
     bool ok = false;
@@ -296,7 +340,7 @@ TEST_F(ReplayFiles, PlaybackReplaysTakesAndSoundsAndEndsAtTheEndChunk)
 struct Hostile {
     const char* name;
     std::vector<uint8_t> bytes;
-    bool refused;  // the run stops before its first step
+    bool refused;  // the run fails before its first step
 };
 
 std::vector<Hostile> HostileReplays()
@@ -307,14 +351,14 @@ std::vector<Hostile> HostileReplays()
     auto add = [&](const char* name, const ReplayBytes& r, bool refused) { cases.push_back({name, r.bytes, refused}); };
 
     add("sound replay (control)", Sound(), false);
-    add("no end chunk", ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25, 150})).Trailer(150), false);
-    add("no chunk at all", ReplayBytes().Header().Trailer(0), false);
+    add("no end chunk", ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25, 150})).Trailer(150), true);
+    add("no chunk at all", ReplayBytes().Header().Trailer(0), true);
     add("chunk larger than the bytes left",
-        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25}), 72 * 1000).Trailer(25), false);
+        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25}), 72 * 1000).Trailer(25), true);
     add("chunk running into the trailer",
-        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25}), 72 + 20).Trailer(25), false);
+        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25}), 72 + 20).Trailer(25), true);
     add("stored bytes that do not inflate",
-        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, std::vector<uint8_t>(40, 0x33), 72, 40).Trailer(25), false);
+        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, std::vector<uint8_t>(40, 0x33), 72, 40).Trailer(25), true);
     {
         // Real zlib data of one frame claimed to inflate to two.
         ReplayChunk one(REPLAY_CHUNK_FRAMES, REPLAY_CHUNK_GROWTH);
@@ -325,7 +369,7 @@ std::vector<Hostile> HostileReplays()
         uint32_t stored;
         std::memcpy(&stored, packed.data() + 8, 4);
         packed.erase(packed.begin(), packed.begin() + REPLAY_CHUNK_HEADER_BYTES);
-        add("short decompression", ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, packed, 72, stored).Trailer(25), false);
+        add("short decompression", ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, packed, 72, stored).Trailer(25), true);
     }
     add("file shorter than its trailer", ReplayBytes().Raw({'P', 'Z', 'R', 0x11, 0, 0}), true);
     add("empty file", ReplayBytes(), true);
@@ -348,28 +392,28 @@ std::vector<Hostile> HostileReplays()
     add("negative final time", ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0})).Trailer(-25), true);
     add("final time of days", ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0})).Trailer(1e12f), true);
     add("frame time that is not a number",
-        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25, nan, 50})).Chunk(REPLAY_CHUNK_END, end).Trailer(50), false);
+        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25, nan, 50})).Chunk(REPLAY_CHUNK_END, end).Trailer(50), true);
     add("frame time going back",
-        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 100, 50, 150})).Chunk(REPLAY_CHUNK_END, end).Trailer(150), false);
+        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 100, 50, 150})).Chunk(REPLAY_CHUNK_END, end).Trailer(150), true);
     add("frame after the final time",
-        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25, 1e9f})).Chunk(REPLAY_CHUNK_END, end).Trailer(25), false);
+        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25, 1e9f})).Chunk(REPLAY_CHUNK_END, end).Trailer(25), true);
     add("unknown chunk type",
-        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25})).Chunk(9, {}).Chunk(REPLAY_CHUNK_END, end).Trailer(25), false);
+        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25})).Chunk(9, {}).Chunk(REPLAY_CHUNK_END, end).Trailer(25), true);
     add("turn chunk with data",
         ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25})).Chunk(REPLAY_CHUNK_TURN, Le32(1)).Chunk(REPLAY_CHUNK_END, end).Trailer(25),
-        false);
+        true);
     add("frames chunk of a part frame",
-        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, std::vector<uint8_t>(40, 0)).Chunk(REPLAY_CHUNK_END, end).Trailer(25), false);
+        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, std::vector<uint8_t>(40, 0)).Chunk(REPLAY_CHUNK_END, end).Trailer(25), true);
     add("end chunk cut short",
-        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25})).Chunk(REPLAY_CHUNK_END, {1, 2, 3}).Trailer(25), false);
-    add("chunk header cut by the trailer", ReplayBytes().Header().Raw({0, 0, 0, 0, 36, 0}).Trailer(25), false);
+        ReplayBytes().Header().Chunk(REPLAY_CHUNK_FRAMES, Frames({0, 25})).Chunk(REPLAY_CHUNK_END, {1, 2, 3}).Trailer(25), true);
+    add("chunk header cut by the trailer", ReplayBytes().Header().Raw({0, 0, 0, 0, 36, 0}).Trailer(25), true);
     add("thousands of empty chunks", [&] {
         ReplayBytes r;
         r.Header();
         for (int i = 0; i < 5000; i++)
             r.Chunk(REPLAY_CHUNK_FRAMES, {});
         return r.Trailer(0);
-    }(), false);
+    }(), true);
     return cases;
 }
 
@@ -380,10 +424,14 @@ TEST_F(ReplayFiles, HostileReplaysEndThePlaybackCleanly)
         played.clear();
         const int frames = PlayBack(h.bytes, 400);
         EXPECT_LT(frames, 50);
-        if (h.refused)
+        if (h.refused) {
+            // A failed run, never a finished one.
             EXPECT_EQ(frames, 0);
-        else
+            EXPECT_EQ(ctx->crashed, 1);
+            EXPECT_EQ(ctx->finalTimeMs, 0.0f);
+        } else {
             EXPECT_GT(frames, 0);
+        }
     }
     // The session is still good for a live run.
     session->UseLastReplay();

@@ -164,6 +164,23 @@ TEST_F(SessionLists, TheLastReplayIsSavedUnderASafeName)
     EXPECT_FALSE(std::filesystem::exists(folder.folder.disk / "Replays" / "other.rep"));
 }
 
+// The replay list is sorted whatever order the files reach the tree in (saved ones join it
+// last): the last recording first, then by name without case, case deciding only between names
+// that differ in nothing else.
+TEST_F(SessionLists, ReplaysAreListedByNameWithTheLastRecordingFirst)
+{
+    for (const char16_t* name : {u"b", u"_x", u"C", u"A", u"a", u"Zz", u"ab"})
+        ASSERT_TRUE(session->SaveLastReplayAs(WideString(name)));
+    std::optional<NameList> replays;
+    session->ListReplays(replays);
+    EXPECT_EQ(Utf8(replays), (std::vector<std::string>{"LastReplay.rep", "_x.rep", "A.rep", "a.rep", "ab.rep", "b.rep",
+                                                       "C.rep", "Zz.rep"}));
+    folder.Mount();
+    std::optional<NameList> again;
+    session->ListReplays(again);
+    EXPECT_EQ(again, replays);
+}
+
 struct TimeCase {
     float ms;
     const char16_t* text;

@@ -274,3 +274,56 @@ TEST_F(SessionSelection, ARaceResetKeepsTheReplayedResultOnlyInPlayback)
 }
 
 } // namespace
+
+namespace {
+
+// Watching a replay, of a pack the folder lacks or of one it holds, changes no profile and no
+// best time: the player files written after it hold the same bytes as before.
+TEST_F(SessionSelection, WatchingReplaysLeavesThePlayerFilesByteIdentical)
+{
+    WriteLevel("Maps\\Intro\\01.lev", ROOM);
+    folder.Mount();
+    session->SetPlayer(u"ann");
+    session->SetPack(u"Intro");
+    session->SelectLevel(0);
+    Run();
+    session->EndLevel();
+    ASSERT_TRUE(session->SaveLastReplayAs(WideString(u"intro")));
+    session->SetPack(u"Five");
+    session->SelectLevel(0);
+    Run();
+    session->EndLevel();
+    ASSERT_TRUE(session->SaveLastReplayAs(WideString(u"five")));
+    std::filesystem::remove_all(folder.folder.disk / "Maps" / "Intro");
+    folder.Mount();
+    // A rider who never rode either pack watches.
+    session->SetPlayer(u"bob");
+    session->SetPack(u"Two");
+    session->SelectLevel(1);
+    ASSERT_TRUE(ctx->userList->Save());
+    ASSERT_TRUE(ctx->bestTimes->Save());
+    const std::string users = FileBytes(folder.folder.disk / "Users.dat");
+    const std::string records = FileBytes(folder.folder.disk / "Records.dat");
+
+    for (const char16_t* replay : {u"intro.rep", u"five.rep", u"intro.rep"}) {
+        ASSERT_TRUE(session->UseNamedReplay(replay));
+        session->StartLevel();
+        for (int f = 0; f < 200 && !ctx->stopFlag; f++) {
+            AdvanceMs(25);
+            session->Tick();
+        }
+        EXPECT_EQ(ctx->stopFlag, 1);
+        session->EndLevel();
+        // The live selection is back once the replay is over.
+        EXPECT_EQ(session->currentPack, u"Two");
+        EXPECT_EQ(session->LevelName(), u"02.lev");
+    }
+    session->UseLastReplay();
+    ASSERT_TRUE(ctx->userList->Save());
+    ASSERT_TRUE(ctx->bestTimes->Save());
+    EXPECT_EQ(FileBytes(folder.folder.disk / "Users.dat"), users);
+    EXPECT_EQ(FileBytes(folder.folder.disk / "Records.dat"), records);
+    EXPECT_EQ(ctx->userList->Current()->FindProgress(u"Intro"), nullptr);
+}
+
+} // namespace

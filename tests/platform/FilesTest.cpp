@@ -1,8 +1,13 @@
 #include "platform/Files.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -141,6 +146,74 @@ TEST(PlatformFile, CloseRetriesARenameThatFailed)
     std::filesystem::remove(folder.Disk("late.dat"));
     EXPECT_TRUE(file->Close());
     EXPECT_EQ(folder.Read("late.dat"), "late");
+}
+
+// However the refusal of a write shows (at once, at a flush, at a seek, or only when closing),
+// the file is never renamed over its target, not even by a second close: the old file stays
+// whole and no temporary is left behind.
+TEST(PlatformFile, AFileWithAFailedWriteIsNeverRenamedHoweverOftenClosed)
+{
+    const std::string big(10000, 'n');
+    struct Case {
+        const char* name;
+        std::function<void(PlatformFile&)> write;
+    } cases[] = {
+        {"a write past the limit", [&](PlatformFile& f) { EXPECT_EQ(f.Write(big.data(), big.size()), -1); }},
+        {"refused only at the close", [](PlatformFile& f) { EXPECT_EQ(f.Write("0123456789012345678901234", 25), 25); }},
+        {"refused at a flush, then more written",
+         [](PlatformFile& f) {
+             f.Write("0123456789012345678901234", 25);
+             EXPECT_FALSE(f.Flush());
+             // The stream dropped what it held: this flush may well pass.
+             f.Write("x", 1);
+             f.Flush();
+         }},
+        {"refused at a seek",
+         [](PlatformFile& f) {
+             f.Write("0123456789012345678901234", 25);
+             EXPECT_EQ(f.Seek(0, FILE_ORIGIN_BEGIN), -1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.Write("t.dat", "old");
+        auto file = PlatformFile::Create(folder.ProgramPath("t.dat"), true);
+        ASSERT_TRUE(file);
+        {
+            FileSizeLimit limit(16);
+            c.write(*file);
+            errno = 0;
+            EXPECT_FALSE(file->Close());
+            EXPECT_EQ(errno, EFBIG);
+        }
+        EXPECT_FALSE(file->Close());
+        EXPECT_EQ(file->Error(), EFBIG);
+        file.reset();
+        EXPECT_EQ(folder.Read("t.dat"), "old");
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"t.dat"});
+    }
+}
+
+// A folder that refuses new files: the reason given is the open's, not that of cleaning up
+// after it. /sys refuses files to root as well; a link puts it where the folder should be.
+TEST(PlatformFile, ACreateThatTheFolderRefusesGivesTheOpensReason)
+{
+    TempFolder folder;
+    std::error_code failed;
+    std::filesystem::create_directory_symlink("/sys/kernel", folder.Disk("refusing"), failed);
+    const std::string probe = folder.Disk("refusing/probe.tmp").string();
+    const int fd = open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int expected = errno;
+    if (fd >= 0) {
+        close(fd);
+        unlink(probe.c_str());
+    }
+    if (failed || fd >= 0 || expected == ENOENT)
+        GTEST_SKIP() << "no folder here refuses new files";
+    errno = 0;
+    EXPECT_FALSE(PlatformFile::Create(folder.ProgramPath("refusing/t.dat"), false));
+    EXPECT_EQ(errno, expected) << strerror(errno);
 }
 
 TEST(Folders, ListingIsSortedByUtf16UnitsAndHoldsOnlyFilesAndFolders)
