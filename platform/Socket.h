@@ -47,7 +47,6 @@ public:
 
 private:
     int handle = -1;
-    const CancelSignal* cancel = nullptr;
 };
 
 class TcpSocket {
