@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr int32_t SCREEN_W = SCREEN_WIDTH;
-constexpr int32_t SCREEN_H = SCREEN_HEIGHT;
 constexpr uint32_t CURSOR_START_X = 120;
 constexpr uint32_t CURSOR_START_Y = 160;
 constexpr uint32_t CURSOR_MAX_STEP = 8;
@@ -110,8 +108,8 @@ void AttachScreen()
     if (!ctx->screenSurface || !ctx->display)
         return;
     const DisplaySurface back = ctx->display->GetBackBuffer();
-    if (back.pixels && back.width == SCREEN_W && back.height >= SCREEN_H)
-        ctx->screenSurface->Attach(SCREEN_W, SCREEN_H, back.pixels, nullptr);
+    if (back.pixels && back.width == SCREEN_WIDTH && back.height >= SCREEN_HEIGHT)
+        ctx->screenSurface->Attach(SCREEN_WIDTH, SCREEN_HEIGHT, back.pixels, nullptr);
 }
 
 // The manager of the menu's own tree: null before Enter and after Leave, when the instance (if
@@ -164,7 +162,7 @@ int MenuScreen::Enter()
     }
     auto* gui = new GuiManager(painter);
 
-    Picture* root = NewPicture(nullptr, u"_menu\\Background.pzi", 0, 0, SCREEN_W, SCREEN_H);
+    Picture* root = NewPicture(nullptr, u"_menu\\Background.pzi", 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
 
     auto* title = new Label(root);
     const Rect titleRect = EntryRect(ENTRY_TITLE);
@@ -172,7 +170,7 @@ int MenuScreen::Enter()
     title->SetText(WideString(Text(ENTRY_TITLE)));
     title->SetAlignment(TEXT_RIGHT);
 
-    Picture* topBar = NewPicture(root, u"_menu\\Background2top.pzi", 0, 0, SCREEN_W, 27);
+    Picture* topBar = NewPicture(root, u"_menu\\Background2top.pzi", 0, 0, SCREEN_WIDTH, 27);
     topBar->SetOnTop(true);
 
     greetingLabel = new Label(topBar);
@@ -191,10 +189,10 @@ int MenuScreen::Enter()
     helpButton->SetOnTop(true);
 
     const int32_t barHeight = EntryRect(ENTRY_BOTTOM_BAR).height;
-    Picture* bottomBar = NewPicture(root, u"_menu\\Background2bottom.pzi", 0, SaturateToInt32(double(SCREEN_H) - barHeight), SCREEN_W, barHeight);
+    Picture* bottomBar = NewPicture(root, u"_menu\\Background2bottom.pzi", 0, SaturateToInt32(double(SCREEN_HEIGHT) - barHeight), SCREEN_WIDTH, barHeight);
     bottomBar->SetOnTop(true);
 
-    keyboardPanel = NewPicture(bottomBar, u"_menu\\KeyboardLayout.pzi", 0, KEYBOARD_PANEL_OUT_Y, SCREEN_W, 90);
+    keyboardPanel = NewPicture(bottomBar, u"_menu\\KeyboardLayout.pzi", 0, KEYBOARD_PANEL_OUT_Y, SCREEN_WIDTH, 90);
     keyboardPanel->SetOnTop(true);
     keyboard = new OnScreenKeyboard(keyboardPanel);
     keyboard->MoveTo(SaturateToInt32(double(EntryRect(ENTRY_KEYBOARD).x) + 2), 328);
@@ -361,11 +359,11 @@ int MenuScreen::Update(GameApplication* app)
     if (leftHeld)
         cursorX = cursorX >= step ? cursorX - step : 0;
     if (rightHeld)
-        cursorX = cursorX >= uint32_t(SCREEN_W) - step ? uint32_t(SCREEN_W - 1) : cursorX + step;
+        cursorX = cursorX >= uint32_t(SCREEN_WIDTH) - step ? uint32_t(SCREEN_WIDTH - 1) : cursorX + step;
     if (upHeld)
         cursorY = cursorY >= step ? cursorY - step : 0;
     if (downHeld)
-        cursorY = cursorY >= uint32_t(SCREEN_H) - step ? uint32_t(SCREEN_H - 1) : cursorY + step;
+        cursorY = cursorY >= uint32_t(SCREEN_HEIGHT) - step ? uint32_t(SCREEN_HEIGHT - 1) : cursorY + step;
     const bool keysMoved = cursorX != oldX || cursorY != oldY;
     // Hover and capture follow the cursor; only a held button drags, and never by the keys.
     if (app && app->StylusHeld() && !keysMoved)
@@ -406,8 +404,7 @@ int MenuScreen::Press(int x, int y, bool secondClick)
     DropOrphanedExchange();
     // The stylus lands where it presses, and so does the cursor: every update moves the stylus
     // to the cursor, which would otherwise drag a held press (a key of the keyboard) away.
-    cursorX = uint32_t(std::clamp(x, 0, 239));
-    cursorY = uint32_t(std::clamp(y, 0, 319));
+    PlaceCursor(x, y);
     FocusPageList();
     if (GuiManager* gui = OwnGui(painter))
         gui->StylusDown(x, y, secondClick);
@@ -441,9 +438,14 @@ int MenuScreen::OnPointerHover(int x, int y)
 
 void MenuScreen::FollowPointer(int x, int y)
 {
-    cursorX = uint32_t(std::clamp(x, 0, SCREEN_W - 1));
-    cursorY = uint32_t(std::clamp(y, 0, SCREEN_H - 1));
+    PlaceCursor(x, y);
     pointerMoved = 1;
+}
+
+void MenuScreen::PlaceCursor(int x, int y)
+{
+    cursorX = uint32_t(std::clamp(x, 0, SCREEN_WIDTH - 1));
+    cursorY = uint32_t(std::clamp(y, 0, SCREEN_HEIGHT - 1));
 }
 
 int MenuScreen::OnWheel(int x, int y, int notches)

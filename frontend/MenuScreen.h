@@ -11,6 +11,7 @@
 #include "frontend/Screen.h"
 #include "game/NetExchange.h"
 #include "graphics/Rect.h"
+#include "graphics/ScreenSize.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,7 +43,7 @@ public:
     static constexpr int32_t PARKED_PAGE_Y = 230;
     static constexpr int32_t SLIDE_STEP = 60;
     static constexpr int32_t KEYBOARD_PANEL_IN_Y = 227;
-    static constexpr int32_t KEYBOARD_PANEL_OUT_Y = 320;
+    static constexpr int32_t KEYBOARD_PANEL_OUT_Y = SCREEN_HEIGHT; // just below the screen
 
     MenuScreen() = default;
     ~MenuScreen() override = default;
@@ -97,6 +98,8 @@ public:
     int Press(int x, int y, bool secondClick);
     // The cursor goes to the pointer.
     void FollowPointer(int x, int y);
+    // Puts the cursor at (x, y), clamped to the screen.
+    void PlaceCursor(int x, int y);
 
     // ---- MenuNavigation.cpp: page switches, keyboard panel, help, online ----------------------
     int32_t ShowPlayPage(WidgetEvent* event);

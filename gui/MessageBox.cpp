@@ -84,12 +84,12 @@ void MessageBox::PlaceOk()
 
 void MessageBox::Centre()
 {
-    MoveTo(WrapSub(GUI_SCREEN_WIDTH, width) / 2, WrapSub(GUI_SCREEN_HEIGHT, height) / 2);
+    MoveTo(WrapSub(SCREEN_WIDTH, width) / 2, WrapSub(SCREEN_HEIGHT, height) / 2);
 }
 
 void MessageBox::KeepOnScreen(Widget* widget)
 {
-    int64_t below = int64_t(y) + height - GUI_SCREEN_HEIGHT;
+    int64_t below = int64_t(y) + height - SCREEN_HEIGHT;
     if (below > 0)
         widget->MoveBy(0, WrapSub(0, below));
 }
@@ -141,7 +141,7 @@ void CheckMessageBox::SetText(const WideString& text_)
     width = Larger(Larger(WrapAdd(okButton->width, 30), WrapAdd(tw, 30)), WrapAdd(item->width, 30));
     height = Larger(WrapAdd(okButton->height, 82), WrapAdd(th, 90));
     Centre();
-    item->MoveTo(WrapSub(GUI_SCREEN_WIDTH, item->width) / 2, WrapSub(WrapAdd(y, height), 60));
+    item->MoveTo(WrapSub(SCREEN_WIDTH, item->width) / 2, WrapSub(WrapAdd(y, height), 60));
     okButton->SetPosition(WrapAdd(x, WrapSub(width, okButton->width) / 2), WrapSub(WrapAdd(y, height), 37));
     KeepOnScreen(item);
     KeepOnScreen(okButton);

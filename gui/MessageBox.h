@@ -12,9 +12,6 @@
 
 class Painter;
 
-constexpr int32_t GUI_SCREEN_WIDTH = SCREEN_WIDTH;
-constexpr int32_t GUI_SCREEN_HEIGHT = SCREEN_HEIGHT;
-
 class MessageBox : public Widget {
 public:
     // The box with its OK button; joins the parent's children.
