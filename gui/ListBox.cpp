@@ -2,9 +2,9 @@
 
 #include "gui/Coordinates.h"
 #include "gui/Painter.h"
+#include "gui/TextList.h"
 
 #include <algorithm>
-#include "gui/TextList.h"
 
 ListBox::ListBox(Widget* parent)
     : ScrolledPanel(parent, new ListBoxRenderer)
