@@ -10,6 +10,14 @@ namespace {
 
 constexpr int32_t HEADER_HEIGHT = 20;
 
+// How far the rows scroll, in pixels: in 32-bit floating point, as the row arithmetic has always
+// been done; 0 when they fit.
+float ScrollRange(const TableView& view)
+{
+    const int64_t span = int64_t(view.model.RowCount()) * LIST_ROW_HEIGHT;
+    return span > view.height ? float(span - view.height + 4) : 0.0f;
+}
+
 // Draws the cells of one row at rowY, each clipped to its column.
 void DrawRow(Painter& painter, const TableRow& row, int32_t x, int32_t rowY, int32_t y, int32_t columns,
              int32_t columnWidth, int32_t h)
@@ -33,11 +41,8 @@ TableView::~TableView() = default;
 
 int32_t TableView::OnScroll(WidgetEvent*)
 {
-    int64_t span = int64_t(model.RowCount()) * LIST_ROW_HEIGHT;
     int32_t offset = 0;
-    if (span > height) {
-        // In 32-bit floating point, as the row arithmetic has always been done.
-        float range = float(span - height + 4);
+    if (const float range = ScrollRange(*this); range > 0) {
         offset = SaturateToInt32(double(range * float(scrollBar->GetValue())));
         offset -= offset % LIST_ROW_HEIGHT;
     }
@@ -47,10 +52,9 @@ int32_t TableView::OnScroll(WidgetEvent*)
 
 bool TableView::OnWheel(int32_t notches)
 {
-    const int64_t span = int64_t(model.RowCount()) * LIST_ROW_HEIGHT;
-    if (span <= height)
+    const double range = ScrollRange(*this);
+    if (range == 0)
         return true;
-    const double range = double(float(span - height + 4));
     const int64_t last = int64_t(range) - int64_t(range) % LIST_ROW_HEIGHT;
     const int64_t target = std::clamp(int64_t(scrollOffset) - int64_t(notches) * LIST_ROW_HEIGHT, int64_t(0), last);
     // The bar's value for the target: half a row past it, so that the offset's rounding down to
