@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr char16_t REPLAY_FOLDER_PREFIX[] = u"Replays\\";
-
 // field = text (null: empty); a text that does not fit empties the field and gives false.
 bool AssignName(std::u16string& field, const char16_t* text)
 {

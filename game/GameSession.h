@@ -32,6 +32,8 @@ class WideString;
 constexpr uint32_t SESSION_NAME_MAX = 99;
 // The pack of the levels lying directly in "Maps".
 inline constexpr char16_t USER_LEVELS_PACK[] = u".UserLevels.";
+// The folder of the replays, as it leads their paths, and the last run's recording there.
+inline constexpr char16_t REPLAY_FOLDER_PREFIX[] = u"Replays\\";
 inline constexpr char16_t LAST_REPLAY_PATH[] = u"Replays\\LastReplay.rep";
 // The level viewer's own level; it lies in "Maps" but belongs to no pack.
 inline constexpr char16_t VIEWER_LEVEL_PATH[] = u"Maps\\Viewer01.lev";

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr std::u16string_view REPLAY_EXTENSION = u".rep";
-constexpr char16_t REPLAY_FOLDER_PREFIX[] = u"Replays\\";
 constexpr std::u16string_view LEVEL_EXTENSION = u".lev";
 
 VfsFolder* FindFolder(const char16_t* path)
