@@ -2,13 +2,10 @@
 
 #include "foundation/MemoryStream.h"
 #include "foundation/StreamWriter.h"
-#include "foundation/WideString.h"
 #include "game/RecordFile.h"
 #include "game/SaveNotices.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 bool TableKeeper::Content(std::vector<uint8_t>& bytes) const
 {
@@ -66,6 +63,5 @@ int TableKeeper::SaveReason() const { return table.SaveError() != 0 ? table.Save
 
 void TableKeeper::ReportFailure() const
 {
-    fprintf(stderr, "%s: cannot save %s: %s\n", program_invocation_short_name,
-            WideString(table.FileName()).ToUtf8().c_str(), strerror(SaveReason()));
+    PrintSaveFailure(table.FileName(), SaveReason());
 }

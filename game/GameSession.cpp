@@ -1,7 +1,6 @@
 #include "game/GameSession.h"
 
 #include "foundation/Saturate.h"
-#include "foundation/WideString.h"
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
 #include "game/ContactRules.h"
@@ -13,10 +12,7 @@
 #include "game/physics/PhysicsWorld.h"
 #include "platform/Files.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
 #include <new>
 #include <zlib.h>
 
@@ -225,8 +221,7 @@ void GameSession::ResetTiming()
 void GameSession::NoteReplaySave(const std::u16string& path, int error, bool always)
 {
     if (error != 0)
-        fprintf(stderr, "%s: cannot save %s: %s\n", program_invocation_short_name, WideString(path.c_str()).ToUtf8().c_str(),
-                strerror(error));
+        PrintSaveFailure(path, error);
     saveNotices.Note(path, error, always);
 }
 

@@ -1,5 +1,17 @@
 #include "game/SaveNotices.h"
 
+#include "foundation/WideString.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+void PrintSaveFailure(std::u16string_view file, int error)
+{
+    fprintf(stderr, "%s: cannot save %s: %s\n", program_invocation_short_name, WideString(file).ToUtf8().c_str(),
+            strerror(error));
+}
+
 void SaveNotices::Note(const std::u16string& file, int error, bool always)
 {
     if (error == 0) {

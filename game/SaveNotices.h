@@ -4,6 +4,10 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <string_view>
+
+// Prints the line of a failed save on stderr: the program, the file and the reason (an errno value).
+void PrintSaveFailure(std::u16string_view file, int error);
 
 class SaveNotices {
 public:
