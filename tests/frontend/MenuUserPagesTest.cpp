@@ -317,7 +317,7 @@ TEST_F(MenuUserPagesTest, WithoutAProfileOnlyTheContextsOwnStateIsShown)
     ctx->showSky = 1;
     ctx->practiceMode = 1;
     ctx->crashEndsRace = 1;
-    ctx->controlKeys[0] = 90;
+    ctx->controlKeys[0] = 'Z';
     menu.loginBox->SetText(u"x");
     menu.passwordBox->SetText(u"y");
     menu.ApplyUserSettings();
@@ -329,7 +329,7 @@ TEST_F(MenuUserPagesTest, WithoutAProfileOnlyTheContextsOwnStateIsShown)
     EXPECT_TRUE(menu.practiceCheck->IsChecked());
     EXPECT_EQ(ctx->crashEndsRace, 0);
     EXPECT_EQ(Str(ctx->onlineLogin), u"unnamed");
-    EXPECT_EQ(ctx->controlKeys[0], 90);
+    EXPECT_EQ(ctx->controlKeys[0], 'Z');
 }
 
 TEST_F(MenuUserPagesTest, OptionTogglesWriteTheContextAndTheCurrentProfile)
