@@ -15,15 +15,13 @@
 
 namespace {
 
-constexpr int32_t SCREEN_W = SCREEN_WIDTH;
-constexpr int32_t SCREEN_H = SCREEN_HEIGHT;
 constexpr int32_t TOP_BAR = 27;
 constexpr int32_t BUTTON_W = 115, BUTTON_H = 28; // page and orange buttons
 constexpr int32_t SPIN_H = 25;
 constexpr int32_t EDIT_H = 28;
 constexpr int32_t SLIDER_W = 90, SLIDER_H = 21;
 constexpr int32_t SCROLL_BAR_W = 21;
-constexpr int32_t BOX_MAX_TEXT_W = SCREEN_W - 30; // a message box is 30 wider than its text
+constexpr int32_t BOX_MAX_TEXT_W = SCREEN_WIDTH - 30; // a message box is 30 wider than its text
 
 struct Rect4 {
     int32_t x, y, w, h;
@@ -64,7 +62,7 @@ protected:
     }
     int32_t BarHeight() const { return At(121).h; }
     // The place between the two bars, where pages show.
-    Rect4 PageArea() const { return {0, TOP_BAR, SCREEN_W, SCREEN_H - BarHeight() - TOP_BAR}; }
+    Rect4 PageArea() const { return {0, TOP_BAR, SCREEN_WIDTH, SCREEN_HEIGHT - BarHeight() - TOP_BAR}; }
 
     MountedGameFolder game;
     LocalizationTable table;
@@ -155,7 +153,7 @@ TEST_F(MenuData, TheLocalisationTableHoldsEveryEntryTheMenuReads)
 
 TEST_F(MenuData, EveryRectangleLiesOnTheScreen)
 {
-    const Rect4 bottomBar{0, SCREEN_H - BarHeight(), SCREEN_W, BarHeight()};
+    const Rect4 bottomBar{0, SCREEN_HEIGHT - BarHeight(), SCREEN_WIDTH, BarHeight()};
     ASSERT_GT(BarHeight(), 3 * BUTTON_H);
     // The raised keyboard panel (at 227, 90 high) covers the bottom bar.
     EXPECT_LE(bottomBar.y, 227);
@@ -171,14 +169,14 @@ TEST_F(MenuData, EveryRectangleLiesOnTheScreen)
         }
     }
     // The exit button and the help button 18 pixels to its left, in the top bar.
-    const Rect4 topBar{0, 0, SCREEN_W, TOP_BAR};
+    const Rect4 topBar{0, 0, SCREEN_WIDTH, TOP_BAR};
     EXPECT_TRUE(Inside({At(7).x, At(7).y, 37, 24}, topBar));
     EXPECT_TRUE(Inside({At(7).x - 18, At(7).y, 32, 24}, topBar));
     // The title on the background, between the bars.
     EXPECT_TRUE(Inside(At(112), PageArea())) << Show(At(112));
     // The keyboard in its panel.
     EXPECT_GE(At(9).x + 2, 0);
-    EXPECT_LE(At(9).x + 2 + 228, SCREEN_W);
+    EXPECT_LE(At(9).x + 2 + 228, SCREEN_WIDTH);
 
     // Each page where it slides to, between the bars.
     for (uint32_t n : {6u, 10u, 11u, 12u, 13u, 14u, 28u, 37u})
@@ -252,7 +250,7 @@ TEST_F(MenuData, TextsFitWhereTheyAreDrawn)
     }
     for (uint32_t n : {6, 10, 11, 12, 13, 14, 28, 37, 74}) {
         Measure(0, n, w, h);
-        EXPECT_LE(w, SCREEN_W - 40) << n;
+        EXPECT_LE(w, SCREEN_WIDTH - 40) << n;
     }
     // A greeting with a long name stays clear of the help button.
     fonts[0].MeasureText(WideString::Concat(WideString(table.Text(75)), WideString(u"Maximilian")), w, h);
@@ -280,7 +278,7 @@ TEST_F(MenuData, TextsFitWhereTheyAreDrawn)
         Measure(0, title, tw, th);
         Measure(2, title + 1, w, h);
         EXPECT_LE(std::max(tw, w), BOX_MAX_TEXT_W) << title + 1;
-        EXPECT_LE(th + h + 60, SCREEN_H - 20) << title + 1;
+        EXPECT_LE(th + h + 60, SCREEN_HEIGHT - 20) << title + 1;
     }
     // Topics: every line within the text view's body, left of its scroll bar.
     const int32_t bodyWidth = At(88).w - SCROLL_BAR_W - 1;

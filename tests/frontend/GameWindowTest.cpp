@@ -164,11 +164,16 @@ void CopyGameFolder(const TempFolder& folder)
         std::filesystem::remove_all(folder.disk / made);
 }
 
-std::string WindowCheck(const std::string& arguments, int* status)
+// Runs window_check.py on the folder with the arguments (each led by a space) and returns what it
+// printed; the check must end with status 0.
+std::string WindowCheck(const TempFolder& folder, const std::string& arguments)
 {
-    return Shell("/usr/bin/python3 " + std::string(BRAMBLETON_SOURCE_DIR) + "/tests/frontend/window_check.py " + GAME +
-                     " " + arguments,
-                 status);
+    int status = 0;
+    const std::string output = Shell("/usr/bin/python3 " + std::string(BRAMBLETON_SOURCE_DIR) +
+                                         "/tests/frontend/window_check.py " + GAME + " " + folder.disk.string() + arguments,
+                                     &status);
+    EXPECT_EQ(status, 0) << arguments;
+    return output;
 }
 
 } // namespace
@@ -184,9 +189,7 @@ TEST(GameWindow, OpensPlaysAndQuitsInARealWindow)
         TempFolder folder;
         WriteMenuFolder(folder);
         ASSERT_TRUE(MenuCanPlay(folder));
-        int status = 0;
-        EXPECT_EQ(WindowCheck(folder.disk.string() + mode + points, &status), "ok\n");
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(WindowCheck(folder, mode + points), "ok\n");
     }
 }
 
@@ -203,9 +206,7 @@ TEST(GameWindow, TheKeyboardAloneMakesARiderAndRidesWithThePointerFollowing)
     const std::string steps = " " + points[0] + " " + points[1] + " type:rider key:Return has:Users.dat " + points[2] +
                               " " + points[3] + " " + points[4] + " hold:Up:1.5 key:Escape has:Replays/LastReplay.rep" +
                               " key:Escape";
-    int status = 0;
-    EXPECT_EQ(WindowCheck(folder.disk.string() + " keys" + steps, &status), "ok\n");
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(WindowCheck(folder, " keys" + steps), "ok\n");
     const std::vector<uint8_t> users = ReadFileBytes(folder.disk / "Users.dat");
     // The one profile's name, at offset 54 in UTF-16 with its NUL (length 6 at offset 14).
     ASSERT_GE(users.size(), 66u);
@@ -227,9 +228,7 @@ TEST(GameWindow, LoggingInToASilentServiceLeavesTheWindowAnsweringAndItsCloseEnd
     ASSERT_EQ(service.port, 80);
     const std::string points = LoginPoints(folder);
     ASSERT_EQ(points.find("none"), std::string::npos);
-    int status = 0;
-    EXPECT_EQ(WindowCheck(folder.disk.string() + " online" + points, &status), "ok\n");
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(WindowCheck(folder, " online" + points), "ok\n");
 }
 
 TEST(GameWindow, ADoubleClickOnDeleteRemovesOneReplay)
@@ -249,18 +248,14 @@ TEST(GameWindow, ADoubleClickOnDeleteRemovesOneReplay)
         points += Middle(menu.deleteReplayButton);
     });
     ASSERT_EQ(points.find("none"), std::string::npos);
-    int status = 0;
-    EXPECT_EQ(WindowCheck(folder.disk.string() + " doubleclick" + points, &status), "a.rep c.rep\n");
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(WindowCheck(folder, " doubleclick" + points), "a.rep c.rep\n");
 }
 
 TEST(GameWindow, KeepsItsMinimumSizeAndShutsDownNormallyWhenAnotherClientDestroysIt)
 {
     TempFolder folder;
     CopyGameFolder(folder);
-    int status = 0;
-    EXPECT_EQ(WindowCheck(folder.disk.string() + " close", &status), "ok\n");
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(WindowCheck(folder, " close"), "ok\n");
 }
 
 // A replay saved after a finished run is on the replays page at once, and gone from it once
@@ -289,9 +284,7 @@ TEST(GameWindow, ASavedReplayIsListedAtOnceAndADeletedOneIsGone)
                               " click:" + p[4] + " has:" + saved + " click:" + p[5] + " filled:" + p[7] +
                               " click:" + p[6] + " click:" + p[8] + " hasnt:" + saved + " blank:" + p[7] +
                               " key:Escape";
-    int status = 0;
-    EXPECT_EQ(WindowCheck(folder.disk.string() + " clicks" + steps, &status), "ok\n");
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(WindowCheck(folder, " clicks" + steps), "ok\n");
     EXPECT_TRUE(std::filesystem::exists(folder.disk / "Replays" / "LastReplay.rep"));
     EXPECT_FALSE(std::filesystem::exists(folder.disk / saved));
 }
