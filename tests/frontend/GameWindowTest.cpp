@@ -67,6 +67,12 @@ std::string Middle(const Widget* widget)
     return widget ? Point(widget->GetX() + widget->GetWidth() / 2, widget->GetY() + widget->GetHeight() / 2) : " none";
 }
 
+// A point a third across row n of the list (rows of 16 below a 2-pixel frame).
+std::string Row(const ListBox* list, int32_t n)
+{
+    return list ? Point(list->GetX() + list->GetWidth() / 3, list->GetY() + 2 + 16 * n + 8) : " none";
+}
+
 // The middle of the page button of entry n.
 std::string PageButton(const MenuScreen& menu, uint32_t n)
 {
@@ -74,9 +80,10 @@ std::string PageButton(const MenuScreen& menu, uint32_t n)
     return Point(rect.x + 115 / 2, rect.y + 14);
 }
 
-// Runs the menu's updates until no page slides.
-void Settle(MenuScreen& menu)
+// Shows the page the way its button does and runs the menu's updates until no page slides.
+void Open(MenuScreen& menu, int32_t (MenuScreen::*show)(WidgetEvent*))
 {
+    (menu.*show)(nullptr);
     for (int i = 0; i < 200 && GuiManager::GetInstance()->IsAnimating(); i++)
         menu.Update(nullptr);
 }
@@ -100,14 +107,11 @@ std::vector<std::string> JourneyPoints(const TempFolder& folder)
 {
     return MenuPoints(folder, "go:", [](MenuScreen& menu, std::vector<std::string>& points) {
         points.push_back(PageButton(menu, 2));
-        menu.ShowUsersPage(nullptr);
-        Settle(menu);
+        Open(menu, &MenuScreen::ShowUsersPage);
         points.push_back(Middle(menu.newUserButton));
         points.push_back(PageButton(menu, 0));
-        menu.ShowPlayPage(nullptr);
-        Settle(menu);
-        const ListBox* list = menu.levelList;
-        points.push_back(list ? Point(list->GetX() + list->GetWidth() / 3, list->GetY() + 2 + 8) : " none");
+        Open(menu, &MenuScreen::ShowPlayPage);
+        points.push_back(Row(menu.levelList, 0));
         points.push_back(Middle(menu.playButton));
     });
 }
@@ -120,22 +124,17 @@ std::vector<std::string> SaveAndDeletePoints(const TempFolder& folder)
 {
     return MenuPoints(folder, "", [](MenuScreen& menu, std::vector<std::string>& points) {
         points.push_back(PageButton(menu, 0));
-        menu.ShowPlayPage(nullptr);
-        Settle(menu);
-        const ListBox* levels = menu.levelList;
-        points.push_back(levels ? Point(levels->GetX() + levels->GetWidth() / 3, levels->GetY() + 2 + 8) : " none");
+        Open(menu, &MenuScreen::ShowPlayPage);
+        points.push_back(Row(menu.levelList, 0));
         points.push_back(Middle(menu.playButton));
-        menu.ShowLevelComplete(nullptr);
-        Settle(menu);
+        Open(menu, &MenuScreen::ShowLevelComplete);
         points.push_back(Middle(menu.saveReplayButton));
-        menu.ShowSaveReplayPage(nullptr);
-        Settle(menu);
+        Open(menu, &MenuScreen::ShowSaveReplayPage);
         points.push_back(Middle(menu.saveButton));
         points.push_back(PageButton(menu, 1));
-        menu.ShowReplaysPage(nullptr);
-        Settle(menu);
+        Open(menu, &MenuScreen::ShowReplaysPage);
         const ListBox* list = menu.replayList;
-        points.push_back(list ? Point(list->GetX() + list->GetWidth() / 3, list->GetY() + 2 + 16 + 8) : " none");
+        points.push_back(Row(list, 1));
         points.push_back(list ? Point(list->GetX() + 4, list->GetY() + 2 + 16 + 2) + "," + std::to_string(list->GetWidth() - 24)
                                     + ",12"
                               : " none");
@@ -149,8 +148,7 @@ std::string LoginPoints(const TempFolder& folder)
     std::string points;
     LookAtMenu(folder, [&](MenuScreen& menu) {
         points += PageButton(menu, 2);
-        menu.ShowUsersPage(nullptr);
-        Settle(menu);
+        Open(menu, &MenuScreen::ShowUsersPage);
         points += Middle(menu.loginButton);
     });
     return points;
@@ -241,10 +239,8 @@ TEST(GameWindow, ADoubleClickOnDeleteRemovesOneReplay)
     std::string points;
     LookAtMenu(folder, [&](MenuScreen& menu) {
         points = PageButton(menu, 1);
-        menu.ShowReplaysPage(nullptr);
-        Settle(menu);
-        const ListBox* list = menu.replayList;
-        points += list ? Point(list->GetX() + list->GetWidth() / 3, list->GetY() + 2 + 16 + 8) : " none";
+        Open(menu, &MenuScreen::ShowReplaysPage);
+        points += Row(menu.replayList, 1);
         points += Middle(menu.deleteReplayButton);
     });
     ASSERT_EQ(points.find("none"), std::string::npos);
