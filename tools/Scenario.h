@@ -6,20 +6,17 @@
 #include "game/physics/PhysicsWorld.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-// A closed room of 40 x 12 file units whose floor lies at y = 2 (64 world units), in the level
-// text format; scenarios append the start and their objects. The room is the outer polygon: its
-// edges run so that their normals point into the room.
-inline constexpr const char* FLAT_ROOM = R"(
-title "Flat room"
-polygon outer
-  30 2
-  -10 2
-  -10 -10
-  30 -10
-end
-)";
+// A closed room in the level text format, from x = -10 to right (file units) and from y = -10 to
+// its floor at y = 2 (64 world units), followed by the level's object lines. The room is the
+// outer polygon: its edges run so that their normals point into the room.
+inline std::string RoomLevel(const std::string& objects, int right = 30, const std::string& title = "Room")
+{
+    const std::string r = std::to_string(right);
+    return "title \"" + title + "\"\npolygon outer\n  " + r + " 2\n  -10 2\n  -10 -10\n  " + r + " -10\nend\n" + objects;
+}
 
 // The player's inputs of one step.
 struct ScenarioInput {

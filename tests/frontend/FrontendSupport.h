@@ -5,6 +5,7 @@
 #include "tools/FontBuilder.h"
 #include "tools/FontWriter.h"
 #include "tools/LevelText.h"
+#include "tools/Scenario.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr const char* ROOM_LEVEL = R"(
-title "Room"
-polygon outer
-  30 2
-  -10 2
-  -10 -10
-  30 -10
-end
-start 2 1.6
-food 20 1
-food 25 1
-exit 28 1
-)";
+inline const std::string ROOM_LEVEL = RoomLevel("start 2 1.6\nfood 20 1\nfood 25 1\nexit 28 1\n");
 
 // Compiles the room into a file of the folder.
 inline void WriteRoomLevel(const TempFolder& folder, const char* relative)

@@ -8,20 +8,13 @@
 #include "tests/game/ProgramFolder.h"
 #include "tests/support/SilentSoundOutput.h"
 #include "tools/LevelText.h"
+#include "tools/Scenario.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-// A closed room from x = -10 to right (file units) whose floor lies at y = 2 (64 world units),
-// followed by the level's object lines.
-inline std::string RoomLevel(const std::string& objects, int right = 30, const std::string& title = "Room")
-{
-    const std::string r = std::to_string(right);
-    return "title \"" + title + "\"\npolygon outer\n  " + r + " 2\n  -10 2\n  -10 -10\n  " + r + " -10\nend\n" + objects;
-}
 
 // Sample ids are handed out in load order, which is sound id order when every file exists.
 class RecordingSounds final : public SilentSoundOutput {

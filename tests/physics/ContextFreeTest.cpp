@@ -15,7 +15,7 @@ TEST(ContextFree, ARideNeverMakesTheApplicationContext)
 {
     ASSERT_EQ(AppContext::Find(), nullptr);
     {
-        Scenario s(std::string(FLAT_ROOM) + "start 2 1.6\nfood 6 1.5\nexit 20 1.5\n");
+        Scenario s(RoomLevel("start 2 1.6\nfood 6 1.5\nexit 20 1.5\n", 30, "Flat room"));
         ASSERT_TRUE(s.loaded);
         ScenarioInput in;
         in.throttle = true;

@@ -100,7 +100,7 @@ struct Scenarios : ::testing::TestWithParam<ScenarioCase> {};
 TEST_P(Scenarios, AreDeterministicAndLockedByTheirHash)
 {
     const ScenarioCase& c = GetParam();
-    const std::string level = std::string(FLAT_ROOM) + c.objects;
+    const std::string level = RoomLevel(c.objects, 30, "Flat room");
     uint64_t first, second;
     {
         Scenario s(level);
