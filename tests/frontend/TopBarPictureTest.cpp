@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,14 +17,17 @@ namespace {
 constexpr int TOP_BAR_HEIGHT = 27;
 
 struct Rider {
+    const char* label;
     const char16_t* name;
     bool reachesTheButtons;
 };
 
 const Rider RIDERS[] = {
-    {u"Maximilian", false},
-    {u"Wilhelmina Featherstonehaugh-Cholmondeley Smith", true}, // 47 characters
+    {"ShortName", u"Maximilian", false},
+    {"LongName", u"Wilhelmina Featherstonehaugh-Cholmondeley Smith", true}, // 47 characters
 };
+
+void PrintTo(const Rider& r, std::ostream* os) { *os << r.label; }
 
 class TopBarPicture : public MenuJourney, public ::testing::WithParamInterface<Rider> {
 protected:
@@ -97,6 +101,4 @@ TEST_P(TopBarPicture, TheGreetingIsTheFontsTextCutWhereTheButtonsBegin)
 }
 
 INSTANTIATE_TEST_SUITE_P(Riders, TopBarPicture, ::testing::ValuesIn(RIDERS),
-                         [](const ::testing::TestParamInfo<Rider>& info) {
-                             return info.param.reachesTheButtons ? std::string("LongName") : std::string("ShortName");
-                         });
+                         [](const ::testing::TestParamInfo<Rider>& info) { return std::string(info.param.label); });
