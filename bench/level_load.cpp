@@ -11,7 +11,7 @@
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
-#include "tests/support/TempFolder.h"
+#include "tools/TempFolder.h"
 #include "tools/LevelText.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "foundation/VirtualFileSystem.h"
 #include "game/BestTimes.h"
 #include "game/UserList.h"
-#include "tests/support/TempFolder.h"
+#include "tools/TempFolder.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -173,18 +173,20 @@ int MenuScreen::Enter()
     Picture* topBar = NewPicture(root, u"_menu\\Background2top.pzi", 0, 0, SCREEN_WIDTH, 27);
     topBar->SetOnTop(true);
 
+    // The greeting is cut where the help button, left of the exit button, begins.
+    const Rect exitRect = EntryRect(ENTRY_EXIT);
+    const int32_t helpX = SaturateToInt32(double(exitRect.x) - 18);
     greetingLabel = new Label(topBar);
-    greetingLabel->SetRect(3, 3, 200, greetingLabel->GetHeight());
+    greetingLabel->SetRect(3, 3, int32_t(std::clamp<int64_t>(int64_t(helpX) - 3, 0, 200)), greetingLabel->GetHeight());
     greetingLabel->SetText(WideString::ConcatChars(WideString(Text(ENTRY_GREETING)), session->PlayerName().c_str()));
 
-    const Rect exitRect = EntryRect(ENTRY_EXIT);
     ImageButton* exitButton = NewButton(topBar, WideString(u"_menu\\ExitButtonON.pzi"), WideString(u"_menu\\ExitButtonOFF.pzi"));
     exitButton->SetRect(exitRect.x, exitRect.y, 37, 24);
     exitButton->SetLabel(WideString(Text(ENTRY_EXIT)));
     exitButton->events[WIDGET_EVENT_STYLUS_UP].Bind<MenuScreen>(&MenuScreen::OnExit, this);
 
     ImageButton* helpButton = NewButton(topBar, WideString(u"_menu\\HelpON.pzi"), WideString(u"_menu\\HelpOFF.pzi"));
-    helpButton->SetRect(SaturateToInt32(double(exitRect.x) - 18), exitRect.y, 32, 24);
+    helpButton->SetRect(helpX, exitRect.y, 32, 24);
     helpButton->events[WIDGET_EVENT_STYLUS_UP].Bind<MenuScreen>(&MenuScreen::OnHelpButton, this);
     helpButton->SetOnTop(true);
 

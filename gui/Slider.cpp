@@ -2,6 +2,7 @@
 
 #include "foundation/Saturate.h"
 #include "gui/Coordinates.h"
+#include "gui/GuiManager.h"
 #include "gui/Painter.h"
 #include "gui/UnitRange.h"
 
@@ -33,14 +34,26 @@ void Slider::MoveBy(int32_t dx, int32_t dy)
 
 void Slider::OnStylusDown(StylusEvent* e)
 {
-    if (e)
-        PlaceKnob(e->x);
+    if (!e)
+        return;
+    // Only a press that began here drags the knob.
+    if (GuiManager* manager = GuiManager::GetInstance())
+        manager->SetCapture(this);
+    PlaceKnob(e->x);
 }
 
 void Slider::OnStylusMove(StylusEvent* e)
 {
-    if (e)
+    GuiManager* manager = GuiManager::GetInstance();
+    if (e && manager && manager->Captured() == this)
         PlaceKnob(e->x);
+}
+
+void Slider::OnStylusUp(StylusEvent* e)
+{
+    if (GuiManager* manager = GuiManager::GetInstance())
+        manager->ReleaseCapture(this);
+    Widget::OnStylusUp(e);
 }
 
 void Slider::OnChanged(WidgetEvent* e)

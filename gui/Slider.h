@@ -18,11 +18,14 @@ public:
     void Draw() override;
     // Moves the slider with its knob and subtree.
     void MoveBy(int32_t dx, int32_t dy) override;
-    // The knob goes to the stylus (kept on the bar); valueChanged fires. No press event fires
-    // and the slider is not brought to the front.
+    // The knob goes to the stylus (kept on the bar) and the slider takes the stylus until its
+    // release; valueChanged fires. No press event fires and the slider is not brought to the
+    // front.
     void OnStylusDown(StylusEvent* e) override;
-    // The knob follows the stylus; valueChanged fires.
+    // While the slider holds the stylus the knob follows it; valueChanged fires.
     void OnStylusMove(StylusEvent* e) override;
+    // Lets the stylus go.
+    void OnStylusUp(StylusEvent* e) override;
     // Fires changed (no enabled test); the position setters call it.
     void OnChanged(WidgetEvent* e) override;
     // Fires valueChanged with the slider as sender.

@@ -103,13 +103,52 @@ void FillBorders(SDL_Surface* target, const ScreenLayout& layout)
 #if defined(SDL_VIDEO_DRIVER_X11)
 XErrorHandler previousXErrorHandler = nullptr;
 
-// Another client may destroy our window at any time: the requests that still name it, up to
-// SDL's own destruction of it, fail harmlessly instead of ending the program.
+// An X window of ours, from its creation until SDL's destruction of it has been answered.
+struct OwnXWindow {
+    ::Display* display;
+    XID window;
+    bool gone; // destroyed by another client
+};
+std::vector<OwnXWindow> ownXWindows;
+
+// Another client may destroy our window at any time. The requests that still name it, up to
+// SDL's own destruction of it, then fail harmlessly instead of ending the program: our window is
+// bad only once it is gone, its errors may come before its DestroyNotify is seen, and from then
+// on SDL's requests about it on its connection can also name what a failed query did not return
+// (the window's parent). Every other error goes on as before.
 int IgnoreGoneWindowErrors(::Display* display, XErrorEvent* error)
 {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable)
-        return 0;
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        for (OwnXWindow& own : ownXWindows) {
+            if (error->resourceid == own.window) {
+                own.gone = true;
+                return 0;
+            }
+        }
+        for (const OwnXWindow& own : ownXWindows)
+            if (own.gone && own.display == display)
+                return 0;
+    }
     return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
+}
+
+// Marks our X window gone, once another client destroyed it.
+void XWindowGone(XID window)
+{
+    for (OwnXWindow& own : ownXWindows)
+        if (own.window == window)
+            own.gone = true;
+}
+
+// The X display and window of an SDL window; null when it is not an X11 window.
+::Display* X11WindowOf(SDL_Window* window, XID& xWindow)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    xWindow = info.info.x11.window;
+    return info.info.x11.display;
 }
 #endif
 
@@ -140,6 +179,11 @@ public:
             return false;
         }
         native->id = SDL_GetWindowID(native->window);
+#if defined(SDL_VIDEO_DRIVER_X11)
+        XID xWindow = 0;
+        if (::Display* x11 = X11WindowOf(native->window, xWindow))
+            ownXWindows.push_back({x11, xWindow, false});
+#endif
         SDL_SetWindowMinimumSize(native->window, width, height);
         windows.push_back(std::move(native));
         return true;
@@ -152,19 +196,18 @@ public:
                 continue;
             Native& native = *windows[i];
 #if defined(SDL_VIDEO_DRIVER_X11)
-            ::Display* x11 = nullptr;
-            SDL_SysWMinfo info;
-            SDL_VERSION(&info.version);
-            if (native.gone && SDL_GetWindowWMInfo(native.window, &info) && info.subsystem == SDL_SYSWM_X11)
-                x11 = info.info.x11.display;
+            XID xWindow = 0;
+            ::Display* x11 = X11WindowOf(native.window, xWindow);
 #endif
             CloseRenderer(native);
             SDL_DestroyWindow(native.window);
 #if defined(SDL_VIDEO_DRIVER_X11)
-            // The errors of the requests that named the gone window come in now, while they are
-            // still ignored.
-            if (x11)
+            // The errors of the requests that named the window, gone perhaps without its
+            // DestroyNotify seen yet, come in now, while they are still ignored.
+            if (x11) {
                 XSync(x11, False);
+                std::erase_if(ownXWindows, [&](const OwnXWindow& own) { return own.window == xWindow; });
+            }
 #endif
             windows.erase(windows.begin() + ptrdiff_t(i));
             break;
@@ -477,12 +520,11 @@ private:
             return;
         const ::Window gone = message->msg.x11.event.xdestroywindow.window;
         for (auto& native : windows) {
-            SDL_SysWMinfo info;
-            SDL_VERSION(&info.version);
-            if (native->gone || !SDL_GetWindowWMInfo(native->window, &info) || info.subsystem != SDL_SYSWM_X11 ||
-                info.info.x11.window != gone)
+            XID xWindow = 0;
+            if (native->gone || !X11WindowOf(native->window, xWindow) || xWindow != gone)
                 continue;
             native->gone = true;
+            XWindowGone(xWindow);
             native->input.Close();
         }
 #else

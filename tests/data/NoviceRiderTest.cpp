@@ -2,8 +2,8 @@
 // reach its exit. And the rider itself: its rides repeat by seed, and what it pressed is a
 // solution script that rides the same way.
 #include "tests/data/GameFolder.h"
-#include "tests/support/TempFolder.h"
 #include "tests/tools/ToolTestSupport.h"
+#include "tools/TempFolder.h"
 
 #include "tools/NoviceRider.h"
 

@@ -3,7 +3,7 @@
 // crash. These runs are the strongest regression tests of the physics: a change that moves the
 // bike by a hair somewhere makes some solution miss.
 #include "tests/data/GameFolder.h"
-#include "tests/support/TempFolder.h"
+#include "tools/TempFolder.h"
 
 #include "game/GameSession.h"
 #include "game/physics/RigidBody.h"

@@ -1,6 +1,6 @@
 #include "foundation/FileStream.h"
 
-#include "tests/support/TempFolder.h"
+#include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 

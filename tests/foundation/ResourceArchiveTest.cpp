@@ -1,8 +1,8 @@
 #include "foundation/ResourceArchive.h"
 #include "foundation/VirtualFileSystem.h"
 #include "tests/foundation/VfsTestSupport.h"
-#include "tests/support/TempFolder.h"
 #include "tools/QdfWriter.h"
+#include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

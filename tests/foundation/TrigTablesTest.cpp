@@ -3,8 +3,8 @@
 #include "foundation/StreamReader.h"
 #include "foundation/TrigTables.h"
 #include "foundation/VirtualFileSystem.h"
-#include "tests/support/TempFolder.h"
 #include "tools/QdfWriter.h"
+#include "tools/TempFolder.h"
 #include "tools/TrigTableFile.h"
 
 #include <gtest/gtest.h>

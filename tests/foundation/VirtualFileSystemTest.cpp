@@ -3,8 +3,8 @@
 #include "foundation/VirtualFileSystem.h"
 #include "tests/foundation/VfsTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
-#include "tests/support/TempFolder.h"
 #include "tools/QdfWriter.h"
+#include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "platform/SoundSystem.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/headless/NullSoundBackend.h"
-#include "tests/support/TempFolder.h"
+#include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 

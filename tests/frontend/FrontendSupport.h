@@ -1,11 +1,11 @@
 #pragma once
 // What the front-end tests share: a small level (a room with two food objects and an exit), and
 // shell commands with their output.
-#include "tests/support/TempFolder.h"
 #include "tools/FontBuilder.h"
 #include "tools/FontWriter.h"
 #include "tools/LevelText.h"
 #include "tools/Scenario.h"
+#include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -183,6 +183,64 @@ TEST_F(MenuPointer, AHoverAcrossTheOptionsPageChangesNoValueWhileADragSetsTheVol
     EXPECT_EQ(Run(), "");
 }
 
+TEST_F(MenuPointer, OnlyAPressBegunOnTheSliderDragsItAndItHoldsTheSliderUntilReleased)
+{
+    OptionValues before{};
+    int emptyX = 0;
+    Add("menu", [&] { return InMenu() && Menu()->optionsPageButton->visible; },
+        [&] { TapWidget(Menu()->optionsPageButton); });
+    Add("options page", [&] { return Showing(&MenuScreen::optionsPage); }, [&] {
+        before = ReadOptions(*Menu());
+        const Slider* slider = Menu()->volumeSlider;
+        ASSERT_GT(slider->knobX, slider->GetX() + 10);
+        // Pressed on the page itself, left of the slider, then dragged along the slider.
+        const int y = slider->GetY() + slider->GetHeight() / 2;
+        emptyX = slider->GetX() - 1;
+        while (emptyX > 0 && GuiManager::GetInstance()->Root()->HitTest(emptyX, y) != Menu()->optionsPage)
+            emptyX--;
+        ASSERT_EQ(GuiManager::GetInstance()->Root()->HitTest(emptyX, y), Menu()->optionsPage);
+        headless.Input().ButtonDown(emptyX, y);
+        for (int along = slider->GetX(); along <= slider->GetX() + slider->GetWidth(); along += 3)
+            headless.Input().Move(along, y);
+        headless.Input().Move(slider->GetX() + 10, y);
+    });
+    Add("dragged from the page", [] { return true; }, [&] {
+        // The pointer rests on the slider with the button still held.
+        EXPECT_TRUE(ReadOptions(*Menu()) == before);
+        const Slider* slider = Menu()->volumeSlider;
+        headless.Input().ButtonUp(slider->GetX() + 10, slider->GetY() + slider->GetHeight() / 2);
+    });
+    Add("released on the slider", [] { return true; }, [&] {
+        EXPECT_TRUE(ReadOptions(*Menu()) == before);
+        // Pressed on the slider: the knob follows the stylus off the slider too, to its ends.
+        const Slider* slider = Menu()->volumeSlider;
+        const int y = slider->GetY() + slider->GetHeight() / 2;
+        headless.Input().ButtonDown(slider->GetX() + 5, y);
+        headless.Input().Move(slider->GetX() + slider->GetWidth() / 3, y - 40);
+    });
+    Add("off the slider", [] { return true; }, [&] {
+        const Slider* slider = Menu()->volumeSlider;
+        EXPECT_EQ(slider->knobX, slider->GetX() + slider->GetWidth() / 3);
+        headless.Input().Move(239, slider->GetY() + slider->GetHeight() / 2);
+        headless.Input().ButtonUp(239, slider->GetY() + slider->GetHeight() / 2);
+    });
+    Add("released past the end", [] { return true; }, [&] {
+        const Slider* slider = Menu()->volumeSlider;
+        EXPECT_EQ(slider->GetValue(), 1.0f);
+        EXPECT_EQ(AppContext::Instance()->volume, 1.0f);
+        // The slider let go: a press beside it that moves back over it changes nothing more.
+        const int y = slider->GetY() + slider->GetHeight() / 2;
+        headless.Input().ButtonDown(emptyX, y);
+        headless.Input().Move(slider->GetX() + slider->GetWidth() / 2, y);
+    });
+    Add("pressed beside it", [] { return true; }, [&] {
+        EXPECT_EQ(Menu()->volumeSlider->GetValue(), 1.0f);
+        headless.Input().ButtonUp(Cursor().first, Cursor().second);
+        Press(KEY_ESCAPE);
+    });
+    EXPECT_EQ(Run(), "");
+}
+
 TEST_F(MenuPointer, TheArrowKeysNeverDragTheSliderAndAPointerOffTheScreenLeavesTheCursor)
 {
     int frames = 0;

@@ -8,7 +8,7 @@
 #include "game/BestTimes.h"
 #include "game/UserList.h"
 #include "tests/support/FileSizeLimit.h"
-#include "tests/support/TempFolder.h"
+#include "tools/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

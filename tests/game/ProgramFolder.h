@@ -3,7 +3,7 @@
 // context is made afresh before and destroyed after the test.
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
-#include "tests/support/TempFolder.h"
+#include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 

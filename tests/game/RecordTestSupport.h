@@ -7,7 +7,7 @@
 #include "foundation/StreamWriter.h"
 #include "foundation/VirtualFileSystem.h"
 #include "game/PackLevels.h"
-#include "tests/support/TempFolder.h"
+#include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/SoundSystem.h"
 #include "platform/headless/NullSoundBackend.h"
 #include "tests/platform/WavFixture.h"
-#include "tests/support/TempFolder.h"
+#include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "foundation/VirtualFileSystem.h"
 #include "graphics/BitmapFont.h"
-#include "tests/support/TempFolder.h"
 #include "tools/FontWriter.h"
 #include "tools/ImageWriter.h"
+#include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "foundation/StreamReader.h"
 #include "foundation/VirtualFileSystem.h"
 #include "graphics/ImageFile.h"
-#include "tests/support/TempFolder.h"
 #include "tools/QdfWriter.h"
+#include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "TestApp.h"
 #include "platform/Clock.h"
 #include "platform/WindowBackend.h"
+#include "tests/support/Xvfb.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,95 +22,7 @@
 
 namespace {
 
-// Generous bound on how long one step of the real window may take before the test gives up.
-constexpr int STEP_TIMEOUT_MS = 30000;
-
 const char WINDOW_TITLE[] = "Brambleton window test";
-
-// Lines from a child's pipe.
-class LineReader {
-public:
-    explicit LineReader(int fd)
-        : fd(fd)
-    {
-    }
-    ~LineReader() { close(fd); }
-
-    // The next line; false at the end of the pipe or after the time-out.
-    bool Next(std::string& line)
-    {
-        for (;;) {
-            size_t newline = buffer.find('\n');
-            if (newline != std::string::npos) {
-                line = buffer.substr(0, newline);
-                buffer.erase(0, newline + 1);
-                return true;
-            }
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, STEP_TIMEOUT_MS) <= 0)
-                return false;
-            char chunk[256];
-            ssize_t count = read(fd, chunk, sizeof chunk);
-            if (count <= 0)
-                return false;
-            buffer.append(chunk, size_t(count));
-        }
-    }
-
-    // Reads up to and including the line; the lines before it go to skipped.
-    bool WaitFor(const std::string& wanted, std::vector<std::string>* skipped = nullptr)
-    {
-        std::string line;
-        while (Next(line)) {
-            if (line == wanted)
-                return true;
-            if (skipped)
-                skipped->push_back(line);
-        }
-        return false;
-    }
-
-private:
-    int fd;
-    std::string buffer;
-};
-
-// An Xvfb server of this test, on a display number it picks itself.
-class Xvfb {
-public:
-    Xvfb()
-    {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            close(ready[0]);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x800x24", "-nolisten", "tcp",
-                   (char*)nullptr);
-            _exit(127);
-        }
-        close(ready[1]);
-        LineReader reader(ready[0]);
-        std::string number;
-        if (pid > 0 && reader.Next(number) && !number.empty())
-            display = ":" + number;
-    }
-    ~Xvfb()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-
-    std::string display; // empty when it did not start
-    pid_t pid = -1;
-};
 
 // Runs a shell command with the display set; its standard output, trimmed.
 std::string Command(const std::string& display, const std::string& command, int* status = nullptr)

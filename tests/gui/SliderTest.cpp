@@ -100,6 +100,33 @@ TEST_F(Sliders, StylusSetsTheKnobWithoutAPressEvent)
     EXPECT_EQ(log.Joined().find("slider:down"), std::string::npos);
 }
 
+TEST_F(Sliders, OnlyAPressOnTheSliderDragsItUntilItsRelease)
+{
+    Slider* slider = Volume();
+    slider->SetValue(0.5f);
+    int values = 0;
+    Count(slider->valueChanged, values);
+    // A press beside the slider that moves over it.
+    manager.StylusDown(150, 105);
+    manager.StylusMove(30, 105);
+    manager.StylusUp(30, 105);
+    EXPECT_EQ(slider->GetValue(), 0.5f);
+    EXPECT_EQ(values, 0);
+    // A press on it holds the stylus: followed off the slider, the knob kept on the bar.
+    manager.StylusDown(65, 105);
+    EXPECT_EQ(manager.Captured(), slider);
+    manager.StylusMove(200, 40);
+    EXPECT_EQ(slider->GetValue(), 1.0f);
+    manager.StylusMove(0, 300);
+    EXPECT_EQ(slider->GetValue(), 0.0f);
+    manager.StylusUp(0, 300);
+    EXPECT_EQ(manager.Captured(), nullptr);
+    EXPECT_EQ(values, 3);
+    // Let go: a move over it without a press changes nothing.
+    manager.StylusMove(80, 105);
+    EXPECT_EQ(slider->GetValue(), 0.0f);
+}
+
 TEST_F(Sliders, MovingKeepsTheKnobOnTheBarAndReportsTheChange)
 {
     Slider* slider = Volume();

@@ -1,5 +1,5 @@
 #include "platform/DataProtection.h"
-#include "tests/support/TempFolder.h"
+#include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 

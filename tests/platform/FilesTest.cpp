@@ -1,7 +1,7 @@
 #include "platform/Files.h"
 
 #include "tests/support/FileSizeLimit.h"
-#include "tests/support/TempFolder.h"
+#include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 

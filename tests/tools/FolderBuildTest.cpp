@@ -1,7 +1,7 @@
 // mkdata's output: written only where it is its own, the same every time, with the archived
 // files readable through the file system.
 #include "tests/support/Shell.h"
-#include "tests/support/TempFolder.h"
+#include "tools/TempFolder.h"
 
 #include "foundation/StreamReader.h"
 #include "foundation/VirtualFileSystem.h"

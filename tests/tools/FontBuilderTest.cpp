@@ -1,12 +1,12 @@
 #include "foundation/VirtualFileSystem.h"
 #include "graphics/BitmapFont.h"
-#include "tests/support/TempFolder.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/DiskFile.h"
 #include "tools/FontBuilder.h"
 #include "tools/FontWriter.h"
 #include "tools/ImageWriter.h"
 #include "tools/PngImage.h"
+#include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 

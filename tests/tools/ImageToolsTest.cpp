@@ -1,9 +1,9 @@
 #include "tests/graphics/RasterTestSupport.h"
-#include "tests/support/TempFolder.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/DiskFile.h"
 #include "tools/ImageWriter.h"
 #include "tools/PngImage.h"
+#include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 

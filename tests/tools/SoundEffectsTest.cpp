@@ -1,7 +1,7 @@
 // The synthesised effects: WAV files that Python's wave module reads as 16-bit mono PCM at the
 // output rate, not clipped, and engine notes that loop without a jump.
-#include "tests/support/TempFolder.h"
 #include "tests/tools/ToolTestSupport.h"
+#include "tools/TempFolder.h"
 
 #include "tools/SoundEffects.h"
 #include "tools/Synth.h"

@@ -1,6 +1,6 @@
 #pragma once
-// A fresh folder for one test, removed with everything in it afterwards. Files are made and read
-// with std::filesystem, independently of the code under test.
+// A fresh temporary folder for one test or benchmark, removed with everything in it afterwards.
+// Files are made and read with std::filesystem, independently of the code under test.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

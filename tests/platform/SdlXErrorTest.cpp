@@ -1,0 +1,138 @@
+// The SDL back end's X error handler on an Xvfb of the test's own: once another client destroyed
+// our window, the errors of the requests about it are ignored, and every other error reaches the
+// handler that was there before.
+#include "platform/WindowBackend.h"
+#include "tests/support/Xvfb.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+namespace {
+
+const char TITLE[] = "Brambleton X error test";
+
+int reportFd = -1;
+XID ourWindow = 0;
+
+// The handler before the back end's: every error it sees goes down the pipe as one line.
+int ReportError(::Display*, XErrorEvent* error)
+{
+    const std::string code = error->error_code == BadWindow     ? "BadWindow"
+                             : error->error_code == BadDrawable ? "BadDrawable"
+                                                                : "error " + std::to_string(error->error_code);
+    const std::string line = code + (error->resourceid == ourWindow ? " ours\n" : " other\n");
+    const ssize_t written = write(reportFd, line.data(), line.size());
+    (void)written;
+    return 0;
+}
+
+// The top-level window of the title, as another client finds it.
+XID FindWindow(::Display* display, const char* title)
+{
+    XID root = 0, parent = 0, found = 0;
+    XID* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count && !found; i++) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (std::strcmp(name, title) == 0)
+                found = children[i];
+            XFree(name);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// In the child: our window shown, destroyed by another client, drawn into and destroyed by us;
+// before and after, that client names a window of its own that it destroyed. The exit status
+// says how far it came.
+[[noreturn]] void DestroyedByAnotherClient(const std::string& display)
+{
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    XSetErrorHandler(&ReportError);
+    WindowBackend& backend = SdlWindowBackend();
+    const WindowHandle window = 1;
+    const std::u16string title(std::begin(TITLE), std::end(TITLE) - 1);
+    if (!backend.CreateWindow(window, title.c_str(), 240, 320) || !backend.OpenDisplay(window, 240, 320))
+        _exit(2);
+    const std::vector<uint16_t> red(240 * 320, 0xF800);
+    backend.Present(window, red.data(), 240, 320);
+    backend.PumpEvents(0);
+
+    ::Display* other = XOpenDisplay(display.c_str());
+    if (!other)
+        _exit(3);
+    ourWindow = FindWindow(other, TITLE);
+    if (!ourWindow)
+        _exit(4);
+    GC gc = XCreateGC(other, DefaultRootWindow(other), 0, nullptr);
+    // A window of the other client's that it destroyed again.
+    auto nameTheirGoneWindow = [&] {
+        const XID theirs = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+        XDestroyWindow(other, theirs);
+        XMapWindow(other, theirs);
+        XFillRectangle(other, theirs, gc, 0, 0, 1, 1);
+        XSync(other, False);
+    };
+    nameTheirGoneWindow();
+    // Moved, then destroyed before the back end has seen either: SDL follows the move with a
+    // query of the window's parent, which fails, and a request that names the parent it did not get.
+    XMoveWindow(other, ourWindow, 30, 40);
+    XDestroyWindow(other, ourWindow);
+    XSync(other, False);
+    // Requests that name the gone window, before its DestroyNotify is seen and after.
+    XMapWindow(other, ourWindow);
+    XFillRectangle(other, ourWindow, gc, 0, 0, 1, 1);
+    XSync(other, False);
+    backend.Present(window, red.data(), 240, 320);
+    backend.PumpEvents(100);
+    backend.Present(window, red.data(), 240, 320);
+    nameTheirGoneWindow();
+    backend.DestroyWindow(window);
+    XFreeGC(other, gc);
+    XCloseDisplay(other);
+    _exit(0);
+}
+
+} // namespace
+
+TEST(SdlXErrors, OnlyTheErrorsOfOurWindowGoneAreIgnored)
+{
+    Xvfb xvfb;
+    ASSERT_FALSE(xvfb.display.empty()) << "Xvfb did not start (package xvfb)";
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        reportFd = report[1];
+        DestroyedByAnotherClient(xvfb.display);
+    }
+    close(report[1]);
+    LineReader reader(report[0]);
+    std::vector<std::string> errors;
+    std::string line;
+    while (reader.Next(line))
+        errors.push_back(line);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_THAT(errors, ::testing::ElementsAre("BadWindow other", "BadDrawable other", "BadWindow other",
+                                               "BadDrawable other"));
+}
