@@ -225,10 +225,14 @@ int VfsFolder::ReplaceFile(const WideString& path, const uint8_t* bytes, size_t 
 void VfsFolder::AbandonWrite(StreamWriter* writer, const WideString& path, bool wasListed)
 {
     const int error = errno;
-    if (auto* file = dynamic_cast<FileStream*>(writer->GetStream()))
-        file->Abandon(); // the old file stays as it was
+    auto* file = dynamic_cast<FileStream*>(writer->GetStream());
+    // A file in place whose folder could not be synced stays listed; any other leaves the old
+    // file as it was.
+    const bool published = file && file->Published();
+    if (file)
+        file->Abandon();
     DeleteStreamWriter(writer);
-    if (!wasListed) {
+    if (!wasListed && !published) {
         std::u16string_view last;
         if (const VfsFolder* folder = Walk(path.View(), last))
             folder->files->RemoveByName(last); // no file was made for the new entry

@@ -160,7 +160,8 @@ public:
 
 private:
     // Ends a failed write of path: the writer's file is dropped unwritten, and an entry the
-    // write made for a file that was not listed before is taken out again.
+    // write made for a file that was not listed before is taken out again (unless the file
+    // replaced its target and only the folder sync failed).
     void AbandonWrite(StreamWriter* writer, const WideString& path, bool wasListed);
     // Walks every component before the last backslash; the folder reached and the last
     // component, or null.
