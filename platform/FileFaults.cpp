@@ -8,7 +8,7 @@ namespace {
 
 struct Fault {
     bool armed = false;
-    uint32_t nth = 0;
+    uint32_t at = 0; // the count of the call that fails; 0: every call
     int error = 0;
 };
 
@@ -37,7 +37,7 @@ const char* FileCallName(FileCall call)
 void InjectFileFault(FileCall call, uint32_t nth, int error)
 {
     if (call < FileCall::COUNT)
-        State().faults[size_t(call)] = {true, nth, error};
+        State().faults[size_t(call)] = {true, nth == 0 ? 0 : State().calls[size_t(call)] + nth, error};
 }
 
 void ResetFileFaults() { State() = Faults(); }
@@ -51,7 +51,7 @@ bool FileCallFails(FileCall call)
     Faults& state = State();
     const uint32_t count = ++state.calls[size_t(call)];
     const Fault& fault = state.faults[size_t(call)];
-    if (!fault.armed || (fault.nth != 0 && fault.nth != count))
+    if (!fault.armed || (fault.at != 0 && fault.at != count))
         return false;
     state.injected++;
     errno = fault.error;

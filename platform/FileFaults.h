@@ -20,8 +20,8 @@ enum class FileCall {
 
 // The name of a kind of call, as tests print it.
 const char* FileCallName(FileCall call);
-// From now on the nth call of the kind (counted from 1 after the last ResetFileFaults; 0: every
-// call) fails with error.
+// The nth call of the kind from now on (1: the next one; 0: every call) fails with error, until
+// ResetFileFaults.
 void InjectFileFault(FileCall call, uint32_t nth, int error);
 // Forgets every fault asked for and sets every count to 0.
 void ResetFileFaults();
