@@ -184,6 +184,13 @@ int32_t VfsFolder::CopyFile(const WideString& source, const WideString& target)
     StreamWriter* writer = reader ? OpenWrite(target, FILE_MODE_CREATE) : nullptr;
     if (reader && !writer)
         error = errno != 0 ? errno : EIO;
+    // A new copy of a disk file is no more open to others than the file itself.
+    const VfsFile* from = FindFile(source);
+    FileInfo fromInfo;
+    auto* file = writer ? dynamic_cast<FileStream*>(writer->GetStream()) : nullptr;
+    if (file && file->handle && from->GetArchiveNumber() == 0 && owner->GetDiskFileInfo(from->GetFullPath(), fromInfo)
+        && !file->handle->LimitNewFileBits(fromInfo.permissions))
+        error = errno != 0 ? errno : EIO;
     std::vector<uint8_t> chunk(writer ? 16384 : 0);
     while (writer && error == 0) {
         errno = 0;

@@ -210,9 +210,15 @@ int32_t VirtualFileSystem::DeleteDiskFile(const WideString& path)
 
 bool VirtualFileSystem::DiskFileExists(const WideString& path) const
 {
-    WideString disk;
     FileInfo info;
-    return DiskPathOf(path, disk) && GetFileInfo(disk.View(), info) && info.kind == FileKind::File;
+    return GetDiskFileInfo(path, info) && info.kind == FileKind::File;
+}
+
+bool VirtualFileSystem::GetDiskFileInfo(const WideString& path, FileInfo& info) const
+{
+    WideString disk;
+    info = FileInfo();
+    return DiskPathOf(path, disk) && GetFileInfo(disk.View(), info);
 }
 
 void VirtualFileSystem::MountArchive(const WideString& path, VfsFolder* folder)

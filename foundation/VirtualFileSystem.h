@@ -11,6 +11,7 @@
 #include "foundation/Stream.h"
 #include "foundation/VfsTree.h"
 #include "foundation/WideString.h"
+#include "platform/Files.h"
 
 #include <cstdint>
 #include <memory>
@@ -70,6 +71,9 @@ public:
     int32_t DeleteDiskFile(const WideString& path);
     // True when a file lies on disk at a path relative to the root.
     bool DiskFileExists(const WideString& path) const;
+    // What lies on disk at a path relative to the root; false when nothing does or the path is
+    // unsafe.
+    bool GetDiskFileInfo(const WideString& path, FileInfo& info) const;
 
     // Reads the directory of the archive at a disk path into the folder where it lies. An archive
     // that is not sound throughout mounts nothing.

@@ -23,6 +23,7 @@ FileInfo InfoFromStat(const struct stat& st)
     info.modificationTime = uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec);
     info.device = uint64_t(st.st_dev);
     info.inode = uint64_t(st.st_ino);
+    info.permissions = uint32_t(st.st_mode & 07777);
     return info;
 }
 
@@ -172,6 +173,7 @@ std::unique_ptr<PlatformFile> PlatformFile::Create(std::u16string_view path, boo
     file->target = disk;
     file->readable = readable;
     file->writable = true;
+    file->replacing = replacing;
     return file;
 }
 
@@ -259,6 +261,21 @@ int64_t PlatformFile::Size()
 }
 
 bool PlatformFile::Flush() { return stream && FlushWrites(); }
+
+bool PlatformFile::LimitNewFileBits(uint32_t bits)
+{
+    if (!writable || !stream || spoilt)
+        return false;
+    if (replacing)
+        return true;
+    struct stat st{};
+    if (fstat(fileno(stream), &st) != 0 || FileCallFails(FileCall::CHMOD)
+        || fchmod(fileno(stream), st.st_mode & bits & 07777) != 0) {
+        Fail();
+        return false;
+    }
+    return true;
+}
 
 bool PlatformFile::FlushWrites()
 {

@@ -23,6 +23,7 @@ struct FileInfo {
     uint64_t modificationTime = 0; // nanoseconds since 1970
     uint64_t device = 0;           // device and inode tell one folder from another
     uint64_t inode = 0;
+    uint32_t permissions = 0; // the permission bits (07777)
 };
 
 struct FolderEntry {
@@ -62,6 +63,9 @@ public:
     int64_t Size();
     // Hands buffered bytes to the operating system.
     bool Flush();
+    // A new file (one that replaces none) gets none of the permission bits that bits lacks, as a
+    // copy of a private file stays private; false, and the file spoilt, when they cannot be set.
+    bool LimitNewFileBits(uint32_t bits);
     // Closes the file; a written file is flushed to disk, renamed over its target, and the
     // target's folder synced so that the rename is on the disk too. A written file any of whose
     // writes, flushes or syncs failed is never renamed: its temporary is deleted and every Close
@@ -92,6 +96,7 @@ private:
     bool lastWasWrite = false;
     bool spoilt = false; // a write, flush or sync failed: the bytes on disk are not all there
     bool published = false; // the temporary was renamed over the target
+    bool replacing = false; // the target existed when the file was created
     int error = 0;
 };
 

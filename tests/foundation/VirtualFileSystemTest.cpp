@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -375,6 +376,32 @@ TEST_F(FileTree, AFailedRenameOrFolderSyncFailsTheSave)
             for (const std::string& name : folder.Names(sub))
                 EXPECT_NE(name.rfind(".~", 0), 0u) << name;
     }
+}
+
+// A copy of a private file made under a new name stays private; a copy over an old file keeps
+// that file's bits; a copy of an archive's entry gets the default ones.
+TEST_F(FileTree, ACopyIsNoMoreOpenThanItsSourceAndAReplacedTargetKeepsItsBits)
+{
+    auto bits = [&](std::string_view path) {
+        return unsigned(std::filesystem::status(folder.Disk(path)).permissions() & std::filesystem::perms::mask);
+    };
+    const mode_t savedMask = umask(022);
+    folder.Write("private.dat", "secret");
+    std::filesystem::permissions(folder.Disk("private.dat"), std::filesystem::perms(0600));
+    folder.Write("shared.dat", "old");
+    std::filesystem::permissions(folder.Disk("shared.dat"), std::filesystem::perms(0664));
+    VirtualFileSystem tree;
+    ASSERT_EQ(tree.Init(folder.Program().c_str()), 0);
+    VfsFolder* top = tree.GetRoot();
+    EXPECT_EQ(top->CopyFile(u"private.dat", u"private.dat.bak"), 0);
+    EXPECT_EQ(top->CopyFile(u"private.dat", u"shared.dat"), 0);
+    EXPECT_EQ(top->CopyFile(u"images\\only.pzi", u"from the archive.pzi"), 0);
+    umask(savedMask);
+    EXPECT_EQ(folder.Read("private.dat.bak"), "secret");
+    EXPECT_EQ(bits("private.dat.bak"), 0600u);
+    EXPECT_EQ(folder.Read("shared.dat"), "secret");
+    EXPECT_EQ(bits("shared.dat"), 0664u);
+    EXPECT_EQ(bits("from the archive.pzi"), 0644u);
 }
 
 TEST(FileTreePaths, TraversalThroughOutsideNamesIsRefused)

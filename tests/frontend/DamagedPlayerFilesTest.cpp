@@ -1,6 +1,7 @@
 // Damaged player files at start-up, in the whole program over a copy of the built program folder:
 // each is told once in the menu (its name, that it could not be read, and the copy that keeps
-// what it held) and on stderr, and the copy holds the damaged bytes exactly.
+// what it held) and on stderr, and the copy holds the damaged bytes exactly, as private as the
+// file was.
 #include "tests/frontend/JourneyFixture.h"
 
 #include "frontend/MenuEntries.h"
@@ -25,6 +26,9 @@ TEST_F(MenuJourney, DamagedPlayerFilesAreEachToldOnceAndKeptByteForByte)
     times.insert(times.end(), {3, 0, 0});
     folder.Write("Users.dat", users);
     folder.Write("Records.dat", times);
+    // The player keeps the file of the sealed password private.
+    const auto owner = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    std::filesystem::permissions(folder.disk / "Users.dat", owner);
 
     std::vector<Told> told;
     std::string notRead, lines;
@@ -54,6 +58,8 @@ TEST_F(MenuJourney, DamagedPlayerFilesAreEachToldOnceAndKeptByteForByte)
     EXPECT_THAT(said, ::testing::HasSubstr("Users.dat could not be read whole; what it held is kept in Users.dat.bak"));
     EXPECT_THAT(said, ::testing::HasSubstr("Records.dat could not be read whole; what it held is kept in Records.dat.bak"));
     EXPECT_EQ(ReadFileBytes(folder.disk / "Users.dat.bak"), users);
+    for (const char* file : {"Users.dat", "Users.dat.bak"})
+        EXPECT_EQ(std::filesystem::status(folder.disk / file).permissions(), owner) << file;
     EXPECT_EQ(ReadFileBytes(folder.disk / "Records.dat.bak"), times);
     // What was sound is written back; nothing else was kept.
     EXPECT_EQ(ReadFileBytes(folder.disk / "Records.dat"), soundTimes);
