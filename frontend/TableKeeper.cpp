@@ -70,8 +70,10 @@ void TableKeeper::KeepDamaged()
     if (!table.NeedsBackup() || !Content(now))
         return;
     const std::u16string file(table.FileName());
-    // A save that failed, or that found no disk file to copy, left the file itself as it was.
-    const std::u16string kept = Write(now) && !table.KeptCopy().empty() ? table.KeptCopy() : file;
+    Write(now);
+    // Without a copy (the save failed before it, or there was no disk file to copy) the file
+    // itself is as it was.
+    const std::u16string kept = table.KeptCopy().empty() ? file : table.KeptCopy();
     PrintDamagedFile(file, kept);
     if (notices)
         notices->NoteDamaged(file, kept);

@@ -243,8 +243,9 @@ bool RecordFile::Save(VfsFolder* root)
     buffer.AllocateGrowable();
     StreamWriter writer(&buffer, true);
     keptCopy.clear();
-    saveError = SaveTo(writer) ? ReplaceFile(*root, fileName, buffer.begin, size_t(buffer.Tell()), needsBackup, keptCopy)
-                               : ENOMEM;
+    saveError = SaveTo(writer)
+        ? ReplaceFile(*root, fileName, buffer.begin, size_t(buffer.Tell()), needsBackup, keptCopy)
+        : ENOMEM;
     if (saveError != 0)
         return false;
     needsBackup = false;

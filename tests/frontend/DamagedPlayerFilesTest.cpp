@@ -55,8 +55,8 @@ TEST_F(MenuJourney, DamagedPlayerFilesAreEachToldOnceAndKeptByteForByte)
     EXPECT_EQ(told, (std::vector<Told>{{notRead, "Users.dat" + lines + "Users.dat.bak"},
                                        {notRead, "Records.dat" + lines + "Records.dat.bak"}}));
     EXPECT_EQ(more, 0);
-    EXPECT_THAT(said, ::testing::HasSubstr("Users.dat could not be read whole; what it held is kept in Users.dat.bak"));
-    EXPECT_THAT(said, ::testing::HasSubstr("Records.dat could not be read whole; what it held is kept in Records.dat.bak"));
+    for (const std::string file : {"Users.dat", "Records.dat"})
+        EXPECT_THAT(said, ::testing::HasSubstr(file + " could not be read whole; what it held is kept in " + file + ".bak"));
     EXPECT_EQ(ReadFileBytes(folder.disk / "Users.dat.bak"), users);
     for (const char* file : {"Users.dat", "Users.dat.bak"})
         EXPECT_EQ(std::filesystem::status(folder.disk / file).permissions(), owner) << file;

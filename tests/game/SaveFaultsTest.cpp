@@ -107,7 +107,8 @@ protected:
     {
         VfsFolder* root = folder.Root();
         if (bytes) {
-            ASSERT_EQ(root->ReplaceFile(WideString(path), reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), 0);
+            const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+            ASSERT_EQ(root->ReplaceFile(WideString(path), data, bytes->size()), 0);
         } else {
             root->DeleteFile(WideString(path));
             ASSERT_FALSE(OnDisk(path));
