@@ -1,8 +1,9 @@
 #include "foundation/FileStream.h"
 
+#include <cerrno>
 #include <climits>
 
-FileStream::~FileStream() { Close(); }
+FileStream::~FileStream() { Abandon(); }
 
 int32_t FileStream::Open(const WideString& path, int32_t newMode)
 {
@@ -12,6 +13,8 @@ int32_t FileStream::Open(const WideString& path, int32_t newMode)
         Close();
     handle.reset();
     mode = FILE_MODE_READ;
+    published = false;
+    onPublished = nullptr;
     std::u16string_view disk = path.View();
     if (newMode == FILE_MODE_OVERWRITE || newMode == FILE_MODE_READ_WRITE) {
         FileInfo info;
@@ -122,7 +125,17 @@ int32_t FileStream::Close()
 {
     if (!handle)
         return IO_ERR_NO_STREAM;
-    if (!handle->Close())
+    const bool closed = handle->Close();
+    if (handle->Published() && !published) {
+        published = true;
+        const int error = errno;
+        if (std::function<void()> hook = std::move(onPublished)) {
+            onPublished = nullptr;
+            hook();
+        }
+        errno = error;
+    }
+    if (!closed)
         return IO_ERR_IO_FAILED;
     handle.reset();
     mode = FILE_MODE_READ;

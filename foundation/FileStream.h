@@ -1,16 +1,19 @@
 #pragma once
-// A stream over one disk file. Written files replace their old contents atomically when closed.
+// A stream over one disk file. Written files replace their old contents atomically when closed,
+// and only then: a written file that is destroyed without a successful Close leaves its target
+// as it was.
 #include "foundation/Stream.h"
 #include "foundation/WideString.h"
 #include "platform/Files.h"
 
+#include <functional>
 #include <memory>
 
 class FileStream final : public Stream {
 public:
     // A stream with no open file.
     FileStream() = default;
-    // Closes the file; a written file whose close failed is discarded.
+    // Drops the file: a written one that was not closed successfully is discarded.
     ~FileStream() override;
 
     FileStream(const FileStream&) = delete;
@@ -42,10 +45,17 @@ public:
     void Release() override;
     // Drops the file without closing it properly: a written file leaves its target unchanged.
     void Abandon();
+    // True once the file written last has replaced its target (a close may still have failed
+    // after that, when the folder could not be synced).
+    bool Published() const { return published; }
 
     std::unique_ptr<PlatformFile> handle;
     int32_t mode = FILE_MODE_READ;
+    // Called once, when the written file has replaced its target.
+    std::function<void()> onPublished;
 
 private:
     int32_t Transfer(const void* buffer, uint32_t offset, uint32_t count, bool write);
+
+    bool published = false;
 };

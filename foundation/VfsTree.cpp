@@ -184,6 +184,13 @@ int32_t VfsFolder::CopyFile(const WideString& source, const WideString& target)
     StreamWriter* writer = reader ? OpenWrite(target, FILE_MODE_CREATE) : nullptr;
     if (reader && !writer)
         error = errno != 0 ? errno : EIO;
+    // A new copy of a disk file is no more open to others than the file itself.
+    const VfsFile* from = FindFile(source);
+    FileInfo fromInfo;
+    auto* file = writer ? dynamic_cast<FileStream*>(writer->GetStream()) : nullptr;
+    if (file && file->handle && from->GetArchiveNumber() == 0 && owner->GetDiskFileInfo(from->GetFullPath(), fromInfo)
+        && !file->handle->LimitNewFileBits(fromInfo.permissions))
+        error = errno != 0 ? errno : EIO;
     std::vector<uint8_t> chunk(writer ? 16384 : 0);
     while (writer && error == 0) {
         errno = 0;
@@ -225,10 +232,14 @@ int VfsFolder::ReplaceFile(const WideString& path, const uint8_t* bytes, size_t 
 void VfsFolder::AbandonWrite(StreamWriter* writer, const WideString& path, bool wasListed)
 {
     const int error = errno;
-    if (auto* file = dynamic_cast<FileStream*>(writer->GetStream()))
-        file->Abandon(); // the old file stays as it was
+    auto* file = dynamic_cast<FileStream*>(writer->GetStream());
+    // A file in place whose folder could not be synced stays listed; any other leaves the old
+    // file as it was.
+    const bool published = file && file->Published();
+    if (file)
+        file->Abandon();
     DeleteStreamWriter(writer);
-    if (!wasListed) {
+    if (!wasListed && !published) {
         std::u16string_view last;
         if (const VfsFolder* folder = Walk(path.View(), last))
             folder->files->RemoveByName(last); // no file was made for the new entry

@@ -146,7 +146,8 @@ public:
     // entry, IO_ERR_IO_FAILED when its disk file could not be deleted.
     int32_t DeleteFile(const WideString& path);
     // Copies the file at source to target: 0, or IO_ERR_IO_FAILED with errno set to the reason (the
-    // target is then unchanged).
+    // target is then unchanged). A target made anew gets no permission bit that a source on disk
+    // lacks; one replaced keeps its own.
     int32_t CopyFile(const WideString& source, const WideString& target);
     // Replaces the disk file at path with the bytes, atomically: 0, or the errno of the failure
     // (EIO when the system gave none), and then the old file and the tree stay as they were.
@@ -160,7 +161,8 @@ public:
 
 private:
     // Ends a failed write of path: the writer's file is dropped unwritten, and an entry the
-    // write made for a file that was not listed before is taken out again.
+    // write made for a file that was not listed before is taken out again (unless the file
+    // replaced its target and only the folder sync failed).
     void AbandonWrite(StreamWriter* writer, const WideString& path, bool wasListed);
     // Walks every component before the last backslash; the folder reached and the last
     // component, or null.

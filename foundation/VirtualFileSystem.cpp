@@ -172,18 +172,32 @@ FileStream* VirtualFileSystem::CreateDiskFile(const WideString& path, int32_t mo
     for (size_t i = relative.find(u'\\'); i != std::u16string_view::npos; i = relative.find(u'\\', i + 1))
         MakeFolder(WideString::Concat(rootPath, WideString(relative.substr(0, i))).View());
     auto* stream = new FileStream;
-    VfsFolder* folder = nullptr;
-    if (stream->Open(disk, FILE_MODE_CREATE) != 0 || !(folder = root->MakeFolders(path))) {
-        delete stream;
+    if (stream->Open(disk, FILE_MODE_CREATE) != 0 || !root->MakeFolders(path)) {
+        delete stream; // nothing was written: the old file stays
         return nullptr;
     }
+    // An archive's entry gives way to the disk file only once the file is in place, so that a
+    // failed write leaves it readable.
+    const VfsFile* existing = root->FindFile(path);
+    if (existing && existing->GetArchiveNumber() != 0)
+        stream->onPublished = [this, path] { EnterDiskFile(path); };
+    else
+        EnterDiskFile(path);
+    return stream;
+}
+
+void VirtualFileSystem::EnterDiskFile(const WideString& path)
+{
+    VfsFolder* folder = root ? root->MakeFolders(path) : nullptr;
+    if (!folder)
+        return;
+    std::u16string_view relative = path.View();
     size_t cut = relative.rfind(u'\\');
     WideString name(cut == std::u16string_view::npos ? relative : relative.substr(cut + 1));
     folder->files->RemoveByName(name.View());
     auto* entry = new VfsFile(folder, 0, 0, 0, 0, name);
     if (!folder->AddFile(entry))
         delete entry;
-    return stream;
 }
 
 int32_t VirtualFileSystem::DeleteDiskFile(const WideString& path)
@@ -196,9 +210,15 @@ int32_t VirtualFileSystem::DeleteDiskFile(const WideString& path)
 
 bool VirtualFileSystem::DiskFileExists(const WideString& path) const
 {
-    WideString disk;
     FileInfo info;
-    return DiskPathOf(path, disk) && GetFileInfo(disk.View(), info) && info.kind == FileKind::File;
+    return GetDiskFileInfo(path, info) && info.kind == FileKind::File;
+}
+
+bool VirtualFileSystem::GetDiskFileInfo(const WideString& path, FileInfo& info) const
+{
+    WideString disk;
+    info = FileInfo();
+    return DiskPathOf(path, disk) && GetFileInfo(disk.View(), info);
 }
 
 void VirtualFileSystem::MountArchive(const WideString& path, VfsFolder* folder)

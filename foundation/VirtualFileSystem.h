@@ -11,6 +11,7 @@
 #include "foundation/Stream.h"
 #include "foundation/VfsTree.h"
 #include "foundation/WideString.h"
+#include "platform/Files.h"
 
 #include <cstdint>
 #include <memory>
@@ -60,14 +61,19 @@ public:
 
     // A new stream of the entry in a file mode, owned by the caller; null when it cannot be opened.
     Stream* OpenEntry(VfsFile* entry, int32_t mode);
-    // A new FileStream on a new disk file at a path relative to the root, entered in the tree; null
-    // for any mode but FILE_MODE_CREATE, for an unsafe path, or when the file cannot be made.
+    // A new FileStream on a new disk file at a path relative to the root, entered in the tree: at
+    // once, but in place of an archive's entry only once the file has replaced its target on
+    // Close. Null for any mode but FILE_MODE_CREATE, for an unsafe path, or when the file cannot
+    // be made. The stream is closed or destroyed before the tree.
     FileStream* CreateDiskFile(const WideString& path, int32_t mode);
     // Deletes the disk file at a path relative to the root (the tree is not changed): 0,
     // IO_ERR_INVALID for an unsafe path, or IO_ERR_IO_FAILED.
     int32_t DeleteDiskFile(const WideString& path);
     // True when a file lies on disk at a path relative to the root.
     bool DiskFileExists(const WideString& path) const;
+    // What lies on disk at a path relative to the root; false when nothing does or the path is
+    // unsafe.
+    bool GetDiskFileInfo(const WideString& path, FileInfo& info) const;
 
     // Reads the directory of the archive at a disk path into the folder where it lies. An archive
     // that is not sound throughout mounts nothing.
@@ -87,6 +93,9 @@ public:
     std::vector<ArchiveRecord> archives; // by number; index 0 unused
 
 private:
+    // Lists a new disk entry at a path relative to the root (safe throughout) in place of any
+    // entry of that name.
+    void EnterDiskFile(const WideString& path);
     // rootPath + a relative path, when every component of it is safe.
     bool DiskPathOf(const WideString& relative, WideString& disk) const;
     // The time of the source an entry comes from.

@@ -79,8 +79,10 @@ bool GameApplication::OnInitialize()
     ctx->bestTimes->Init();
     keptUsers = std::make_unique<TableKeeper>(*ctx->userList, &ctx->session->saveNotices);
     keptUsers->Baseline();
+    keptUsers->KeepDamaged();
     keptRecords = std::make_unique<TableKeeper>(*ctx->bestTimes, &ctx->session->saveNotices);
     keptRecords->Baseline();
+    keptRecords->KeepDamaged();
     switcher = CreateSwitcher();
     // Entering the menu may already have changed the profiles (the first one chosen).
     KeepTables();

@@ -114,6 +114,9 @@ enum : uint32_t {
     ENTRY_NOT_SAVED = 123,         // the title of the box that tells a failed save
     ENTRY_COULD_NOT_SAVE = 124,    // that box: the line between the file's name and the reason
     ENTRY_NAME_REFUSED = 125,      // the box that tells a typed name is refused
+    ENTRY_NOT_READ = 126,          // the title of the box that tells a player file not read whole
+    ENTRY_COULD_NOT_READ = 127,    // that box: the line after the file's name
+    ENTRY_KEPT_IN = 128,           // that box: the line before the name of the copy kept
 
-    ENTRY_COUNT = 126, // the entries of a whole table
+    ENTRY_COUNT = 129, // the entries of a whole table
 };

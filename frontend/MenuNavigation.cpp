@@ -285,7 +285,13 @@ void MenuScreen::ShowSaveNotice()
     GameSession* session = AppContext::Instance()->session;
     if (!gui || !session || gui->Popup() || gui->IsAnimating() || !session->saveNotices.Pending())
         return;
-    std::u16string file;
+    std::u16string file, kept;
+    if (session->saveNotices.TakeDamaged(file, kept)) {
+        const std::u16string body =
+            file + u"\n" + Text(ENTRY_COULD_NOT_READ) + u"\n" + Text(ENTRY_KEPT_IN) + u"\n" + kept;
+        gui->ShowTitledMessageBox(WideString(Text(ENTRY_NOT_READ)), WideString(body));
+        return;
+    }
     int error = 0;
     session->saveNotices.Take(file, error);
     const std::u16string body = file + u"\n" + Text(ENTRY_COULD_NOT_SAVE) + u"\n"

@@ -45,6 +45,11 @@ bool TableKeeper::Check(uint32_t nowMs, bool streaming)
     checkedRevision = revision;
     lastWriteMs = nowMs;
     wrote = true;
+    return Write(now);
+}
+
+bool TableKeeper::Write(std::vector<uint8_t>& now)
+{
     const bool ok = table.Save();
     if (notices)
         notices->Note(table.FileName(), ok ? 0 : SaveReason());
@@ -57,6 +62,21 @@ bool TableKeeper::Check(uint32_t nowMs, bool streaming)
     saved.swap(now);
     haveFailed = false;
     return true;
+}
+
+void TableKeeper::KeepDamaged()
+{
+    std::vector<uint8_t> now;
+    if (!table.NeedsBackup() || !Content(now))
+        return;
+    const std::u16string file(table.FileName());
+    Write(now);
+    // Without a copy (the save failed before it, or there was no disk file to copy) the file
+    // itself is as it was.
+    const std::u16string kept = table.KeptCopy().empty() ? file : table.KeptCopy();
+    PrintDamagedFile(file, kept);
+    if (notices)
+        notices->NoteDamaged(file, kept);
 }
 
 int TableKeeper::SaveReason() const { return table.SaveError() != 0 ? table.SaveError() : EIO; }

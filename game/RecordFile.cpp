@@ -128,9 +128,10 @@ WideString FreeBackupName(VfsFolder& root, const char16_t* name)
 
 // Replaces the file name of root with the bytes: 0 when the new file is in place, otherwise the
 // errno of the failure (EIO when there was none), and the old file is left as it was. With
-// keepBackup the old disk file is first copied beside itself, and nothing is replaced unless the
-// copy was made.
-int ReplaceFile(VfsFolder& root, const char16_t* name, const uint8_t* bytes, size_t size, bool keepBackup)
+// keepBackup the old disk file is first copied beside itself (kept: the copy's name), and nothing
+// is replaced unless the copy was made.
+int ReplaceFile(VfsFolder& root, const char16_t* name, const uint8_t* bytes, size_t size, bool keepBackup,
+                std::u16string& kept)
 {
     auto failure = [] { return errno != 0 ? errno : EIO; };
     errno = 0;
@@ -143,6 +144,7 @@ int ReplaceFile(VfsFolder& root, const char16_t* name, const uint8_t* bytes, siz
             return EEXIST;
         if (root.CopyFile(path, backup) != 0)
             return failure();
+        kept = backup.View();
     }
     return root.ReplaceFile(path, bytes, size);
 }
@@ -240,8 +242,10 @@ bool RecordFile::Save(VfsFolder* root)
     MemoryStream buffer;
     buffer.AllocateGrowable();
     StreamWriter writer(&buffer, true);
-    saveError = SaveTo(writer) ? ReplaceFile(*root, fileName, buffer.begin, size_t(buffer.Tell()), needsBackup)
-                               : ENOMEM;
+    keptCopy.clear();
+    saveError = SaveTo(writer)
+        ? ReplaceFile(*root, fileName, buffer.begin, size_t(buffer.Tell()), needsBackup, keptCopy)
+        : ENOMEM;
     if (saveError != 0)
         return false;
     needsBackup = false;

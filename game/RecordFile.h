@@ -7,6 +7,7 @@
 #include "game/CountedText.h"
 
 #include <cstdint>
+#include <string>
 
 class StreamReader;
 class StreamWriter;
@@ -44,6 +45,9 @@ public:
     bool NeedsBackup() const { return needsBackup; }
     // Why the last Save failed: an errno value (EIO when the system gave none), 0 after success.
     int SaveError() const { return saveError; }
+    // The name of the copy of a file that did not load whole that the last Save kept beside it
+    // ("Users.dat.bak"); empty when it kept none.
+    const std::u16string& KeptCopy() const { return keptCopy; }
     // The file's name in the program folder.
     const char16_t* FileName() const { return fileName; }
     // Writes what the table holds, so that equal tables give equal bytes: SaveTo unless the file
@@ -78,6 +82,7 @@ private:
     const char16_t* fileName;
     bool needsBackup = false;
     int saveError = 0;
+    std::u16string keptCopy;
 };
 
 // The root folder of the context's file system, or null.

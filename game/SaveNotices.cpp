@@ -5,11 +5,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 void PrintSaveFailure(std::u16string_view file, int error)
 {
     fprintf(stderr, "%s: cannot save %s: %s\n", program_invocation_short_name, WideString(file).ToUtf8().c_str(),
             strerror(error));
+}
+
+void PrintDamagedFile(std::u16string_view file, std::u16string_view kept)
+{
+    fprintf(stderr, "%s: %s could not be read whole; what it held is kept in %s\n", program_invocation_short_name,
+            WideString(file).ToUtf8().c_str(), WideString(kept).ToUtf8().c_str());
 }
 
 void SaveNotices::Note(const std::u16string& file, int error, bool always)
@@ -23,12 +31,42 @@ void SaveNotices::Note(const std::u16string& file, int error, bool always)
     waiting.push_back({file, error});
 }
 
+namespace {
+
+// The oldest item of a queue, taken out of it; nothing when it is empty.
+template <class Item>
+std::optional<Item> TakeOldest(std::deque<Item>& queue)
+{
+    if (queue.empty())
+        return std::nullopt;
+    Item item = std::move(queue.front());
+    queue.pop_front();
+    return item;
+}
+
+} // namespace
+
 bool SaveNotices::Take(std::u16string& file, int& error)
 {
-    if (waiting.empty())
-        return false;
-    file = waiting.front().file;
-    error = waiting.front().error;
-    waiting.pop_front();
-    return true;
+    const std::optional<Notice> notice = TakeOldest(waiting);
+    if (notice) {
+        file = notice->file;
+        error = notice->error;
+    }
+    return notice.has_value();
+}
+
+void SaveNotices::NoteDamaged(const std::u16string& file, const std::u16string& kept)
+{
+    damaged.push_back({file, kept});
+}
+
+bool SaveNotices::TakeDamaged(std::u16string& file, std::u16string& kept)
+{
+    const std::optional<Damage> damage = TakeOldest(damaged);
+    if (damage) {
+        file = damage->file;
+        kept = damage->kept;
+    }
+    return damage.has_value();
 }

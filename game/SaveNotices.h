@@ -1,6 +1,7 @@
 #pragma once
-// Failed saves waiting to be told to the player. A file that fails to save is told once; it is
-// told again only after a save of it has succeeded in between.
+// Failed saves, and player files that could not be read whole, waiting to be told to the player.
+// A file that fails to save is told once; it is told again only after a save of it has
+// succeeded in between.
 #include <deque>
 #include <set>
 #include <string>
@@ -8,6 +9,9 @@
 
 // Prints the line of a failed save on stderr: the program, the file and the reason (an errno value).
 void PrintSaveFailure(std::u16string_view file, int error);
+// Prints the line of a file that could not be read whole on stderr: the program, the file and the
+// name of the copy of it that is kept.
+void PrintDamagedFile(std::u16string_view file, std::u16string_view kept);
 
 class SaveNotices {
 public:
@@ -17,14 +21,24 @@ public:
     void Note(const std::u16string& file, int error, bool always = false);
     // Takes the oldest waiting notice into file and error; false when none waits.
     bool Take(std::u16string& file, int& error);
-    // True while a notice waits.
-    bool Pending() const { return !waiting.empty(); }
+    // Queues the notice of a file that could not be read whole, with the name of the copy of it
+    // that is kept.
+    void NoteDamaged(const std::u16string& file, const std::u16string& kept);
+    // Takes the oldest waiting notice of a damaged file; false when none waits.
+    bool TakeDamaged(std::u16string& file, std::u16string& kept);
+    // True while a notice of either kind waits.
+    bool Pending() const { return !waiting.empty() || !damaged.empty(); }
 
 private:
     struct Notice {
         std::u16string file;
         int error = 0;
     };
+    struct Damage {
+        std::u16string file;
+        std::u16string kept;
+    };
     std::deque<Notice> waiting;
+    std::deque<Damage> damaged;
     std::set<std::u16string> told; // files whose failure was queued since their last success
 };

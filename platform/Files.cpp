@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "platform/FileFaults.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -22,6 +23,7 @@ FileInfo InfoFromStat(const struct stat& st)
     info.modificationTime = uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec);
     info.device = uint64_t(st.st_dev);
     info.inode = uint64_t(st.st_ino);
+    info.permissions = uint32_t(st.st_mode & 07777);
     return info;
 }
 
@@ -64,9 +66,9 @@ pid_t ReplacementOwner(std::string_view name)
 // True when a process of that id runs (one we may not signal runs too).
 bool ProcessRuns(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 
-// Creates a new temporary file beside target; the descriptor, or -1 with errno set and name
-// empty (there is nothing to delete).
-int CreateTemporary(const std::string& target, std::string& name)
+// Creates a new temporary file beside target with the permission bits asked for (less the
+// umask); the descriptor, or -1 with errno set and name empty (there is nothing to delete).
+int CreateTemporary(const std::string& target, std::string& name, mode_t mode)
 {
     static std::atomic<uint32_t> serial{0};
     std::string folder = DiskFolderOf(target);
@@ -74,7 +76,9 @@ int CreateTemporary(const std::string& target, std::string& name)
         char suffix[48];
         snprintf(suffix, sizeof suffix, ".~%d-%u.tmp", int(getpid()), unsigned(serial++));
         name = folder + suffix;
-        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (FileCallFails(FileCall::CREATE))
+            break;
+        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST)
@@ -82,6 +86,31 @@ int CreateTemporary(const std::string& target, std::string& name)
     }
     name.clear();
     return -1;
+}
+
+// Follows the symbolic links at path to the file the chain ends at, which need not exist yet:
+// that file is the one replaced, in its own folder, and the links stay. False, errno set, when
+// a link cannot be read or the chain does not end.
+bool FollowLinks(std::string& path)
+{
+    constexpr int MAX_LINKS = 40; // as the system's own limit
+    for (int links = 0; links < MAX_LINKS; links++) {
+        struct stat st{};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n < 0)
+            return false;
+        if (size_t(n) >= target.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        target.resize(size_t(n));
+        path = target.front() == '/' ? target : DiskFolderOf(path) + target;
+    }
+    errno = ELOOP;
+    return false;
 }
 
 } // namespace
@@ -111,17 +140,28 @@ std::unique_ptr<PlatformFile> PlatformFile::Create(std::u16string_view path, boo
     std::string disk;
     if (!ToDiskPath(path, disk) || disk.empty() || disk.back() == '/')
         return nullptr;
-    struct stat st{};
-    if (stat(disk.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (!FollowLinks(disk))
+        return nullptr;
+    struct stat old{};
+    const bool replacing = stat(disk.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
         errno = EISDIR;
         return nullptr; // a folder (or a device) is never replaced by a file
     }
     std::unique_ptr<PlatformFile> file(new PlatformFile);
-    int fd = CreateTemporary(disk, file->temporary);
+    // A replacement is private until it has the old file's bits; a new file gets the default.
+    int fd = CreateTemporary(disk, file->temporary, replacing ? 0600 : 0666);
     if (fd < 0)
         return nullptr;
-    file->stream = fdopen(fd, readable ? "w+b" : "wb");
-    if (!file->stream) {
+    if (replacing) {
+        // Owner and group first: a change of owner clears the set-id bits. Only root may give a
+        // file away, so a refusal here is no failure.
+        if (!FileCallFails(FileCall::CHOWN))
+            (void)!fchown(fd, old.st_uid, old.st_gid);
+    }
+    FILE* stream = nullptr;
+    if ((replacing && (FileCallFails(FileCall::CHMOD) || fchmod(fd, old.st_mode & 07777) != 0))
+        || !(stream = fdopen(fd, readable ? "w+b" : "wb"))) {
         const int error = errno;
         close(fd);
         unlink(file->temporary.c_str());
@@ -129,9 +169,11 @@ std::unique_ptr<PlatformFile> PlatformFile::Create(std::u16string_view path, boo
         errno = error;
         return nullptr;
     }
+    file->stream = stream;
     file->target = disk;
     file->readable = readable;
     file->writable = true;
+    file->replacing = replacing;
     return file;
 }
 
@@ -145,11 +187,11 @@ PlatformFile::~PlatformFile()
     errno = error;
 }
 
-void PlatformFile::Fail()
+void PlatformFile::Fail(bool spoil)
 {
     if (error == 0)
         error = errno != 0 ? errno : EIO;
-    if (writable)
+    if (writable && spoil)
         spoilt = true;
 }
 
@@ -182,7 +224,7 @@ int64_t PlatformFile::Write(const void* buffer, size_t n)
 {
     if (!writable || !Prepare(true))
         return -1;
-    size_t done = fwrite(buffer, 1, n, stream);
+    size_t done = FileCallFails(FileCall::WRITE) ? 0 : fwrite(buffer, 1, n, stream);
     if (done < n) {
         Fail();
         clearerr(stream);
@@ -220,9 +262,24 @@ int64_t PlatformFile::Size()
 
 bool PlatformFile::Flush() { return stream && FlushWrites(); }
 
+bool PlatformFile::LimitNewFileBits(uint32_t bits)
+{
+    if (!writable || !stream || spoilt)
+        return false;
+    if (replacing)
+        return true;
+    struct stat st{};
+    if (fstat(fileno(stream), &st) != 0 || FileCallFails(FileCall::CHMOD)
+        || fchmod(fileno(stream), st.st_mode & bits & 07777) != 0) {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
 bool PlatformFile::FlushWrites()
 {
-    if (writable && fflush(stream) != 0) {
+    if (writable && (FileCallFails(FileCall::FLUSH) || fflush(stream) != 0)) {
         Fail();
         return false;
     }
@@ -238,14 +295,15 @@ bool PlatformFile::Close()
         stream = nullptr;
         return fclose(old) == 0;
     }
-    if (stream && (fflush(stream) != 0 || fsync(fileno(stream)) != 0))
+    if (stream && (!FlushWrites() || FileCallFails(FileCall::SYNC) || fsync(fileno(stream)) != 0))
         Fail();
     if (stream) {
         // Once a write failed the stream may have dropped bytes that a later flush never sees
         // again: the temporary is short for good and never replaces the target.
         FILE* old = stream;
         stream = nullptr;
-        if (fclose(old) != 0)
+        const bool refused = FileCallFails(FileCall::CLOSE);
+        if (fclose(old) != 0 || refused)
             Fail();
     }
     if (spoilt) {
@@ -256,19 +314,29 @@ bool PlatformFile::Close()
         return false;
     }
     if (temporary.empty()) {
-        errno = EBADF;
+        errno = published ? error : EBADF; // replaced already: only the folder sync failed
         return false;
     }
-    if (rename(temporary.c_str(), target.c_str()) != 0)
-        return false; // the temporary stays whole for another try
-    temporary.clear();
-    // Make the rename itself durable.
-    std::string folder = DiskFolderOf(target);
-    int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
+    if (FileCallFails(FileCall::RENAME) || rename(temporary.c_str(), target.c_str()) != 0) {
+        Fail(false); // the temporary stays whole for another try
+        return false;
     }
+    temporary.clear();
+    published = true;
+    // Until the folder is on the disk the rename may be lost with the power.
+    std::string folder = DiskFolderOf(target);
+    int dir = FileCallFails(FileCall::FOLDER_OPEN)
+        ? -1
+        : open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || FileCallFails(FileCall::FOLDER_SYNC) || fsync(dir) != 0) {
+        const int reason = errno != 0 ? errno : EIO;
+        Fail(false);
+        if (dir >= 0)
+            close(dir);
+        errno = reason;
+        return false;
+    }
+    close(dir);
     return true;
 }
 

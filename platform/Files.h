@@ -2,7 +2,9 @@
 // The disk as the program sees it. Paths are in the program's own form, UTF-16 with '\' between
 // components; they become UTF-8 with '/' here and nowhere else. Every file written is replaced
 // atomically: its bytes go to a temporary file in the same folder, which is flushed to disk and
-// renamed over the target when the file is closed, so a crash never leaves half a file.
+// renamed over the target when the file is closed, so a crash never leaves half a file. The
+// replacement keeps what surrounds the old file: its permission bits, its owner and group where
+// the process may set them, and the symbolic links that lead to it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +23,7 @@ struct FileInfo {
     uint64_t modificationTime = 0; // nanoseconds since 1970
     uint64_t device = 0;           // device and inode tell one folder from another
     uint64_t inode = 0;
+    uint32_t permissions = 0; // the permission bits (07777)
 };
 
 struct FolderEntry {
@@ -33,8 +36,11 @@ class PlatformFile {
 public:
     // Opens an existing regular file for reading; null when it cannot.
     static std::unique_ptr<PlatformFile> OpenRead(std::u16string_view path);
-    // Starts a new, empty file that replaces path on Close; readable as well when asked. Null when
-    // path names a folder or the temporary file cannot be made (errno says why).
+    // Starts a new, empty file that replaces path on Close; readable as well when asked. When path
+    // is a symbolic link, the file at the end of its links is replaced, in that file's folder. A
+    // replacement takes the old file's permission bits (and owner and group when it may); a new
+    // file the default ones. Null when path names a folder or the temporary file cannot be made
+    // or given the old bits (errno says why).
     static std::unique_ptr<PlatformFile> Create(std::u16string_view path, bool readable);
     // Closes the file; a written file that was never closed successfully is discarded. errno is
     // left as it was.
@@ -57,13 +63,20 @@ public:
     int64_t Size();
     // Hands buffered bytes to the operating system.
     bool Flush();
-    // Closes the file; a written file is flushed to disk and renamed over its target. A written
-    // file any of whose writes, flushes or syncs failed is never renamed: its temporary is
-    // deleted and every Close of it fails. When only the rename fails the temporary stays, so
-    // Close may be tried again. On failure errno holds the reason.
+    // A new file (one that replaces none) gets none of the permission bits that bits lacks, as a
+    // copy of a private file stays private; false, and the file spoilt, when they cannot be set.
+    bool LimitNewFileBits(uint32_t bits);
+    // Closes the file; a written file is flushed to disk, renamed over its target, and the
+    // target's folder synced so that the rename is on the disk too. A written file any of whose
+    // writes, flushes or syncs failed is never renamed: its temporary is deleted and every Close
+    // of it fails. When only the rename fails the temporary stays, so Close may be tried again.
+    // When the folder sync fails the new file is in place but not known to be lasting: the close
+    // fails, and so does every later one. On failure errno holds the reason.
     bool Close();
     // The errno of the first failed call on a written file (0 while none failed).
     int Error() const { return error; }
+    // True once the written bytes have replaced the target (even when the folder sync failed).
+    bool Published() const { return published; }
 
 private:
     PlatformFile() = default;
@@ -71,8 +84,9 @@ private:
     // Hands a written file's buffered bytes to the system (a seek does it too, and a failure
     // there would go unnoticed); false, and the file spoilt, when that fails.
     bool FlushWrites();
-    // Notes the errno of a failed call (the first one stays); a written file is spoilt by it.
-    void Fail();
+    // Notes the errno of a failed call (the first one stays); a written file is spoilt by it
+    // unless spoil is false (its temporary is still whole).
+    void Fail(bool spoil = true);
 
     FILE* stream = nullptr;
     std::string target;    // written files: the path replaced on close
@@ -81,6 +95,8 @@ private:
     bool writable = false;
     bool lastWasWrite = false;
     bool spoilt = false; // a write, flush or sync failed: the bytes on disk are not all there
+    bool published = false; // the temporary was renamed over the target
+    bool replacing = false; // the target existed when the file was created
     int error = 0;
 };
 

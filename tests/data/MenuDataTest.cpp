@@ -262,7 +262,7 @@ TEST_F(MenuData, TextsFitWhereTheyAreDrawn)
         EXPECT_LE(h, 40) << n;
     }
     // Message boxes: the box is 30 wider than its text and must stay on the screen.
-    for (uint32_t n : {120}) {
+    for (uint32_t n : {120, 126, 127, 128}) {
         Measure(0, n, w, h);
         EXPECT_LE(w, BOX_MAX_TEXT_W) << n;
     }

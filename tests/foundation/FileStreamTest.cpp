@@ -1,8 +1,12 @@
 #include "foundation/FileStream.h"
+#include "platform/FileFaults.h"
 
 #include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -109,4 +113,40 @@ TEST(FileStream, AbandonedOrDestroyedWritesNeverHalfReplace)
     }
     EXPECT_EQ(folder.Read("f"), "keep");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"f"});
+}
+
+// Only a Close that succeeds publishes a written file: a stream destroyed without one, however
+// it ends, leaves the old file untouched and no temporary behind.
+TEST(FileStream, ADestroyedUnclosedStreamLeavesTheOldFileUntouched)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FileStream*)> end; // ends (and deletes) the stream
+        const char* expected;
+    } cases[] = {
+        {"deleted", [](FileStream* s) { delete s; }, "old"},
+        {"deleted after a flush", [](FileStream* s) { EXPECT_EQ(s->Flush(), 0); delete s; }, "old"},
+        {"deleted after a refused close",
+         [](FileStream* s) {
+             InjectFileFault(FileCall::SYNC, 1, EIO);
+             EXPECT_EQ(s->Close(), IO_ERR_IO_FAILED);
+             EXPECT_TRUE(s->IsOpen());
+             delete s;
+         },
+         "old"},
+        {"released", [](FileStream* s) { s->Release(); }, "new"},
+        {"closed, then deleted", [](FileStream* s) { EXPECT_EQ(s->Close(), 0); delete s; }, "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.Write("Users.dat", "old");
+        auto* s = new FileStream;
+        ASSERT_EQ(s->Open(PathIn(folder, "Users.dat"), FILE_MODE_CREATE), 0);
+        EXPECT_EQ(s->Write("new", 0, 3), 3);
+        c.end(s);
+        ResetFileFaults();
+        EXPECT_EQ(folder.Read("Users.dat"), c.expected);
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"Users.dat"});
+    }
 }

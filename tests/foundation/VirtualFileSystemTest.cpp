@@ -1,6 +1,7 @@
 #include "foundation/FileStream.h"
 #include "foundation/StreamWriter.h"
 #include "foundation/VirtualFileSystem.h"
+#include "platform/FileFaults.h"
 #include "tests/foundation/VfsTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tools/QdfWriter.h"
@@ -10,6 +11,9 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -274,6 +278,130 @@ TEST_F(FileTree, RefusedCopiesAndReplacementsLeaveTheFilesAndTheTreeAsTheyWere)
         EXPECT_EQ(ReadEntry(top, c.target), big);
         folder.Write("readme.txt", "loose readme");
     }
+}
+
+// A save of a file that lives only in an archive, refused by the disk at any of its calls, leaves
+// the archive's entry in the tree and readable, and nothing on disk; the next save that goes
+// through puts the disk file in its place.
+TEST_F(FileTree, ARefusedSaveOfAnArchivedFileLeavesItReadable)
+{
+    const std::vector<uint8_t> bytes = Bytes("saved over the archive");
+    struct Case {
+        const char* name;
+        FileCall call; // COUNT: refused by a file size limit instead
+        bool copy;
+        int error;
+    } cases[] = {
+        {"a replacement past the size limit", FileCall::COUNT, false, EFBIG},
+        {"a replacement whose sync fails", FileCall::SYNC, false, EIO},
+        {"a replacement whose rename fails", FileCall::RENAME, false, EXDEV},
+        {"a replacement whose temporary cannot be made", FileCall::CREATE, false, EACCES},
+        {"a copy past the size limit", FileCall::COUNT, true, EFBIG},
+        {"a copy whose close fails", FileCall::CLOSE, true, ENOSPC},
+        {"a copy whose rename fails", FileCall::RENAME, true, EXDEV},
+    };
+    folder.Write("source.bin", std::string(bytes.begin(), bytes.end()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualFileSystem tree;
+        ASSERT_EQ(tree.Init(folder.Program().c_str()), 0);
+        VfsFolder* top = tree.GetRoot();
+        const auto before = ListTree(top);
+        int error = 0;
+        {
+            std::unique_ptr<FileSizeLimit> limit(c.call == FileCall::COUNT ? new FileSizeLimit(8) : nullptr);
+            if (c.call != FileCall::COUNT)
+                InjectFileFault(c.call, 1, c.error);
+            errno = 0;
+            error = c.copy ? (top->CopyFile(u"source.bin", u"images\\only.pzi") == 0 ? 0 : errno)
+                           : top->ReplaceFile(u"images\\only.pzi", bytes.data(), bytes.size());
+            ResetFileFaults();
+        }
+        EXPECT_EQ(error, c.error);
+        ASSERT_NE(top->FindFile(u"images\\only.pzi"), nullptr);
+        EXPECT_NE(top->FindFile(u"images\\only.pzi")->GetArchiveNumber(), 0u);
+        EXPECT_EQ(ReadEntry(top, u"images\\only.pzi"), "only in the archive");
+        EXPECT_EQ(ListTree(top), before);
+        EXPECT_EQ(folder.Names("images"), (std::vector<std::string>{"eq.pzi", "logo.pzi", "old.pzi", "same.pzi"}));
+
+        EXPECT_EQ(top->ReplaceFile(u"images\\only.pzi", bytes.data(), bytes.size()), 0);
+        EXPECT_EQ(top->FindFile(u"images\\only.pzi")->GetArchiveNumber(), 0u);
+        EXPECT_EQ(ReadEntry(top, u"images\\only.pzi"), "saved over the archive");
+        std::filesystem::remove(folder.Disk("images/only.pzi"));
+    }
+}
+
+// A rename the disk refuses fails the save and leaves the old file; a folder sync it refuses
+// fails the save too, with the new file in place (and listed) but not known to last. The reason
+// is the refused call's.
+TEST_F(FileTree, AFailedRenameOrFolderSyncFailsTheSave)
+{
+    const std::vector<uint8_t> bytes = Bytes("new bytes");
+    struct Case {
+        const char* name;
+        FileCall call;
+        int error;
+        const char16_t* target;
+        bool copy;
+        std::optional<std::string> after; // what the target holds then (nothing: not listed)
+    } cases[] = {
+        {"a refused rename over an old file", FileCall::RENAME, EXDEV, u"readme.txt", false, "loose readme"},
+        {"a refused rename of a new file", FileCall::RENAME, EXDEV, u"fresh.bin", false, std::nullopt},
+        {"a refused rename of a copy", FileCall::RENAME, EXDEV, u"Replays\\copy.bin", true, std::nullopt},
+        {"a refused folder sync over an old file", FileCall::FOLDER_SYNC, EIO, u"readme.txt", false, "new bytes"},
+        {"a refused folder sync of a new file", FileCall::FOLDER_SYNC, EIO, u"fresh.bin", false, "new bytes"},
+        {"a refused folder sync of a copy", FileCall::FOLDER_SYNC, EIO, u"Replays\\copy.bin", true, "new bytes"},
+        {"a folder that cannot be opened", FileCall::FOLDER_OPEN, EMFILE, u"readme.txt", false, "new bytes"},
+    };
+    folder.Write("source.bin", std::string(bytes.begin(), bytes.end()));
+    std::filesystem::create_directories(folder.Disk("Replays"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("readme.txt", "loose readme");
+        std::filesystem::remove(folder.Disk("fresh.bin"));
+        std::filesystem::remove(folder.Disk("Replays/copy.bin"));
+        VirtualFileSystem tree;
+        ASSERT_EQ(tree.Init(folder.Program().c_str()), 0);
+        VfsFolder* top = tree.GetRoot();
+        InjectFileFault(c.call, 1, c.error);
+        errno = 0;
+        const int error = c.copy ? (top->CopyFile(u"source.bin", c.target) == 0 ? 0 : errno)
+                                 : top->ReplaceFile(c.target, bytes.data(), bytes.size());
+        EXPECT_EQ(InjectedFileFailures(), 1u);
+        ResetFileFaults();
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(ReadEntry(top, c.target), c.after);
+        EXPECT_EQ(top->FindFile(c.target) != nullptr, c.after.has_value());
+        for (const char* sub : {"", "Replays"})
+            for (const std::string& name : folder.Names(sub))
+                EXPECT_NE(name.rfind(".~", 0), 0u) << name;
+    }
+}
+
+// A copy of a private file made under a new name stays private; a copy over an old file keeps
+// that file's bits; a copy of an archive's entry gets the default ones.
+TEST_F(FileTree, ACopyIsNoMoreOpenThanItsSourceAndAReplacedTargetKeepsItsBits)
+{
+    auto bits = [&](std::string_view path) {
+        return unsigned(std::filesystem::status(folder.Disk(path)).permissions() & std::filesystem::perms::mask);
+    };
+    const mode_t savedMask = umask(022);
+    folder.Write("private.dat", "secret");
+    std::filesystem::permissions(folder.Disk("private.dat"), std::filesystem::perms(0600));
+    folder.Write("shared.dat", "old");
+    std::filesystem::permissions(folder.Disk("shared.dat"), std::filesystem::perms(0664));
+    VirtualFileSystem tree;
+    ASSERT_EQ(tree.Init(folder.Program().c_str()), 0);
+    VfsFolder* top = tree.GetRoot();
+    EXPECT_EQ(top->CopyFile(u"private.dat", u"private.dat.bak"), 0);
+    EXPECT_EQ(top->CopyFile(u"private.dat", u"shared.dat"), 0);
+    EXPECT_EQ(top->CopyFile(u"images\\only.pzi", u"from the archive.pzi"), 0);
+    umask(savedMask);
+    EXPECT_EQ(folder.Read("private.dat.bak"), "secret");
+    EXPECT_EQ(bits("private.dat.bak"), 0600u);
+    EXPECT_EQ(folder.Read("shared.dat"), "secret");
+    EXPECT_EQ(bits("shared.dat"), 0664u);
+    EXPECT_EQ(bits("from the archive.pzi"), 0644u);
 }
 
 TEST(FileTreePaths, TraversalThroughOutsideNamesIsRefused)

@@ -94,12 +94,9 @@ std::vector<Damaged> DamagedReplays()
 
 TEST_F(MenuJourney, DamagedReplaysGiveTheFailedPageAndChangeNoFile)
 {
-    WriteProfile(u"rider");
+    WriteRiderWithATime();
     {
         std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
-        BestTimes times;
-        times.Insert(BestTimes::NewEntry(u"rider", u"Beginner\\01.lev", 4321.0f));
-        ASSERT_TRUE(times.Save(fileSystem->GetRoot()));
         const std::vector<uint8_t> whole = Whole();
         ASSERT_EQ(fileSystem->GetRoot()->ReplaceFile(WideString(u"Replays\\LastReplay.rep"), whole.data(), whole.size()), 0);
         ASSERT_EQ(fileSystem->GetRoot()->ReplaceFile(WideString(u"Replays\\other.rep"), whole.data(), whole.size()), 0);

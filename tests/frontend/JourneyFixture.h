@@ -8,6 +8,7 @@
 #include "foundation/VirtualFileSystem.h"
 #include "frontend/LocalizationTable.h"
 #include "frontend/MenuScreen.h"
+#include "game/BestTimes.h"
 #include "game/GameSession.h"
 #include "game/PackProgress.h"
 #include "game/UserList.h"
@@ -91,6 +92,17 @@ protected:
         UserList users;
         users.Add(UserList::NewUser(name));
         ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
+    }
+
+    // The profile "rider" and one best time of hers on the first level, saved through the game's
+    // own tables.
+    void WriteRiderWithATime()
+    {
+        WriteProfile(u"rider");
+        std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
+        BestTimes times;
+        times.Insert(BestTimes::NewEntry(u"rider", u"Beginner\\01.lev", 4321.0f));
+        ASSERT_TRUE(times.Save(fileSystem->GetRoot()));
     }
 
     void Add(std::string name, std::function<bool()> ready, std::function<void()> act)

@@ -6,6 +6,7 @@
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
+#include "game/SaveNotices.h"
 #include "game/UserList.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tools/TempFolder.h"
@@ -211,4 +212,64 @@ TEST_F(TableKeeperTest, TheReasonToldIsTheOneOfTheCallThatFailed)
     EXPECT_EQ(users.SaveError(), expected);
     EXPECT_THAT(said, ::testing::HasSubstr(std::string("cannot save Users.dat: ") + strerror(expected)));
     EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr(strerror(ENOENT))));
+}
+
+// A file that did not load whole is kept beside itself at once and told once, naming the copy;
+// when the disk refuses the copy, the file itself is what keeps its bytes, and the failed save
+// is told too. A file that loaded whole is neither written nor told.
+TEST_F(TableKeeperTest, AFileThatDidNotLoadWholeIsKeptAtOnceAndToldWithItsCopy)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> tail; // after one whole record
+        bool refused;
+        const char16_t* kept; // null: nothing told
+    } cases[] = {
+        {"loaded whole", {}, false, nullptr},
+        {"cut short", {1, 2, 3}, false, u"Users.dat.bak"},
+        {"cut short, the copy refused", {1, 2, 3}, true, u"Users.dat"},
+    };
+    UserList one;
+    one.Add(UserList::NewUser(u"rider"));
+    VfsFolder* root = (*AppContext::Instance()->fileSystem)->GetRoot();
+    ASSERT_TRUE(one.Save(root));
+    const std::vector<uint8_t> whole = File();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->DeleteFile(WideString(u"Users.dat.bak"));
+        std::vector<uint8_t> bytes = whole;
+        bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
+        folder.Write("Users.dat", bytes);
+        users.Load(root);
+        SaveNotices notices;
+        TableKeeper keeper(users, &notices);
+        keeper.Baseline();
+        std::string said;
+        {
+            std::unique_ptr<FileSizeLimit> limit(c.refused ? new FileSizeLimit(8) : nullptr);
+            StderrCapture err;
+            keeper.KeepDamaged();
+            said = err.Text();
+        }
+        std::u16string file, kept;
+        EXPECT_EQ(notices.TakeDamaged(file, kept), c.kept != nullptr);
+        EXPECT_FALSE(notices.TakeDamaged(file, kept));
+        int error = 0;
+        EXPECT_EQ(notices.Take(file, error), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(error, EFBIG);
+        }
+        EXPECT_EQ(File(), c.refused || !c.kept ? bytes : whole);
+        EXPECT_EQ(folder.Exists("Users.dat.bak"), c.kept && !c.refused);
+        if (!c.kept) {
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_THAT(said, ::testing::HasSubstr("Users.dat could not be read whole; what it held is kept in "
+                                               + WideString(c.kept).ToUtf8()));
+        if (!c.refused) {
+            EXPECT_EQ(ReadFileBytes(folder.Disk("Users.dat.bak")), bytes);
+        }
+    }
 }

@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/FileFaults.h"
 
 #include "tests/support/FileSizeLimit.h"
 #include "tools/TempFolder.h"
@@ -324,4 +325,202 @@ TEST(Folders, StaleReplacementsOfEndedProcessesAreRemovedAndNothingElse)
     EXPECT_EQ(RemoveStaleReplacements(folder.ProgramPath("Replays")), 1);
     EXPECT_FALSE(std::filesystem::exists(folder.Disk("Replays/.~" + dead + "-1.tmp")));
     EXPECT_EQ(RemoveStaleReplacements(folder.ProgramPath("missing")), 0);
+}
+
+namespace {
+
+// Replaces the file at path with bytes through PlatformFile: true when the close succeeded.
+bool Replace(const std::u16string& path, std::string_view bytes)
+{
+    auto file = PlatformFile::Create(path, false);
+    return file && file->Write(bytes.data(), bytes.size()) == int64_t(bytes.size()) && file->Close();
+}
+
+mode_t ModeOf(const std::filesystem::path& path)
+{
+    struct stat st{};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Names in a folder that are replacement temporaries.
+std::vector<std::string> Temporaries(const TempFolder& folder, std::string_view relative = "")
+{
+    std::vector<std::string> found;
+    for (const std::string& name : folder.Names(relative))
+        if (name.rfind(".~", 0) == 0)
+            found.push_back(name);
+    return found;
+}
+
+// Sets the umask while it lives.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : saved(umask(mask)) {}
+    ~Umask() { umask(saved); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t saved;
+};
+
+} // namespace
+
+// A replaced file keeps its permission bits whatever the umask; a new one gets the default
+// bits less the umask.
+TEST(PlatformFile, AReplacementKeepsTheOldBitsAndANewFileGetsTheDefault)
+{
+    struct Case {
+        const char* name;
+        mode_t old; // 0: no old file
+        mode_t mask;
+        mode_t expected;
+    } cases[] = {
+        {"a private file stays private", 0600, 022, 0600},
+        {"a private file under a private umask", 0600, 077, 0600},
+        {"group-readable", 0640, 077, 0640},
+        {"wider than the umask allows", 0666, 077, 0666},
+        {"read-only for everyone", 0444, 022, 0444},
+        {"set-group-id and executable", 02750, 022, 02750},
+        {"a new file under umask 022", 0, 022, 0644},
+        {"a new file under umask 077", 0, 077, 0600},
+        {"a new file under umask 002", 0, 002, 0664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        if (c.old != 0) {
+            folder.Write("Users.dat", "old");
+            ASSERT_EQ(chmod(folder.Disk("Users.dat").c_str(), c.old), 0);
+            ASSERT_EQ(ModeOf(folder.Disk("Users.dat")), c.old); // the set-group-id bit may be refused
+        }
+        {
+            Umask mask(c.mask);
+            ASSERT_TRUE(Replace(folder.ProgramPath("Users.dat"), "new"));
+        }
+        EXPECT_EQ(folder.Read("Users.dat"), "new");
+        EXPECT_EQ(ModeOf(folder.Disk("Users.dat")), c.expected) << std::oct << ModeOf(folder.Disk("Users.dat"));
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"Users.dat"});
+    }
+}
+
+// The owner and group of a replaced file stay: any owner when the process may give files away
+// (root), else its own with the file's group.
+TEST(PlatformFile, AReplacementKeepsTheOwnerAndGroupItMaySet)
+{
+    TempFolder folder;
+    folder.Write("f.dat", "old");
+    const bool mayGiveAway = geteuid() == 0;
+    if (mayGiveAway) {
+        ASSERT_EQ(chown(folder.Disk("f.dat").c_str(), 12345, 23456), 0);
+    }
+    struct stat before{};
+    ASSERT_EQ(stat(folder.Disk("f.dat").c_str(), &before), 0);
+    ASSERT_TRUE(Replace(folder.ProgramPath("f.dat"), "new"));
+    struct stat after{};
+    ASSERT_EQ(stat(folder.Disk("f.dat").c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_NE(after.st_ino, before.st_ino); // a new file took the old one's place
+    if (mayGiveAway) {
+        EXPECT_EQ(after.st_uid, 12345u);
+    }
+}
+
+// A path that is a symbolic link (or a chain of them, absolute or relative) is replaced at the
+// file the links lead to, in that file's folder; the links stay links.
+TEST(PlatformFile, AReplacementThroughLinksReplacesTheTargetAndKeepsTheLinks)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links; // link, what it holds (created in order)
+        const char* target; // where the bytes must end up, below the folder
+    } cases[] = {
+        {"an absolute link to another folder", {{"game/Users.dat", "@elsewhere/Users.dat"}}, "elsewhere/Users.dat"},
+        {"a relative link", {{"game/Users.dat", "../elsewhere/Users.dat"}}, "elsewhere/Users.dat"},
+        {"a chain of two links",
+         {{"synced/Users.dat", "../elsewhere/Users.dat"}, {"game/Users.dat", "@synced/Users.dat"}},
+         "elsewhere/Users.dat"},
+        {"a link to a file not there yet", {{"game/Users.dat", "../elsewhere/fresh.dat"}}, "elsewhere/fresh.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.Write("elsewhere/Users.dat", "old");
+        ASSERT_EQ(chmod(folder.Disk("elsewhere/Users.dat").c_str(), 0600), 0);
+        std::filesystem::create_directories(folder.Disk("game"));
+        std::filesystem::create_directories(folder.Disk("synced"));
+        for (const auto& [link, to] : c.links) {
+            const std::string held = to[0] == '@' ? folder.Disk(to.substr(1)).string() : to;
+            std::filesystem::create_symlink(held, folder.Disk(link));
+        }
+        ASSERT_TRUE(Replace(folder.ProgramPath("game/Users.dat"), "new"));
+        for (const auto& [link, to] : c.links) {
+            EXPECT_TRUE(std::filesystem::is_symlink(folder.Disk(link))) << link;
+        }
+        EXPECT_EQ(folder.Read(c.target), "new");
+        EXPECT_EQ(folder.Read("game/Users.dat"), "new");
+        if (std::string(c.target) == "elsewhere/Users.dat") {
+            EXPECT_EQ(ModeOf(folder.Disk(c.target)), 0600u);
+        }
+        for (const char* sub : {"game", "synced", "elsewhere"})
+            EXPECT_EQ(Temporaries(folder, sub), std::vector<std::string>{}) << sub;
+    }
+    // A loop of links is no file: nothing is made.
+    TempFolder folder;
+    std::filesystem::create_symlink("b", folder.Disk("a"));
+    std::filesystem::create_symlink("a", folder.Disk("b"));
+    errno = 0;
+    EXPECT_FALSE(PlatformFile::Create(folder.ProgramPath("a"), false));
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a", "b"}));
+}
+
+// Every call of a replacement the system refuses: the close (or the create) fails with that
+// call's reason, and the target is the old file or, once renamed, the new one; a refused owner
+// change alone fails nothing. No temporary is left behind.
+TEST(PlatformFile, EveryRefusedCallOfAReplacementFailsItWithItsReason)
+{
+    struct Case {
+        FileCall call;
+        bool published;   // the new file is in place all the same
+        bool failsCreate; // the refusal shows at Create
+    } cases[] = {
+        {FileCall::CREATE, false, true},      {FileCall::CHOWN, true, false},
+        {FileCall::CHMOD, false, true},       {FileCall::WRITE, false, false},
+        {FileCall::FLUSH, false, false},      {FileCall::SYNC, false, false},
+        {FileCall::CLOSE, false, false},      {FileCall::RENAME, false, false},
+        {FileCall::FOLDER_OPEN, true, false}, {FileCall::FOLDER_SYNC, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FileCallName(c.call));
+        TempFolder folder;
+        folder.Write("t.dat", "old");
+        ResetFileFaults();
+        InjectFileFault(c.call, 1, ENOSPC);
+        errno = 0;
+        auto file = PlatformFile::Create(folder.ProgramPath("t.dat"), false);
+        EXPECT_EQ(file == nullptr, c.failsCreate);
+        if (!file) {
+            EXPECT_EQ(errno, ENOSPC);
+        } else {
+            file->Write("new", 3);
+            errno = 0;
+            const bool closed = file->Close();
+            const int reason = errno;
+            EXPECT_EQ(closed, c.call == FileCall::CHOWN);
+            EXPECT_EQ(file->Published(), c.published);
+            if (!closed) {
+                EXPECT_EQ(reason, ENOSPC);
+                EXPECT_EQ(file->Error(), ENOSPC);
+                // Only a refused rename may be tried again; every other failure is final.
+                EXPECT_EQ(file->Close(), c.call == FileCall::RENAME);
+            }
+        }
+        EXPECT_EQ(InjectedFileFailures(), 1u);
+        ResetFileFaults();
+        file.reset();
+        EXPECT_EQ(folder.Read("t.dat"), c.published || c.call == FileCall::RENAME ? "new" : "old");
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"t.dat"});
+    }
 }
