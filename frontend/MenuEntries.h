@@ -114,6 +114,7 @@ enum : uint32_t {
     ENTRY_NOT_SAVED = 123,         // the title of the box that tells a failed save
     ENTRY_COULD_NOT_SAVE = 124,    // that box: the line between the file's name and the reason
     ENTRY_NAME_REFUSED = 125,      // the box that tells a typed name is refused
+    ENTRY_SERVICE_ERROR = 126,     // the line after a failed exchange: the service's error, its status follows
 
-    ENTRY_COUNT = 126, // the entries of a whole table
+    ENTRY_COUNT = 127, // the entries of a whole table
 };

@@ -113,6 +113,7 @@ protected:
     std::string Run(int frameLimit = 4000)
     {
         app = MakeApp(false);
+        app->online = online;
         app->onFrame = [&](int frame) {
             Drive();
             if (next < steps.size() && steps[next].ready()) {
@@ -208,6 +209,7 @@ protected:
     }
 
     std::unique_ptr<TestApplication> app;
+    std::optional<OnlineSettings> online; // handed to the program as its start-up settings
     std::vector<Step> steps;
     size_t next = 0;
     std::vector<InputChange> script;
