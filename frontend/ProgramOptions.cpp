@@ -73,7 +73,7 @@ ProgramOptions::ProgramOptions(std::span<const char* const> args, const Lookup& 
     std::optional<std::string_view> server, host;
     for (size_t i = 0; i < args.size(); i++) {
         const std::string_view arg = args[i] ? args[i] : "";
-        if (arg == "--help" || arg == "-h") {
+        if (arg == "--help") {
             help = true;
             continue;
         }

@@ -201,6 +201,15 @@ TEST_P(StartUpService, ReceivesTheLoginWithItsHostName)
     const std::string sent = server.Finish();
     EXPECT_THAT(sent, ::testing::StartsWith("GET /LoginTest.ashx?MUser="));
     EXPECT_THAT(sent, ::testing::HasSubstr(" HTTP/1.1\nHost: " + std::string(c.sentHost) + "\n\n"));
+    // The profiles keep nothing of it, in either encoding.
+    const std::string users = folder.Read("Users.dat");
+    ASSERT_FALSE(users.empty());
+    const std::string host(c.sentHost);
+    std::string wide;
+    for (char ch : host)
+        wide += std::string{ch, '\0'};
+    EXPECT_EQ(users.find(host), std::string::npos);
+    EXPECT_EQ(users.find(wide), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(OnlineJourney, StartUpService,

@@ -118,8 +118,8 @@ TEST(ProgramOptions, HelpListsTheOptionsAndTheVariables)
     bool help = false;
     EXPECT_TRUE(Read({"--help"}, {}, &help).complaints.empty());
     EXPECT_TRUE(help);
-    Read({"-h"}, {}, &help);
-    EXPECT_TRUE(help);
+    EXPECT_EQ(Read({"-h"}, {}, &help).complaints.size(), 1u); // not an option of the game
+    EXPECT_FALSE(help);
     Read({}, {}, &help);
     EXPECT_FALSE(help);
     const std::string usage = ProgramOptions::Usage("brambleton");
