@@ -58,6 +58,8 @@ void GameApplication::CreateFileSystem()
 bool GameApplication::OnInitialize()
 {
     AppContext* ctx = AppContext::Instance();
+    if (online)
+        ctx->online = *online;
     ctx->ResetRace();
     ctx->screenSurface = &screenSurface;
     ctx->display = display.get();

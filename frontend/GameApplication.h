@@ -3,10 +3,12 @@
 // game in a fixed order and creates the screen switcher, the frame hook draws and updates the
 // current screen, input and activation go to the current screen, and the stop hook tears it all
 // down in a fixed order. The application context outlives it.
+#include "game/AppContext.h"
 #include "graphics/AppFrameworkBase.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class ScreenSwitcher;
 class TableKeeper;
@@ -42,6 +44,10 @@ public:
     void OnPointerHover(int x, int y) override;
     void OnStylusDoubleClick(int x, int y) override;
     void OnWheel(int x, int y, int notches) override;
+
+    // Settings of the online service given at start-up; the start hook puts them in the context.
+    // None keeps the context's own.
+    std::optional<OnlineSettings> online;
 
     // The switcher, from the end of the start hook to the start of the stop hook; else null.
     ScreenSwitcher* Switcher() const { return switcher.get(); }

@@ -408,19 +408,30 @@ void MenuScreen::FollowExchange()
         }
         if (stage != NetStage::Finished)
             return;
-        // Only a "no" of the service itself blames the login; silence or a foreign reply says so.
-        auto withReason = [&](const char16_t* text, uint32_t entry) {
-            return WideString::ConcatChars(WideString::ConcatChars(WideString(text), u"\n"), Text(entry));
+        // Only a "no" of the service itself blames the login; silence and an error of the
+        // service say so.
+        const WideString failed(exchangeUpload ? SEND_FAILED : LOGIN_FAILED);
+        auto withReason = [&](const WideString& reason) {
+            return WideString::Concat(WideString::ConcatChars(failed, u"\n"), reason);
         };
-        const bool noAnswer = result.answer == NetAnswer::NoAnswer;
-        if (result.answer == NetAnswer::Accepted)
+        switch (result.answer) {
+        case NetAnswer::Accepted:
             SetPopupText(exchangeUpload ? SENT : LOGGED_IN);
-        else if (exchangeUpload)
-            SetPopupText(noAnswer ? withReason(SEND_FAILED, ENTRY_NO_ANSWER) : WideString(SEND_FAILED));
-        else if (result.answer == NetAnswer::Refused)
-            SetPopupText(withReason(LOGIN_FAILED, ENTRY_LOGIN_REFUSED));
-        else
-            SetPopupText(noAnswer ? withReason(LOGIN_FAILED, ENTRY_NO_ANSWER) : WideString(LOGIN_FAILED));
+            break;
+        case NetAnswer::Refused:
+            SetPopupText(exchangeUpload ? failed : withReason(WideString(Text(ENTRY_LOGIN_REFUSED))));
+            break;
+        case NetAnswer::ServiceError:
+            SetPopupText(withReason(WideString::Concat(WideString(Text(ENTRY_SERVICE_ERROR)),
+                WideString::FromUtf8(" " + std::to_string(result.status)))));
+            break;
+        case NetAnswer::NoAnswer:
+            SetPopupText(withReason(WideString(Text(ENTRY_NO_ANSWER))));
+            break;
+        case NetAnswer::NotSent:
+            SetPopupText(failed);
+            break;
+        }
     }
     exchange.reset();
     exchangePopup = nullptr;

@@ -22,10 +22,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto bytes = reply.Bytes();
     if (bytes.size() > REPLY_MAX_BYTES)
         __builtin_trap();
-    // A reply of status 200 that is not empty is exactly one of the two verdicts; any other
-    // reply neither.
-    bool login = reply.LoginAccepted(), upload = reply.UploadSucceeded();
-    if (!bytes.empty() && reply.StatusOk() ? (login == upload) : (login || upload))
+    // Judged as the connection stood when the input ran out, then after the server's close: a
+    // whole reply of status 200 is exactly one of the two verdicts, any other reply neither; a
+    // close keeps a whole reply's verdict and adds nothing to a complete one.
+    const bool wholeBefore = reply.IsWhole(), completeBefore = reply.IsComplete();
+    const NetAnswer loginBefore = reply.LoginAnswer();
+    for (int closed = 0; closed < 2; closed++) {
+        if (closed)
+            reply.EndByClose();
+        bool login = reply.LoginAccepted(), upload = reply.UploadSucceeded();
+        if (reply.IsWhole() && reply.StatusOk() ? (login == upload) : (login || upload))
+            __builtin_trap();
+    }
+    if ((wholeBefore && (!reply.IsWhole() || reply.LoginAnswer() != loginBefore))
+        || (completeBefore && reply.IsWhole() != wholeBefore))
         __builtin_trap();
     return 0;
 }

@@ -38,37 +38,49 @@ bool NetClient::Exchange(std::span<const uint8_t> request, NetReply& reply)
     std::array<uint8_t, REPLY_MAX_BYTES> buffer;
     while (!reply.IsComplete()) {
         size_t received = 0;
-        if (socket.Receive({buffer.data(), reply.Room()}, received, receiveBy) != SocketResult::Ok)
-            break; // a close, a time-out or a reset ends what has arrived so far
+        const SocketResult result = socket.Receive({buffer.data(), reply.Room()}, received, receiveBy);
+        if (result == SocketResult::Closed)
+            reply.EndByClose();
+        if (result != SocketResult::Ok)
+            break; // a time-out or a reset leaves the reply cut short: judging tells
         reply.Append({buffer.data(), received});
     }
-    return !reply.Bytes().empty();
+    return true;
+}
+
+NetAnswer NetClient::Judged(const NetReply& reply, NetAnswer answer)
+{
+    if (answer == NetAnswer::ServiceError)
+        status = reply.Status();
+    return answer;
 }
 
 NetAnswer NetClient::LoginAnswer(const WideString& login, const WideString& password)
 {
+    status = 0;
     if (!connected)
         return NetAnswer::NotSent;
     LoginFrame frame;
     if (!BuildLoginRequest(login.View(), password.View(), HostName(settings), frame))
         return NetAnswer::NotSent;
     NetReply reply;
-    bool answered = Exchange(frame, reply);
+    bool sent = Exchange(frame, reply);
     WipeBytes(frame);
-    return answered ? reply.LoginAnswer() : NetAnswer::NoAnswer;
+    return sent ? Judged(reply, reply.LoginAnswer()) : NetAnswer::NoAnswer;
 }
 
 NetAnswer NetClient::UploadAnswer(const WideString& login, const WideString& password, std::span<const uint8_t> replay)
 {
+    status = 0;
     if (!connected)
         return NetAnswer::NotSent;
     std::vector<uint8_t> request;
     if (!BuildUploadRequest(login.View(), password.View(), HostName(settings), replay, request))
         return NetAnswer::NotSent;
     NetReply reply;
-    bool answered = Exchange(request, reply);
+    bool sent = Exchange(request, reply);
     WipeBytes(request);
-    return answered ? reply.UploadAnswer() : NetAnswer::NoAnswer;
+    return sent ? Judged(reply, reply.UploadAnswer()) : NetAnswer::NoAnswer;
 }
 
 bool NetClient::Login(const WideString& login, const WideString& password)

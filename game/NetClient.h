@@ -41,15 +41,21 @@ public:
     // As above with the replay file read whole (GetSize bytes from the current position);
     // false without sending when the reader is null, the file too large or a read comes short.
     bool UploadReplay(const WideString& login, const WideString& password, StreamReader* reader);
-    // Login and UploadReplay with the kind of failure: NotSent, NoAnswer or Refused.
+    // Login and UploadReplay with the kind of failure: NotSent, NoAnswer, ServiceError or Refused.
     NetAnswer LoginAnswer(const WideString& login, const WideString& password);
     NetAnswer UploadAnswer(const WideString& login, const WideString& password, std::span<const uint8_t> replay);
+    // The status of the last answer that was a ServiceError; 0 after any other.
+    int ErrorStatus() const { return status; }
 
 private:
-    // Sends the request and gathers the reply; false when nothing usable came back.
+    // Sends the request and gathers the reply until it is complete or the connection ends;
+    // false when the request could not be sent.
     bool Exchange(std::span<const uint8_t> request, NetReply& reply);
+    // Keeps the reply's status when answer is a ServiceError; returns answer.
+    NetAnswer Judged(const NetReply& reply, NetAnswer answer);
 
     OnlineSettings settings;
     TcpSocket socket;
     bool connected = false;
+    int status = 0;
 };

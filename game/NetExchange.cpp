@@ -41,7 +41,7 @@ struct NetExchange::Shared {
             answer = client.LoginAnswer(login, password);
         else if (!unreadable)
             answer = client.UploadAnswer(login, password, replay);
-        Reach(NetStage::Finished, {true, answer});
+        Reach(NetStage::Finished, {true, answer, client.ErrorStatus()});
     }
 
     OnlineSettings settings;

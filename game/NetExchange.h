@@ -24,6 +24,7 @@ enum class NetStage {
 struct NetResult {
     bool connected = false;                 // the connection was made
     NetAnswer answer = NetAnswer::NotSent;  // what became of the request once connected
+    int status = 0;                         // the reply's status when answer is ServiceError
 };
 
 class NetExchange {

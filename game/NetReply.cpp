@@ -46,19 +46,20 @@ bool ParseLength(std::string_view value, size_t& length)
     return true;
 }
 
-// True when the reply starts with a whole status line of status 200: "HTTP/", the version
-// (digits "." digits), a blank, "200", then the line's end or a blank and the reason.
-bool StatusIsOk(std::string_view text)
+// The status of a whole status line at the start of text: "HTTP/", the version (digits "."
+// digits), a blank, three digits, then the line's end or a blank and the reason; 0 for anything
+// else.
+int StatusOf(std::string_view text)
 {
     size_t lineEnd = text.find('\n');
     if (lineEnd == std::string_view::npos)
-        return false;
+        return 0;
     std::string_view line = text.substr(0, lineEnd);
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     constexpr std::string_view protocol = "HTTP/";
     if (!line.starts_with(protocol))
-        return false;
+        return 0;
     size_t pos = protocol.size();
     auto digits = [&] {
         size_t start = pos;
@@ -67,9 +68,12 @@ bool StatusIsOk(std::string_view text)
         return pos > start;
     };
     if (!digits() || pos >= line.size() || line[pos++] != '.' || !digits())
-        return false;
+        return 0;
     std::string_view rest = line.substr(pos);
-    return rest.starts_with(" 200") && (rest.size() == 4 || rest[4] == ' ');
+    if (rest.size() < 4 || rest[0] != ' ' || !IsDigit(rest[1]) || !IsDigit(rest[2]) || !IsDigit(rest[3])
+        || (rest.size() > 4 && rest[4] != ' '))
+        return 0;
+    return (rest[1] - '0') * 100 + (rest[2] - '0') * 10 + (rest[3] - '0');
 }
 
 } // namespace
@@ -81,14 +85,14 @@ size_t NetReply::Append(std::span<const uint8_t> bytes)
         return 0;
     memcpy(data.data() + size, bytes.data(), count);
     size += count;
-    if (bodyEnd == 0)
-        FindBodyEnd();
+    if (headerEnd == 0)
+        FindHeaderEnd();
     return count;
 }
 
 // Looks for the end of the header block (an empty line, LF or CR LF) and a
 // "Content-Length" among the header lines before it; the status line is skipped.
-void NetReply::FindBodyEnd()
+void NetReply::FindHeaderEnd()
 {
     std::string_view text(reinterpret_cast<const char*>(data.data()), size);
     size_t lineStart = 0;
@@ -106,11 +110,21 @@ void NetReply::FindBodyEnd()
         if (!statusLine && !haveLength && StartsWithNoCase(line, key))
             haveLength = ParseLength(line.substr(key.size()), length);
     }
+    headerEnd = lineStart;
     if (haveLength)
         bodyEnd = std::min(lineStart + length, REPLY_MAX_BYTES + 1);
 }
 
 bool NetReply::IsComplete() const { return size == REPLY_MAX_BYTES || (bodyEnd != 0 && size >= bodyEnd); }
+
+bool NetReply::IsWhole() const
+{
+    if (headerEnd == 0)
+        return false; // the headers never ended
+    if (size == REPLY_MAX_BYTES)
+        return true; // as much as is ever read
+    return bodyEnd != 0 ? size >= bodyEnd : closed;
+}
 
 std::span<const uint8_t> NetReply::Bytes() const
 {
@@ -118,16 +132,16 @@ std::span<const uint8_t> NetReply::Bytes() const
     return {data.data(), end};
 }
 
-bool NetReply::StatusOk() const
-{
-    return StatusIsOk(std::string_view(reinterpret_cast<const char*>(data.data()), size));
-}
+int NetReply::Status() const { return StatusOf(std::string_view(reinterpret_cast<const char*>(data.data()), size)); }
 
 NetAnswer NetReply::Judge(bool zeroAccepts) const
 {
-    auto bytes = Bytes();
-    if (!StatusOk() || bytes.empty())
+    const int status = Status();
+    if (!IsWhole() || status == 0)
         return NetAnswer::NoAnswer;
+    if (status != 200)
+        return NetAnswer::ServiceError;
+    auto bytes = Bytes();
     return (bytes.back() == '0') == zeroAccepts ? NetAnswer::Accepted : NetAnswer::Refused;
 }
 

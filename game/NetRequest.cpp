@@ -112,3 +112,17 @@ bool BuildUploadRequest(std::u16string_view login, std::u16string_view password,
     request.insert(request.end(), replay.begin(), replay.end());
     return true;
 }
+
+bool HostNameFits(std::string_view hostName)
+{
+    LoginFrame frame;
+    return BuildLoginRequest(u"", u"", hostName, frame);
+}
+
+size_t LongestHostName()
+{
+    size_t length = 0;
+    while (HostNameFits(std::string(length + 1, 'a')))
+        length++;
+    return length;
+}

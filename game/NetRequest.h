@@ -34,5 +34,11 @@ bool BuildLoginRequest(std::u16string_view login, std::u16string_view password,
 bool BuildUploadRequest(std::u16string_view login, std::u16string_view password,
     std::string_view hostName, std::span<const uint8_t> replay, std::vector<uint8_t>& request);
 
+// True when the requests can carry the host name: one header token that leaves room in the
+// login frame for an empty login and password.
+bool HostNameFits(std::string_view hostName);
+// The longest host name HostNameFits takes.
+size_t LongestHostName();
+
 // Overwrites bytes that held a password so they do not linger in freed memory.
 void WipeBytes(std::span<uint8_t> bytes);

@@ -214,19 +214,20 @@ TEST(GameWindow, TheKeyboardAloneMakesARiderAndRidesWithThePointerFollowing)
 
 TEST(GameWindow, LoggingInToASilentServiceLeavesTheWindowAnsweringAndItsCloseEndsTheGame)
 {
-    // A rider whose riders page shows Log in; the service at its default address and port.
+    // A rider whose riders page shows Log in; the service on a free port, its place handed to the
+    // game in the environment, then on the command line.
     TempFolder folder;
     CopyGameFolder(folder);
     std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
     UserList users;
     users.Add(UserList::NewUser(u"rider"));
     ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
-    const OnlineSettings service;
-    ASSERT_STREQ(service.serverAddress, "127.0.0.1");
-    ASSERT_EQ(service.port, 80);
     const std::string points = LoginPoints(folder);
     ASSERT_EQ(points.find("none"), std::string::npos);
-    EXPECT_EQ(WindowCheck(folder, " online" + points), "ok\n");
+    for (const char* how : {" variables", " options"}) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(WindowCheck(folder, " online" + std::string(how) + points), "ok\n");
+    }
 }
 
 TEST(GameWindow, ADoubleClickOnDeleteRemovesOneReplay)
@@ -295,4 +296,46 @@ TEST(GameWindow, WithoutADisplayTheGameSaysSoAndExitsWithOne)
     EXPECT_THAT(output, ::testing::HasSubstr("needs a graphical display"));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+// The service's settings at start-up: the usage text lists them, and bad values are named in one
+// line each before the game goes on (here to its missing display).
+TEST(GameWindow, HelpListsTheSettingsAndBadValuesAreNamedAtStart)
+{
+    TempFolder folder;
+    int status = 0;
+    const std::string game = folder.disk.string() + "/brambleton";
+    std::string output = Shell("cp " + GAME + " " + folder.disk.string() + " && " + game + " --help", &status);
+    for (const char* word : {"--server ADDRESS[:PORT]", "--host NAME", "BRAMBLETON_SERVER", "BRAMBLETON_HOST",
+             "BRAMBLETON_DISPLAY"})
+        EXPECT_THAT(output, ::testing::HasSubstr(word));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::string badServer = "is not ADDRESS or ADDRESS:PORT (a dotted IPv4 address, a port 1-65535); "
+                                  "using 127.0.0.1:80\n";
+    const std::string badHost = "is not a host name the requests can carry (printable ASCII without blanks, at most "
+                                "49 bytes); using localhost\n";
+    struct Run {
+        std::string command; // variables, then the program with its options
+        std::string said;
+    };
+    const Run runs[] = {
+        {"BRAMBLETON_SERVER=127.0.0.1:99999 BRAMBLETON_HOST='a b' " + game,
+            "brambleton: BRAMBLETON_SERVER: \"127.0.0.1:99999\" " + badServer +
+                "brambleton: BRAMBLETON_HOST: \"a b\" " + badHost},
+        {"BRAMBLETON_SERVER=127.0.0.1:8080 BRAMBLETON_HOST=h.test " + game + " --server 10.0.0 --host=",
+            "brambleton: --server: \"10.0.0\" " + badServer + "brambleton: --host: \"\" " + badHost},
+        {"BRAMBLETON_SERVER=127.0.0.1:8080 " + game + " --host h.test", ""},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.command);
+        output = Shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + run.command, &status);
+        EXPECT_EQ(output.substr(0, run.said.size()), run.said);
+        // Then only what the missing display makes it say.
+        EXPECT_THAT(output.substr(run.said.size()), ::testing::Not(::testing::HasSubstr(" is not ")));
+        EXPECT_THAT(output.substr(run.said.size()), ::testing::HasSubstr("needs a graphical display"));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+    }
 }

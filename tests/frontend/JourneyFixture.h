@@ -125,6 +125,7 @@ protected:
     std::string Run(int frameLimit = 4000)
     {
         app = MakeApp(false);
+        app->online = online;
         app->onFrame = [&](int frame) {
             Drive();
             if (next < steps.size() && steps[next].ready()) {
@@ -220,6 +221,7 @@ protected:
     }
 
     std::unique_ptr<TestApplication> app;
+    std::optional<OnlineSettings> online; // handed to the program as its start-up settings
     std::vector<Step> steps;
     size_t next = 0;
     std::vector<InputChange> script;

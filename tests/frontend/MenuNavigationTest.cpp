@@ -26,13 +26,33 @@ const char LOGIN_OK[] = "HTTP/1.1 200 OK\nContent-Length: 1\n\n1";
 const char REFUSED[] = "HTTP/1.1 200 OK\nContent-Length: 1\n\n0";
 const char RESET[] = "reset"; // the server closes at once after reading the request
 const char16_t NO_ANSWER[] = u"Connecting... OK\nLogging in...Failed\nT122";
+// Replies that are no answer: a body cut by a close, by a stall to the time-out or by a reset, and
+// headers that never end.
+const char CUT_BY_CLOSE[] = "close:HTTP/1.1 200 OK\nContent-Length: 1000\n\n1";
+const char CUT_BY_STALL[] = "HTTP/1.1 200 OK\nContent-Length: 1000\n\n1";
+const char CUT_BY_RESET[] = "reset:HTTP/1.1 200 OK\nContent-Length: 2\n\n1";
+const char ENDLESS_HEADERS[] = "trickle:HTTP/1.1 200 OK\n";
 
 // A server for a reply case: reads the request, then sends the reply and waits for the close,
-// sends nothing (an empty reply) or closes at once (RESET).
+// sends nothing (an empty reply) or closes at once (RESET). A reply led by "close:" is followed
+// by the server's close, one led by "reset:" by a reset, one led by "trickle:" by a header line
+// every 50 ms for a second.
 ServerScript Script(const char* reply, size_t requestBytes)
 {
     ServerScript script{.readBytes = requestBytes};
-    if (std::string_view(reply) == RESET)
+    const std::string_view text(reply);
+    for (auto [lead, end] : {std::pair{std::string_view("close:"), ServerScript::End::Close},
+             std::pair{std::string_view("reset:"), ServerScript::End::Reset},
+             std::pair{std::string_view("trickle:"), ServerScript::End::Hold}}) {
+        if (text.starts_with(lead)) {
+            script.segments = {std::string(text.substr(lead.size()))};
+            script.end = end;
+            if (lead == "trickle:")
+                script.segments.resize(21, "X: 1\n");
+            return script;
+        }
+    }
+    if (text == RESET)
         script.end = ServerScript::End::Abort;
     else if (*reply)
         script.segments = {reply};
@@ -55,7 +75,7 @@ protected:
     void SetUp() override
     {
         MenuTest::SetUp();
-        Prepare(true, false, 123); // entry 122: no answer
+        Prepare(true, false, ENTRY_COUNT); // entry 122: no answer; entry 129: an error of the service
         AddUser(u"rider"); // every page button shows
         Enter();
     }
@@ -503,10 +523,16 @@ TEST_F(MenuNavigationTest, LoginReportsEachStepInThePopup)
     const Case cases[] = {
         {"accepted", LOGIN_OK, u"Connecting... OK\nLogging in...OK"},
         {"refused", REFUSED, u"Connecting... OK\nLogging in...Failed\nT56"},
-        {"an error page of a proxy", "HTTP/1.1 502 Bad Gateway\nContent-Length: 1\n\n1", NO_ANSWER},
-        {"a server error ending in 1", "HTTP/1.1 500 Internal Server Error\nContent-Length: 1\n\n1", NO_ANSWER},
+        {"an error page of a proxy", "HTTP/1.1 502 Bad Gateway\nContent-Length: 1\n\n1",
+            u"Connecting... OK\nLogging in...Failed\nT129 502"},
+        {"a server error ending in 1", "HTTP/1.1 500 Internal Server Error\nContent-Length: 1\n\n1",
+            u"Connecting... OK\nLogging in...Failed\nT129 500"},
         {"no answer", "", NO_ANSWER},
         {"a reset connection", RESET, NO_ANSWER},
+        {"body cut by a close", CUT_BY_CLOSE, NO_ANSWER},
+        {"body cut by a stall to the time-out", CUT_BY_STALL, NO_ANSWER},
+        {"body cut by a reset", CUT_BY_RESET, NO_ANSWER},
+        {"headers that never end", ENDLESS_HEADERS, NO_ANSWER},
         {"no server", nullptr, u"Connecting... Failed"},
     };
     ctx->online.timeoutMs = 300;
@@ -591,11 +617,18 @@ TEST_F(MenuNavigationTest, UploadSendsTheSelectedReplayWithTheStoredLogin)
     const Case cases[] = {
         {"sent", u"run.rep", "HTTP/1.1 200 OK\nContent-Length: 1\n\n0", u"Connecting... OK\nSending replay...OK"},
         {"refused", u"run.rep", "HTTP/1.1 200 OK\nContent-Length: 1\n\n1", failed},
-        {"an error page of a proxy", u"run.rep", "HTTP/1.1 502 Bad Gateway\nContent-Length: 1\n\n0", failed + u"\nT122"},
+        {"an error page of a proxy", u"run.rep", "HTTP/1.1 502 Bad Gateway\nContent-Length: 1\n\n0", failed + u"\nT129 502"},
         {"a server error ending in 1", u"run.rep", "HTTP/1.1 500 Internal Server Error\nContent-Length: 1\n\n1",
-            failed + u"\nT122"},
+            failed + u"\nT129 500"},
+        {"a server error ending in 0", u"run.rep", "HTTP/1.1 500 Internal Server Error\nContent-Length: 1\n\n0",
+            failed + u"\nT129 500"},
         {"no answer", u"run.rep", "", failed + u"\nT122"},
         {"a reset connection", u"run.rep", RESET, failed + u"\nT122"},
+        {"body cut by a close", u"run.rep", "close:HTTP/1.1 200 OK\nContent-Length: 1000\n\n0", failed + u"\nT122"},
+        {"body cut by a stall to the time-out", u"run.rep", "HTTP/1.1 200 OK\nContent-Length: 1000\n\n0",
+            failed + u"\nT122"},
+        {"body cut by a reset", u"run.rep", "reset:HTTP/1.1 200 OK\nContent-Length: 2\n\n0", failed + u"\nT122"},
+        {"headers that never end", u"run.rep", ENDLESS_HEADERS, failed + u"\nT122"},
         {"no server", u"run.rep", nullptr, u"Connecting... Failed"},
         {"file gone", u"gone.rep", nullptr, u"Replay system error"},
     };

@@ -4,6 +4,7 @@
 // reach only the popup and none of them lands on the result.
 #include "tests/frontend/JourneyFixture.h"
 
+#include "frontend/ProgramOptions.h"
 #include "gui/MessageBox.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -11,6 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <string>
+#include <vector>
 
 class SilentService : public MenuJourney {
 protected:
@@ -148,3 +152,69 @@ TEST_F(MenuJourney, TapsDuringAnExchangeReachOnlyThePopupAndNothingIsReplayedOnt
     EXPECT_EQ(app->ExitCode(), 0);
     EXPECT_THAT(server.Finish(), ::testing::StartsWith("GET /LoginTest.ashx?MUser="));
 }
+
+// The service's place given at start-up, in the environment or on the command line (which wins),
+// carries the login to that port with that host name; a bad value leaves the default.
+struct StartUpCase {
+    const char* name;
+    bool options;         // on the command line, with variables that point elsewhere
+    const char* host;     // the host name given
+    const char* sentHost; // the host name the service receives
+};
+
+void PrintTo(const StartUpCase& c, std::ostream* os) { *os << c.name; }
+
+class StartUpService : public MenuJourney, public ::testing::WithParamInterface<StartUpCase> {};
+
+TEST_P(StartUpService, ReceivesTheLoginWithItsHostName)
+{
+    const StartUpCase& c = GetParam();
+    WriteProfile(u"rider");
+    LoopbackServer server({.readBytes = 100, .segments = {"HTTP/1.1 200 OK\nContent-Length: 1\n\n1"}});
+    ASSERT_NE(server.Port(), 0);
+    const std::string where = "127.0.0.1:" + std::to_string(server.Port());
+    std::map<std::string, std::string> variables = {
+        {"BRAMBLETON_SERVER", c.options ? "127.0.0.1:" + std::to_string(UnusedLoopbackPort()) : where},
+        {"BRAMBLETON_HOST", c.options ? "variable.test" : c.host}};
+    std::vector<const char*> args;
+    if (c.options)
+        args = {"--server", where.c_str(), "--host", c.host};
+    const ProgramOptions options(args, [&](const char* name) -> const char* {
+        auto found = variables.find(name);
+        return found == variables.end() ? nullptr : found->second.c_str();
+    });
+    EXPECT_EQ(options.Complaints().size(), std::string_view(c.host) == c.sentHost ? 0u : 1u);
+    online = options.Online();
+    ASSERT_EQ(AppContext::Instance()->online.port, 80); // the context alone knows nothing of it
+
+    Add("menu", [&] { return InMenu(); }, [&] { TapPageButton(2); });
+    Add("users page", [&] { return Showing(&MenuScreen::usersPage) && Shown(Menu()->loginButton); },
+        [&] { TapWidget(Menu()->loginButton); });
+    Add("answered", [&] {
+        GuiManager* gui = GuiManager::GetInstance();
+        MessageBox* box = gui ? gui->Popup() : nullptr;
+        return box && Utf8(box->text) == "Connecting... OK\nLogging in...OK";
+    }, [&] { Press(KEY_ESCAPE); });
+    EXPECT_EQ(Run(100000), "");
+    EXPECT_EQ(app->ExitCode(), 0);
+    EXPECT_EQ(AppContext::Instance()->online.port, server.Port());
+    const std::string sent = server.Finish();
+    EXPECT_THAT(sent, ::testing::StartsWith("GET /LoginTest.ashx?MUser="));
+    EXPECT_THAT(sent, ::testing::HasSubstr(" HTTP/1.1\nHost: " + std::string(c.sentHost) + "\n\n"));
+    // The profiles keep nothing of it, in either encoding.
+    const std::string users = folder.Read("Users.dat");
+    ASSERT_FALSE(users.empty());
+    const std::string host(c.sentHost);
+    std::string wide;
+    for (char ch : host)
+        wide += std::string{ch, '\0'};
+    EXPECT_EQ(users.find(host), std::string::npos);
+    EXPECT_EQ(users.find(wide), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnlineJourney, StartUpService,
+    ::testing::Values(StartUpCase{"Variables", false, "variable.test", "variable.test"},
+        StartUpCase{"Options", true, "option.test", "option.test"},
+        StartUpCase{"BadHostInTheVariable", false, "bad host", "localhost"},
+        StartUpCase{"BadHostOnTheCommandLine", true, "bad\thost", "localhost"}),
+    [](const ::testing::TestParamInfo<StartUpCase>& info) { return std::string(info.param.name); });

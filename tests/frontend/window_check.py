@@ -19,9 +19,12 @@
       the same with the mouse: the steps above and click:X,Y (a click at screen point X,Y),
       hasnt:FILE (the file is gone now), filled:X,Y,W,H and blank:X,Y,W,H (the screen rectangle
       shows something, such as a list row's text, or is nearly one plain colour)
-  window_check.py GAME FOLDER online X,Y X,Y
-      the game on FOLDER as it is, with a service on 127.0.0.1:80 that accepts and never
-      answers: taps the first point (the riders page button), then the second (Log in). One
+  window_check.py GAME FOLDER online HOW X,Y X,Y
+      the game on FOLDER as it is, with a service on a free port of 127.0.0.1 that accepts and
+      never answers, its place handed to the game as HOW says: "variables" (BRAMBLETON_SERVER and
+      BRAMBLETON_HOST) or "options" (--server and --host, with variables that point elsewhere);
+      the login must reach it with the host name given. Taps the first point (the riders page
+      button), then the second (Log in). One
       second into the exchange the window must still show the popup and answer the keys (the
       arrow keys move the pointer with the menu's cursor); the window manager's close message
       (WM_DELETE_WINDOW) must then end the game within 1 s with status 0, its tables written
@@ -164,22 +167,15 @@ def go(env, window, target):
 
 
 class SilentService:
-    """A listener on the service's address and port that accepts one connection, reads what
-    comes and never answers; it notes whether the client closed its side."""
+    """A listener on a free port of 127.0.0.1 that accepts one connection, keeps what comes and
+    never answers; it notes whether the client closed its side."""
 
     def __init__(self):
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        deadline = time.time() + STEP
-        while True:
-            try:
-                self.listener.bind(("127.0.0.1", 80))
-                break
-            except OSError as error:
-                if time.time() > deadline:
-                    fail("cannot listen on 127.0.0.1:80: %s" % error)
-                time.sleep(0.5)
+        self.listener.bind(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
         self.listener.listen(1)
+        self.received = b""
         self.accepted = threading.Event()
         self.client_closed = threading.Event()
         threading.Thread(target=self.serve, daemon=True).start()
@@ -187,10 +183,35 @@ class SilentService:
     def serve(self):
         connection, _ = self.listener.accept()
         self.accepted.set()
-        while connection.recv(4096):
-            pass
+        while True:
+            data = connection.recv(4096)
+            if not data:
+                break
+            self.received += data
         self.client_closed.set()
         connection.close()
+
+
+def unused_port():
+    """A port of 127.0.0.1 that nothing listens on."""
+    probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    probe.bind(("127.0.0.1", 0))
+    port = probe.getsockname()[1]
+    probe.close()
+    return port
+
+
+def service_settings(how, service):
+    """The command-line arguments and variables that hand the service's place to the game, and the
+    host name it must then send."""
+    where = "127.0.0.1:%d" % service.port
+    if how == "variables":
+        return [], {"BRAMBLETON_SERVER": where, "BRAMBLETON_HOST": "variable.test"}, "variable.test"
+    if how == "options":
+        # The options win over variables that point elsewhere.
+        variables = {"BRAMBLETON_SERVER": "127.0.0.1:%d" % unused_port(), "BRAMBLETON_HOST": "variable.test"}
+        return ["--server", where, "--host", "option.test"], variables, "option.test"
+    fail("unknown way to hand the service over: " + how)
 
 
 def send_close(display, window):
@@ -232,7 +253,7 @@ def click(env, window, point):
     x(env, "xdotool", "click", "1")
 
 
-def online_journey(env, display, window, process, service, folder, points):
+def online_journey(env, display, window, process, service, host, folder, points):
     x(env, "xdotool", "windowfocus", "--sync", window)
     click(env, window, points[0])  # the riders page slides in
     time.sleep(1.5)
@@ -280,6 +301,9 @@ def online_journey(env, display, window, process, service, folder, points):
             fail(name + " was not written")
     if not service.client_closed.wait(STEP):
         fail("the abandoned connection was not closed")
+    if not service.received.startswith(b"GET /LoginTest.ashx?MUser=") or \
+            (b" HTTP/1.1\nHost: %s\n\n" % host.encode()) not in service.received:
+        fail("the service received %r, not a login with the host name %s" % (service.received, host))
 
 
 def geometry(env, window):
@@ -388,18 +412,23 @@ def main():
     game, folder = sys.argv[1], sys.argv[2]
     mode = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] in ("hover", "keys", "clicks", "online", "close", "doubleclick") else "taps"
     args = sys.argv[4:] if mode != "taps" else sys.argv[3:]
-    taps = [tuple(int(v) for v in point.split(",")) for point in args] if mode not in ("keys", "clicks") else []
+    options, variables, host = [], {}, None
     service = SilentService() if mode == "online" else None
+    if service:
+        options, variables, host = service_settings(args[0], service)
+        args = args[1:]
+    taps = [tuple(int(v) for v in point.split(",")) for point in args] if mode not in ("keys", "clicks") else []
     copy = os.path.join(folder, "brambleton")
     shutil.copy(game, copy)
     server, display = start_xvfb()
     env = program_env(display)
-    process = subprocess.Popen([copy], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    env.update(variables)
+    process = subprocess.Popen([copy] + options, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         window = x(env, "xdotool", "search", "--sync", "--name", "^Brambleton$").split()[0].decode()
         if mode == "online":
             time.sleep(2)  # the menu is built
-            online_journey(env, display, window, process, service, folder, taps)
+            online_journey(env, display, window, process, service, host, folder, taps)
             print("ok")
             return
         if mode == "doubleclick":

@@ -267,13 +267,30 @@ const ReplyCase replyCases[] = {
     {"a header split over segments", {"HTTP/1.1 200 OK\nContent-Le", "ngth: 2\n\n1", "0"},
         ServerScript::End::Hold, false, true},
     {"no length, ended by the close", {"HTTP/1.0 200 OK\n\n1", "0"}, ServerScript::End::Close, false, true},
-    {"no length, ended by a reset", {"HTTP/1.0 200 OK\n\n1"}, ServerScript::End::Abort, true, false, 10000, 10},
+    // A reply cut short is no answer, however it was cut.
+    {"no length, ended by a reset", {"HTTP/1.0 200 OK\n\n1"}, ServerScript::End::Abort, false, false, 10000, 10},
     {"bytes after the announced body", {"HTTP/1.1 200 OK\nContent-Length: 1\n\n0\n"}, ServerScript::End::Hold,
         false, true},
     {"500 bytes end the reply", {filler500 + "111"}, ServerScript::End::Hold, false, true},
     {"never answers", {}, ServerScript::End::Hold, false, false, 300},
     {"time-out after part of the body", {"HTTP/1.1 200 OK\nContent-Length: 5\n\n1"}, ServerScript::End::Hold,
-        true, false, 1000}, // long enough for the server thread to answer first
+        false, false, 1000}, // long enough for the server thread to answer first
+    {"body cut by a close, ending in 1", {"HTTP/1.1 200 OK\nContent-Length: 1000\n\n1"}, ServerScript::End::Close,
+        false, false},
+    {"body cut by a close, ending in 0", {"HTTP/1.1 200 OK\nContent-Length: 1000\n\n0"}, ServerScript::End::Close,
+        false, false},
+    {"body cut by a stall, ending in 0", {"HTTP/1.1 200 OK\nContent-Length: 1000\n\n0"}, ServerScript::End::Hold,
+        false, false, 1000},
+    {"body cut by a reset", {"HTTP/1.1 200 OK\nContent-Length: 2\n\n1"}, ServerScript::End::Reset, false, false},
+    {"whole, then a reset", {"HTTP/1.1 200 OK\nContent-Length: 1\n\n1"},
+        ServerScript::End::Reset, true, false},
+    {"headers that never end, trickled", {"HTTP/1.1 200 OK\n", "X: 1\n", "X: 2\n", "X: 3\n", "X: 4\n", "X: 5\n",
+        "X: 6\n", "X: 7\n", "X: 8\n", "X: 9\n", "X: 0\n"}, ServerScript::End::Hold, false, false, 300},
+    {"headers that do not end within 500 bytes", {"HTTP/1.1 200 OK\n" + std::string(600, 'x') + "\n\n0"},
+        ServerScript::End::Hold, false, false},
+    {"headers that end only at the close", {"HTTP/1.1 200 OK\nX: 1\n1"}, ServerScript::End::Close, false, false},
+    {"a whole server error ending in 0", {"HTTP/1.1 500 Internal Server Error\nContent-Length: 1\n\n0"},
+        ServerScript::End::Hold, false, false},
     {"closes at once", {}, ServerScript::End::Abort, false, false, 10000, 0},
     // Judged by the status line as well as the last byte: only the service's own answer, status
     // 200, counts.
@@ -356,13 +373,104 @@ std::string ReplyCaseName(const ::testing::TestParamInfo<std::tuple<ReplyCase, b
 INSTANTIATE_TEST_SUITE_P(NetClient, RepliesTo, ::testing::Combine(::testing::ValuesIn(replyCases), ::testing::Bool()),
                          ReplyCaseName);
 
+// What became of each request, as the menu tells it: the service's yes or no, an error of the
+// service with its status, or no answer at all.
+TEST(NetClient, TellsAnErrorOfTheServiceFromNoAnswer)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> segments; // empty with End::Hold and a null name: no server
+        ServerScript::End end;
+        NetAnswer login, upload;
+        int status = 0;
+        uint32_t timeoutMs = 300;
+    };
+    const Case cases[] = {
+        {"whole, ending in 1", {"HTTP/1.1 200 OK\nContent-Length: 1\n\n1"}, ServerScript::End::Hold,
+            NetAnswer::Accepted, NetAnswer::Refused},
+        {"whole, ending in 0", {"HTTP/1.1 200 OK\nContent-Length: 1\n\n0"}, ServerScript::End::Hold,
+            NetAnswer::Refused, NetAnswer::Accepted},
+        {"body cut by a close", {"HTTP/1.1 200 OK\nContent-Length: 1000\n\n1"}, ServerScript::End::Close,
+            NetAnswer::NoAnswer, NetAnswer::NoAnswer},
+        {"body cut by a stall to the time-out", {"HTTP/1.1 200 OK\nContent-Length: 1000\n\n0"},
+            ServerScript::End::Hold, NetAnswer::NoAnswer, NetAnswer::NoAnswer},
+        {"headers that never end", {"HTTP/1.1 200 OK\n", "X: 1\n", "X: 2\n", "X: 3\n", "X: 4\n", "X: 5\n",
+            "X: 6\n", "X: 7\n", "X: 8\n", "X: 9\n"}, ServerScript::End::Hold, NetAnswer::NoAnswer,
+            NetAnswer::NoAnswer},
+        {"500", {"HTTP/1.1 500 Internal Server Error\nContent-Length: 1\n\n1"}, ServerScript::End::Hold,
+            NetAnswer::ServiceError, NetAnswer::ServiceError, 500},
+        {"503 without a length, ended by the close", {"HTTP/1.0 503 Service Unavailable\n\nbusy"},
+            ServerScript::End::Close, NetAnswer::ServiceError, NetAnswer::ServiceError, 503},
+        {"500 cut by a close", {"HTTP/1.1 500 Oops\nContent-Length: 10\n\n1"}, ServerScript::End::Close,
+            NetAnswer::NoAnswer, NetAnswer::NoAnswer},
+        {"a reset", {"HTTP/1.1 200 OK\nContent-Length: 2\n\n1"}, ServerScript::End::Reset, NetAnswer::NoAnswer,
+            NetAnswer::NoAnswer},
+        {"not HTTP", {"0"}, ServerScript::End::Close, NetAnswer::NoAnswer, NetAnswer::NoAnswer},
+    };
+    const auto replay = SmallReplay();
+    for (const Case& c : cases) {
+        for (bool isLogin : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (isLogin ? ", login" : ", upload"));
+            LoopbackServer server({.readBytes = RequestSize(isLogin, replay), .segments = c.segments, .end = c.end});
+            ASSERT_NE(server.Port(), 0);
+            NetClient client(LoopbackSettings(server.Port(), c.timeoutMs));
+            ASSERT_TRUE(client.Connect(LOOPBACK));
+            EXPECT_EQ(isLogin ? client.LoginAnswer(u"abc", u"wxyz") : client.UploadAnswer(u"abc", u"wxyz", replay),
+                      isLogin ? c.login : c.upload);
+            EXPECT_EQ(client.ErrorStatus(), c.status);
+        }
+    }
+    // No server: no connection, nothing sent.
+    NetClient offline(LoopbackSettings(UnusedLoopbackPort()));
+    EXPECT_FALSE(offline.Connect(LOOPBACK));
+    EXPECT_EQ(offline.LoginAnswer(u"abc", u"wxyz"), NetAnswer::NotSent);
+    EXPECT_EQ(offline.ErrorStatus(), 0);
+}
+
+TEST(NetReply, IsWholeOnlyWithEndedHeadersAndTheWholeBody)
+{
+    struct Case {
+        std::string bytes;
+        bool closed, whole;
+        int status;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK\nContent-Length: 3\n\n10", false, false, 200},
+        {"HTTP/1.1 200 OK\nContent-Length: 3\n\n10", true, false, 200},
+        {"HTTP/1.1 200 OK\nContent-Length: 3\n\n100", false, true, 200},
+        {"HTTP/1.1 200 OK\nContent-Length: 0\n\n", false, true, 200},
+        {"HTTP/1.1 200 OK\n\n10", false, false, 200},
+        {"HTTP/1.1 200 OK\n\n10", true, true, 200},
+        {"HTTP/1.1 200 OK\r\n\r\n", true, true, 200},
+        {"HTTP/1.1 200 OK\nX: 1\n", true, false, 200},
+        {"HTTP/1.1 200 OK\nX: 1\r\n", true, false, 200},
+        {"HTTP/1.1 404 Not Found\n\n", true, true, 404},
+        {"HTTP/1.1 99 Low\n\n", true, true, 0},
+        {"HTTP/1.1 2000\n\n", true, true, 0},
+        {"HTTP/1.1 200OK\n\n", true, true, 0},
+        {"HTTP/1.1 200 OK\n" + std::string(482, 'x') + "\n\n", false, true, 200}, // headers end at the cap
+        {"HTTP/1.1 200 OK\n" + std::string(483, 'x') + "\n\n", true, false, 200}, // they do not
+        {"HTTP/1.1 200 OK\nContent-Length: 900\n\n" + std::string(470, '1'), false, true, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 40));
+        NetReply reply;
+        reply.Append({reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()});
+        if (c.closed)
+            reply.EndByClose();
+        EXPECT_EQ(reply.IsWhole(), c.whole);
+        EXPECT_EQ(reply.Status(), c.status);
+    }
+}
+
 TEST(NetReply, TakesAtMost500BytesAndCutsAfterTheAnnouncedBody)
 {
     NetReply reply;
     const std::string head = "HTTP/1.1 200 OK\nContent-Length: 3\n\n";
     EXPECT_EQ(reply.Append({reinterpret_cast<const uint8_t*>(head.data()), head.size()}), head.size());
     EXPECT_FALSE(reply.IsComplete());
-    EXPECT_TRUE(reply.LoginAccepted()); // a reply cut short is judged on what arrived
+    EXPECT_FALSE(reply.LoginAccepted()); // a reply cut short is no answer
+    EXPECT_EQ(reply.LoginAnswer(), NetAnswer::NoAnswer);
     const std::string body = "100xyz";
     reply.Append({reinterpret_cast<const uint8_t*>(body.data()), body.size()});
     EXPECT_TRUE(reply.IsComplete());

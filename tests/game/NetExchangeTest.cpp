@@ -48,10 +48,10 @@ TEST(NetExchange, SendsTheRequestBytesAndReportsTheVerdict)
     const Case cases[] = {
         {"login accepted", false, "HTTP/1.1 200 OK\nContent-Length: 1\n\n1", NetAnswer::Accepted},
         {"login refused", false, "HTTP/1.1 200 OK\nContent-Length: 1\n\n0", NetAnswer::Refused},
-        {"login, a server error", false, "HTTP/1.1 500 Oops\nContent-Length: 1\n\n1", NetAnswer::NoAnswer},
+        {"login, a server error", false, "HTTP/1.1 500 Oops\nContent-Length: 1\n\n1", NetAnswer::ServiceError},
         {"upload accepted", true, "HTTP/1.1 200 OK\nContent-Length: 1\n\n0", NetAnswer::Accepted},
         {"upload refused", true, "HTTP/1.1 200 OK\nContent-Length: 1\n\n1", NetAnswer::Refused},
-        {"upload, a server error", true, "HTTP/1.1 500 Oops\nContent-Length: 1\n\n0", NetAnswer::NoAnswer},
+        {"upload, a server error", true, "HTTP/1.1 500 Oops\nContent-Length: 1\n\n0", NetAnswer::ServiceError},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,6 +64,7 @@ TEST(NetExchange, SendsTheRequestBytesAndReportsTheVerdict)
         ASSERT_EQ(WaitFor(*exchange, NetStage::Finished), NetStage::Finished);
         EXPECT_TRUE(exchange->Result().connected);
         EXPECT_EQ(exchange->Result().answer, c.answer);
+        EXPECT_EQ(exchange->Result().status, c.answer == NetAnswer::ServiceError ? 500 : 0);
         const std::string sent = server.Finish();
         EXPECT_EQ(sent, c.isUpload ? Text(upload) : std::string(frame.begin(), frame.end()));
     }

@@ -22,6 +22,7 @@ struct ServerScript {
         Close, // shut down the sending side, then read until the client closes
         Hold,  // keep the connection open and read until the client closes
         Abort, // close the socket at once
+        Reset, // reset the connection at once (a close that discards what is unsent)
     };
     size_t readBytes = 0;              // request bytes to read before replying
     std::vector<std::string> segments{}; // reply pieces, each sent on its own
@@ -108,7 +109,11 @@ private:
             if (send(connection, piece.data(), piece.size(), MSG_NOSIGNAL) != ssize_t(piece.size()))
                 open = false;
         }
-        if (script.end == ServerScript::End::Abort) {
+        if (script.end == ServerScript::End::Reset) {
+            linger now{1, 0};
+            setsockopt(connection, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        }
+        if (script.end == ServerScript::End::Abort || script.end == ServerScript::End::Reset) {
             close(connection);
             return;
         }

@@ -1,0 +1,154 @@
+#include "frontend/ProgramOptions.h"
+
+#include "game/NetRequest.h"
+#include "platform/Socket.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr std::string_view SERVER_OPTION = "--server";
+constexpr std::string_view HOST_OPTION = "--host";
+constexpr const char* SERVER_VARIABLE = "BRAMBLETON_SERVER";
+constexpr const char* HOST_VARIABLE = "BRAMBLETON_HOST";
+
+// The value in double quotes, every byte outside printable ASCII as \xNN, so that it stays on
+// its line.
+std::string Quoted(std::string_view value)
+{
+    std::string out = "\"";
+    for (char c : value) {
+        const auto byte = uint8_t(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// The decimal port 1..65535, without sign or leading zeros.
+bool ParsePort(std::string_view text, uint16_t& port)
+{
+    if (text.empty() || text.size() > 5 || text[0] == '0')
+        return false;
+    uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + uint32_t(c - '0');
+    }
+    if (value > 65535)
+        return false;
+    port = uint16_t(value);
+    return true;
+}
+
+} // namespace
+
+bool ProgramOptions::ParseServer(std::string_view text, std::string& address, uint16_t& port)
+{
+    const size_t colon = text.find(':');
+    const std::string_view host = text.substr(0, colon);
+    uint32_t parsed = 0;
+    uint16_t number = port;
+    if (!ParseIPv4Address(host, parsed) || (colon != std::string_view::npos && !ParsePort(text.substr(colon + 1), number)))
+        return false;
+    address = host;
+    port = number;
+    return true;
+}
+
+ProgramOptions::ProgramOptions(std::span<const char* const> args, const Lookup& variable)
+{
+    const OnlineSettings defaults;
+    serverAddress = defaults.serverAddress;
+    port = defaults.port;
+    hostName = defaults.hostName;
+
+    std::optional<std::string_view> server, host;
+    for (size_t i = 0; i < args.size(); i++) {
+        const std::string_view arg = args[i] ? args[i] : "";
+        if (arg == "--help") {
+            help = true;
+            continue;
+        }
+        bool known = false;
+        for (auto [name, value] : {std::pair{SERVER_OPTION, &server}, std::pair{HOST_OPTION, &host}}) {
+            if (arg == name) {
+                known = true;
+                if (i + 1 < args.size() && args[i + 1])
+                    *value = args[++i];
+                else
+                    complaints.push_back(std::string(name) + " needs a value");
+            } else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+                known = true;
+                *value = arg.substr(name.size() + 1);
+            }
+        }
+        if (!known)
+            complaints.push_back("unknown option " + Quoted(arg) + " (--help lists the options)");
+    }
+    // An option wins over its variable; an empty variable counts as not set.
+    auto take = [&](const std::optional<std::string_view>& option, std::string_view optionName, const char* name,
+                    void (ProgramOptions::*use)(std::string_view, std::string_view)) {
+        const char* set = variable ? variable(name) : nullptr;
+        if (option)
+            (this->*use)(optionName, *option);
+        else if (set && *set)
+            (this->*use)(name, set);
+    };
+    take(server, SERVER_OPTION, SERVER_VARIABLE, &ProgramOptions::TakeServer);
+    take(host, HOST_OPTION, HOST_VARIABLE, &ProgramOptions::TakeHost);
+}
+
+void ProgramOptions::TakeServer(std::string_view where, std::string_view value)
+{
+    if (ParseServer(value, serverAddress, port))
+        return;
+    complaints.push_back(std::string(where) + ": " + Quoted(value) +
+                         " is not ADDRESS or ADDRESS:PORT (a dotted IPv4 address, a port 1-65535); using " +
+                         serverAddress + ":" + std::to_string(port));
+}
+
+void ProgramOptions::TakeHost(std::string_view where, std::string_view value)
+{
+    if (HostNameFits(value)) {
+        hostName = value;
+        return;
+    }
+    complaints.push_back(std::string(where) + ": " + Quoted(value) +
+                         " is not a host name the requests can carry (printable ASCII without blanks, at most " +
+                         std::to_string(LongestHostName()) + " bytes); using " + hostName);
+}
+
+OnlineSettings ProgramOptions::Online() const
+{
+    OnlineSettings settings;
+    settings.serverAddress = serverAddress.c_str();
+    settings.port = port;
+    settings.hostName = hostName.c_str();
+    return settings;
+}
+
+std::string ProgramOptions::Usage(std::string_view program)
+{
+    const OnlineSettings defaults;
+    const std::string server = std::string(defaults.serverAddress) + ":" + std::to_string(defaults.port);
+    return "Usage: " + std::string(program) + " [--server ADDRESS[:PORT]] [--host NAME] [--help]\n"
+           "Brambleton, a motorbike trial game. The online service (log in, replay upload) is not part\n"
+           "of the game; these settings say where one is:\n"
+           "  --server ADDRESS[:PORT]  the service's dotted IPv4 address and TCP port (default " + server + ")\n"
+           "  --host NAME              the name sent in the requests' Host header (default " +
+           std::string(defaults.hostName) + ")\n"
+           "  --help                   this text\n"
+           "Environment:\n"
+           "  BRAMBLETON_SERVER        as --server; the option wins when both are given\n"
+           "  BRAMBLETON_HOST          as --host; the option wins when both are given\n"
+           "  BRAMBLETON_DISPLAY       how frames reach the window: surface (default) or renderer\n"
+           "A bad value is reported and its default used.\n";
+}

@@ -1,0 +1,129 @@
+// The settings a player gives at start-up: the online service's address, port and host name from
+// the command line and the environment, the complaints about bad values and the usage text.
+#include "frontend/ProgramOptions.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    std::string address;
+    uint16_t port;
+    std::string host;
+    std::vector<std::string> complaints;
+};
+
+Outcome Read(const std::vector<const char*>& args, const std::map<std::string, std::string>& variables,
+             bool* help = nullptr)
+{
+    const ProgramOptions options(args, [&](const char* name) -> const char* {
+        auto found = variables.find(name);
+        return found == variables.end() ? nullptr : found->second.c_str();
+    });
+    const OnlineSettings online = options.Online();
+    if (help)
+        *help = options.HelpAsked();
+    return {online.serverAddress, online.port, online.hostName, options.Complaints()};
+}
+
+} // namespace
+
+TEST(ProgramOptions, OptionsAndVariablesSetTheServiceAndTheOptionWins)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> args;
+        std::map<std::string, std::string> variables;
+        Outcome expected;
+    };
+    const std::string badServer = " is not ADDRESS or ADDRESS:PORT (a dotted IPv4 address, a port 1-65535); using ";
+    const std::string badHost =
+        " is not a host name the requests can carry (printable ASCII without blanks, at most 49 bytes); using ";
+    const std::string longHost(50, 'h');
+    const Case cases[] = {
+        {"nothing given", {}, {}, {"127.0.0.1", 80, "localhost", {}}},
+        {"variables", {}, {{"BRAMBLETON_SERVER", "10.0.0.2:8080"}, {"BRAMBLETON_HOST", "trial.example"}},
+            {"10.0.0.2", 8080, "trial.example", {}}},
+        {"an address alone keeps the port", {}, {{"BRAMBLETON_SERVER", "192.168.1.9"}}, {"192.168.1.9", 80, "localhost", {}}},
+        {"options", {"--server", "10.1.2.3:81", "--host", "a.b"}, {}, {"10.1.2.3", 81, "a.b", {}}},
+        {"options with =", {"--server=10.1.2.3", "--host=a.b:81"}, {}, {"10.1.2.3", 80, "a.b:81", {}}},
+        {"the option wins", {"--server", "10.1.2.3:81", "--host", "option.test"},
+            {{"BRAMBLETON_SERVER", "10.0.0.2:8080"}, {"BRAMBLETON_HOST", "variable.test"}},
+            {"10.1.2.3", 81, "option.test", {}}},
+        {"the option wins, even when bad", {"--server", "10.1.2", "--host", "a b"},
+            {{"BRAMBLETON_SERVER", "10.0.0.2:8080"}, {"BRAMBLETON_HOST", "variable.test"}},
+            {"127.0.0.1", 80, "localhost",
+                {"--server: \"10.1.2\"" + badServer + "127.0.0.1:80", "--host: \"a b\"" + badHost + "localhost"}}},
+        {"an empty variable is not set", {}, {{"BRAMBLETON_SERVER", ""}, {"BRAMBLETON_HOST", ""}},
+            {"127.0.0.1", 80, "localhost", {}}},
+        {"bad variables", {}, {{"BRAMBLETON_SERVER", "localhost:80"}, {"BRAMBLETON_HOST", "x\ny"}},
+            {"127.0.0.1", 80, "localhost",
+                {"BRAMBLETON_SERVER: \"localhost:80\"" + badServer + "127.0.0.1:80",
+                    "BRAMBLETON_HOST: \"x\\x0Ay\"" + badHost + "localhost"}}},
+        {"a bad server keeps a good host", {"--host", "h.test"}, {{"BRAMBLETON_SERVER", "1.2.3.4:"}},
+            {"127.0.0.1", 80, "h.test", {"BRAMBLETON_SERVER: \"1.2.3.4:\"" + badServer + "127.0.0.1:80"}}},
+        {"a host too long for the login", {"--host", longHost.c_str()}, {},
+            {"127.0.0.1", 80, "localhost", {"--host: \"" + longHost + "\"" + badHost + "localhost"}}},
+        {"missing values, unknown options", {"--verbose", "--host"}, {},
+            {"127.0.0.1", 80, "localhost",
+                {"unknown option \"--verbose\" (--help lists the options)", "--host needs a value"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome got = Read(c.args, c.variables);
+        EXPECT_EQ(got.address, c.expected.address);
+        EXPECT_EQ(got.port, c.expected.port);
+        EXPECT_EQ(got.host, c.expected.host);
+        EXPECT_EQ(got.complaints, c.expected.complaints);
+    }
+    // The longest host name that fits is taken.
+    const std::string longest(49, 'h');
+    EXPECT_EQ(Read({"--host", longest.c_str()}, {}).host, longest);
+}
+
+TEST(ProgramOptions, ServersAreADottedAddressAndAPortFrom1To65535)
+{
+    struct Case {
+        const char* text;
+        bool good;
+        const char* address;
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", true, "127.0.0.1", 7},     {"127.0.0.1:1", true, "127.0.0.1", 1},
+        {"8.8.8.8:65535", true, "8.8.8.8", 65535}, {"127.0.0.1:0", false, "", 0},
+        {"127.0.0.1:65536", false, "", 0},        {"127.0.0.1:080", false, "", 0},
+        {"127.0.0.1:+80", false, "", 0},          {"127.0.0.1:80:81", false, "", 0},
+        {"127.0.0.1: 80", false, "", 0},          {":80", false, "", 0},
+        {"127.1:80", false, "", 0},               {"256.0.0.1", false, "", 0},
+        {"", false, "", 0},                       {"127.0.0.1:", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string address = "unchanged";
+        uint16_t port = 7;
+        EXPECT_EQ(ProgramOptions::ParseServer(c.text, address, port), c.good);
+        EXPECT_EQ(address, c.good ? c.address : "unchanged");
+        EXPECT_EQ(port, c.good ? c.port : 7);
+    }
+}
+
+TEST(ProgramOptions, HelpListsTheOptionsAndTheVariables)
+{
+    bool help = false;
+    EXPECT_TRUE(Read({"--help"}, {}, &help).complaints.empty());
+    EXPECT_TRUE(help);
+    EXPECT_EQ(Read({"-h"}, {}, &help).complaints.size(), 1u); // not an option of the game
+    EXPECT_FALSE(help);
+    Read({}, {}, &help);
+    EXPECT_FALSE(help);
+    const std::string usage = ProgramOptions::Usage("brambleton");
+    for (const char* word : {"Usage: brambleton", "--server ADDRESS[:PORT]", "--host NAME", "--help", "BRAMBLETON_SERVER",
+             "BRAMBLETON_HOST", "BRAMBLETON_DISPLAY", "127.0.0.1:80", "localhost", "the option wins"})
+        EXPECT_THAT(usage, ::testing::HasSubstr(word)) << word;
+}
