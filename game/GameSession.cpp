@@ -59,8 +59,10 @@ void HoldGameSounds(Held what)
     for (uint32_t id = 0; id < SOUND_COUNT; id++) {
         if (what == Held::Pause)
             sound->Pause(id);
+        else if (sound->IsPaused(id) && what == Held::Resume)
+            sound->Play(id, false, false);
         else if (sound->IsPaused(id))
-            what == Held::Resume ? void(sound->Play(id, false, false)) : sound->Stop(id);
+            sound->Stop(id);
     }
 }
 

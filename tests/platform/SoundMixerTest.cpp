@@ -220,8 +220,8 @@ TEST(SoundMixer, ChangesRampInsteadOfJumping)
          2 * 79,
          {{527, 0}, {655, -20000}, {999, -20000}}},
         // The first fade is the louder when the second sound leaves: that one, 20 frames up, stops
-        // where it is (20000 x 20 / 256), a thing no device that mixes more than a fall at a time
-        // can meet.
+        // where it is (20000 x 20 / 256). A device that mixes more than a fall at a time (SDL's
+        // is asked for 1,024 frames) never meets this.
         {"a stop, a start and a stop within one fall", {{0, Op::PlayHigh}, {400, Op::Stop}, {420, Op::PlayLow}, {440, Op::Stop, 1}}, 1563 + 79, {{655, 0}, {999, 0}}},
         {"volume 0 stays silent through every change",
          {{0, Op::PlayHigh}, {0, Op::Silence}, {300, Op::Rewind}, {400, Op::Pause}, {500, Op::Resume}, {700, Op::Stop}},
