@@ -44,6 +44,30 @@ void StopGameSound(uint32_t id)
         sound->Stop(id);
 }
 
+namespace {
+
+enum class Held { Pause, Resume, Drop };
+
+// With game sound on: pauses every effect where it is, lets the paused ones go on from there
+// (asked for again without rewind), or stops the paused ones.
+void HoldGameSounds(Held what)
+{
+    AppContext* ctx = AppContext::Instance();
+    SoundManager* sound = ctx->soundManager;
+    if (!sound || !ctx->gameSound)
+        return;
+    for (uint32_t id = 0; id < SOUND_COUNT; id++) {
+        if (what == Held::Pause)
+            sound->Pause(id);
+        else if (sound->IsPaused(id) && what == Held::Resume)
+            sound->Play(id, false, false);
+        else if (sound->IsPaused(id))
+            sound->Stop(id);
+    }
+}
+
+} // namespace
+
 GameSession::GameSession()
     : levelList(NameList())
 {
@@ -175,6 +199,9 @@ void GameSession::EndLevel()
         levelFailed = 0;
     }
     EndWatching();
+    // A run that ends while paused leaves nothing paused behind.
+    if (paused)
+        HoldGameSounds(Held::Drop);
     if (ctx->gameSound) {
         StopGameSound(SOUND_ENGINE_1);
         StopGameSound(SOUND_ENGINE_2);
@@ -416,6 +443,7 @@ void GameSession::Pause()
     if (stopwatch)
         stopwatch->Pause();
     paused = 1;
+    HoldGameSounds(Held::Pause);
 }
 
 void GameSession::Resume()
@@ -423,6 +451,7 @@ void GameSession::Resume()
     if (stopwatch)
         stopwatch->Resume();
     paused = 0;
+    HoldGameSounds(Held::Resume);
 }
 
 void GameSession::TogglePause()

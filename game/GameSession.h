@@ -123,6 +123,8 @@ public:
     // Keypad minus and plus: the physics step rate from the measured one.
     void LowerStepRate();
     void RaiseStepRate();
+    // Pause stops the clock and the tick and pauses every sound; Resume starts them again, the
+    // sounds where they were.
     void Pause();
     void Resume();
     void TogglePause();

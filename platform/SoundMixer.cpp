@@ -7,36 +7,77 @@ namespace {
 // Frames mixed per pass over the channels; keeps the accumulator on the stack.
 constexpr uint32_t BLOCK_FRAMES = 256;
 
-// Adds up to `frames` frames of one channel into acc, wrapping a loop; a one-shot stops at its end.
-void Accumulate(MixChannel& channel, int32_t* acc, uint32_t frames, int32_t outChannels)
+// Adds up to `frames` frames of a sound from `position` into acc at its volume, wrapping a loop.
+// Its gain moves one a frame by `step`: +1 rises to full and then stays, -1 falls and stops the
+// sound at zero. Stops early at the end of a one-shot.
+void AddSound(const SoundSample& sample, uint32_t& position, int32_t volume, uint16_t& gain, int32_t step, int32_t* acc,
+              uint32_t frames, int32_t outChannels)
 {
-    const SoundSample& sample = *channel.sample;
-    uint32_t length = sample.FrameCount();
-    int32_t volume = channel.volume;
+    const uint32_t length = sample.FrameCount();
+    const size_t width = size_t(outChannels);
     uint32_t done = 0;
-    while (done < frames) {
-        if (channel.position >= length) {
+    while (done < frames && (step > 0 || gain > 0)) {
+        if (position >= length) {
             if (!sample.loop || length == 0)
                 break;
-            channel.position = 0;
+            position = 0;
         }
-        uint32_t run = std::min(frames - done, length - channel.position);
-        const int16_t* from = sample.data.data() + size_t(channel.position) * size_t(outChannels);
-        int32_t* to = acc + size_t(done) * size_t(outChannels);
-        for (size_t i = 0; i < size_t(run) * size_t(outChannels); i++)
-            to[i] += int32_t(from[i]) * volume;
-        channel.position += run;
+        uint32_t run = std::min(frames - done, length - position);
+        const int16_t* from = sample.data.data() + size_t(position) * width;
+        int32_t* to = acc + size_t(done) * width;
+        if (step > 0 && gain >= MIX_FULL_GAIN) {
+            for (size_t i = 0; i < size_t(run) * width; i++)
+                to[i] += int32_t(from[i]) * volume;
+        } else {
+            run = std::min(run, step > 0 ? uint32_t(MIX_FULL_GAIN - gain) : uint32_t(gain));
+            for (uint32_t f = 0; f < run; f++) {
+                gain = uint16_t(int32_t(gain) + step);
+                // At most 32768 × 255 × 256: inside 32 bits.
+                const int32_t level = volume * int32_t(gain);
+                for (size_t c = 0; c < width; c++)
+                    to[f * width + c] += (int32_t(from[f * width + c]) * level) >> MIX_RAMP_SHIFT;
+            }
+        }
+        position += run;
         done += run;
     }
 }
 
-bool HasEnded(const MixChannel& channel)
+bool HasEnded(const SoundSample& sample, uint32_t position)
 {
-    uint32_t length = channel.sample->FrameCount();
-    return channel.position >= length && (!channel.sample->loop || length == 0);
+    uint32_t length = sample.FrameCount();
+    return position >= length && (!sample.loop || length == 0);
 }
 
 } // namespace
+
+void MixChannel::FadeOut()
+{
+    // Of two sounds leaving within one fall, the louder one fades; the other stops where it is.
+    if (sample && !paused && gain > 0 && (!fade.sample || gain > fade.gain))
+        fade = MixFade{sample, position, volume, gain};
+    gain = 0;
+}
+
+void MixChannel::Stop()
+{
+    FadeOut();
+    sample = nullptr;
+}
+
+void MixChannel::Rewind()
+{
+    FadeOut();
+    position = 0;
+}
+
+void MixChannel::SetPaused(bool pause)
+{
+    if (pause == paused)
+        return;
+    FadeOut();
+    paused = pause;
+}
 
 void MixChannels(std::span<MixChannel> channels, int16_t* out, uint32_t frames, int32_t outChannels)
 {
@@ -48,10 +89,17 @@ void MixChannels(std::span<MixChannel> channels, int16_t* out, uint32_t frames, 
         size_t values = size_t(block) * size_t(outChannels);
         std::fill(acc, acc + values, 0);
         for (MixChannel& channel : channels) {
+            MixFade& fade = channel.fade;
+            if (fade.sample) {
+                if (fade.sample->channels == outChannels)
+                    AddSound(*fade.sample, fade.position, fade.volume, fade.gain, -1, acc, block, outChannels);
+                if (fade.gain == 0 || fade.sample->channels != outChannels || HasEnded(*fade.sample, fade.position))
+                    fade = MixFade{};
+            }
             if (!channel.sample || channel.paused || channel.sample->channels != outChannels)
                 continue;
-            Accumulate(channel, acc, block, outChannels);
-            if (HasEnded(channel))
+            AddSound(*channel.sample, channel.position, channel.volume, channel.gain, 1, acc, block, outChannels);
+            if (HasEnded(*channel.sample, channel.position))
                 channel.sample = nullptr;
         }
         int16_t* to = out + size_t(start) * size_t(outChannels);
@@ -71,7 +119,8 @@ ChannelHandle SoundMixer::Play(const SoundSample& sample)
         MixChannel& channel = channels[i];
         if (channel.sample)
             continue;
-        channel = MixChannel{&sample, 0, channel.generation + 1, 255, false};
+        // A sound still fading on the channel goes on fading under the new one.
+        channel = MixChannel{&sample, 0, channel.generation + 1, 255, false, 0, channel.fade};
         return {int32_t(i), channel.generation};
     }
     return {};
@@ -89,6 +138,8 @@ MixChannel* SoundMixer::Find(ChannelHandle handle)
 
 void SoundMixer::StopAll()
 {
-    for (MixChannel& channel : channels)
+    for (MixChannel& channel : channels) {
         channel.sample = nullptr;
+        channel.fade = MixFade{};
+    }
 }

@@ -2,11 +2,29 @@
 // The software mixer: a fixed set of channels, each playing one sample, and the pure function
 // that mixes them into an output buffer. Handles name a channel together with the generation of
 // the sound started on it, so a handle kept after its sound ended never reaches a later sound.
+//
+// Nothing a channel does makes the output jump: a sound that starts, resumes or is rewound rises
+// to its level over MIX_RAMP_FRAMES, and one that is stopped, paused or rewound leaves through
+// the channel's fade, a copy of it that goes on playing while it falls to silence. A sound that
+// reaches its own end stops there, as its file does.
 #include "platform/SoundSample.h"
 
 #include <cstdint>
 #include <span>
 #include <vector>
+
+// Frames of a rise or a fall (5.3 ms at 48 kHz), and the gain of a sound at its full level.
+constexpr uint32_t MIX_RAMP_SHIFT = 8;
+constexpr uint32_t MIX_RAMP_FRAMES = 1u << MIX_RAMP_SHIFT;
+constexpr uint16_t MIX_FULL_GAIN = uint16_t(MIX_RAMP_FRAMES);
+
+// A sound leaving its channel: it plays on from where it was while its gain falls by one a frame.
+struct MixFade {
+    const SoundSample* sample = nullptr;  // null: nothing fades
+    uint32_t position = 0;
+    uint8_t volume = 0;
+    uint16_t gain = 0;
+};
 
 struct MixChannel {
     const SoundSample* sample = nullptr;  // null: the channel is free
@@ -14,12 +32,26 @@ struct MixChannel {
     uint32_t generation = 0;              // counts the sounds started on this channel
     uint8_t volume = 255;
     bool paused = false;
+    uint16_t gain = MIX_FULL_GAIN;        // rises by one a frame while below full
+    MixFade fade = {};
+
+    // Frees the channel; what was heard fades out.
+    void Stop();
+    // Moves back to the sample's start; what was heard fades out and the start rises.
+    void Rewind();
+    // Pauses where it is (what was heard fades out) or resumes from there, rising.
+    void SetPaused(bool pause);
+
+private:
+    // Hands what is heard to the fade and brings the gain down to zero.
+    void FadeOut();
 };
 
-// Mixes `frames` frames of every busy, unpaused channel into `out` (frames × outChannels
-// values): each value is the sum of the channels' samples times their volumes over 255,
-// saturated once to 16 bits. Advances the channels; a loop wraps, a one-shot that reaches its
-// end frees its channel. Samples must have outChannels channels; others are skipped.
+// Mixes `frames` frames of every channel's fade and busy, unpaused sound into `out`
+// (frames × outChannels values): each value is the sum of the sounds' samples times their
+// volumes over 255 (times their gains over MIX_FULL_GAIN while they rise or fall), saturated
+// once to 16 bits. Advances the channels; a loop wraps, a one-shot that reaches its end frees its
+// channel. Samples must have outChannels channels; others are skipped.
 void MixChannels(std::span<MixChannel> channels, int16_t* out, uint32_t frames, int32_t outChannels);
 
 struct ChannelHandle {
@@ -33,11 +65,12 @@ class SoundMixer {
 public:
     explicit SoundMixer(uint32_t channelCount);
 
-    // Starts the sample on the lowest free channel at full volume; an empty handle when none is free.
+    // Starts the sample on the lowest free channel at full volume, rising from silence; an empty
+    // handle when none is free.
     ChannelHandle Play(const SoundSample& sample);
     // The channel the handle names while its sound is still there; null for a stale handle.
     MixChannel* Find(ChannelHandle handle);
-    // Frees every channel.
+    // Frees every channel at once, fades included.
     void StopAll();
     // Mixes the channels into out (see MixChannels).
     void Mix(int16_t* out, uint32_t frames, int32_t outChannels) { MixChannels(channels, out, frames, outChannels); }

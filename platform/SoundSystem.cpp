@@ -77,12 +77,12 @@ ChannelHandle SoundSystem::Play(SampleId sample)
 
 void SoundSystem::Stop(ChannelHandle channel)
 {
-    WithChannel(channel, [](MixChannel& found) { found.sample = nullptr; });
+    WithChannel(channel, [](MixChannel& found) { found.Stop(); });
 }
 
 void SoundSystem::SetPaused(ChannelHandle channel, bool paused)
 {
-    WithChannel(channel, [paused](MixChannel& found) { found.paused = paused; });
+    WithChannel(channel, [paused](MixChannel& found) { found.SetPaused(paused); });
 }
 
 bool SoundSystem::IsPaused(ChannelHandle channel)
@@ -99,7 +99,7 @@ bool SoundSystem::IsPlaying(ChannelHandle channel)
 
 void SoundSystem::Rewind(ChannelHandle channel)
 {
-    WithChannel(channel, [](MixChannel& found) { found.position = 0; });
+    WithChannel(channel, [](MixChannel& found) { found.Rewind(); });
 }
 
 void SoundSystem::SetVolume(ChannelHandle channel, int32_t volume)

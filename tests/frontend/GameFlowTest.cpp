@@ -1,6 +1,7 @@
 // The whole program over the headless back end: the menu's play page starts the first level of
 // the first pack for the one profile, the game screen runs it, Escape ends it and returns to the
 // menu, Escape there quits, and the run's replay and the pack progress are on disk afterwards.
+// And what the run sounds like while the window is not active.
 #include "tests/frontend/AppFixture.h"
 #include "tests/frontend/FrontendSupport.h"
 #include "tests/frontend/MenuFixture.h"
@@ -11,8 +12,11 @@
 #include "game/GameSession.h"
 #include "game/UserList.h"
 #include "platform/KeyCodes.h"
+#include "tools/SoundEffects.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,20 +28,24 @@ void TapWidget(WindowInput& input, const Widget* widget)
     input.ButtonUp(x, y);
 }
 
-} // namespace
-
-TEST_F(AppTest, PlaysTheFirstLevelOfTheFirstPackAndQuits)
+// Two packs of room levels, the test table and one profile.
+void WritePlayFolder(const TempFolder& folder)
 {
     WriteRoomLevel(folder, "Maps/Alpha/01.lev");
     WriteRoomLevel(folder, "Maps/Alpha/02.lev");
     WriteRoomLevel(folder, "Maps/Beta/01.lev");
     folder.Write("localizations/default.loc", MenuTable());
-    {
-        std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
-        UserList users;
-        users.Add(UserList::NewUser(u"Player"));
-        ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
-    }
+    std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
+    UserList users;
+    users.Add(UserList::NewUser(u"Player"));
+    ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
+}
+
+} // namespace
+
+TEST_F(AppTest, PlaysTheFirstLevelOfTheFirstPackAndQuits)
+{
+    WritePlayFolder(folder);
     auto app = MakeApp(false);
     AppContext* ctx = AppContext::Instance();
     std::vector<std::string> seen;
@@ -96,4 +104,81 @@ TEST_F(AppTest, PlaysTheFirstLevelOfTheFirstPackAndQuits)
     const UserProfile* player = users.At(0);
     EXPECT_EQ(std::u16string(player->name.Text()), u"Player");
     EXPECT_GE(player->FindProgressIndex(u"Alpha"), 0);
+}
+
+// The window deactivated during a run: once the run's sounds faded nothing sounds until the
+// window is active again, and then the engine goes on.
+TEST_F(AppTest, ADeactivatedWindowIsSilentUntilItIsActiveAgain)
+{
+    WritePlayFolder(folder);
+    for (const SoundEffect& effect : SoundEffects()) {
+        std::string path = effect.path;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        folder.Write(path, RenderSoundEffect(effect));
+    }
+    AppContext* ctx = AppContext::Instance();
+    auto owned = std::make_unique<NullSoundBackend>();
+    NullSoundBackend* backend = owned.get();
+    delete ctx->soundManager;
+    ctx->soundManager = new SoundManager(std::make_unique<SoundSystem>(std::move(owned)));
+    std::vector<int16_t> heard;  // the left channel, from the run's first frame on
+    auto hear = [&](uint32_t frames) {
+        const std::vector<int16_t> out = backend->Render(frames);
+        for (size_t i = 0; i < out.size(); i += 2)
+            heard.push_back(out[i]);
+    };
+    constexpr uint32_t FRAME = 960, SECOND = 48000;  // 20 ms and 1 s at 48 kHz
+
+    auto app = MakeApp(false);
+    int gameFrame = 0, activeFrame = 0;
+    size_t deactivatedAt = 0, activatedAt = 0;
+    bool pausedWhileInactive = false;
+    app->onFrame = [&](int frame) {
+        ScreenSwitcher* switcher = app->Switcher();
+        WindowInput& input = headless.Input();
+        auto* menu = static_cast<MenuScreen*>(switcher->Menu());
+        if (frame == 1) {
+            TapWidget(input, menu->playPageButton);
+        } else if (frame == 7) {
+            if (menu->playButton)
+                TapWidget(input, menu->playButton);
+        } else if (frame > 7 && !gameFrame && switcher->Current() == switcher->Game()) {
+            gameFrame = frame;
+        }
+        if (gameFrame)
+            hear(FRAME);
+        if (gameFrame && frame == gameFrame + 5) {
+            deactivatedAt = heard.size();
+            input.SetFocus(false);
+        } else if (activatedAt && !activeFrame) {
+            activeFrame = frame;
+        } else if (activeFrame && frame == activeFrame + 30) {
+            input.Key(KEY_ESCAPE, true, false); // abort
+            input.Key(KEY_ESCAPE, false, false);
+        } else if (activeFrame && frame == activeFrame + 31) {
+            input.Key(KEY_ESCAPE, true, false); // quit
+        } else if (frame > 100) {
+            app->Quit();
+        }
+    };
+    // While the window is inactive nothing runs: a second of sound goes by, then it is active again.
+    headless.onWait = [&] {
+        if (activatedAt || !deactivatedAt)
+            return;
+        pausedWhileInactive = ctx->session->IsPaused();
+        hear(SECOND);
+        activatedAt = heard.size();
+        headless.Input().SetFocus(true);
+    };
+    app->Run();
+    EXPECT_EQ(app->ExitCode(), 0);
+    ASSERT_NE(gameFrame, 0);
+    ASSERT_NE(activatedAt, 0u);
+    EXPECT_TRUE(pausedWhileInactive);
+    const auto loud = [&](size_t from, size_t to) {
+        return size_t(std::count_if(heard.begin() + long(from), heard.begin() + long(to), [](int16_t v) { return v != 0; }));
+    };
+    EXPECT_GT(loud(0, deactivatedAt), deactivatedAt / 2) << "the run sounds";
+    EXPECT_EQ(loud(deactivatedAt + MIX_RAMP_FRAMES, activatedAt), 0u) << "the inactive window is silent";
+    EXPECT_GT(loud(activatedAt, activatedAt + 600 * SECOND / 1000), 500 * SECOND / 1000) << "the engine goes on";
 }

@@ -61,9 +61,16 @@ protected:
     {
         for (const SoundFile& file : SOUND_FILES)
             folder.Write(WideString(file.path).ToUtf8(), {1});
+        StartWith(std::make_unique<RecordingSounds>(&played));
+    }
+
+    // The same with the sound manager playing through the output given, over the folder's own
+    // sound files.
+    void StartWith(std::unique_ptr<SoundOutput> output)
+    {
         ctx = folder.Mount();
         originalSounds = ctx->soundManager;
-        sounds = std::make_unique<SoundManager>(std::make_unique<RecordingSounds>(&played));
+        sounds = std::make_unique<SoundManager>(std::move(output));
         sounds->Init();
         ctx->soundManager = sounds.get();
         session = ctx->session;

@@ -259,7 +259,8 @@ TEST_F(SoundManagerTest, StopPauseAndQueriesUseTheEffectsChannel)
 
 namespace {
 
-// The manager over the real layer, mixed by hand through the null back end.
+// The manager over the real layer, mixed by hand through the null back end. A sound that starts,
+// resumes or is rewound rises to its level over MIX_RAMP_FRAMES: the levels are read after it.
 class SoundManagerMixing : public ::testing::Test {
 protected:
     void SetUp() override
@@ -268,8 +269,8 @@ protected:
         auto owned = std::make_unique<NullSoundBackend>();
         backend = owned.get();
         manager = std::make_unique<SoundManager>(std::make_unique<SoundSystem>(std::move(owned)));
-        folder.Write("music/Crash.wav", wavfixture::ConstantWav(10, 1000));
-        folder.Write("music/Tire.wav", wavfixture::ConstantWav(100, 2000));
+        folder.Write("music/Crash.wav", wavfixture::ConstantWav(MIX_RAMP_FRAMES + 10, 1000));
+        folder.Write("music/Tire.wav", wavfixture::ConstantWav(MIX_RAMP_FRAMES + 100, 2000));
         folder.Write("music/E2.wav", wavfixture::ConstantWav(4, 3000));
         folder.Write("music/Button.wav", "corrupt: this effect stays silent");
         Mount(folder);
@@ -299,14 +300,14 @@ protected:
 TEST_F(SoundManagerMixing, AnEndedEffectDoesNotReachTheSoundOnItsOldChannel)
 {
     manager->Play(SOUND_CRASH, false, false);
-    EXPECT_EQ(Level(10), 1000);
+    EXPECT_EQ(Level(MIX_RAMP_FRAMES + 10), 1000);
     EXPECT_FALSE(manager->IsBusy(SOUND_CRASH));
     manager->Play(SOUND_TIRE, false, false);
     manager->Stop(SOUND_CRASH);
     manager->Pause(SOUND_CRASH);
     EXPECT_FALSE(manager->IsPaused(SOUND_CRASH));
     EXPECT_TRUE(manager->IsBusy(SOUND_TIRE));
-    EXPECT_EQ(Level(5), 2000);
+    EXPECT_EQ(Level(MIX_RAMP_FRAMES + 5), 2000);
 }
 
 TEST_F(SoundManagerMixing, EngineLoopKeepsPlayingAndSilentEffectsPlayNothing)
@@ -314,14 +315,14 @@ TEST_F(SoundManagerMixing, EngineLoopKeepsPlayingAndSilentEffectsPlayNothing)
     AppContext::Instance()->volume = 0.5f;
     manager->Play(SOUND_ENGINE_2, false, false);
     manager->Play(SOUND_BUTTON, true, false);
-    EXPECT_EQ(Level(50), 3000 * 127 / 255);
+    EXPECT_EQ(Level(MIX_RAMP_FRAMES + 50), 3000 * 127 / 255);
     EXPECT_FALSE(manager->IsBusy(SOUND_BUTTON));
     AppContext::Instance()->volume = 1.0f;
     manager->Play(SOUND_ENGINE_2, false, false);
     EXPECT_EQ(Level(1), 3000 * 127 / 255) << "asked again without rewind: volume untouched";
     manager->Play(SOUND_ENGINE_2, true, false);
-    EXPECT_EQ(Level(1), 3000);
+    EXPECT_EQ(Level(MIX_RAMP_FRAMES), 3000);
     manager->Pause(SOUND_ENGINE_2);
     EXPECT_TRUE(manager->IsBusy(SOUND_ENGINE_2));
-    EXPECT_EQ(Level(3), 0);
+    EXPECT_EQ(Level(MIX_RAMP_FRAMES + 3), 0);
 }

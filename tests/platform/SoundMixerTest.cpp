@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -127,4 +129,129 @@ TEST(SoundMixer, HandlesCarryTheGenerationOfTheirSound)
     EXPECT_EQ(mixer.Find(ChannelHandle{7, 1}), nullptr);
     mixer.StopAll();
     EXPECT_EQ(mixer.Find(next), nullptr);
+}
+
+namespace {
+
+// Loops of 600 mono frames: a constant level, or a triangle from -level up to +level at frame
+// 300 and back.
+SoundSample Level(int16_t level) { return MakeSample(std::vector<int16_t>(600, level), 1, true); }
+
+SoundSample Triangle(int16_t level)
+{
+    std::vector<int16_t> values;
+    for (int32_t i = 0; i < 600; i++)
+        values.push_back(int16_t(-level + 2 * level * std::min(i, 600 - i) / 300));
+    return MakeSample(values, 1, true);
+}
+
+int32_t LargestStep(const std::vector<int16_t>& out)
+{
+    int32_t largest = 0;
+    for (size_t i = 1; i < out.size(); i++)
+        largest = std::max(largest, std::abs(int32_t(out[i]) - int32_t(out[i - 1])));
+    return largest;
+}
+
+enum class Op { PlayHigh, PlayLow, PlaySlope, Stop, Rewind, Pause, Resume, Silence };
+
+struct Step {
+    uint32_t frame;
+    Op op;
+    size_t sound = 0;  // which of the sounds played so far
+};
+
+struct RampCase {
+    const char* name;
+    std::vector<Step> steps;
+    int32_t largestStep;  // the most the output may move from one frame to the next
+    std::vector<std::pair<uint32_t, int16_t>> levels;  // the output at some frames
+};
+
+// Runs the steps on a mixer of two channels and returns 1,000 frames of its output.
+std::vector<int16_t> RunSteps(const std::vector<Step>& steps)
+{
+    static const SoundSample high = Level(20000), low = Level(-20000), slope = Triangle(20000);
+    SoundMixer mixer(2);
+    std::vector<ChannelHandle> sounds;
+    std::vector<int16_t> out(1000);
+    uint32_t done = 0;
+    for (size_t i = 0; i <= steps.size(); i++) {
+        const uint32_t until = i < steps.size() ? steps[i].frame : 1000;
+        mixer.Mix(out.data() + done, until - done, 1);
+        done = until;
+        if (i == steps.size())
+            break;
+        const Step& step = steps[i];
+        MixChannel* channel = step.sound < sounds.size() ? mixer.Find(sounds[step.sound]) : nullptr;
+        switch (step.op) {
+        case Op::PlayHigh: sounds.push_back(mixer.Play(high)); break;
+        case Op::PlayLow: sounds.push_back(mixer.Play(low)); break;
+        case Op::PlaySlope: sounds.push_back(mixer.Play(slope)); break;
+        case Op::Stop: channel->Stop(); break;
+        case Op::Rewind: channel->Rewind(); break;
+        case Op::Pause: channel->SetPaused(true); break;
+        case Op::Resume: channel->SetPaused(false); break;
+        case Op::Silence: channel->volume = 0; break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Every change a channel goes through reaches its level over MIX_RAMP_FRAMES instead of at once:
+// a start, a stop, a rewind, a pause and its resume, a sound replaced by another on its channel.
+// A level of 20,000 moves by 20,000 / 256 = 78 a frame, give or take a rounding.
+TEST(SoundMixer, ChangesRampInsteadOfJumping)
+{
+    const RampCase cases[] = {
+        {"a start rises", {{0, Op::PlayHigh}}, 79, {{0, 78}, {127, 10000}, {255, 20000}, {999, 20000}}},
+        {"a stop falls", {{0, Op::PlayHigh}, {400, Op::Stop}}, 79, {{399, 20000}, {400, 19921}, {527, 10000}, {655, 0}, {656, 0}, {999, 0}}},
+        {"a pause falls, its resume rises",
+         {{0, Op::PlayHigh}, {400, Op::Pause}, {800, Op::Resume}},
+         79,
+         {{655, 0}, {799, 0}, {800, 78}, {927, 10000}}},
+        // The triangle moves 134 a frame; at frame 400 a rewind takes it from about 6,700 back
+        // to -20,000, and for 256 frames both places sound, one falling, one rising.
+        {"a rewind crosses over to the start", {{0, Op::PlaySlope}, {400, Op::Rewind}}, 134 + 2 * 79, {{655, 14000}}},
+        {"a sound replaced on its channel crosses over",
+         {{0, Op::PlayHigh}, {400, Op::Stop}, {400, Op::PlayLow}},
+         2 * 79,
+         {{527, 0}, {655, -20000}, {999, -20000}}},
+        // The first fade is the louder when the second sound leaves: that one, 20 frames up, stops
+        // where it is (20000 x 20 / 256). A device that mixes more than a fall at a time (SDL's
+        // is asked for 1,024 frames) never meets this.
+        {"a stop, a start and a stop within one fall", {{0, Op::PlayHigh}, {400, Op::Stop}, {420, Op::PlayLow}, {440, Op::Stop, 1}}, 1563 + 79, {{655, 0}, {999, 0}}},
+        {"volume 0 stays silent through every change",
+         {{0, Op::PlayHigh}, {0, Op::Silence}, {300, Op::Rewind}, {400, Op::Pause}, {500, Op::Resume}, {700, Op::Stop}},
+         0,
+         {{999, 0}}},
+    };
+    for (const RampCase& c : cases) {
+        const std::vector<int16_t> out = RunSteps(c.steps);
+        EXPECT_LE(LargestStep(out), c.largestStep) << c.name;
+        for (auto [frame, level] : c.levels)
+            EXPECT_NEAR(out[frame], level, 1) << c.name << " at frame " << frame;
+    }
+}
+
+// Fades and rises add up like any other sounds: over full scale the output saturates, it never
+// wraps.
+TEST(SoundMixer, CrossingsSaturate)
+{
+    const SoundSample loud = Level(30000);
+    SoundMixer mixer(3);
+    std::vector<ChannelHandle> sounds;
+    for (int i = 0; i < 3; i++)
+        sounds.push_back(mixer.Play(loud));
+    std::vector<int16_t> out(1000);
+    mixer.Mix(out.data(), 500, 1);
+    for (ChannelHandle sound : sounds)
+        mixer.Find(sound)->Rewind();
+    mixer.Mix(out.data() + 500, 500, 1);
+    EXPECT_EQ(out[0], 351);
+    EXPECT_TRUE(std::is_sorted(out.begin(), out.begin() + 256));
+    for (size_t i = 120; i < out.size(); i++)
+        ASSERT_EQ(out[i], 32767) << i;
 }

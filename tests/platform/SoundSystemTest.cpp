@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -21,6 +22,35 @@ std::vector<uint8_t> RampWav(uint32_t frames)
         values.push_back(int16_t(i));
     }
     return MakeWav(48000, 2, values);
+}
+
+// The values first, first + 1, ..., last.
+std::vector<int16_t> Count(int first, int last)
+{
+    std::vector<int16_t> values;
+    for (int v = first; v <= last; v++)
+        values.push_back(int16_t(v));
+    return values;
+}
+
+// A plain model of the mixer's ramps: a value at a volume and a gain out of 256, and a run of
+// values as they rise from silence (the k-th at gain k + 1) or fall from full (at 255 - k).
+int16_t Scaled(int32_t value, int32_t volume, int32_t gain) { return int16_t(std::clamp(((value * volume * gain) >> 8) / 255, -32768, 32767)); }
+
+std::vector<int16_t> Rising(const std::vector<int16_t>& values, int32_t volume = 255)
+{
+    std::vector<int16_t> out;
+    for (size_t k = 0; k < values.size(); k++)
+        out.push_back(Scaled(values[k], volume, std::min(int32_t(k) + 1, 256)));
+    return out;
+}
+
+std::vector<int16_t> Falling(const std::vector<int16_t>& values, int32_t volume = 255)
+{
+    std::vector<int16_t> out;
+    for (size_t k = 0; k < values.size(); k++)
+        out.push_back(Scaled(values[k], volume, std::max(255 - int32_t(k), 0)));
+    return out;
 }
 
 // Left channel of the next frames.
@@ -52,48 +82,64 @@ protected:
 
 TEST_F(SoundSystemTest, OneShotEndsAndFreesItsChannel)
 {
-    SampleId ramp = Load(RampWav(5));
+    SampleId ramp = Load(RampWav(300));
     ASSERT_NE(ramp, NO_SAMPLE);
-    EXPECT_EQ(system->SampleLength(ramp), 5u);
+    EXPECT_EQ(system->SampleLength(ramp), 300u);
     ChannelHandle channel = system->Play(ramp);
     EXPECT_TRUE(system->IsPlaying(channel));
-    EXPECT_EQ(Left(*backend, 4), (std::vector<int16_t>{1, 2, 3, 4}));
+    EXPECT_EQ(Left(*backend, MIX_RAMP_FRAMES), Rising(Count(1, 256))) << "a start rises from silence";
+    EXPECT_EQ(Left(*backend, 43), Count(257, 299));
     EXPECT_TRUE(system->IsPlaying(channel));
-    EXPECT_EQ(Left(*backend, 3), (std::vector<int16_t>{5, 0, 0}));
+    EXPECT_EQ(Left(*backend, 3), (std::vector<int16_t>{300, 0, 0})) << "its own end stops it at once";
     EXPECT_FALSE(system->IsPlaying(channel));
     EXPECT_EQ(system->Play(ramp).index, channel.index) << "the freed channel is taken again";
 }
 
-TEST_F(SoundSystemTest, LoopWraps)
+TEST_F(SoundSystemTest, LoopWrapsAndAStopFadesOut)
 {
     ChannelHandle channel = system->Play(Load(RampWav(3), SampleMode::Loop));
+    Left(*backend, MIX_RAMP_FRAMES + 2);
     EXPECT_EQ(Left(*backend, 8), (std::vector<int16_t>{1, 2, 3, 1, 2, 3, 1, 2}));
     EXPECT_TRUE(system->IsPlaying(channel));
     system->Stop(channel);
-    EXPECT_FALSE(system->IsPlaying(channel));
+    EXPECT_FALSE(system->IsPlaying(channel)) << "stopped at once, though it is still heard";
+    std::vector<int16_t> loop;
+    for (int k = 0; k < 256; k++)
+        loop.push_back(int16_t(1 + (k + 2) % 3));
+    EXPECT_EQ(Left(*backend, MIX_RAMP_FRAMES), Falling(loop));
     EXPECT_EQ(Left(*backend, 2), (std::vector<int16_t>{0, 0}));
 }
 
 TEST_F(SoundSystemTest, PauseKeepsThePositionAndCountsAsPlaying)
 {
-    ChannelHandle channel = system->Play(Load(RampWav(10)));
-    EXPECT_EQ(Left(*backend, 3), (std::vector<int16_t>{1, 2, 3}));
+    ChannelHandle channel = system->Play(Load(RampWav(1000)));
+    Left(*backend, MIX_RAMP_FRAMES);
+    EXPECT_EQ(Left(*backend, 3), Count(257, 259));
     system->SetPaused(channel, true);
     EXPECT_TRUE(system->IsPaused(channel));
     EXPECT_TRUE(system->IsPlaying(channel));
+    EXPECT_EQ(Left(*backend, MIX_RAMP_FRAMES), Falling(Count(260, 515))) << "what was heard fades out";
     EXPECT_EQ(Left(*backend, 20), std::vector<int16_t>(20, 0));
     system->SetPaused(channel, false);
     EXPECT_FALSE(system->IsPaused(channel));
-    EXPECT_EQ(Left(*backend, 2), (std::vector<int16_t>{4, 5}));
+    EXPECT_EQ(Left(*backend, MIX_RAMP_FRAMES), Rising(Count(260, 515))) << "resumed where it paused";
+    EXPECT_EQ(Left(*backend, 2), Count(516, 517));
 }
 
 TEST_F(SoundSystemTest, RewindRestartsAndVolumeScales)
 {
-    ChannelHandle channel = system->Play(Load(ConstantWav(100, 1000)));
+    ChannelHandle channel = system->Play(Load(ConstantWav(1000, 1000)));
+    Left(*backend, MIX_RAMP_FRAMES);
     EXPECT_EQ(Left(*backend, 60), std::vector<int16_t>(60, 1000));
     system->Rewind(channel);
     system->SetVolume(channel, 127);
-    EXPECT_EQ(Left(*backend, 100), std::vector<int16_t>(100, 498)) << "a whole sample's length after the rewind";
+    // The old place fades at the old volume while the start rises at the new one.
+    std::vector<int16_t> crossing;
+    for (int32_t k = 0; k < 256; k++)
+        crossing.push_back(int16_t((((1000 * 255 * (255 - k)) >> 8) + ((1000 * 127 * (k + 1)) >> 8)) / 255));
+    EXPECT_EQ(Left(*backend, MIX_RAMP_FRAMES), crossing);
+    EXPECT_EQ(Left(*backend, 1000 - MIX_RAMP_FRAMES), std::vector<int16_t>(1000 - MIX_RAMP_FRAMES, 498))
+        << "a whole sample's length after the rewind";
     EXPECT_FALSE(system->IsPlaying(channel));
 }
 
@@ -101,6 +147,7 @@ TEST_F(SoundSystemTest, VolumeIsClamped)
 {
     ChannelHandle loud = system->Play(Load(ConstantWav(4, 1000), SampleMode::Loop));
     system->SetVolume(loud, 1000);
+    Left(*backend, MIX_RAMP_FRAMES);
     EXPECT_EQ(Left(*backend, 1), std::vector<int16_t>{1000});
     system->SetVolume(loud, -5);
     EXPECT_EQ(Left(*backend, 1), std::vector<int16_t>{0});
@@ -112,18 +159,18 @@ TEST_F(SoundSystemTest, StaleHandleDoesNotTouchTheNewSound)
     ChannelHandle old = system->Play(Load(RampWav(2)));
     Left(*backend, 2);
     ASSERT_FALSE(system->IsPlaying(old));
-    ChannelHandle fresh = system->Play(Load(RampWav(10)));
+    ChannelHandle fresh = system->Play(Load(RampWav(300)));
     ASSERT_EQ(fresh.index, old.index);
     system->SetPaused(old, true);
     system->SetVolume(old, 0);
     system->Rewind(old);
     EXPECT_FALSE(system->IsPlaying(old));
     EXPECT_FALSE(system->IsPaused(old));
-    EXPECT_EQ(Left(*backend, 3), (std::vector<int16_t>{1, 2, 3}));
+    EXPECT_EQ(Left(*backend, MIX_RAMP_FRAMES), Rising(Count(1, 256)));
     system->Rewind(old);
     system->Stop(old);
     EXPECT_TRUE(system->IsPlaying(fresh));
-    EXPECT_EQ(Left(*backend, 2), (std::vector<int16_t>{4, 5}));
+    EXPECT_EQ(Left(*backend, 2), Count(257, 258));
 }
 
 TEST_F(SoundSystemTest, LoudChannelsSaturate)
@@ -131,6 +178,9 @@ TEST_F(SoundSystemTest, LoudChannelsSaturate)
     SampleId loud = Load(ConstantWav(8, 16000), SampleMode::Loop);
     for (int i = 0; i < 4; i++)
         system->Play(loud);
+    std::vector<int16_t> rise = backend->Render(MIX_RAMP_FRAMES);
+    EXPECT_EQ(rise[2 * 140], 32767) << "past half way up the sum is over full scale";
+    EXPECT_TRUE(std::is_sorted(rise.begin(), rise.end())) << "and it never wraps";
     std::vector<int16_t> out = backend->Render(4);
     EXPECT_EQ(out, std::vector<int16_t>(8, 32767));
 }
@@ -148,11 +198,11 @@ TEST_F(SoundSystemTest, AllChannelsBusyGivesAnEmptyHandle)
 // The layer keeps its own copy: the caller's buffer may go at once.
 TEST_F(SoundSystemTest, SampleDataIsCopied)
 {
-    auto wav = std::make_unique<std::vector<uint8_t>>(RampWav(3));
+    auto wav = std::make_unique<std::vector<uint8_t>>(RampWav(300));
     SampleId ramp = Load(*wav);
     wav.reset();
     system->Play(ramp);
-    EXPECT_EQ(Left(*backend, 3), (std::vector<int16_t>{1, 2, 3}));
+    EXPECT_EQ(Left(*backend, MIX_RAMP_FRAMES), Rising(Count(1, 256)));
 }
 
 TEST_F(SoundSystemTest, BadInputsAreRefused)
