@@ -2,6 +2,7 @@
 // topics, and the online login and upload against loopback servers.
 #include "tests/frontend/MenuFixture.h"
 
+#include "frontend/MenuEntries.h"
 #include "gui/Animation.h"
 #include "gui/EditBox.h"
 #include "gui/ListBox.h"
