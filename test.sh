@@ -56,20 +56,23 @@ fuzz_all() {
   done
   return "$failed"
 }
-stage "fuzz runs" fuzz_all
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1
 physics_tests() {
   local dir
   for dir in build-physics-gcc-O0 build-physics-clang-O0 build-physics-clang-O2; do
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
   done
 }
-stage "physics tests" physics_tests
-# Both runs wait for real windows and servers for much of their time: they run side by side.
-sanitizer_tests() { ctest --test-dir build-asan --output-on-failure -j "$jobs"; }
+sanitizer_tests() {
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+}
 normal_tests() { ctest --test-dir build --output-on-failure -j "$jobs"; }
-side_by_side "sanitizer tests" sanitizer_tests "normal tests" normal_tests
+stage "physics tests" physics_tests
+# The fuzz runs keep only a few cores busy for most of their time, and the sanitizer tests wait
+# for windows and servers for much of theirs: the two go side by side. The normal tests go alone,
+# after them: both test runs have tests that serve the game's fixed address (port 80).
+side_by_side "fuzz runs" fuzz_all "sanitizer tests" sanitizer_tests
+stage "normal tests" normal_tests
 
 print_stages
