@@ -79,6 +79,7 @@ side_by_side() {
   return "$status"
 }
 
+# print_stages: the table of the stages so far, in the order they ended, and the whole run's total.
 print_stages() {
   children_cpu
   printf '%s\t%s %s %s %s %s\n' "total" "$stage_wall0" "$EPOCHREALTIME" "$stage_cpu0" "$cpu_user" "$cpu_sys" >>"$stage_file"
