@@ -1,43 +1,78 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal and the sanitizer builds (the latter with the fuzz
-# targets) and the physics-only builds, runs every test.
+# targets) and the physics-only builds, runs every test, and ends with the time of each stage.
 cd "$(dirname "$0")"
 source tools/common.sh
 install_packages tools/packages.txt tools/packages-test.txt
+stages_begin
 jobs=$(nproc)
 
-build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_TESTS=ON
+stage "normal build" build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_TESTS=ON
 # One clang build with the sanitizers serves both the sanitizer tests and the fuzz targets.
-build build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_SANITIZE=ON -DBRAMBLETON_FUZZ=ON
-# The physics tests alone from g++ -O0 and clang++ -O0 and -O2 (the normal build is g++ -O2):
-# every one must give the same scenario hashes.
-physics_checks=(build-physics-gcc-O0 build-physics-clang-O0 build-physics-clang-O2)
-build build-physics-gcc-O0 -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_PHYSICS_CHECK=ON
-build build-physics-clang-O0 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_PHYSICS_CHECK=ON
-build build-physics-clang-O2 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_PHYSICS_CHECK=ON
+stage "sanitizer build" build build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_SANITIZE=ON -DBRAMBLETON_FUZZ=ON
 
-# Each fuzz target for a fixed, seeded number of runs, from its seed corpus when it has one.
+# The physics tests alone from g++ -O0 and clang++ -O0 and -O2 (the normal build is g++ -O2):
+# every one must give the same scenario hashes. The three small builds run side by side.
+physics_gcc_O0() { build build-physics-gcc-O0 -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_PHYSICS_CHECK=ON; }
+physics_clang_O0() {
+  build build-physics-clang-O0 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DBRAMBLETON_PHYSICS_CHECK=ON
+}
+physics_clang_O2() {
+  build build-physics-clang-O2 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAMBLETON_PHYSICS_CHECK=ON
+}
+side_by_side "physics build g++ -O0" physics_gcc_O0 "physics build clang -O0" physics_clang_O0 \
+  "physics build clang -O2" physics_clang_O2
+
+# Each fuzz target for a fixed, seeded number of runs, from its seed corpus when it has one; the
+# targets run side by side, as many as there are cores.
 fuzz_runs=${FUZZ_RUNS:-20000}
-for f in build-asan/fuzz/fuzz_*; do
-  [ -x "$f" ] || continue
-  name=${f##*/fuzz_}
-  corpus=()
+fuzz_one() {
+  local name=${1##*/fuzz_} corpus=() work
   [ -d "fuzz/corpus/$name" ] && corpus=("fuzz/corpus/$name")
-  echo "fuzz $name: $fuzz_runs runs"
   work=$(mktemp -d)
-  if ! "$f" -seed=1 -runs="$fuzz_runs" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=0 \
+  if ! "$1" -seed=1 -runs="$fuzz_runs" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=0 \
        "$work" "${corpus[@]}" >"$work.log" 2>&1; then
     tail -n 60 "$work.log"
     echo "fuzz target $name failed"
-    exit 1
+    rm -rf "$work" "$work.log"
+    return 1
   fi
+  echo "fuzz $name: $fuzz_runs runs"
   rm -rf "$work" "$work.log"
-done
+}
+fuzz_all() {
+  local f running=0 failed=0
+  for f in build-asan/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || failed=1
+      running=$((running - 1))
+    fi
+    fuzz_one "$f" &
+    running=$((running + 1))
+  done
+  for ((; running > 0; running--)); do
+    wait -n || failed=1
+  done
+  return "$failed"
+}
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1
-for dir in "${physics_checks[@]}"; do
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
-done
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+physics_tests() {
+  local dir
+  for dir in build-physics-gcc-O0 build-physics-clang-O0 build-physics-clang-O2; do
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  done
+}
+sanitizer_tests() {
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+}
+normal_tests() { ctest --test-dir build --output-on-failure -j "$jobs"; }
+stage "physics tests" physics_tests
+# The fuzz runs keep only a few cores busy for most of their time, and the sanitizer tests wait
+# for windows and servers for much of theirs: the two go side by side. The normal tests go alone,
+# after them: both test runs have tests that serve the game's fixed address (port 80).
+side_by_side "fuzz runs" fuzz_all "sanitizer tests" sanitizer_tests
+stage "normal tests" normal_tests
+
+print_stages

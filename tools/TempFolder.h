@@ -7,16 +7,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// The whole content of a file as a byte container (std::string or a vector of bytes); empty when
+// it cannot be read. Read in large pieces: the sanitizer build takes seconds over a byte-wise copy
+// of the largest files the tests make.
+template <class Bytes>
+Bytes ReadWholeFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    Bytes bytes;
+    std::vector<char> piece(1 << 16);
+    while (in.read(piece.data(), std::streamsize(piece.size())) || in.gcount() > 0)
+        bytes.insert(bytes.end(), piece.data(), piece.data() + in.gcount());
+    return bytes;
+}
+
 // The whole content of a file; empty when it cannot be read.
 inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadWholeFile<std::vector<uint8_t>>(file);
 }
 
 class TempFolder {
@@ -73,11 +85,7 @@ public:
     {
         Write(relative, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
-    std::string Read(std::string_view relative) const
-    {
-        std::ifstream in(Disk(relative), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string Read(std::string_view relative) const { return ReadWholeFile<std::string>(Disk(relative)); }
     bool Exists(std::string_view relative) const { return std::filesystem::exists(Disk(relative)); }
     // Sets a file's modification time to seconds after 2020-01-01.
     void SetTime(std::string_view relative, int seconds) const
