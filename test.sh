@@ -70,8 +70,8 @@ sanitizer_tests() {
 normal_tests() { ctest --test-dir build --output-on-failure -j "$jobs"; }
 stage "physics tests" physics_tests
 # The fuzz runs keep only a few cores busy for most of their time, and the sanitizer tests wait
-# for windows and servers for much of theirs: the two go side by side. The normal tests go alone,
-# after them: both test runs have tests that serve the game's fixed address (port 80).
+# for windows and servers for much of theirs: the two go side by side. The normal tests follow,
+# alone.
 side_by_side "fuzz runs" fuzz_all "sanitizer tests" sanitizer_tests
 stage "normal tests" normal_tests
 
