@@ -3,8 +3,10 @@
 // most 2.2 times the size before it, or the level is refused within 50 ms): a hill of 1,000 to
 // 16,000 ground edges, one ground whose top is a zigzag of 16,000 to 4,000,000 points (every
 // row of its teeth crosses all of them), the same zigzag with teeth as deep as the level (far
-// more spans than a level may have, refused), and 12,500 to 800,000 small blocks. The shipped
-// levels of the program folder beside this program are loaded as they are.
+// more spans than a level may have, refused), one ground of 2,000 to 1,000,000 points whose
+// edges cross everywhere, and 12,500 to 800,000 small blocks; files beyond
+// the 16 MB a level may have are refused unread. The shipped levels of the program folder
+// beside this program are loaded as they are.
 //
 // Each sample is the CPU time of one load in this process, as the game loads a level from its
 // menu (the unload between loads is not timed). The sizes of a table take turns, round after
@@ -87,6 +89,21 @@ std::vector<uint8_t> ZigzagBytes(int points, double depth)
         ground.vertices.push_back({-1000.0 + 2000.0 * i / (teeth - 1), i % 2 ? depth : 0.0});
     ground.vertices.push_back({1000, 40});
     ground.vertices.push_back({-1000, 40});
+    return LevelBytes({std::move(ground)});
+}
+
+// One ground crossed everywhere: points random across the level, a quarter unit deep, every
+// other one on the middle line where one edge ends and the next begins. Its edges cannot be
+// merged in at once; past a bound on the walk the level is refused.
+std::vector<uint8_t> CrossedBytes(int points)
+{
+    LevelSourcePolygon ground{POLYGON_OUTER, {}};
+    uint32_t seed = 38;
+    const double ys[] = {0, 0.25, 0.5, 0.25};
+    for (int i = 0; i < points; i++) {
+        seed = seed * 1664525u + 1013904223u;
+        ground.vertices.push_back({-1000.0 + 2000.0 * (seed >> 8) / double(1 << 24), ys[i % 4]});
+    }
     return LevelBytes({std::move(ground)});
 }
 
@@ -305,6 +322,8 @@ int main(int argc, char** argv)
          [](int size) { return ZigzagBytes(size, 0.25); }, 5},
         {"One zigzag ground, teeth as deep as the ground", "points", points,
          [](int size) { return ZigzagBytes(size, 39.0); }, 5},
+        {"One ground crossed everywhere", "points", {2000, 4000, 8000, 16000, 32000, 64000, 128000, 1000000},
+         CrossedBytes, 5},
         {"Small blocks on one ground", "blocks", {12500, 25000, 50000, 100000, 200000, 400000, 800000}, BlocksBytes, 5},
     };
     bool made = true;

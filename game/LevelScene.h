@@ -15,9 +15,10 @@
 // raster's 16-bit spans are all sized from it.
 inline constexpr float SCENE_MAX_EXTENT = 32767.0f;
 // Most rows and span pairs the scan conversion of all of a scene's polygons together may look
-// at (SpanWorkOf): what one polygon may have, so that no polygon of a built scene goes without
-// spans, and no level takes long to build or much memory to keep.
-inline constexpr size_t SCENE_MAX_SPAN_WORK = POLYGON_MAX_SPANS;
+// at (SpanWorkOf): within what one polygon may have, so that no polygon of a built scene goes
+// without spans, and small enough that a level over it is refused within tens of milliseconds
+// even after its first build at the menu's scale.
+inline constexpr size_t SCENE_MAX_SPAN_WORK = POLYGON_MAX_SPANS / 2;
 
 using SceneVertex = PolygonVertex;
 

@@ -22,9 +22,9 @@ void EdgeList::Clear(int32_t capacity)
 
 void EdgeList::Trim(size_t entries)
 {
-    for (auto* scratch : {&entries_, &merged_, &inserted_})
-        if (scratch->capacity() > entries)
-            *scratch = {};
+    for (std::vector<Entry>* kept : {&entries_, &merged_, &inserted_})
+        if (kept->capacity() > entries)
+            *kept = {};
     if (removing_.capacity() > entries)
         removing_ = {};
 }
@@ -148,15 +148,17 @@ bool EdgeList::Merge(const std::vector<Change>& changes, size_t from)
     if (inserts == SIZE_MAX || entries_.size() + inserts > size_t(std::max(capacity_, 0)))
         return false;
 
+    // Sorted with the later of equal entries first.
     inserted_.clear();
     for (size_t c = changes.size(); c-- > from;)
         if (!changes[c].remove)
             inserted_.push_back(changes[c].entry);
-    std::stable_sort(inserted_.begin(), inserted_.end(), Before);
+    const auto before = [](const Entry& a, const Entry& b) { return Before(a, b); };
+    std::stable_sort(inserted_.begin(), inserted_.end(), before);
     merged_.clear();
     merged_.reserve(entries_.size() + inserted_.size());
     std::merge(inserted_.begin(), inserted_.end(), entries_.begin(), entries_.end(), std::back_inserter(merged_),
-               Before);
+               before);
     entries_.swap(merged_);
     RemoveMarked(entries_, changes, from, changes.size(), removing_);
     return true;

@@ -30,7 +30,7 @@ struct PolygonSpan {
 
 constexpr float POLYGON_MAX_COORDINATE = 4194304.0f; // 2^22: every sample line is exact in float
 constexpr size_t POLYGON_MAX_SPANS = size_t(1) << 23;
-constexpr size_t POLYGON_MAX_WALK = size_t(1) << 26;
+constexpr size_t POLYGON_MAX_WALK = size_t(1) << 23;
 
 class Polygon;
 
