@@ -416,7 +416,12 @@ void Polygon::BuildSpans()
         rowStart[r + 1] = uint32_t(spans.size());
     }
     rowStart_ = std::move(rowStart);
-    spans_.assign(spans.begin(), spans.end());
+    // A large table is kept as built rather than copied.
+    if (spans.capacity() > Scratch::KEEP)
+        spans_ = std::move(spans);
+    else
+        spans_.assign(spans.begin(), spans.end());
+    spans.clear();
     scratch.Trim();
     minX_ = minX;
     maxX_ = maxX;
