@@ -88,6 +88,7 @@ bool LevelScene::BuildWorld()
 {
     const LevelFile& file = levelFile;
     polygons.Allocate(file.polygons.count);
+    size_t spanWork = 0;
     for (uint32_t i = 0; i < polygons.count; i++) {
         const LevelPolygon& source = file.polygons[i];
         ScenePolygon& polygon = polygons[i];
@@ -104,7 +105,14 @@ bool LevelScene::BuildWorld()
             polygon.vertices[j] = SceneVertex{x, y};
             polygon.vertexFlags[j] = 1;
         }
-        polygon.fill = std::make_unique<Polygon>(polygon.vertices.items.get(), int32_t(n), false);
+        spanWork += SpanWorkOf(polygon.vertices.items.get(), int32_t(n));
+        if (spanWork > SCENE_MAX_SPAN_WORK)
+            return false;
+    }
+    for (ScenePolygon& polygon : polygons) {
+        polygon.fill = std::make_unique<Polygon>(polygon.vertices.items.get(), int32_t(polygon.vertices.count), false);
+        if (polygon.fill->Refused())
+            return false;
     }
     objects.Allocate(file.objects.count);
     for (uint32_t i = 0; i < objects.count; i++) {

@@ -14,6 +14,11 @@
 // Largest world coordinate magnitude a scene accepts: the collision grid, the minimap and the
 // raster's 16-bit spans are all sized from it.
 inline constexpr float SCENE_MAX_EXTENT = 32767.0f;
+// Most rows and span pairs the scan conversion of all of a scene's polygons together may look
+// at (SpanWorkOf): within what one polygon may have, so that no polygon of a built scene goes
+// without spans, and small enough that a level over it is refused within tens of milliseconds
+// even after its first build at the menu's scale.
+inline constexpr size_t SCENE_MAX_SPAN_WORK = POLYGON_MAX_SPANS / 2;
 
 using SceneVertex = PolygonVertex;
 
@@ -62,12 +67,14 @@ public:
     LevelScene& operator=(const LevelScene&) = delete;
 
     // Reads the level at path from the file system's root and builds it at the current scale.
-    // False when the file does not load or its extent does not fit the world.
+    // False when the file does not load, its extent does not fit the world or its ground would
+    // take more than SCENE_MAX_SPAN_WORK to scan-convert.
     bool Load(const char16_t* path);
     // The same from the bytes of a ".lev" file.
     bool LoadBytes(const uint8_t* bytes, uint32_t size);
     // Adds delta to the scale and rebuilds the world-unit arrays, the bounds and the minimap.
-    // False, with the scene left empty, when the scaled level leaves +-SCENE_MAX_EXTENT.
+    // False, with the scene left empty, when the scaled level leaves +-SCENE_MAX_EXTENT or
+    // its ground would take more than SCENE_MAX_SPAN_WORK to scan-convert.
     bool Rebuild(float delta);
 
     // camera = (x, y).

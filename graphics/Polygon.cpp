@@ -13,6 +13,22 @@ EdgeList::EdgeList(int32_t capacity)
     entries_.reserve(size_t(std::max(capacity, 0)));
 }
 
+void EdgeList::Clear(int32_t capacity)
+{
+    entries_.clear();
+    capacity_ = capacity;
+    entries_.reserve(size_t(std::max(capacity, 0)));
+}
+
+void EdgeList::Trim(size_t entries)
+{
+    for (std::vector<Entry>* kept : {&entries_, &merged_, &inserted_})
+        if (kept->capacity() > entries)
+            *kept = {};
+    if (removing_.capacity() > entries)
+        removing_ = {};
+}
+
 uint32_t EdgeList::FindInsertPosition(float x) const
 {
     // A walk, not a binary search: once two edges of a self-intersecting polygon have crossed,
@@ -21,10 +37,8 @@ uint32_t EdgeList::FindInsertPosition(float x) const
     return uint32_t(at - entries_.begin());
 }
 
-void EdgeList::AddEdge(const Polygon& polygon, uint32_t edge, int32_t row)
+EdgeList::Entry EdgeList::MakeEntry(const Polygon& polygon, uint32_t edge, int32_t row)
 {
-    if (int32_t(entries_.size()) >= capacity_)
-        return;
     uint32_t n = uint32_t(polygon.VertexCount());
     const PolygonVertex& a = polygon.Vertices()[edge];
     const PolygonVertex& b = polygon.Vertices()[(edge + 1) % n];
@@ -32,12 +46,25 @@ void EdgeList::AddEdge(const Polygon& polygon, uint32_t edge, int32_t row)
     const PolygonVertex& bottom = a.y < b.y ? b : a;
     float slope = (bottom.x - top.x) / (bottom.y - top.y);
     float x = ((float(row) + 0.5f) - top.y) * slope + top.x;
+    return Entry{x, slope, edge};
+}
+
+void EdgeList::AddEdge(const Polygon& polygon, uint32_t edge, int32_t row)
+{
+    if (int32_t(entries_.size()) < capacity_)
+        Insert(MakeEntry(polygon, edge, row));
+}
+
+void EdgeList::Insert(const Entry& entry)
+{
+    if (int32_t(entries_.size()) >= capacity_)
+        return;
     // Among equal crossings the edge going further left below the line comes first, so that
     // the order stays right on the rows below (two edges leaving a vertex on the sample line).
-    uint32_t at = FindInsertPosition(x);
-    while (at < entries_.size() && entries_[at].x == x && entries_[at].slope < slope)
+    uint32_t at = FindInsertPosition(entry.x);
+    while (at < entries_.size() && entries_[at].x == entry.x && entries_[at].slope < entry.slope)
         at++;
-    entries_.insert(entries_.begin() + at, Entry{x, slope, edge});
+    entries_.insert(entries_.begin() + at, entry);
 }
 
 void EdgeList::RemoveEdge(uint32_t edge)
@@ -45,6 +72,129 @@ void EdgeList::RemoveEdge(uint32_t edge)
     auto at = std::find_if(entries_.begin(), entries_.end(), [edge](const Entry& e) { return e.edge == edge; });
     if (at != entries_.end())
         entries_.erase(at);
+}
+
+namespace {
+
+// a goes before b in a list in order: smaller x, or equal x and smaller slope.
+bool Before(const EdgeList::Entry& a, const EdgeList::Entry& b)
+{
+    return a.x < b.x || (a.x == b.x && a.slope < b.slope);
+}
+
+bool Comparable(const EdgeList::Entry& e) { return !std::isnan(e.x) && !std::isnan(e.slope); }
+
+// In order: each entry's place is then where Insert would put it, as in a sorted list.
+bool InOrder(const std::vector<EdgeList::Entry>& entries)
+{
+    for (size_t i = 0; i < entries.size(); i++)
+        if (!Comparable(entries[i]) || (i > 0 && Before(entries[i], entries[i - 1])))
+            return false;
+    return true;
+}
+
+// Removes, for each removal of changes[from, to), the first entry of its edge still there.
+void RemoveMarked(std::vector<EdgeList::Entry>& entries, const std::vector<EdgeList::Change>& changes, size_t from,
+                  size_t to, std::vector<uint32_t>& counts)
+{
+    for (size_t c = from; c < to; c++)
+        if (changes[c].remove) {
+            const uint32_t edge = changes[c].entry.edge;
+            if (counts.size() <= edge)
+                counts.resize(size_t(edge) + 1, 0);
+            counts[edge]++;
+        }
+    std::erase_if(entries, [&counts](const EdgeList::Entry& e) {
+        if (e.edge >= counts.size() || counts[e.edge] == 0)
+            return false;
+        counts[e.edge]--;
+        return true;
+    });
+    for (size_t c = from; c < to; c++)
+        if (changes[c].remove)
+            counts[changes[c].entry.edge] = 0;
+}
+
+} // namespace
+
+bool EdgeList::Merge(const std::vector<Change>& changes, size_t from)
+{
+    // Into a list in order each insertion goes before the first entry not before it (equal
+    // ones: the latest first), and a removal of an entry that was there before takes out the
+    // same entry whenever it comes; so the inserted entries merge in at once. Removals of an
+    // edge inserted here, or of more than one entry per edge, are left to the walk.
+    if (!InOrder(entries_))
+        return false;
+    size_t inserts = 0;
+    for (size_t c = from; c < changes.size(); c++)
+        if (changes[c].remove) {
+            const uint32_t edge = changes[c].entry.edge;
+            if (removing_.size() <= edge)
+                removing_.resize(size_t(edge) + 1, 0);
+            if (removing_[edge]++ != 0)
+                inserts = SIZE_MAX;
+        }
+    for (size_t c = from; c < changes.size() && inserts != SIZE_MAX; c++)
+        if (!changes[c].remove) {
+            const Entry& e = changes[c].entry;
+            if (!Comparable(e) || (e.edge < removing_.size() && removing_[e.edge]))
+                inserts = SIZE_MAX;
+            else
+                inserts++;
+        }
+    for (size_t c = from; c < changes.size(); c++)
+        if (changes[c].remove)
+            removing_[changes[c].entry.edge] = 0;
+    if (inserts == SIZE_MAX || entries_.size() + inserts > size_t(std::max(capacity_, 0)))
+        return false;
+
+    // Sorted with the later of equal entries first.
+    inserted_.clear();
+    for (size_t c = changes.size(); c-- > from;)
+        if (!changes[c].remove)
+            inserted_.push_back(changes[c].entry);
+    const auto before = [](const Entry& a, const Entry& b) { return Before(a, b); };
+    std::stable_sort(inserted_.begin(), inserted_.end(), before);
+    merged_.clear();
+    merged_.reserve(entries_.size() + inserted_.size());
+    std::merge(inserted_.begin(), inserted_.end(), entries_.begin(), entries_.end(), std::back_inserter(merged_),
+               before);
+    entries_.swap(merged_);
+    RemoveMarked(entries_, changes, from, changes.size(), removing_);
+    return true;
+}
+
+size_t EdgeList::Apply(const std::vector<Change>& changes, size_t budget)
+{
+    // A few changes are walked in at once; their walks are bounded by the spans of the row.
+    constexpr size_t FEW = 4;
+    if (changes.size() <= FEW) {
+        for (const Change& change : changes)
+            change.remove ? RemoveEdge(change.entry.edge) : Insert(change.entry);
+        return 0;
+    }
+    // Removals by edge number next to each other give the same list in any order, so each run
+    // of them goes at once; the rest merges at once while the list is in order, or else its
+    // insertions are walked in one by one up to the next removal.
+    size_t walked = 0;
+    for (size_t c = 0; c < changes.size() && walked <= budget;) {
+        size_t end = c;
+        while (end < changes.size() && changes[end].remove)
+            end++;
+        if (end > c) {
+            RemoveMarked(entries_, changes, c, end, removing_);
+            c = end;
+            continue;
+        }
+        walked += entries_.size() + (changes.size() - c);
+        if (Merge(changes, c))
+            break;
+        for (; c < changes.size() && !changes[c].remove && walked <= budget; c++) {
+            walked += entries_.size();
+            Insert(changes[c].entry);
+        }
+    }
+    return walked;
 }
 
 int CompareVertexY(uint32_t a, uint32_t b, const Polygon& polygon)
@@ -101,6 +251,7 @@ void Polygon::FreeRowSpans()
     spans_.clear();
     spans_.shrink_to_fit();
     spansBuilt_ = false;
+    refused_ = false;
 }
 
 void Polygon::Free()
@@ -115,6 +266,35 @@ void Polygon::Free()
 }
 
 namespace {
+
+struct SortEntry {
+    uint32_t y;
+    uint32_t index;
+};
+
+// Reused from polygon to polygon: a level has many small ones. What a large one leaves is given
+// back.
+struct Scratch {
+    static constexpr size_t KEEP = size_t(1) << 14;
+
+    EdgeList list{0};
+    std::vector<EdgeList::Change> changes;
+    std::vector<PolygonSpan> spans;
+    std::vector<SortEntry> keys;
+
+    void Trim()
+    {
+        list.Trim(KEEP);
+        if (changes.capacity() > KEEP)
+            changes = {};
+        if (spans.capacity() > KEEP)
+            spans = {};
+        if (keys.capacity() > KEEP)
+            keys = {};
+    }
+};
+
+thread_local Scratch scratch;
 
 // An unsigned key that orders as CompareVertexY does: -0 and +0 give the same key, every NaN the
 // largest one, above infinity.
@@ -156,18 +336,16 @@ void Polygon::SortVertices()
     // each. a < b exactly when CompareVertexY(a, b) < 0 (the difference of two floats is
     // negative only when the first is smaller); NaN sorts last, so the order stays strict for
     // any input and such a polygon gets no spans.
-    struct Key {
-        uint32_t y;
-        uint32_t index;
-    };
-    std::vector<Key> keys(static_cast<size_t>(vertexCount_));
+    std::vector<SortEntry>& keys = scratch.keys;
+    keys.resize(static_cast<size_t>(vertexCount_));
     for (int32_t i = 0; i < vertexCount_; i++)
         keys[size_t(i)] = {SortKey(vertices_[i].y), uint32_t(i)};
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.y < b.y; });
+    std::sort(keys.begin(), keys.end(), [](const SortEntry& a, const SortEntry& b) { return a.y < b.y; });
     sortedIndices_.resize(size_t(vertexCount_));
     for (size_t i = 0; i < keys.size(); i++)
         sortedIndices_[i] = keys[i].index;
     sorted_ = true;
+    scratch.Trim();
 }
 
 void Polygon::BuildSpans()
@@ -191,29 +369,38 @@ void Polygon::BuildSpans()
     uint32_t rows = last >= first ? uint32_t(last - first + 1) : 0;
 
     std::vector<uint32_t> rowStart(size_t(rows) + 1, 0);
-    std::vector<PolygonSpan> spans;
+    std::vector<PolygonSpan>& spans = scratch.spans;
+    spans.clear();
     int32_t minX = INT32_MAX, maxX = INT32_MIN;
-    size_t work = 0; // pairs looked at, bounding time and memory alike
-    EdgeList list(vertexCount_);
+    size_t work = 0;   // pairs looked at, bounding time and memory alike
+    size_t walked = 0; // entries walked past to place changes one by one
+    EdgeList& list = scratch.list;
+    list.Clear(vertexCount_);
+    std::vector<EdgeList::Change>& changes = scratch.changes;
     uint32_t cursor = 0;
     for (uint32_t r = 0; r < rows; r++) {
         int32_t k = first + int32_t(r);
         float s = float(k) + 0.5f, p = float(k) - 0.5f;
+        changes.clear();
         while (cursor < n && v[sortedIndices_[cursor]].y <= s) {
             uint32_t i = sortedIndices_[cursor++];
             uint32_t u = (i + n - 1) % n, w = (i + 1) % n;
             if (v[u].y <= p)
-                list.RemoveEdge(u);
+                changes.push_back({{0, 0, u}, true});
             if (v[u].y > s)
-                list.AddEdge(*this, u, k);
+                changes.push_back({EdgeList::MakeEntry(*this, u, k), false});
             if (v[w].y <= p)
-                list.RemoveEdge(i);
+                changes.push_back({{0, 0, i}, true});
             if (v[w].y > s)
-                list.AddEdge(*this, i, k);
+                changes.push_back({EdgeList::MakeEntry(*this, i, k), false});
         }
+        walked += list.Apply(changes, POLYGON_MAX_WALK - walked);
         work += list.Count() / 2;
-        if (work > POLYGON_MAX_SPANS)
-            return; // refused: no spans
+        if (work > POLYGON_MAX_SPANS || walked > POLYGON_MAX_WALK) {
+            refused_ = true;
+            scratch.Trim();
+            return; // no spans
+        }
         for (uint32_t e = 0; e + 1 < list.Count(); e += 2) {
             EdgeList::Entry& a = list[e];
             EdgeList::Entry& b = list[e + 1];
@@ -229,10 +416,38 @@ void Polygon::BuildSpans()
         rowStart[r + 1] = uint32_t(spans.size());
     }
     rowStart_ = std::move(rowStart);
-    spans_ = std::move(spans);
+    // A large table is kept as built rather than copied.
+    if (spans.capacity() > Scratch::KEEP)
+        spans_ = std::move(spans);
+    else
+        spans_.assign(spans.begin(), spans.end());
+    spans.clear();
+    scratch.Trim();
     minX_ = minX;
     maxX_ = maxX;
     firstRow_ = first;
     lastRow_ = last;
     rowCount_ = rows;
+}
+
+size_t SpanWorkOf(const PolygonVertex* vertices, int32_t count)
+{
+    if (!vertices || count <= 0)
+        return 0;
+    double top = vertices[0].y, bottom = vertices[0].y;
+    double active = 0;
+    for (int32_t i = 0; i < count; i++) {
+        const PolygonVertex& a = vertices[i];
+        const PolygonVertex& b = vertices[(i + 1) % count];
+        if (!(std::fabs(a.x) <= POLYGON_MAX_COORDINATE && std::fabs(a.y) <= POLYGON_MAX_COORDINATE))
+            return 0; // no spans at all
+        top = std::min(top, double(a.y));
+        bottom = std::max(bottom, double(a.y));
+        // Active on the rows k with top <= k + 0.5 < bottom.
+        const double t = std::min(a.y, b.y), u = std::max(a.y, b.y);
+        active += std::ceil(u - 0.5) - std::ceil(t - 0.5);
+    }
+    const int32_t first = SaturateToInt32(top), last = SaturateToInt32(bottom - 0.5);
+    const double rows = last >= first ? double(last) - double(first) + 1 : 0;
+    return SaturateCast<size_t>(rows + active / 2);
 }

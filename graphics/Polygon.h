@@ -9,7 +9,9 @@
 // crossing's x advances by the edge's slope in float from row to row.
 //
 // A polygon without vertices, or with a coordinate that is not finite or beyond
-// POLYGON_MAX_COORDINATE, has no spans; so does one whose spans would exceed POLYGON_MAX_SPANS.
+// POLYGON_MAX_COORDINATE, has no spans; so does one whose spans would exceed POLYGON_MAX_SPANS,
+// or whose crossed edges would need more than POLYGON_MAX_WALK steps of the list walk (both
+// refused: Refused()).
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -28,6 +30,7 @@ struct PolygonSpan {
 
 constexpr float POLYGON_MAX_COORDINATE = 4194304.0f; // 2^22: every sample line is exact in float
 constexpr size_t POLYGON_MAX_SPANS = size_t(1) << 23;
+constexpr size_t POLYGON_MAX_WALK = size_t(1) << 23;
 
 class Polygon;
 
@@ -42,12 +45,31 @@ public:
         uint32_t edge;
     };
 
+    // A removal of an edge (remove set) or an entry to insert.
+    struct Change {
+        Entry entry;
+        bool remove;
+    };
+
     explicit EdgeList(int32_t capacity);
-    // Inserts edge i (vertex i to vertex i + 1) with its crossing of row k's sample line,
-    // before the entries of larger x and, at equal x, before those of larger slope.
+    // Empties the list for the given capacity, keeping its memory.
+    void Clear(int32_t capacity);
+    // Releases its memory when it holds more than entries would need.
+    void Trim(size_t entries);
+    // Edge i (vertex i to vertex i + 1) with its crossing of row k's sample line.
+    static Entry MakeEntry(const Polygon& polygon, uint32_t edge, int32_t row);
+    // Inserts edge i with its crossing of row k's sample line, before the entries of larger x
+    // and, at equal x, before those of larger slope.
     void AddEdge(const Polygon& polygon, uint32_t edge, int32_t row);
+    // Inserts the entry as AddEdge does.
+    void Insert(const Entry& entry);
     // Removes the first entry of that edge, if any.
     void RemoveEdge(uint32_t edge);
+    // Makes the changes in order, leaving the list as Insert and RemoveEdge one after another
+    // would. Returns how many entries it walked past to place insertions one by one (while
+    // the list is in order it merges them all at once; a few changes count nothing); stops,
+    // leaving the list unfinished, once that passes budget.
+    size_t Apply(const std::vector<Change>& changes, size_t budget = SIZE_MAX);
     // The first position, walking the list as it stands, whose x is not below x (the count
     // when there is none).
     uint32_t FindInsertPosition(float x) const;
@@ -55,7 +77,11 @@ public:
     Entry& operator[](uint32_t i) { return entries_[i]; }
 
 private:
+    bool Merge(const std::vector<Change>& changes, size_t from);
+
     std::vector<Entry> entries_;
+    std::vector<Entry> merged_, inserted_; // scratch of Merge
+    std::vector<uint32_t> removing_;       // by edge number, scratch of Apply
     int32_t capacity_;
 };
 
@@ -101,6 +127,8 @@ public:
     bool OwnsVertices() const { return bool(ownedVertices_); }
     bool SpansBuilt() const { return spansBuilt_; }
     bool Sorted() const { return sorted_; }
+    // True when the last BuildSpans found more work than it takes (no spans then).
+    bool Refused() const { return refused_; }
     // The vertex indices by ascending y.
     std::span<const uint32_t> SortedIndices() const { return sortedIndices_; }
     // The spans of row FirstRow() + index, in ascending x.
@@ -126,7 +154,12 @@ private:
     std::unique_ptr<PolygonVertex[]> ownedVertices_;
     bool spansBuilt_ = false;
     bool sorted_ = false;
+    bool refused_ = false;
 };
+
+// An upper bound of the rows and span pairs the scan conversion of these vertices looks at:
+// the row count plus half the rows each edge is active on (for vertices BuildSpans accepts).
+size_t SpanWorkOf(const PolygonVertex* vertices, int32_t count);
 
 // Orders two vertices by y: 0 when y(a) - y(b) is 0, -1 when negative, 1 otherwise.
 int CompareVertexY(uint32_t a, uint32_t b, const Polygon& polygon);

@@ -71,6 +71,71 @@ RowSpans ReferenceSpans(const Vertices& v)
     return out;
 }
 
+// The scan conversion with a plain active-edge list, one change at a time in the order of the
+// vertex walk (the polygon's own sorted order): an insertion walks from the front to the first
+// entry not below its x, then past equal x of smaller slope; a removal takes the first entry of
+// its edge. Each row pairs the list as it stands and advances every paired entry.
+RowSpans WalkedSpans(const Polygon& p)
+{
+    struct Entry {
+        float x, slope;
+        uint32_t edge;
+    };
+    RowSpans out;
+    const uint32_t n = uint32_t(p.VertexCount());
+    const PolygonVertex* v = p.Vertices();
+    auto order = p.SortedIndices();
+    if (n == 0)
+        return out;
+    out.first = int32_t(v[order[0]].y);
+    out.last = int32_t(double(v[order[n - 1]].y) - 0.5);
+    std::vector<Entry> list;
+    auto add = [&](uint32_t edge, int32_t k) {
+        PolygonVertex a = v[edge], b = v[(edge + 1) % n];
+        PolygonVertex t = a.y < b.y ? a : b, btm = a.y < b.y ? b : a;
+        float slope = (btm.x - t.x) / (btm.y - t.y);
+        float x = ((float(k) + 0.5f) - t.y) * slope + t.x;
+        size_t at = 0;
+        while (at < list.size() && list[at].x < x)
+            at++;
+        while (at < list.size() && list[at].x == x && list[at].slope < slope)
+            at++;
+        list.insert(list.begin() + ptrdiff_t(at), Entry{x, slope, edge});
+    };
+    auto remove = [&](uint32_t edge) {
+        for (size_t i = 0; i < list.size(); i++)
+            if (list[i].edge == edge) {
+                list.erase(list.begin() + ptrdiff_t(i));
+                return;
+            }
+    };
+    uint32_t cursor = 0;
+    for (int32_t k = out.first; k <= out.last; k++) {
+        float s = float(k) + 0.5f, above = float(k) - 0.5f;
+        for (; cursor < n && v[order[cursor]].y <= s; cursor++) {
+            uint32_t i = order[cursor], u = (i + n - 1) % n, w = (i + 1) % n;
+            if (v[u].y <= above)
+                remove(u);
+            if (v[u].y > s)
+                add(u, k);
+            if (v[w].y <= above)
+                remove(i);
+            if (v[w].y > s)
+                add(i, k);
+        }
+        std::vector<PolygonSpan> spans;
+        for (size_t e = 0; e + 1 < list.size(); e += 2) {
+            int32_t l = int32_t(list[e].x), r = int32_t(list[e + 1].x);
+            if (l <= r)
+                spans.push_back({l, r});
+            list[e].x += list[e].slope;
+            list[e + 1].x += list[e + 1].slope;
+        }
+        out.rows.push_back(spans);
+    }
+    return out;
+}
+
 std::string CompareSpans(const Polygon& p, const RowSpans& want)
 {
     int32_t rows = std::max(0, want.last - want.first + 1);
@@ -411,6 +476,155 @@ TEST(Polygon, SelfIntersectingShapesPairEdgesInListOrder)
         want.rows = c.rows;
         EXPECT_EQ(CompareSpans(p, want), "");
     }
+}
+
+// Large and hostile polygons, many vertices to a row: the same spans as the plain walk.
+// Vertices on a coarse grid give many equal crossings, sample-line vertices, horizontal edges and
+// repeated vertices; random ones cross themselves everywhere.
+TEST(Polygon, ManyChangesPerRowMatchPlainWalk)
+{
+    std::mt19937 rng(38);
+    auto coarse = [&rng](int range, float step) { return float(int(rng() % uint32_t(range)) - range / 2) * step; };
+    const std::vector<std::pair<std::string, std::function<Vertices()>>> makers = {
+        {"random on a grid", [&] {
+             Vertices v(5 + rng() % 400);
+             for (PolygonVertex& p : v)
+                 p = {coarse(40, 0.5f), coarse(24, 0.5f)};
+             return v;
+         }},
+        {"random with repeats and flats", [&] {
+             Vertices v;
+             const size_t n = 5 + rng() % 400;
+             while (v.size() < n) {
+                 PolygonVertex p = {coarse(4000, 0.01f), coarse(60, 0.25f)};
+                 if (!v.empty() && rng() % 4 == 0)
+                     p = rng() % 2 ? v.back() : PolygonVertex{p.x, v.back().y};
+                 v.push_back(p);
+             }
+             return v;
+         }},
+        {"zigzag", [&] {
+             Vertices v;
+             const int teeth = 20 + int(rng() % 2000);
+             const float depth = float(1 + rng() % 12) + (rng() % 2 ? 0.5f : 0.0f), width = 0.001f * float(1 + rng() % 500);
+             for (int i = 0; i < teeth; i++)
+                 v.push_back({float(i) * width, i % 2 ? depth : 0.0f});
+             v.push_back({float(teeth) * width, depth + 5});
+             v.push_back({0, depth + 5});
+             return v;
+         }},
+        {"crossed zigzag", [&] {
+             Vertices v;
+             const int teeth = 20 + int(rng() % 1000);
+             for (int i = 0; i < teeth; i++)
+                 v.push_back({float(i) * 0.7f + (i % 2 ? coarse(20, 0.5f) : 0.0f), i % 2 ? coarse(8, 1.0f) + 9 : coarse(4, 0.5f)});
+             v.push_back({float(teeth) * 0.7f, 20});
+             v.push_back({0, 20});
+             return v;
+         }},
+        {"fan from one point", [&] {
+             Vertices v;
+             const int spokes = 10 + int(rng() % 300);
+             for (int i = 0; i < spokes; i++) {
+                 v.push_back({0, 0.5f});
+                 v.push_back({coarse(400, 0.25f), float(2 + rng() % 10)});
+             }
+             return v;
+         }},
+    };
+    for (int trial = 0; trial < 60; trial++)
+        for (const auto& [name, make] : makers) {
+            Vertices v = make();
+            if (trial % 3 == 1)
+                v = Reversed(v);
+            if (trial % 3 == 2)
+                v = Moved(v, 0.25f * float(trial % 7), -0.5f);
+            Polygon p(v.data(), int32_t(v.size()), false);
+            ASSERT_FALSE(p.Refused()) << name << " trial " << trial;
+            ASSERT_EQ(CompareSpans(p, WalkedSpans(p)), "") << name << " trial " << trial;
+        }
+}
+
+// Past either bound the polygon is refused and has no spans: more span pairs than
+// POLYGON_MAX_SPANS (a comb of 600 teeth 30,000 rows deep), or insertions that have to be walked
+// in past POLYGON_MAX_WALK entries (edges crossed everywhere, and a row of thousands of vertices
+// where one edge ends and the next begins). Below the bounds the same shapes convert in full.
+TEST(Polygon, RefusedPastTheBounds)
+{
+    auto comb = [](int teeth) {
+        Vertices v;
+        for (int i = 0; i < teeth; i++)
+            v.push_back({float(i), i % 2 ? 30000.0f : 0.0f});
+        v.push_back({float(teeth), 30010});
+        v.push_back({0, 30010});
+        return v;
+    };
+    auto crossed = [](int points) {
+        std::mt19937 rng(5);
+        const float ys[] = {0, 10, 20, 10};
+        Vertices v;
+        for (int i = 0; i < points; i++)
+            v.push_back({float(rng() % 1000), ys[i % 4]});
+        return v;
+    };
+    struct Case {
+        const char* name;
+        Vertices vertices;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"comb of 600 teeth", comb(600), true},
+        {"comb of 500 teeth", comb(500), false},
+        {"12,000 crossed points", crossed(12000), true},
+        {"3,000 crossed points", crossed(3000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Polygon p(c.vertices.data(), int32_t(c.vertices.size()), false);
+        EXPECT_EQ(p.Refused(), c.refused);
+        if (c.refused) {
+            EXPECT_EQ(p.RowCount(), 0u);
+            EXPECT_GT(p.MinX(), p.MaxX());
+        } else if (p.RowCount() < 100) {
+            EXPECT_EQ(CompareSpans(p, WalkedSpans(p)), "");
+        }
+        p.Reset(c.vertices.data(), 4, false);
+        EXPECT_FALSE(p.Refused());
+    }
+}
+
+// The work a level may ask of the scan conversion is known before it runs: at least the rows
+// and span pairs it looks at, and no more than twice them.
+TEST(Polygon, SpanWorkBoundsTheConversion)
+{
+    const std::vector<Vertices> shapes = {
+        {{10, 10}, {20, 10}, {20, 20}, {10, 20}},
+        {{-12.3f, -7.6f}, {-2.1f, -7.6f}, {-2.1f, -1.2f}, {-12.3f, -1.2f}},
+        {{0, 20}, {5, 0.5f}, {10, 20}, {15, 2.5f}, {20, 20}},
+        {{1, 1}, {5, 7}, {3, 5}, {6, 1}, {4, 2}},
+        {{0, 0}, {1, 40}, {2, 0}},
+    };
+    for (const Vertices& v : shapes) {
+        Polygon p(v.data(), int32_t(v.size()), false);
+        size_t pairs = 0;
+        const RowSpans walked = WalkedSpans(p);
+        for (int32_t k = walked.first; k <= walked.last; k++) {
+            // Pairs looked at: the crossings of each sample line, halved.
+            float s = float(k) + 0.5f;
+            size_t crossings = 0;
+            for (size_t i = 0; i < v.size(); i++) {
+                float a = v[i].y, b = v[(i + 1) % v.size()].y;
+                crossings += std::min(a, b) <= s && s < std::max(a, b);
+            }
+            pairs += crossings / 2;
+        }
+        const size_t rows = p.RowCount(), work = SpanWorkOf(v.data(), int32_t(v.size()));
+        EXPECT_GE(work, rows + pairs);
+        EXPECT_LE(work, 2 * (rows + pairs) + v.size());
+    }
+    EXPECT_EQ(SpanWorkOf(nullptr, 4), 0u);
+    const Vertices bad = {{0, 0}, {NAN, 5}, {5, 5}};
+    EXPECT_EQ(SpanWorkOf(bad.data(), 3), 0u);
 }
 
 TEST(Polygon, BadVertices)

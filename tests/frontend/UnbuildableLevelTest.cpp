@@ -1,0 +1,115 @@
+// Levels the game cannot start, played from the play page in the whole program over a copy of
+// the built program folder: a damaged file, a ground that would take too long to build and a
+// file too large to read. Each gives the failed-run page and changes no file but those every
+// failed start writes: the rider's profile (the pack's progress goes) and the run's recording.
+#include "tests/frontend/JourneyFixture.h"
+
+#include "frontend/MenuEntries.h"
+#include "game/LevelFile.h"
+#include "tools/LevelWriter.h"
+
+#include <map>
+#include <set>
+
+namespace {
+
+// A ground whose top is a comb of teeth as deep as the level: far more span pairs than a level
+// may have at the game's scale, though a small file.
+std::vector<uint8_t> DeepComb()
+{
+    LevelSource level;
+    level.title = "Comb";
+    LevelSourcePolygon ground{POLYGON_OUTER, {}};
+    for (int i = 0; i < 300; i++)
+        ground.vertices.push_back({-900.0 + 6.0 * i, i % 2 ? 1000.0 : -1000.0});
+    ground.vertices.push_back({900, 1010});
+    ground.vertices.push_back({-900, 1010});
+    level.polygons.push_back(ground);
+    level.objects.push_back({-890, -990, OBJECT_START, 0, 0});
+    level.objects.push_back({-880, -990, OBJECT_EXIT, 0, 0});
+    return WriteLevel(level);
+}
+
+// A sound level padded past the largest file the game reads.
+std::vector<uint8_t> Oversized()
+{
+    std::vector<uint8_t> bytes = DeepComb();
+    bytes.resize(size_t(16) << 20 | 1, 0);
+    return bytes;
+}
+
+// Every file below the folder, by its path relative to it.
+std::map<std::string, std::vector<uint8_t>> Files(const std::filesystem::path& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = ReadFileBytes(entry.path());
+    return files;
+}
+
+std::set<std::string> Changed(const std::map<std::string, std::vector<uint8_t>>& before,
+                              const std::map<std::string, std::vector<uint8_t>>& after)
+{
+    std::set<std::string> changed;
+    for (const auto& [name, bytes] : after) {
+        auto old = before.find(name);
+        if (old == before.end() || old->second != bytes)
+            changed.insert(name);
+    }
+    for (const auto& [name, bytes] : before)
+        if (!after.count(name))
+            changed.insert(name);
+    return changed;
+}
+
+} // namespace
+
+TEST_F(MenuJourney, LevelsThatCannotStartGiveTheFailedPageAndChangeNoOtherFile)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"a damaged file", {'P', 'O', 'T', '1', '4', 1, 2, 3}},
+        {"a ground too deep to build", DeepComb()},
+        {"a file too large", Oversized()},
+    };
+    WriteProfile(u"rider");
+    const std::filesystem::path level = folder.disk / "Maps" / "Beginner" / "01.lev";
+    std::map<std::string, std::vector<uint8_t>> before;
+    auto prepare = [&](const Case& c) {
+        std::ofstream(level, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        before = Files(folder.disk);
+    };
+    Add("menu with the rider", [&] { return InMenu() && Menu()->playPageButton->visible; },
+        [&] { TapWidget(Menu()->playPageButton); });
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        Add(std::string("play page for ") + c.name, [&] { return Showing(&MenuScreen::playPage); }, [&] {
+            prepare(c);
+            TapWidget(Menu()->playButton);
+        });
+        Add(std::string("result of ") + c.name,
+            [&] { return Showing(&MenuScreen::levelFailedPage) || Showing(&MenuScreen::levelCompletePage) || Playing(); },
+            [&, i] {
+                AppContext* ctx = AppContext::Instance();
+                MenuScreen* menu = Menu();
+                EXPECT_EQ(menu->shownPage, menu->levelFailedPage) << c.name;
+                EXPECT_EQ(Utf8(menu->failedReasonLabel->text), Text(ENTRY_LEVEL_NOT_FOUND)) << c.name;
+                EXPECT_FALSE(menu->failedRetryButton->visible) << c.name;
+                EXPECT_TRUE(ctx->crashed) << c.name;
+                const std::set<std::string> changed = Changed(before, Files(folder.disk));
+                for (const std::string& name : changed)
+                    EXPECT_TRUE(name == "Users.dat" || name == "Replays/LastReplay.rep") << c.name << ": " << name;
+                ASSERT_NE(ctx->userList->Current(), nullptr);
+                EXPECT_EQ(ctx->userList->Current()->ProgressAt(0), nullptr) << c.name;
+                if (i + 1 < std::size(cases))
+                    TapWidget(menu->playPageButton);
+                else
+                    Press(KEY_ESCAPE);
+            });
+    }
+    EXPECT_EQ(Run(3000), "");
+}
