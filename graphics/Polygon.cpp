@@ -435,8 +435,8 @@ void EdgeList::Apply(const std::vector<Change>& changes)
     // Otherwise the removals before the first insertion go at once (removals of entries that
     // were there give the same list in any order), and the rest merges at once while the list
     // is in order, or else goes through the tree when walking would cost more: a step of the
-    // walk per entry and change, against about 175 steps per entry to build and write out the
-    // tree and 1,500 per change in it.
+    // walk per entry for each insertion and each run of removals, against about 175 steps per
+    // entry to build and write out the tree and 1,500 per change in it.
     constexpr size_t FEW = 4, TREE_ENTRY_STEPS = 175, TREE_CHANGE_STEPS = 1500;
     size_t c = 0;
     if (changes.size() > FEW) {
@@ -446,9 +446,23 @@ void EdgeList::Apply(const std::vector<Change>& changes)
             RemoveMarked(entries_, changes, 0, c, removing_);
         if (c == changes.size() || Merge(changes, c))
             return;
+        size_t walks = 0; // insertions and runs of removals, a walk of the list each
+        for (size_t d = c; d < changes.size(); d++)
+            walks += !changes[d].remove || d == c || !changes[d - 1].remove;
         const size_t rest = changes.size() - c, entries = entries_.size();
-        if (alwaysTree_ || rest * entries > TREE_ENTRY_STEPS * entries + TREE_CHANGE_STEPS * rest)
+        if (alwaysTree_ || walks * entries > TREE_ENTRY_STEPS * entries + TREE_CHANGE_STEPS * rest)
             c = ApplyInTree(changes, c);
+        while (c < changes.size()) {
+            size_t end = c;
+            while (end < changes.size() && changes[end].remove)
+                end++;
+            if (end > c)
+                RemoveMarked(entries_, changes, c, end, removing_);
+            else
+                Insert(changes[end++].entry);
+            c = end;
+        }
+        return;
     }
     for (; c < changes.size(); c++)
         changes[c].remove ? RemoveEdge(changes[c].entry.edge) : Insert(changes[c].entry);
