@@ -4,7 +4,8 @@
 // 16,000 ground edges, one ground whose top is a zigzag of 16,000 to 4,000,000 points (every
 // row of its teeth crosses all of them), the same zigzag with teeth as deep as the level (far
 // more spans than a level may have, refused), one ground of 2,000 to 1,000,000 points whose
-// edges cross everywhere, and 12,500 to 800,000 small blocks; files beyond
+// long edges cross everywhere, the same of 16,000 to 4,000,000 points in edges of a few units,
+// and 12,500 to 800,000 small blocks; files beyond
 // the 16 MB a level may have are refused unread. The shipped levels of the program folder
 // beside this program are loaded as they are.
 //
@@ -92,17 +93,19 @@ std::vector<uint8_t> ZigzagBytes(int points, double depth)
     return LevelBytes({std::move(ground)});
 }
 
-// One ground crossed everywhere: points random across the level, a quarter unit deep, every
-// other one on the middle line where one edge ends and the next begins. Its edges cannot be
-// merged in at once; past a bound on the walk the level is refused.
-std::vector<uint8_t> CrossedBytes(int points)
+// One ground crossed everywhere: points random across the level (reach 2000 units) or within a
+// few units of their place along it, a quarter unit deep, every other one on the middle line
+// where one edge ends and the next begins. Its edges cannot be merged in at once. Long edges
+// reach across many cells of the collision grid: past its bound the level is refused.
+std::vector<uint8_t> CrossedBytes(int points, double reach)
 {
     LevelSourcePolygon ground{POLYGON_OUTER, {}};
     uint32_t seed = 38;
     const double ys[] = {0, 0.25, 0.5, 0.25};
     for (int i = 0; i < points; i++) {
         seed = seed * 1664525u + 1013904223u;
-        ground.vertices.push_back({-1000.0 + 2000.0 * (seed >> 8) / double(1 << 24), ys[i % 4]});
+        const double along = reach >= 2000 ? -1000.0 : -1000.0 + 2000.0 * i / points;
+        ground.vertices.push_back({along + reach * (seed >> 8) / double(1 << 24), ys[i % 4]});
     }
     return LevelBytes({std::move(ground)});
 }
@@ -323,7 +326,9 @@ int main(int argc, char** argv)
         {"One zigzag ground, teeth as deep as the ground", "points", points,
          [](int size) { return ZigzagBytes(size, 39.0); }, 5},
         {"One ground crossed everywhere", "points", {2000, 4000, 8000, 16000, 32000, 64000, 128000, 1000000},
-         CrossedBytes, 5},
+         [](int size) { return CrossedBytes(size, 2000); }, 5},
+        {"One ground crossed everywhere in edges of a few units", "points", points,
+         [](int size) { return CrossedBytes(size, 4); }, 5},
         {"Small blocks on one ground", "blocks", {12500, 25000, 50000, 100000, 200000, 400000, 800000}, BlocksBytes, 5},
     };
     bool made = true;

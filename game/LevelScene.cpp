@@ -10,6 +10,21 @@ const Color MINIMAP_GROUND(107, 142, 35);
 
 bool WithinWorld(double v) { return std::fabs(v) <= double(SCENE_MAX_EXTENT); }
 
+// An upper bound of the collision grid cells the polygon's edges are tested against: each edge's
+// box in the grid's cells, half a level unit across at the game's scale, and a cell more on
+// each side for where the box falls on the grid.
+double GridWorkOf(const LevelPolygon& polygon)
+{
+    double work = 0;
+    const uint32_t n = polygon.vertices.count;
+    for (uint32_t j = 0; j < n; j++) {
+        const LevelVertex& a = polygon.vertices[j];
+        const LevelVertex& b = polygon.vertices[(j + 1) % n];
+        work += (std::fabs(b.x - a.x) * 2 + 3) * (std::fabs(b.y - a.y) * 2 + 3);
+    }
+    return work;
+}
+
 // The world position of a file position scaled in double, as objects and pictures are.
 bool ScalePoint(float scale, double fileX, double fileY, float* x, float* y)
 {
@@ -89,6 +104,7 @@ bool LevelScene::BuildWorld()
     const LevelFile& file = levelFile;
     polygons.Allocate(file.polygons.count);
     size_t spanWork = 0;
+    double gridWork = 0;
     for (uint32_t i = 0; i < polygons.count; i++) {
         const LevelPolygon& source = file.polygons[i];
         ScenePolygon& polygon = polygons[i];
@@ -106,7 +122,8 @@ bool LevelScene::BuildWorld()
             polygon.vertexFlags[j] = 1;
         }
         spanWork += SpanWorkOf(polygon.vertices.items.get(), int32_t(n));
-        if (spanWork > SCENE_MAX_SPAN_WORK)
+        gridWork += GridWorkOf(source);
+        if (spanWork > SCENE_MAX_SPAN_WORK || gridWork > SCENE_MAX_GRID_WORK)
             return false;
     }
     for (ScenePolygon& polygon : polygons) {

@@ -19,6 +19,10 @@ inline constexpr float SCENE_MAX_EXTENT = 32767.0f;
 // without spans, and small enough that a level over it is refused within tens of milliseconds
 // even after its first build at the menu's scale.
 inline constexpr size_t SCENE_MAX_SPAN_WORK = POLYGON_MAX_SPANS / 2;
+// Most collision grid cells that the edges of all of a scene's polygons together may be tested
+// against, each edge every cell of its box (GridWorkOf): a level over it would take more than a
+// second to start.
+inline constexpr double SCENE_MAX_GRID_WORK = double(1 << 25);
 
 using SceneVertex = PolygonVertex;
 

@@ -9,9 +9,8 @@
 // crossing's x advances by the edge's slope in float from row to row.
 //
 // A polygon without vertices, or with a coordinate that is not finite or beyond
-// POLYGON_MAX_COORDINATE, has no spans; so does one whose spans would exceed POLYGON_MAX_SPANS,
-// or whose crossed edges would need more than POLYGON_MAX_WALK steps of the list walk (both
-// refused: Refused()).
+// POLYGON_MAX_COORDINATE, has no spans; so does one whose spans would exceed POLYGON_MAX_SPANS
+// (refused: Refused()).
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -30,7 +29,6 @@ struct PolygonSpan {
 
 constexpr float POLYGON_MAX_COORDINATE = 4194304.0f; // 2^22: every sample line is exact in float
 constexpr size_t POLYGON_MAX_SPANS = size_t(1) << 23;
-constexpr size_t POLYGON_MAX_WALK = size_t(1) << 23;
 
 class Polygon;
 
@@ -66,10 +64,11 @@ public:
     // Removes the first entry of that edge, if any.
     void RemoveEdge(uint32_t edge);
     // Makes the changes in order, leaving the list as Insert and RemoveEdge one after another
-    // would. Returns how many entries it walked past to place insertions one by one (while
-    // the list is in order it merges them all at once; a few changes count nothing); stops,
-    // leaving the list unfinished, once that passes budget.
-    size_t Apply(const std::vector<Change>& changes, size_t budget = SIZE_MAX);
+    // would: while the list is in order it merges the insertions in at once, otherwise it
+    // makes the changes in a tree of the entries. A few changes are walked in.
+    void Apply(const std::vector<Change>& changes);
+    // Makes Apply take the tree whenever the list is out of order, however few the changes.
+    void AlwaysTree(bool always) { alwaysTree_ = always; }
     // The first position, walking the list as it stands, whose x is not below x (the count
     // when there is none).
     uint32_t FindInsertPosition(float x) const;
@@ -77,11 +76,43 @@ public:
     Entry& operator[](uint32_t i) { return entries_[i]; }
 
 private:
+    // An entry in a tree whose in-order walk is the list, a treap by priority, with what its
+    // subtree holds: the smallest and largest x (a NaN counts as below and above every x) and
+    // the largest slope (a NaN counts as above every slope).
+    struct Node {
+        Entry entry;
+        float lowX, highX, highSlope;
+        uint32_t priority;
+        uint32_t left, right, parent;
+    };
+
     bool Merge(const std::vector<Change>& changes, size_t from);
+    size_t ApplyInTree(const std::vector<Change>& changes, size_t from);
+    bool BuildTree();
+    void FlattenTree();
+    void Refresh(uint32_t node);
+    void RefreshUp(uint32_t node);
+    void RotateUp(uint32_t node);
+    void TreeInsert(const Entry& entry);
+    void TreeRemove(uint32_t edge);
+    uint32_t NextPriority();
+    bool ReachesX(uint32_t node, float x) const;
+    bool EndsRun(uint32_t node, float x, float slope) const;
+    template <typename Take, typename Subtree>
+    uint32_t FirstIn(uint32_t node, Take take, Subtree subtree) const;
+    template <typename Take, typename Subtree>
+    uint32_t FirstFrom(uint32_t node, Take take, Subtree subtree) const;
 
     std::vector<Entry> entries_;
     std::vector<Entry> merged_, inserted_; // scratch of Merge
     std::vector<uint32_t> removing_;       // by edge number, scratch of Apply
+    std::vector<Node> nodes_;              // the tree, scratch of ApplyInTree
+    std::vector<uint32_t> nodeOfEdge_;     // by edge number, every one absent between uses
+    std::vector<uint32_t> stack_;          // scratch of BuildTree and FlattenTree
+    uint32_t root_ = 0;
+    uint32_t treeCount_ = 0;
+    uint32_t seed_ = 0x9E3779B9u;
+    bool alwaysTree_ = false;
     int32_t capacity_;
 };
 

@@ -1,5 +1,5 @@
 // Levels the game cannot start, played from the play page in the whole program over a copy of
-// the built program folder: a damaged file, a ground that would take too long to build and a
+// the built program folder: a damaged file, grounds that would take too long to build and a
 // file too large to read. Each gives the failed-run page and changes no file but those every
 // failed start writes: the rider's profile (the pack's progress goes) and the run's recording.
 #include "tests/frontend/JourneyFixture.h"
@@ -27,6 +27,21 @@ std::vector<uint8_t> DeepComb()
     level.polygons.push_back(ground);
     level.objects.push_back({-890, -990, OBJECT_START, 0, 0});
     level.objects.push_back({-880, -990, OBJECT_EXIT, 0, 0});
+    return WriteLevel(level);
+}
+
+// A ground of 4,000 flat edges back and forth across the level, each crossing thousands of
+// cells of the collision grid: too many for a level, though few spans.
+std::vector<uint8_t> WideSerpent()
+{
+    LevelSource level;
+    level.title = "Serpent";
+    LevelSourcePolygon ground{POLYGON_OUTER, {}};
+    for (int i = 0; i < 4000; i++)
+        ground.vertices.push_back({i % 2 ? 900.0 : -900.0, 0.05 * i});
+    level.polygons.push_back(ground);
+    level.objects.push_back({-890, -10, OBJECT_START, 0, 0});
+    level.objects.push_back({-880, -10, OBJECT_EXIT, 0, 0});
     return WriteLevel(level);
 }
 
@@ -74,6 +89,7 @@ TEST_F(MenuJourney, LevelsThatCannotStartGiveTheFailedPageAndChangeNoOtherFile)
     const Case cases[] = {
         {"a damaged file", {'P', 'O', 'T', '1', '4', 1, 2, 3}},
         {"a ground too deep to build", DeepComb()},
+        {"a ground across too many grid cells", WideSerpent()},
         {"a file too large", Oversized()},
     };
     WriteProfile(u"rider");

@@ -5,6 +5,7 @@
 #include "graphics/Surface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -71,16 +72,39 @@ RowSpans ReferenceSpans(const Vertices& v)
     return out;
 }
 
+// An active-edge list kept plainly, one change at a time: an insertion walks from the front to
+// the first entry not below its x, then past equal x of smaller slope, unless the list holds
+// capacity entries; a removal takes the first entry of its edge.
+struct PlainList {
+    std::vector<EdgeList::Entry> entries;
+    size_t capacity = SIZE_MAX;
+
+    void Insert(const EdgeList::Entry& e)
+    {
+        if (entries.size() >= capacity)
+            return;
+        size_t at = 0;
+        while (at < entries.size() && entries[at].x < e.x)
+            at++;
+        while (at < entries.size() && entries[at].x == e.x && entries[at].slope < e.slope)
+            at++;
+        entries.insert(entries.begin() + ptrdiff_t(at), e);
+    }
+    void Remove(uint32_t edge)
+    {
+        for (size_t i = 0; i < entries.size(); i++)
+            if (entries[i].edge == edge) {
+                entries.erase(entries.begin() + ptrdiff_t(i));
+                return;
+            }
+    }
+};
+
 // The scan conversion with a plain active-edge list, one change at a time in the order of the
-// vertex walk (the polygon's own sorted order): an insertion walks from the front to the first
-// entry not below its x, then past equal x of smaller slope; a removal takes the first entry of
-// its edge. Each row pairs the list as it stands and advances every paired entry.
+// vertex walk (the polygon's own sorted order). Each row pairs the list as it stands and
+// advances every paired entry.
 RowSpans WalkedSpans(const Polygon& p)
 {
-    struct Entry {
-        float x, slope;
-        uint32_t edge;
-    };
     RowSpans out;
     const uint32_t n = uint32_t(p.VertexCount());
     const PolygonVertex* v = p.Vertices();
@@ -89,25 +113,13 @@ RowSpans WalkedSpans(const Polygon& p)
         return out;
     out.first = int32_t(v[order[0]].y);
     out.last = int32_t(double(v[order[n - 1]].y) - 0.5);
-    std::vector<Entry> list;
+    PlainList list;
     auto add = [&](uint32_t edge, int32_t k) {
         PolygonVertex a = v[edge], b = v[(edge + 1) % n];
         PolygonVertex t = a.y < b.y ? a : b, btm = a.y < b.y ? b : a;
         float slope = (btm.x - t.x) / (btm.y - t.y);
         float x = ((float(k) + 0.5f) - t.y) * slope + t.x;
-        size_t at = 0;
-        while (at < list.size() && list[at].x < x)
-            at++;
-        while (at < list.size() && list[at].x == x && list[at].slope < slope)
-            at++;
-        list.insert(list.begin() + ptrdiff_t(at), Entry{x, slope, edge});
-    };
-    auto remove = [&](uint32_t edge) {
-        for (size_t i = 0; i < list.size(); i++)
-            if (list[i].edge == edge) {
-                list.erase(list.begin() + ptrdiff_t(i));
-                return;
-            }
+        list.Insert({x, slope, edge});
     };
     uint32_t cursor = 0;
     for (int32_t k = out.first; k <= out.last; k++) {
@@ -115,21 +127,22 @@ RowSpans WalkedSpans(const Polygon& p)
         for (; cursor < n && v[order[cursor]].y <= s; cursor++) {
             uint32_t i = order[cursor], u = (i + n - 1) % n, w = (i + 1) % n;
             if (v[u].y <= above)
-                remove(u);
+                list.Remove(u);
             if (v[u].y > s)
                 add(u, k);
             if (v[w].y <= above)
-                remove(i);
+                list.Remove(i);
             if (v[w].y > s)
                 add(i, k);
         }
         std::vector<PolygonSpan> spans;
-        for (size_t e = 0; e + 1 < list.size(); e += 2) {
-            int32_t l = int32_t(list[e].x), r = int32_t(list[e + 1].x);
+        std::vector<EdgeList::Entry>& e = list.entries;
+        for (size_t i = 0; i + 1 < e.size(); i += 2) {
+            int32_t l = int32_t(e[i].x), r = int32_t(e[i + 1].x);
             if (l <= r)
                 spans.push_back({l, r});
-            list[e].x += list[e].slope;
-            list[e + 1].x += list[e + 1].slope;
+            e[i].x += e[i].slope;
+            e[i + 1].x += e[i + 1].slope;
         }
         out.rows.push_back(spans);
     }
@@ -392,6 +405,79 @@ TEST(Polygon, EdgeList)
     EXPECT_EQ(list[0].edge, 0u);
 }
 
+// A batch of changes leaves the list as the changes one by one on a plain list would: lists out
+// of order, crossings that tie, NaN, infinite and signed-zero crossings and slopes, removals of
+// edges there and not there, edge numbers given twice or past the capacity, and a full list.
+TEST(Polygon, EdgeListChangesInABatchAsOneByOne)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float xs[] = {nan, -inf, inf, -0.0f, 0.0f, -1, 1, 2, 2, 2.5f, 3, 7};
+    const float slopes[] = {nan, -inf, inf, -0.0f, 0.0f, -1, 0.5f, 1, 1, 3};
+    std::mt19937 rng(38);
+    auto pick = [&rng](const auto& values) { return values[rng() % std::size(values)]; };
+    auto same = [](const std::vector<EdgeList::Entry>& want, EdgeList& got) {
+        if (got.Count() != want.size())
+            return "count " + std::to_string(got.Count()) + " vs " + std::to_string(want.size());
+        for (uint32_t i = 0; i < got.Count(); i++)
+            if (std::bit_cast<uint32_t>(got[i].x) != std::bit_cast<uint32_t>(want[i].x)
+                || std::bit_cast<uint32_t>(got[i].slope) != std::bit_cast<uint32_t>(want[i].slope)
+                || got[i].edge != want[i].edge)
+                return "entry " + std::to_string(i) + ": edge " + std::to_string(got[i].edge) + " vs "
+                    + std::to_string(want[i].edge);
+        return std::string();
+    };
+    EdgeList list(0); // one list, cleared for each trial as the conversion reuses it
+    list.AlwaysTree(true);
+    for (int trial = 0; trial < 400; trial++) {
+        const int32_t capacity = 8 + int32_t(rng() % 200);
+        const bool odd = trial % 4 == 3; // edge numbers twice or past the capacity
+        list.Clear(capacity);
+        PlainList plain{{}, size_t(capacity)};
+        std::vector<uint32_t> present;
+        std::vector<bool> inList(size_t(capacity) + 3, false);
+        uint32_t nextEdge = 0;
+        for (int batch = 0; batch < 12; batch++) {
+            std::vector<EdgeList::Change> changes;
+            const size_t count = 5 + rng() % (batch % 3 ? 40 : 300);
+            while (changes.size() < count) {
+                const uint32_t kind = rng() % 8;
+                if (kind < 3 && !present.empty()) {
+                    const size_t at = rng() % present.size();
+                    changes.push_back({{0, 0, present[at]}, true});
+                    inList[present[at]] = false;
+                    present.erase(present.begin() + ptrdiff_t(at));
+                } else if (kind == 3) {
+                    changes.push_back({{0, 0, uint32_t(rng() % uint32_t(capacity + 5))}, true});
+                } else {
+                    uint32_t edge = nextEdge++ % uint32_t(capacity);
+                    for (uint32_t tries = 0; inList[edge] && tries < uint32_t(capacity); tries++)
+                        edge = nextEdge++ % uint32_t(capacity);
+                    if (odd && rng() % 6 == 0)
+                        edge = rng() % 2 && !present.empty() ? present[rng() % present.size()] : uint32_t(capacity) + rng() % 3;
+                    const uint32_t spread = rng() % 3;
+                    const float x = spread == 0 ? pick(xs) : spread == 1 ? float(rng() % 9) * 0.5f : float(rng() % 1000) * 0.01f;
+                    changes.push_back({{x, pick(slopes), edge}, false});
+                    present.push_back(edge);
+                    inList[edge] = true;
+                }
+            }
+            for (const EdgeList::Change& c : changes)
+                c.remove ? plain.Remove(c.entry.edge) : plain.Insert(c.entry);
+            list.Apply(changes);
+            ASSERT_EQ(same(plain.entries, list), "") << "trial " << trial << " batch " << batch;
+            // The rows in between move the crossings, out of order or back in.
+            present.clear();
+            std::fill(inList.begin(), inList.end(), false);
+            for (uint32_t i = 0; i < list.Count(); i++) {
+                inList[list[i].edge] = true;
+                if (batch % 2 == 0)
+                    list[i].x = plain.entries[i].x = rng() % 4 ? float(rng() % 1000) * 0.01f : pick(xs);
+                present.push_back(list[i].edge);
+            }
+        }
+    }
+}
+
 // Squares, U shapes, spikes both ways, vertices on sample lines, horizontal edges and negative
 // coordinates, in both orientations and at many sub-pixel offsets, against the reference.
 TEST(Polygon, SpansMatchPlainReference)
@@ -545,10 +631,61 @@ TEST(Polygon, ManyChangesPerRowMatchPlainWalk)
         }
 }
 
-// Past either bound the polygon is refused and has no spans: more span pairs than
-// POLYGON_MAX_SPANS (a comb of 600 teeth 30,000 rows deep), or insertions that have to be walked
-// in past POLYGON_MAX_WALK entries (edges crossed everywhere, and a row of thousands of vertices
-// where one edge ends and the next begins). Below the bounds the same shapes convert in full.
+// Edges crossed everywhere in long rows of changes, the list far out of order: the same spans as
+// the plain walk. The shapes: points scattered across a few levels, some on sample lines; a
+// zigzag whose teeth lean across many of their neighbours; a fan of spokes from one point on a
+// sample line (equal crossings of every slope) woven through crossed edges; each also reversed.
+TEST(Polygon, LargeCrossedShapesMatchPlainWalk)
+{
+    std::mt19937 rng(138);
+    auto scattered = [&rng](int points, std::initializer_list<float> levels) {
+        Vertices v;
+        for (int i = 0; i < points; i++)
+            v.push_back({float(rng() % 4000) * 0.25f, *(levels.begin() + i % int(levels.size()))});
+        return v;
+    };
+    auto leaning = [&rng](int teeth) {
+        Vertices v;
+        for (int i = 0; i < teeth; i++)
+            v.push_back({float(i) + (i % 2 ? float(rng() % 400) - 200.0f : 0.0f), i % 2 ? 12.5f + float(rng() % 4) : 0.5f});
+        v.push_back({float(teeth), 30});
+        v.push_back({0, 30});
+        return v;
+    };
+    auto wovenFan = [&rng](int spokes) {
+        Vertices v;
+        for (int i = 0; i < spokes; i++) {
+            v.push_back({500, 3.5f});
+            v.push_back({float(rng() % 1000), float(4 + rng() % 12)});
+            v.push_back({float(rng() % 1000), i % 3 ? 1.0f : 3.5f});
+        }
+        return v;
+    };
+    struct Case {
+        const char* name;
+        Vertices vertices;
+    };
+    const Case cases[] = {
+        {"scattered on four levels", scattered(8000, {0, 2.5f, 5, 2.5f})},
+        {"scattered on sample lines", scattered(6000, {0.5f, 3.5f, 6.5f, 3.5f, 9.5f})},
+        {"scattered on many levels", scattered(8000, {0, 1, 2.25f, 3, 4.5f, 1.5f, 6, 0.5f})},
+        {"leaning zigzag", leaning(6000)},
+        {"fan woven through crossings", wovenFan(2500)},
+    };
+    for (const Case& c : cases)
+        for (bool reverse : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reverse ? ", reversed" : ""));
+            const Vertices v = reverse ? Reversed(c.vertices) : c.vertices;
+            Polygon p(v.data(), int32_t(v.size()), false);
+            ASSERT_FALSE(p.Refused());
+            EXPECT_EQ(CompareSpans(p, WalkedSpans(p)), "");
+        }
+}
+
+// Past the bound the polygon is refused and has no spans: more span pairs than
+// POLYGON_MAX_SPANS (a comb of 600 teeth 30,000 rows deep). Below it the same shape converts in
+// full, and so do edges crossed everywhere, with a row of thousands of vertices where one edge
+// ends and the next begins.
 TEST(Polygon, RefusedPastTheBounds)
 {
     auto comb = [](int teeth) {
@@ -575,7 +712,7 @@ TEST(Polygon, RefusedPastTheBounds)
     const Case cases[] = {
         {"comb of 600 teeth", comb(600), true},
         {"comb of 500 teeth", comb(500), false},
-        {"12,000 crossed points", crossed(12000), true},
+        {"12,000 crossed points", crossed(12000), false},
         {"3,000 crossed points", crossed(3000), false},
     };
     for (const Case& c : cases) {
