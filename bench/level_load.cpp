@@ -6,7 +6,7 @@
 // more spans than a level may have, refused), one ground of 2,000 to 1,000,000 points whose
 // long edges cross everywhere, the same of 16,000 to 4,000,000 points in edges of a few units,
 // and 12,500 to 800,000 small blocks; files beyond
-// the 16 MB a level may have are refused unread. The shipped levels of the program folder
+// the 2 MB a level may have are refused unread. The shipped levels of the program folder
 // beside this program are loaded as they are.
 //
 // Each sample is the CPU time of one load in this process, as the game loads a level from its

@@ -11,10 +11,6 @@
 
 namespace {
 
-// Larger files are refused before their buffer is allocated: a level up to this size builds
-// well within a second, whatever its shape.
-constexpr int64_t LEVEL_MAX_FILE_BYTES = 16 << 20;
-
 struct ReaderDeleter {
     void operator()(StreamReader* reader) const { DeleteStreamReader(reader); }
 };

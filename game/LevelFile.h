@@ -28,6 +28,10 @@ inline constexpr uint32_t LEVEL_COUNT_BYTES = 8;
 inline constexpr uint32_t LEVEL_POLYGON_HEAD_BYTES = 8;
 inline constexpr uint32_t LEVEL_VERTEX_BYTES = 16;
 inline constexpr uint32_t LEVEL_OBJECT_BYTES = 28;
+// Larger files are refused unread. A level up to this size (some 130,000 vertices, hundreds of
+// times the largest shipped one) builds within a fifth of a second whatever its shape, its cost
+// about doubling with its size; past it the cost grows faster than the size.
+inline constexpr int64_t LEVEL_MAX_FILE_BYTES = 2 << 20;
 inline constexpr uint32_t LEVEL_PICTURE_BYTES = 54;
 inline constexpr uint32_t LEVEL_PICTURE_NAME_BYTES = 10;
 

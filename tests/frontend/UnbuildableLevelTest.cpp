@@ -49,7 +49,7 @@ std::vector<uint8_t> WideSerpent()
 std::vector<uint8_t> Oversized()
 {
     std::vector<uint8_t> bytes = DeepComb();
-    bytes.resize(size_t(16) << 20 | 1, 0);
+    bytes.resize(size_t(LEVEL_MAX_FILE_BYTES) + 1, 0);
     return bytes;
 }
 
