@@ -174,6 +174,8 @@ std::unique_ptr<PlatformFile> PlatformFile::Create(std::u16string_view path, boo
     file->readable = readable;
     file->writable = true;
     file->replacing = replacing;
+    if (replacing && (old.st_mode & (S_ISUID | S_ISGID)))
+        file->setIdMode = uint32_t(old.st_mode & 07777);
     return file;
 }
 
@@ -295,6 +297,9 @@ bool PlatformFile::Close()
         stream = nullptr;
         return fclose(old) == 0;
     }
+    // A write by a process that may not keep them clears the set-id bits: they go back on last.
+    if (stream && setIdMode && FlushWrites() && fchmod(fileno(stream), mode_t(setIdMode)) != 0)
+        Fail();
     if (stream && (!FlushWrites() || FileCallFails(FileCall::SYNC) || fsync(fileno(stream)) != 0))
         Fail();
     if (stream) {

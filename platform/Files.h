@@ -97,6 +97,7 @@ private:
     bool spoilt = false; // a write, flush or sync failed: the bytes on disk are not all there
     bool published = false; // the temporary was renamed over the target
     bool replacing = false; // the target existed when the file was created
+    uint32_t setIdMode = 0; // the old file's bits when they hold a set-id bit, which writes clear
     int error = 0;
 };
 
