@@ -59,9 +59,11 @@ void HoldGameSounds(Held what)
     for (uint32_t id = 0; id < SOUND_COUNT; id++) {
         if (what == Held::Pause)
             sound->Pause(id);
-        else if (sound->IsPaused(id) && what == Held::Resume)
+        else if (!sound->IsPaused(id))
+            continue;
+        else if (what == Held::Resume)
             sound->Play(id, false, false);
-        else if (sound->IsPaused(id))
+        else
             sound->Stop(id);
     }
 }

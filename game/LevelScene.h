@@ -72,13 +72,13 @@ public:
 
     // Reads the level at path from the file system's root and builds it at the current scale.
     // False when the file does not load, its extent does not fit the world or its ground would
-    // take more than SCENE_MAX_SPAN_WORK to scan-convert.
+    // take too long to build (SCENE_MAX_SPAN_WORK, SCENE_MAX_GRID_WORK).
     bool Load(const char16_t* path);
     // The same from the bytes of a ".lev" file.
     bool LoadBytes(const uint8_t* bytes, uint32_t size);
     // Adds delta to the scale and rebuilds the world-unit arrays, the bounds and the minimap.
     // False, with the scene left empty, when the scaled level leaves +-SCENE_MAX_EXTENT or
-    // its ground would take more than SCENE_MAX_SPAN_WORK to scan-convert.
+    // its ground would take too long to build.
     bool Rebuild(float delta);
 
     // camera = (x, y).

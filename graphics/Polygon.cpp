@@ -7,11 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-EdgeList::EdgeList(int32_t capacity)
-    : capacity_(capacity)
-{
-    entries_.reserve(size_t(std::max(capacity, 0)));
-}
+EdgeList::EdgeList(int32_t capacity) { Clear(capacity); }
 
 void EdgeList::Clear(int32_t capacity)
 {
@@ -52,11 +48,7 @@ EdgeList::Entry EdgeList::MakeEntry(const Polygon& polygon, uint32_t edge, int32
     return Entry{x, slope, edge};
 }
 
-void EdgeList::AddEdge(const Polygon& polygon, uint32_t edge, int32_t row)
-{
-    if (int32_t(entries_.size()) < capacity_)
-        Insert(MakeEntry(polygon, edge, row));
-}
+void EdgeList::AddEdge(const Polygon& polygon, uint32_t edge, int32_t row) { Insert(MakeEntry(polygon, edge, row)); }
 
 void EdgeList::Insert(const Entry& entry)
 {

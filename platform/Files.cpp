@@ -297,10 +297,10 @@ bool PlatformFile::Close()
         stream = nullptr;
         return fclose(old) == 0;
     }
-    // A write by a process that may not keep them clears the set-id bits: they go back on last.
-    if (stream && setIdMode && FlushWrites() && fchmod(fileno(stream), mode_t(setIdMode)) != 0)
-        Fail();
-    if (stream && (!FlushWrites() || FileCallFails(FileCall::SYNC) || fsync(fileno(stream)) != 0))
+    // A write by a process that may not keep them clears the set-id bits: they go back after the
+    // last one.
+    if (stream && (!FlushWrites() || (setIdMode && fchmod(fileno(stream), mode_t(setIdMode)) != 0)
+                   || FileCallFails(FileCall::SYNC) || fsync(fileno(stream)) != 0))
         Fail();
     if (stream) {
         // Once a write failed the stream may have dropped bytes that a later flush never sees

@@ -116,28 +116,26 @@ std::vector<OwnXWindow> ownXWindows;
 // bad only once it is gone, its errors may come before its DestroyNotify is seen, and from then
 // on SDL's requests about it on its connection can also name what a failed query did not return
 // (the window's parent). Every other error goes on as before.
+// Marks the X window gone when it is ours; false when it is not.
+bool XWindowGone(XID window)
+{
+    bool ours = false;
+    for (OwnXWindow& own : ownXWindows)
+        if (own.window == window)
+            own.gone = ours = true;
+    return ours;
+}
+
 int IgnoreGoneWindowErrors(::Display* display, XErrorEvent* error)
 {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-        for (OwnXWindow& own : ownXWindows) {
-            if (error->resourceid == own.window) {
-                own.gone = true;
-                return 0;
-            }
-        }
+        if (XWindowGone(error->resourceid))
+            return 0;
         for (const OwnXWindow& own : ownXWindows)
             if (own.gone && own.display == display)
                 return 0;
     }
     return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
-}
-
-// Marks our X window gone, once another client destroyed it.
-void XWindowGone(XID window)
-{
-    for (OwnXWindow& own : ownXWindows)
-        if (own.window == window)
-            own.gone = true;
 }
 
 // The X display and window of an SDL window; null when it is not an X11 window.
