@@ -156,8 +156,9 @@ std::string ProgramOptions::Usage(std::string_view program)
            "of the game; these settings say where one is:\n"
            "  --server ADDRESS[:PORT]  the service's dotted IPv4 address and TCP port (default " + server + ")\n"
            "  --host NAME              the name sent in the requests' Host header (default " +
-           std::string(defaults.hostName) + "),\n"
-           "                           at most " + std::to_string(LongestHostName()) + " bytes: " + LoginRoom() + "\n"
+           std::string(defaults.hostName) + "); at\n"
+           "                           most " + std::to_string(LongestHostName()) + " bytes, so that a login of a name and a password of\n"
+           "                           " + std::to_string(LOGIN_ROOM_UNITS) + " letters or digits each still fits the 100-byte request\n"
            "  -h, --help               this text\n"
            "Environment:\n"
            "  BRAMBLETON_SERVER        as --server; the option wins when both are given\n"

@@ -167,6 +167,6 @@ TEST(ProgramOptions, HelpListsTheOptionsAndTheVariables)
     const std::string usage = ProgramOptions::Usage("brambleton");
     for (const char* word : {"Usage: brambleton", "--server ADDRESS[:PORT]", "--host NAME", "-h, --help", "BRAMBLETON_SERVER",
              "BRAMBLETON_HOST", "BRAMBLETON_DISPLAY", "127.0.0.1:80", "localhost", "the option wins",
-             "at most 33 bytes: a login of a name and a password of 8 letters or digits each", "status 2"})
+             "most 33 bytes, so that a login of a name and a password of\n", "8 letters or digits each", "status 2"})
         EXPECT_THAT(usage, ::testing::HasSubstr(word)) << word;
 }
