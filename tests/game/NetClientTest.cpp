@@ -509,6 +509,7 @@ TEST(NetReply, DecodesChunksAndRefusesWhatTheGrammarDoesNot)
         {chunked + "1;a=b c\r\n1\r\n0\r\n\r\n", NetAnswer::NoAnswer, ""},
         {chunked + "-1\r\n1\r\n0\r\n\r\n", NetAnswer::NoAnswer, ""},
         {chunked + "1\r\n1\r0\r\n\r\n", NetAnswer::NoAnswer, ""},      // a CR alone after the data
+        {chunked + "1\r\n10\r\n\r\n", NetAnswer::NoAnswer, ""},        // data past its size that reads as a last chunk
         {chunked + "1\r\n1\r\n0\r\nno colon\r\n\r\n", NetAnswer::NoAnswer, ""},
         {chunked + "1\r\n1\r\n0\r\n", NetAnswer::NoAnswer, ""},         // the empty line never came
         {chunked + "1\r\n1\r\n0\r\n\r\nHTTP/1.1 200 OK\r\n", NetAnswer::Accepted, "1"}, // what follows is not read
