@@ -12,6 +12,10 @@ int main(int argc, char** argv)
 {
     const ProgramOptions options(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? size_t(argc - 1) : 0),
                                  [](const char* name) -> const char* { return std::getenv(name); });
+    if (!options.UsageError().empty()) {
+        fprintf(stderr, "%s: %s\n", program_invocation_short_name, options.UsageError().c_str());
+        return 2;
+    }
     for (const std::string& complaint : options.Complaints())
         fprintf(stderr, "%s: %s\n", program_invocation_short_name, complaint.c_str());
     if (options.HelpAsked()) {

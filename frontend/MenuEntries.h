@@ -118,6 +118,7 @@ enum : uint32_t {
     ENTRY_COULD_NOT_READ = 127,    // that box: the line after the file's name
     ENTRY_KEPT_IN = 128,           // that box: the line before the name of the copy kept
     ENTRY_SERVICE_ERROR = 129,     // the line after a failed exchange: the service's error, its status follows
+    ENTRY_TOO_LONG = 130,          // the line after a failed exchange: name and password too long beside the host
 
-    ENTRY_COUNT = 130, // the entries of a whole table
+    ENTRY_COUNT = 131, // the entries of a whole table
 };

@@ -428,6 +428,9 @@ void MenuScreen::FollowExchange()
         case NetAnswer::NoAnswer:
             SetPopupText(withReason(WideString(Text(ENTRY_NO_ANSWER))));
             break;
+        case NetAnswer::TooLong:
+            SetPopupText(withReason(WideString(Text(ENTRY_TOO_LONG))));
+            break;
         case NetAnswer::NotSent:
             SetPopupText(failed);
             break;

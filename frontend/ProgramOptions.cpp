@@ -31,6 +31,13 @@ std::string Quoted(std::string_view value)
     return out + "\"";
 }
 
+// What the longest host name leaves room for.
+std::string LoginRoom()
+{
+    const std::string units = std::to_string(LOGIN_ROOM_UNITS);
+    return "a login of a name and a password of " + units + " letters or digits each still fits the 100-byte request";
+}
+
 // The decimal port 1..65535, without sign or leading zeros.
 bool ParsePort(std::string_view text, uint16_t& port)
 {
@@ -70,10 +77,11 @@ ProgramOptions::ProgramOptions(std::span<const char* const> args, const Lookup& 
     port = defaults.port;
     hostName = defaults.hostName;
 
+    // Read in order up to the help option or the first argument that is not one of ours.
     std::optional<std::string_view> server, host;
-    for (size_t i = 0; i < args.size(); i++) {
+    for (size_t i = 0; i < args.size() && !help && usageError.empty(); i++) {
         const std::string_view arg = args[i] ? args[i] : "";
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             help = true;
             continue;
         }
@@ -84,14 +92,18 @@ ProgramOptions::ProgramOptions(std::span<const char* const> args, const Lookup& 
                 if (i + 1 < args.size() && args[i + 1])
                     *value = args[++i];
                 else
-                    complaints.push_back(std::string(name) + " needs a value");
+                    usageError = std::string(name) + " needs a value";
             } else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
                 known = true;
                 *value = arg.substr(name.size() + 1);
             }
         }
         if (!known)
-            complaints.push_back("unknown option " + Quoted(arg) + " (--help lists the options)");
+            usageError = (arg.starts_with("-") ? "unknown option " : "unexpected argument ") + Quoted(arg);
+    }
+    if (!usageError.empty()) {
+        usageError += " (--help lists the options)";
+        return;
     }
     // An option wins over its variable; an empty variable counts as not set.
     auto take = [&](const std::optional<std::string_view>& option, std::string_view optionName, const char* name,
@@ -123,7 +135,7 @@ void ProgramOptions::TakeHost(std::string_view where, std::string_view value)
     }
     complaints.push_back(std::string(where) + ": " + Quoted(value) +
                          " is not a host name the requests can carry (printable ASCII without blanks, at most " +
-                         std::to_string(LongestHostName()) + " bytes); using " + hostName);
+                         std::to_string(LongestHostName()) + " bytes: " + LoginRoom() + "); using " + hostName);
 }
 
 OnlineSettings ProgramOptions::Online() const
@@ -139,16 +151,19 @@ std::string ProgramOptions::Usage(std::string_view program)
 {
     const OnlineSettings defaults;
     const std::string server = std::string(defaults.serverAddress) + ":" + std::to_string(defaults.port);
-    return "Usage: " + std::string(program) + " [--server ADDRESS[:PORT]] [--host NAME] [--help]\n"
+    return "Usage: " + std::string(program) + " [--server ADDRESS[:PORT]] [--host NAME] [-h|--help]\n"
            "Brambleton, a motorbike trial game. The online service (log in, replay upload) is not part\n"
            "of the game; these settings say where one is:\n"
            "  --server ADDRESS[:PORT]  the service's dotted IPv4 address and TCP port (default " + server + ")\n"
            "  --host NAME              the name sent in the requests' Host header (default " +
-           std::string(defaults.hostName) + ")\n"
-           "  --help                   this text\n"
+           std::string(defaults.hostName) + "); at\n"
+           "                           most " + std::to_string(LongestHostName()) + " bytes, so that a login of a name and a password of\n"
+           "                           " + std::to_string(LOGIN_ROOM_UNITS) + " letters or digits each still fits the 100-byte request\n"
+           "  -h, --help               this text\n"
            "Environment:\n"
            "  BRAMBLETON_SERVER        as --server; the option wins when both are given\n"
            "  BRAMBLETON_HOST          as --host; the option wins when both are given\n"
            "  BRAMBLETON_DISPLAY       how frames reach the window: surface (default) or renderer\n"
-           "A bad value is reported and its default used.\n";
+           "A bad value is reported and its default used. An unknown option, or one without its value,\n"
+           "ends the program with status 2.\n";
 }

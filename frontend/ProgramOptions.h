@@ -1,10 +1,13 @@
 #pragma once
 // What a player can set when starting the game without rebuilding it: where the online service
 // is, from the command line and the environment. An option wins over its variable. A bad value
-// is reported in one line naming it, and its setting keeps its default. Nothing here is stored.
+// is reported in one line naming it, and its setting keeps its default. An unknown option or an
+// option without its value is a usage error: one line names it, and the game does not start.
+// Nothing here is stored.
 //   --server ADDRESS[:PORT]  BRAMBLETON_SERVER  a dotted IPv4 address, a port 1..65535 (default 80)
-//   --host NAME              BRAMBLETON_HOST    the name sent in the requests' "Host" header
-//   --help                                      the usage text, and the game does not start
+//   --host NAME              BRAMBLETON_HOST    the name sent in the requests' "Host" header, short
+//                                               enough to leave room for a login (HostNameFits)
+//   -h, --help                                  the usage text, and the game does not start
 #include "game/AppContext.h"
 
 #include <cstdint>
@@ -30,8 +33,12 @@ public:
     OnlineSettings Online() const;
     // True when the usage text was asked for.
     bool HelpAsked() const { return help; }
-    // One line per bad value or unknown option, without the program's name.
+    // One line per bad value, without the program's name.
     const std::vector<std::string>& Complaints() const { return complaints; }
+    // The line naming the first unknown option or option without its value, with a hint to
+    // --help, without the program's name; empty when there is none. Arguments after it, or
+    // after the help option, are not read.
+    const std::string& UsageError() const { return usageError; }
 
     // The usage text, lines ended by LF.
     static std::string Usage(std::string_view program);
@@ -49,4 +56,5 @@ private:
     std::string hostName;
     bool help = false;
     std::vector<std::string> complaints;
+    std::string usageError;
 };

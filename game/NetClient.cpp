@@ -4,6 +4,7 @@
 #include "game/NetReply.h"
 #include "game/NetRequest.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -11,6 +12,13 @@ namespace {
 std::string_view HostName(const OnlineSettings& settings)
 {
     return settings.hostName ? settings.hostName : "";
+}
+
+// Why a request could not be built: with a host name fit for the header, only the name and the
+// password can have made it too long.
+NetAnswer Unbuilt(const OnlineSettings& settings)
+{
+    return IsHeaderToken(HostName(settings)) ? NetAnswer::TooLong : NetAnswer::NotSent;
 }
 
 } // namespace
@@ -37,8 +45,11 @@ bool NetClient::Exchange(std::span<const uint8_t> request, NetReply& reply)
     Deadline receiveBy = Deadline::After(settings.timeoutMs);
     std::array<uint8_t, REPLY_MAX_BYTES> buffer;
     while (!reply.IsComplete()) {
+        // With the 500 bytes taken, one more receive only tells a body that runs to the close
+        // whether it has ended: a byte means it does not fit.
         size_t received = 0;
-        const SocketResult result = socket.Receive({buffer.data(), reply.Room()}, received, receiveBy);
+        const SocketResult result =
+            socket.Receive({buffer.data(), std::max<size_t>(reply.Room(), 1)}, received, receiveBy);
         if (result == SocketResult::Closed)
             reply.EndByClose();
         if (result != SocketResult::Ok)
@@ -62,7 +73,7 @@ NetAnswer NetClient::LoginAnswer(const WideString& login, const WideString& pass
         return NetAnswer::NotSent;
     LoginFrame frame;
     if (!BuildLoginRequest(login.View(), password.View(), HostName(settings), frame))
-        return NetAnswer::NotSent;
+        return Unbuilt(settings);
     NetReply reply;
     bool sent = Exchange(frame, reply);
     WipeBytes(frame);
@@ -76,7 +87,7 @@ NetAnswer NetClient::UploadAnswer(const WideString& login, const WideString& pas
         return NetAnswer::NotSent;
     std::vector<uint8_t> request;
     if (!BuildUploadRequest(login.View(), password.View(), HostName(settings), replay, request))
-        return NetAnswer::NotSent;
+        return Unbuilt(settings);
     NetReply reply;
     bool sent = Exchange(request, reply);
     WipeBytes(request);

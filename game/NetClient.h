@@ -41,7 +41,8 @@ public:
     // As above with the replay file read whole (GetSize bytes from the current position);
     // false without sending when the reader is null, the file too large or a read comes short.
     bool UploadReplay(const WideString& login, const WideString& password, StreamReader* reader);
-    // Login and UploadReplay with the kind of failure: NotSent, NoAnswer, ServiceError or Refused.
+    // Login and UploadReplay with the kind of failure: NotSent, TooLong (the name and the
+    // password do not fit the request beside the host name), NoAnswer, ServiceError or Refused.
     NetAnswer LoginAnswer(const WideString& login, const WideString& password);
     NetAnswer UploadAnswer(const WideString& login, const WideString& password, std::span<const uint8_t> replay);
     // The status of the last answer that was a ServiceError; 0 after any other.

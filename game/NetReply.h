@@ -1,12 +1,15 @@
 #pragma once
-// The reply of the online service, gathered over as many receives as it takes. Only a whole
-// reply is an answer: a status line and header lines ended by an empty line, then the body to
-// the length its "Content-Length" announces or, without one, to the server's close. At most
-// 500 bytes are taken: a reply whose headers have ended is whole once it fills them (what lies
-// beyond is never read). A reply cut short by a time-out or a reset, or whose headers never end,
-// is no answer. A whole reply's verdict rests on its status, which must say 200, and its last
-// byte; any other status is an error of the service, and a reply without a status line (bytes
-// of some other service) is no answer either.
+// The reply of the online service, gathered over as many receives as it takes and read as
+// HTTP/1.1 frames it. Interim replies (status 1xx) are passed over to the final one; its body
+// runs to the length its "Content-Length" announces, is decoded from chunks when its transfer
+// coding is "chunked", or runs to the server's close when it has neither (no body at all after
+// 204 and 304). Only a whole reply is an answer, and only when it fits in the 500 bytes read: a
+// reply cut short by a close, a time-out or a reset, one that would go on past 500 bytes,
+// Content-Length values that differ or are not plain numbers, a transfer coding other than
+// "chunked" alone (or both headers at once), a malformed chunk and bytes of some other service
+// are no answer. A whole reply's verdict rests on its status, which must say 200, and on the
+// last byte of its (decoded) body, which must be there; any other status is an error of the
+// service.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,45 +24,60 @@ enum class NetAnswer {
     ServiceError, // a whole reply of another status: the service answered with an error
     NoAnswer,     // nothing whole came, or not an HTTP reply at all
     NotSent,      // not connected, or the request could not be built: nothing was sent
+    TooLong,      // nothing was sent: the name and the password do not fit the request beside the host name
 };
 
 class NetReply {
 public:
-    // Takes received bytes up to the 500-byte limit; returns how many were taken.
+    // Takes received bytes up to the 500-byte limit; returns how many were taken. Bytes offered
+    // past the limit mean the reply does not fit: it is complete, and whole only if it was so.
     size_t Append(std::span<const uint8_t> bytes);
     // The server closed the connection: a reply without a length ends here.
-    void EndByClose() { closed = true; }
-    // True when no more bytes are wanted: the announced body is whole or 500 bytes arrived.
+    void EndByClose();
+    // True when no more bytes are wanted: the reply is whole, cannot become whole, or filled the
+    // 500 bytes (a reply that runs to the close then waits only for the close).
     bool IsComplete() const;
-    // True when the reply is whole (see above): only then is it an answer.
-    bool IsWhole() const;
+    // True when the final reply is whole (see above): only then is it an answer.
+    bool IsWhole() const { return state == State::Whole; }
     // Free space left for the next receive.
     size_t Room() const { return REPLY_MAX_BYTES - size; }
-    // The reply as judged: everything received, cut after the announced body.
-    std::span<const uint8_t> Bytes() const;
-    // The status of the reply's status line ("HTTP/" digits "." digits, a blank, three digits,
-    // then the line's end or a blank); 0 when there is no such line (yet).
-    int Status() const;
-    // True when the reply starts with a whole HTTP status line of status 200.
+    // The final reply's body as far as it has come, decoded from its chunks.
+    std::span<const uint8_t> Body() const { return {body.data(), bodySize}; }
+    // The final reply's status (100..599); 0 while its status line has not come, and for bytes
+    // that are no HTTP/1.x reply.
+    int Status() const { return status; }
+    // True when the final reply's status is 200.
     bool StatusOk() const { return Status() == 200; }
-    // A login is accepted by a whole reply of status 200 that does not end in '0'.
+    // A login is accepted by a whole reply of status 200 whose body does not end in '0'.
     bool LoginAccepted() const;
-    // An upload succeeded when the reply is whole, of status 200 and ends in '0'.
+    // An upload succeeded when the reply is whole, of status 200 and its body ends in '0'.
     bool UploadSucceeded() const;
     // The login's verdict: Accepted, Refused (status 200 ending in '0'), ServiceError or NoAnswer.
     NetAnswer LoginAnswer() const;
     // The upload's verdict: Accepted (status 200 ending in '0'), Refused, ServiceError or NoAnswer.
     NetAnswer UploadAnswer() const;
 
+    // How far the reply has been read.
+    enum class State {
+        Partial, // more bytes may make it whole
+        Whole,   // the final reply has ended
+        Broken,  // no more bytes can make it whole
+    };
+
 private:
-    void FindHeaderEnd();
-    // NoAnswer unless whole and of a status; ServiceError unless the status is 200; then
-    // Accepted exactly when the last byte being '0' is what zeroAccepts asks for.
+    // Reads the bytes so far afresh.
+    void Frame();
+    // NoAnswer unless whole with a status; ServiceError unless the status is 200; NoAnswer for
+    // an empty body; then Accepted exactly when the last byte being '0' is what zeroAccepts asks.
     NetAnswer Judge(bool zeroAccepts) const;
 
     std::array<uint8_t, REPLY_MAX_BYTES> data{};
     size_t size = 0;
-    size_t headerEnd = 0; // offset just past the empty line that ends the headers; 0 = not (yet)
-    size_t bodyEnd = 0;   // offset just past the announced body; 0 = no length announced
-    bool closed = false;  // the server closed the connection after these bytes
+    bool closed = false;     // the server closed the connection after these bytes
+    bool overflowed = false; // bytes came past the limit
+    State state = State::Partial;
+    bool untilClose = false; // the final reply's body runs to the close
+    int status = 0;
+    std::array<uint8_t, REPLY_MAX_BYTES> body{};
+    size_t bodySize = 0;
 };

@@ -10,18 +10,6 @@ bool IsUnreserved(uint8_t byte)
         || byte == '-' || byte == '.' || byte == '_' || byte == '~';
 }
 
-// A host name goes into a header line as it stands: no blanks, controls or line ends.
-bool IsHeaderToken(std::string_view text)
-{
-    if (text.empty())
-        return false;
-    for (char c : text) {
-        if (uint8_t(c) <= 0x20 || uint8_t(c) >= 0x7F)
-            return false;
-    }
-    return true;
-}
-
 void WipeText(std::string& text)
 {
     WipeBytes({reinterpret_cast<uint8_t*>(text.data()), text.size()});
@@ -44,6 +32,17 @@ void AppendUtf16(std::vector<uint8_t>& out, std::u16string_view text)
 }
 
 } // namespace
+
+bool IsHeaderToken(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        if (uint8_t(c) <= 0x20 || uint8_t(c) >= 0x7F)
+            return false;
+    }
+    return true;
+}
 
 void WipeBytes(std::span<uint8_t> bytes)
 {
@@ -115,8 +114,9 @@ bool BuildUploadRequest(std::u16string_view login, std::u16string_view password,
 
 bool HostNameFits(std::string_view hostName)
 {
+    const std::u16string room(LOGIN_ROOM_UNITS, u'a');
     LoginFrame frame;
-    return BuildLoginRequest(u"", u"", hostName, frame);
+    return BuildLoginRequest(room, room, hostName, frame);
 }
 
 size_t LongestHostName()

@@ -34,8 +34,14 @@ bool BuildLoginRequest(std::u16string_view login, std::u16string_view password,
 bool BuildUploadRequest(std::u16string_view login, std::u16string_view password,
     std::string_view hostName, std::span<const uint8_t> replay, std::vector<uint8_t>& request);
 
+// A host name goes into a header line as it stands: printable ASCII, no blanks.
+bool IsHeaderToken(std::string_view text);
+
+// The login a host name must leave room for: a name and a password of this many letters or
+// digits each.
+constexpr size_t LOGIN_ROOM_UNITS = 8;
 // True when the requests can carry the host name: one header token that leaves room in the
-// login frame for an empty login and password.
+// login frame for the login above.
 bool HostNameFits(std::string_view hostName);
 // The longest host name HostNameFits takes.
 size_t LongestHostName();

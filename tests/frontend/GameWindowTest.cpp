@@ -311,11 +311,29 @@ TEST(GameWindow, HelpListsTheSettingsAndBadValuesAreNamedAtStart)
         EXPECT_THAT(output, ::testing::HasSubstr(word));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Shell(game + " -h", &status), output);
+    EXPECT_EQ(status, 0);
+
+    // Usage errors: one line on the standard error, nothing on the standard output, status 2,
+    // and no window is tried (the missing display is never mentioned).
+    const std::string hint = " (--help lists the options)\n";
+    for (auto [options, said] : {std::pair{" --verbose", "brambleton: unknown option \"--verbose\"" + hint},
+             std::pair{" --server 127.0.0.1 --host", "brambleton: --host needs a value" + hint},
+             std::pair{" -x --help", "brambleton: unknown option \"-x\"" + hint},
+             std::pair{" extra", "brambleton: unexpected argument \"extra\"" + hint}}) {
+        SCOPED_TRACE(options);
+        const std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + game + options;
+        EXPECT_EQ(Shell("(" + run + " 2>&1 >/dev/null)", &status), said);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(Shell("(" + run + " 2>/dev/null)"), "");
+    }
 
     const std::string badServer = "is not ADDRESS or ADDRESS:PORT (a dotted IPv4 address, a port 1-65535); "
                                   "using 127.0.0.1:80\n";
     const std::string badHost = "is not a host name the requests can carry (printable ASCII without blanks, at most "
-                                "49 bytes); using localhost\n";
+                                "33 bytes: a login of a name and a password of 8 letters or digits each still fits "
+                                "the 100-byte request); using localhost\n";
     struct Run {
         std::string command; // variables, then the program with its options
         std::string said;

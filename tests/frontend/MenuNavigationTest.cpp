@@ -12,6 +12,7 @@
 #include "gui/SpinBox.h"
 #include "gui/TextView.h"
 #include "platform/KeyCodes.h"
+#include "tests/support/FramedReplies.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <gmock/gmock.h>
@@ -567,6 +568,109 @@ TEST_F(MenuNavigationTest, LoginReportsEachStepInThePopup)
         if (server) {
             EXPECT_THAT(server->Finish(), ::testing::StartsWith("GET /LoginTest.ashx?MUser=ann&Pass=pw "));
         }
+    }
+}
+
+// Every reply framed as HTTP/1.1 allows or forbids, through the real exchange, for a login and
+// for an upload: the popup tells the service's yes or no, its error with the status, or no
+// answer.
+TEST_F(MenuNavigationTest, RepliesAreToldInThePopupAsHttp11FramesThem)
+{
+    menu.loginBox = new EditBox(menu.usersPage);
+    menu.passwordBox = new EditBox(menu.usersPage);
+    menu.loginBox->SetText(u"ann");
+    menu.passwordBox->SetText(u"pw");
+    ctx->onlineLogin = u"ann";
+    ctx->onlinePassword = u"pw";
+    const std::vector<uint8_t> replay = {'P', 'Z', 'R', 1};
+    folder.Write("Replays\\run.rep", replay);
+    folder.Mount();
+    auto* list = new ListBox(menu.replaysPage);
+    menu.replayList = list;
+    list->AddItem(u"run.rep");
+    // What the popup says for an answer, as the README tells it.
+    auto popup = [](NetAnswer answer, int status, bool upload) -> std::u16string {
+        const std::u16string step = upload ? u"Connecting... OK\nSending replay..." : u"Connecting... OK\nLogging in...";
+        switch (answer) {
+        case NetAnswer::Accepted: return step + u"OK";
+        case NetAnswer::Refused: return step + (upload ? u"Failed" : u"Failed\nT56");
+        case NetAnswer::ServiceError: return step + u"Failed\nT129 " + Str(WideString::FromUtf8(std::to_string(status)));
+        case NetAnswer::NoAnswer: return step + u"Failed\nT122";
+        default: return u"unexpected";
+        }
+    };
+    for (const FramedReply& c : FramedReplies()) {
+        for (bool upload : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (upload ? ", upload" : ", login"));
+            const size_t requestBytes = upload ? UploadSize(replay) : 100;
+            LoopbackServer server({.readBytes = requestBytes, .segments = c.segments, .end = c.end});
+            ctx->online.port = server.Port();
+            if (upload) {
+                list->SetSelection(0);
+                menu.activeList = list;
+                menu.OnUploadReplay(nullptr);
+            } else {
+                menu.OnLoginButton(nullptr);
+            }
+            const auto start = std::chrono::steady_clock::now();
+            UpdateUntilAnswered();
+            EXPECT_EQ(PopupText(), popup(upload ? c.upload : c.login, c.status, upload));
+            // Judged at once: never after the time-out.
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+            ClosePopup();
+            server.Finish();
+        }
+    }
+}
+
+// A login or an upload whose name and password do not fit the request beside the host name is
+// not sent, and the popup says why.
+TEST_F(MenuNavigationTest, ANameAndPasswordTooLongForTheRequestAreToldSo)
+{
+    menu.loginBox = new EditBox(menu.usersPage);
+    menu.passwordBox = new EditBox(menu.usersPage);
+    ctx->online.hostName = "a-host-name-of-33-bytes.example.o";
+    ASSERT_EQ(std::string_view(ctx->online.hostName).size(), 33u);
+    folder.Write("Replays\\run.rep", std::vector<uint8_t>{'P', 'Z', 'R'});
+    folder.Mount();
+    auto* list = new ListBox(menu.replaysPage);
+    menu.replayList = list;
+    list->AddItem(u"run.rep");
+    struct Case {
+        std::u16string login, password;
+        bool upload;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {u"abcdefgh", u"abcdefgh", false, u"Connecting... OK\nLogging in...OK"}, // what the host name leaves room for
+        {u"abcdefghi", u"abcdefgh", false, u"Connecting... OK\nLogging in...Failed\nT130"},
+        {u"abc", u"a&b&c&d&e", false, u"Connecting... OK\nLogging in...Failed\nT130"}, // '&' takes three bytes
+        {u"ann", u"pw", true, u"Connecting... OK\nSending replay...OK"},
+        {u"ann", std::u16string(200, u'p'), true, u"Connecting... OK\nSending replay...Failed\nT130"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideString(c.text.c_str()).ToUtf8());
+        const bool fails = c.text.ends_with(u"T130");
+        LoopbackServer server(
+            {.readBytes = fails ? 0u : c.upload ? 1u : 100u, .segments = {"HTTP/1.1 200 OK\nContent-Length: 1\n\n" +
+                                                                       std::string(c.upload ? "0" : "1")}});
+        ctx->online.port = server.Port();
+        if (c.upload) {
+            ctx->onlineLogin = c.login.c_str();
+            ctx->onlinePassword = c.password.c_str();
+            list->SetSelection(0);
+            menu.activeList = list;
+            menu.OnUploadReplay(nullptr);
+        } else {
+            menu.loginBox->SetText(c.login.c_str());
+            menu.passwordBox->SetText(c.password.c_str());
+            menu.OnLoginButton(nullptr);
+        }
+        UpdateUntilAnswered();
+        EXPECT_EQ(PopupText(), c.text);
+        ClosePopup();
+        const std::string sent = server.Finish();
+        EXPECT_EQ(sent.empty(), fails); // nothing of a login that does not fit is sent
     }
 }
 

@@ -19,7 +19,7 @@ struct Outcome {
 };
 
 Outcome Read(const std::vector<const char*>& args, const std::map<std::string, std::string>& variables,
-             bool* help = nullptr)
+             bool* help = nullptr, std::string* usageError = nullptr)
 {
     const ProgramOptions options(args, [&](const char* name) -> const char* {
         auto found = variables.find(name);
@@ -28,6 +28,8 @@ Outcome Read(const std::vector<const char*>& args, const std::map<std::string, s
     const OnlineSettings online = options.Online();
     if (help)
         *help = options.HelpAsked();
+    if (usageError)
+        *usageError = options.UsageError();
     return {online.serverAddress, online.port, online.hostName, options.Complaints()};
 }
 
@@ -43,8 +45,9 @@ TEST(ProgramOptions, OptionsAndVariablesSetTheServiceAndTheOptionWins)
     };
     const std::string badServer = " is not ADDRESS or ADDRESS:PORT (a dotted IPv4 address, a port 1-65535); using ";
     const std::string badHost =
-        " is not a host name the requests can carry (printable ASCII without blanks, at most 49 bytes); using ";
-    const std::string longHost(50, 'h');
+        " is not a host name the requests can carry (printable ASCII without blanks, at most 33 bytes: a login "
+        "of a name and a password of 8 letters or digits each still fits the 100-byte request); using ";
+    const std::string longHost(34, 'h');
     const Case cases[] = {
         {"nothing given", {}, {}, {"127.0.0.1", 80, "localhost", {}}},
         {"variables", {}, {{"BRAMBLETON_SERVER", "10.0.0.2:8080"}, {"BRAMBLETON_HOST", "trial.example"}},
@@ -69,9 +72,6 @@ TEST(ProgramOptions, OptionsAndVariablesSetTheServiceAndTheOptionWins)
             {"127.0.0.1", 80, "h.test", {"BRAMBLETON_SERVER: \"1.2.3.4:\"" + badServer + "127.0.0.1:80"}}},
         {"a host too long for the login", {"--host", longHost.c_str()}, {},
             {"127.0.0.1", 80, "localhost", {"--host: \"" + longHost + "\"" + badHost + "localhost"}}},
-        {"missing values, unknown options", {"--verbose", "--host"}, {},
-            {"127.0.0.1", 80, "localhost",
-                {"unknown option \"--verbose\" (--help lists the options)", "--host needs a value"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,9 +81,51 @@ TEST(ProgramOptions, OptionsAndVariablesSetTheServiceAndTheOptionWins)
         EXPECT_EQ(got.host, c.expected.host);
         EXPECT_EQ(got.complaints, c.expected.complaints);
     }
-    // The longest host name that fits is taken.
-    const std::string longest(49, 'h');
+    // The longest host name that fits is taken: beside it a login of 8 letters and a password of
+    // 8 letters fill the 99 bytes of text in the 100-byte request.
+    const std::string longest(33, 'h');
     EXPECT_EQ(Read({"--host", longest.c_str()}, {}).host, longest);
+    EXPECT_EQ(std::string("GET /LoginTest.ashx?MUser=abcdefgh&Pass=abcdefgh HTTP/1.1\nHost: \n\n").size() + 33, 99u);
+}
+
+// An unknown option, or one without its value, ends the reading at once: one line names it and
+// hints at --help; what came before is not taken. Help ends it too.
+TEST(ProgramOptions, UnknownOptionsAndMissingValuesAreUsageErrors)
+{
+    struct Case {
+        std::vector<const char*> args;
+        std::string usageError; // empty: none
+        bool help;
+    };
+    const std::string hint = " (--help lists the options)";
+    const Case cases[] = {
+        {{"--verbose", "--host"}, "unknown option \"--verbose\"" + hint, false},
+        {{"--host"}, "--host needs a value" + hint, false},
+        {{"--host", "a.b", "--server"}, "--server needs a value" + hint, false},
+        {{"-x"}, "unknown option \"-x\"" + hint, false},
+        {{"--hosts=a"}, "unknown option \"--hosts=a\"" + hint, false},
+        {{"--help=yes"}, "unknown option \"--help=yes\"" + hint, false},
+        {{"level.lev"}, "unexpected argument \"level.lev\"" + hint, false},
+        {{"--server", "10.0.0.1", "-\x01"}, "unknown option \"-\\x01\"" + hint, false},
+        {{"-h"}, "", true},
+        {{"--help", "--verbose"}, "", true},
+        {{"--verbose", "--help"}, "unknown option \"--verbose\"" + hint, false},
+        {{"--server", "--help"}, "", false}, // "--help" is the value, a bad one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
+        bool help = false;
+        std::string usageError;
+        const Outcome got = Read(c.args, {{"BRAMBLETON_HOST", "bad host"}}, &help, &usageError);
+        EXPECT_EQ(usageError, c.usageError);
+        EXPECT_EQ(help, c.help);
+        if (!c.usageError.empty()) {
+            // Nothing is taken, not even the variables.
+            EXPECT_EQ(got.address, "127.0.0.1");
+            EXPECT_EQ(got.host, "localhost");
+            EXPECT_TRUE(got.complaints.empty());
+        }
+    }
 }
 
 TEST(ProgramOptions, ServersAreADottedAddressAndAPortFrom1To65535)
@@ -118,12 +160,13 @@ TEST(ProgramOptions, HelpListsTheOptionsAndTheVariables)
     bool help = false;
     EXPECT_TRUE(Read({"--help"}, {}, &help).complaints.empty());
     EXPECT_TRUE(help);
-    EXPECT_EQ(Read({"-h"}, {}, &help).complaints.size(), 1u); // not an option of the game
-    EXPECT_FALSE(help);
+    EXPECT_TRUE(Read({"-h"}, {}, &help).complaints.empty());
+    EXPECT_TRUE(help);
     Read({}, {}, &help);
     EXPECT_FALSE(help);
     const std::string usage = ProgramOptions::Usage("brambleton");
-    for (const char* word : {"Usage: brambleton", "--server ADDRESS[:PORT]", "--host NAME", "--help", "BRAMBLETON_SERVER",
-             "BRAMBLETON_HOST", "BRAMBLETON_DISPLAY", "127.0.0.1:80", "localhost", "the option wins"})
+    for (const char* word : {"Usage: brambleton", "--server ADDRESS[:PORT]", "--host NAME", "-h, --help", "BRAMBLETON_SERVER",
+             "BRAMBLETON_HOST", "BRAMBLETON_DISPLAY", "127.0.0.1:80", "localhost", "the option wins",
+             "most 33 bytes, so that a login of a name and a password of\n", "8 letters or digits each", "status 2"})
         EXPECT_THAT(usage, ::testing::HasSubstr(word)) << word;
 }

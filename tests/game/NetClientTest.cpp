@@ -5,6 +5,7 @@
 #include "game/NetClient.h"
 #include "game/NetReply.h"
 #include "game/NetRequest.h"
+#include "tests/support/FramedReplies.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -271,7 +272,9 @@ const ReplyCase replyCases[] = {
     {"no length, ended by a reset", {"HTTP/1.0 200 OK\n\n1"}, ServerScript::End::Abort, false, false, 10000, 10},
     {"bytes after the announced body", {"HTTP/1.1 200 OK\nContent-Length: 1\n\n0\n"}, ServerScript::End::Hold,
         false, true},
-    {"500 bytes end the reply", {filler500 + "111"}, ServerScript::End::Hold, false, true},
+    // Without a length the body runs to the close, which must come within the 500 bytes.
+    {"a reply that goes on past 500 bytes", {filler500 + "111"}, ServerScript::End::Hold, false, false},
+    {"500 bytes, then the close", {filler500}, ServerScript::End::Close, false, true},
     {"never answers", {}, ServerScript::End::Hold, false, false, 300},
     {"time-out after part of the body", {"HTTP/1.1 200 OK\nContent-Length: 5\n\n1"}, ServerScript::End::Hold,
         false, false, 1000}, // long enough for the server thread to answer first
@@ -427,6 +430,126 @@ TEST(NetClient, TellsAnErrorOfTheServiceFromNoAnswer)
     EXPECT_EQ(offline.ErrorStatus(), 0);
 }
 
+// Replies framed as HTTP/1.1 allows and forbids, through the client: each is judged as soon as
+// it is whole or cannot become whole, never after a wait for the time-out.
+TEST(NetClient, ReadsRepliesAsHttp11FramesThem)
+{
+    const auto replay = SmallReplay();
+    for (const FramedReply& c : FramedReplies()) {
+        for (bool isLogin : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (isLogin ? ", login" : ", upload"));
+            LoopbackServer server({.readBytes = RequestSize(isLogin, replay), .segments = c.segments, .end = c.end});
+            ASSERT_NE(server.Port(), 0);
+            {
+                NetClient client(LoopbackSettings(server.Port()));
+                ASSERT_TRUE(client.Connect(LOOPBACK));
+                EXPECT_EQ(isLogin ? client.LoginAnswer(u"abc", u"wxyz") : client.UploadAnswer(u"abc", u"wxyz", replay),
+                          isLogin ? c.login : c.upload);
+                EXPECT_EQ(client.ErrorStatus(), c.status);
+            }
+            server.Finish();
+            if (c.end == ServerScript::End::Hold) {
+                EXPECT_TRUE(server.ClientClosedFirst());
+            }
+        }
+    }
+}
+
+// The same replies read by the reply alone, whole and a byte at a time: how the bytes come
+// changes nothing, and neither does a close after an end.
+TEST(NetReply, TheVerdictDoesNotHangOnHowTheBytesCome)
+{
+    for (const FramedReply& c : FramedReplies()) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        for (const std::string& segment : c.segments)
+            bytes += segment;
+        const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
+        NetReply whole, trickled;
+        whole.Append({first, bytes.size()});
+        for (size_t i = 0; i < bytes.size() && !trickled.IsComplete(); i++)
+            trickled.Append({first + i, 1});
+        for (NetReply* reply : {&whole, &trickled}) {
+            if (c.end == ServerScript::End::Close)
+                reply->EndByClose();
+            EXPECT_TRUE(reply->IsComplete());
+            EXPECT_EQ(reply->LoginAnswer(), c.login);
+            EXPECT_EQ(reply->UploadAnswer(), c.upload);
+            if (c.status) {
+                EXPECT_EQ(reply->Status(), c.status);
+            }
+        }
+        const bool wasWhole = whole.IsWhole();
+        whole.EndByClose();
+        EXPECT_EQ(whole.IsWhole(), wasWhole);
+        EXPECT_EQ(whole.LoginAnswer(), c.login);
+    }
+}
+
+// Chunk lines, field lines and status lines as the grammar has them, and just outside it.
+TEST(NetReply, DecodesChunksAndRefusesWhatTheGrammarDoesNot)
+{
+    struct Case {
+        std::string bytes; // the server closes after them
+        NetAnswer login;
+        std::string body;  // decoded, when whole
+    };
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const Case cases[] = {
+        {chunked + "5\r\nhello\r\nA\r\n1234567890\r\n0\r\n\r\n", NetAnswer::Refused, "hello1234567890"},
+        {chunked + "5\nhello\n0\n\n", NetAnswer::Accepted, "hello"}, // lines ended by LF alone
+        {chunked + "00005\r\nhello\r\n000\r\n\r\n", NetAnswer::Accepted, "hello"},
+        {chunked + "1;name\r\n1\r\n0;last=\"a \\\" b\"\r\n\r\n", NetAnswer::Accepted, "1"},
+        {chunked + "1\t;\tname\t=\tvalue\r\n1\r\n0\r\n\r\n", NetAnswer::Accepted, "1"},
+        {chunked + "1\r\n1\r\n0\r\nA: 1\r\nB: 2\r\n\r\n", NetAnswer::Accepted, "1"},
+        {chunked + "0\r\n\r\n", NetAnswer::NoAnswer, ""},            // an empty body
+        {chunked + "1 \r\n1\r\n0\r\n\r\n", NetAnswer::NoAnswer, ""}, // a blank with no extension
+        {chunked + "1;\r\n1\r\n0\r\n\r\n", NetAnswer::NoAnswer, ""},  // an extension without a name
+        {chunked + "1;a=\"b\r\n1\r\n0\r\n\r\n", NetAnswer::NoAnswer, ""}, // a quote left open
+        {chunked + "1;a=b c\r\n1\r\n0\r\n\r\n", NetAnswer::NoAnswer, ""},
+        {chunked + "-1\r\n1\r\n0\r\n\r\n", NetAnswer::NoAnswer, ""},
+        {chunked + "1\r\n1\r0\r\n\r\n", NetAnswer::NoAnswer, ""},      // a CR alone after the data
+        {chunked + "1\r\n10\r\n\r\n", NetAnswer::NoAnswer, ""},        // data past its size that reads as a last chunk
+        {chunked + "1\r\n1\r\n0\r\nno colon\r\n\r\n", NetAnswer::NoAnswer, ""},
+        {chunked + "1\r\n1\r\n0\r\n", NetAnswer::NoAnswer, ""},         // the empty line never came
+        {chunked + "1\r\n1\r\n0\r\n\r\nHTTP/1.1 200 OK\r\n", NetAnswer::Accepted, "1"}, // what follows is not read
+        {"HTTP/1.1 200 OK\nTransfer-Encoding: ,chunked,\n\n1\n1\n0\n\n", NetAnswer::Accepted, "1"},
+        {"HTTP/1.1 200 OK\nTransfer-Encoding: chunked\nTransfer-Encoding: chunked\n\n1\n1\n0\n\n",
+            NetAnswer::NoAnswer, ""},
+        {"HTTP/1.1 200 OK\nTransfer-Encoding:\n\n1", NetAnswer::NoAnswer, ""},
+        {"HTTP/1.1 200 OK\nTransfer-Encoding: chunked;x=1\n\n1\n1\n0\n\n", NetAnswer::NoAnswer, ""},
+        {"HTTP/1.1 200 OK\nTransfer-Encoding:\n chunked\n\n1\n1\n0\n\n", NetAnswer::Accepted, "1"}, // folded
+        {"HTTP/1.1 200 OK\nX-A: 1\n folded\nContent-Length: 1\n\n1", NetAnswer::Accepted, "1"},
+        {"HTTP/1.1 200 OK\n folded\nContent-Length: 1\n\n1", NetAnswer::NoAnswer, ""},
+        {"HTTP/1.1 200 OK\nContent-Length : 1\n\n1", NetAnswer::NoAnswer, ""},
+        {"HTTP/1.1 200 OK\ncontent-length:1\n\n0", NetAnswer::Refused, "0"},
+        {"HTTP/1.1 200 OK\nContent-Length: 001\n\n1", NetAnswer::Accepted, "1"},
+        {"HTTP/1.1 200 OK\nContent-Length: 1,\n\n1", NetAnswer::NoAnswer, ""},
+        {"HTTP/1.1 200 OK\nContent-Length:\n\n1", NetAnswer::NoAnswer, ""},
+        {"HTTP/1.1 200 OK\nContent-Length: 1\nContent-Length: 01\n\n1", NetAnswer::Accepted, "1"},
+        {"HTTP/1.1 200 OK\nX: a\rb\nContent-Length: 1\n\n1", NetAnswer::NoAnswer, ""}, // a CR inside a line
+        {std::string("HTTP/1.1 200 OK\nX: a\0b\nContent-Length: 1\n\n1", 43), NetAnswer::NoAnswer, ""},
+        {"HTTP/1.0 200 OK\n\n1", NetAnswer::Accepted, "1"},
+        {"HTTP/1.1 200\n\n1", NetAnswer::Accepted, "1"},
+        {"HTTP/2.0 200 OK\n\n1", NetAnswer::NoAnswer, ""},
+        {"HTTP/1.1 600 Odd\n\n1", NetAnswer::NoAnswer, ""},
+        {"HTTP/1.1 304 Not Modified\nContent-Length: 5\n\n", NetAnswer::ServiceError, ""},
+        {"HTTP/1.1 100 Continue\n\nHTTP/1.1 102 Processing\n\nHTTP/1.1 200 OK\n\n1", NetAnswer::Accepted, "1"},
+        {"HTTP/1.1 100 Continue\nContent-Length: 3\n\nHTTP/1.1 200 OK\n\n1", NetAnswer::Accepted, "1"},
+        {"HTTP/1.1 100 Continue\n\n\nHTTP/1.1 200 OK\n\n1", NetAnswer::NoAnswer, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        NetReply reply;
+        reply.Append({reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()});
+        reply.EndByClose();
+        EXPECT_EQ(reply.LoginAnswer(), c.login);
+        if (reply.IsWhole()) {
+            EXPECT_EQ(std::string(reply.Body().begin(), reply.Body().end()), c.body);
+        }
+    }
+}
+
 TEST(NetReply, IsWholeOnlyWithEndedHeadersAndTheWholeBody)
 {
     struct Case {
@@ -445,12 +568,16 @@ TEST(NetReply, IsWholeOnlyWithEndedHeadersAndTheWholeBody)
         {"HTTP/1.1 200 OK\nX: 1\n", true, false, 200},
         {"HTTP/1.1 200 OK\nX: 1\r\n", true, false, 200},
         {"HTTP/1.1 404 Not Found\n\n", true, true, 404},
-        {"HTTP/1.1 99 Low\n\n", true, true, 0},
-        {"HTTP/1.1 2000\n\n", true, true, 0},
-        {"HTTP/1.1 200OK\n\n", true, true, 0},
-        {"HTTP/1.1 200 OK\n" + std::string(482, 'x') + "\n\n", false, true, 200}, // headers end at the cap
-        {"HTTP/1.1 200 OK\n" + std::string(483, 'x') + "\n\n", true, false, 200}, // they do not
-        {"HTTP/1.1 200 OK\nContent-Length: 900\n\n" + std::string(470, '1'), false, true, 200},
+        // No status line of HTTP/1.x: nothing can be framed.
+        {"HTTP/1.1 99 Low\n\n", true, false, 0},
+        {"HTTP/1.1 2000\n\n", true, false, 0},
+        {"HTTP/1.1 200OK\n\n", true, false, 0},
+        // Headers that end at the cap leave a body that runs to the close: whole only once it
+        // has come.
+        {"HTTP/1.1 200 OK\nX: " + std::string(479, 'x') + "\n\n", false, false, 200},
+        {"HTTP/1.1 200 OK\nX: " + std::string(479, 'x') + "\n\n", true, true, 200},
+        {"HTTP/1.1 200 OK\nX: " + std::string(480, 'x') + "\n\n", true, false, 200}, // they do not end
+        {"HTTP/1.1 200 OK\nContent-Length: 900\n\n" + std::string(470, '1'), false, false, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes.substr(0, 40));
@@ -474,7 +601,7 @@ TEST(NetReply, TakesAtMost500BytesAndCutsAfterTheAnnouncedBody)
     const std::string body = "100xyz";
     reply.Append({reinterpret_cast<const uint8_t*>(body.data()), body.size()});
     EXPECT_TRUE(reply.IsComplete());
-    EXPECT_EQ(reply.Bytes().size(), head.size() + 3);
+    EXPECT_EQ(std::string(reply.Body().begin(), reply.Body().end()), "100");
     EXPECT_TRUE(reply.UploadSucceeded());
 
     NetReply full;
