@@ -1,6 +1,7 @@
 // Scan conversion against a plain reference, and the polygon fills.
 #include "RasterTestSupport.h"
 
+#include "graphics/EdgeList.h"
 #include "graphics/Polygon.h"
 #include "graphics/Surface.h"
 
