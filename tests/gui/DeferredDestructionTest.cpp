@@ -218,6 +218,22 @@ TEST_F(Deferred, ReplacingTheRootDestroysTheOldTree)
     EXPECT_EQ(manager.Root(), next);
 }
 
+TEST_F(Deferred, ModalWidgetJoiningAWaitingPageOutsideACallWaitsWithIt)
+{
+    Widget* box = MakeWidget(root, 50, 100, 100, 100);
+    manager.SetModal(box);
+    OnEvent(probe->events[WIDGET_EVENT_STYLUS_UP], [&](WidgetEvent* e) { root->RemoveChild(e->sender, true); });
+    StylusEvent e(probe, 1, 2);
+    probe->OnStylusUp(&e); // outside a manager call: the probe waits for the next one
+    box->SetParent(probe); // joins the doomed probe, which ends the modal state
+    EXPECT_TRUE(box->IsDoomed());
+    EXPECT_EQ(manager.Modal(), nullptr);
+    EXPECT_EQ(deaths, 0);
+    manager.Update();
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(manager.PendingCount(), 0u);
+}
+
 TEST_F(Deferred, ReleaseThatReshapesADestroyedPageLeavesNoPartOfItAlive)
 {
     // The page's box is modal and A holds the capture: removing the page ends the modal state,
