@@ -424,6 +424,8 @@ void GuiManager::Doom(Widget* widget)
     if (!widget)
         return;
     if (instance) {
+        // A release fired on the walk may hand widgets over; they wait for the next call.
+        HandlerScope hold;
         instance->DoomTree(widget);
         return;
     }
@@ -437,8 +439,17 @@ void GuiManager::DoomTree(Widget* widget)
     widget->doomed = 1;
     if (modal == widget)
         SetModal(nullptr);
-    for (uint32_t i = 0; i < widget->childCount; i++)
-        DoomTree(widget->children[i]);
+    // Ending the modal state releases the capture, and that handler may take children out
+    // or move them: after such a change the scan starts again and passes the doomed ones.
+    for (uint32_t i = 0; i < widget->childCount;) {
+        Widget* child = widget->children[i];
+        if (!child->doomed)
+            DoomTree(child);
+        if (i < widget->childCount && widget->children[i] == child)
+            i++;
+        else
+            i = 0;
+    }
     ForgetWidget(widget);
 }
 
@@ -452,10 +463,10 @@ void GuiManager::Dispose(Widget* widget)
         delete widget;
         return;
     }
+    // Handlers fired on the walk may hand over more widgets, this one's ancestors among them:
+    // nothing is freed before the walk ends; outside any manager call, all go on return.
+    CallScope scope(m);
     if (!widget->doomed)
         m->DoomTree(widget);
-    if (m->depth > 0)
-        m->pending.push_back(widget);
-    else
-        delete widget;
+    m->pending.push_back(widget);
 }

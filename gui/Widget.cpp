@@ -144,8 +144,9 @@ void Widget::MoveBy(int32_t dx, int32_t dy)
     SetPosition(WrapAdd(x, mx), WrapAdd(y, my));
     int32_t cx = WrapAdd(0, mx);
     int32_t cy = WrapAdd(0, my);
-    // The count is read again each time: a change handler may have removed children.
-    for (uint32_t i = 0; i < childCount; i++) {
+    // A change handler may add, remove or reorder children: the scan goes on after the child
+    // just moved, wherever it now is (at the same index when it left), so it comes to an end.
+    for (uint32_t i = 0; i < childCount;) {
         Widget* child = children[i];
         if (child->bounded) {
             child->maxX = WrapAdd(child->maxX, cx);
@@ -154,6 +155,10 @@ void Widget::MoveBy(int32_t dx, int32_t dy)
             child->minY = WrapAdd(child->minY, cy);
         }
         child->MoveBy(cx, cy);
+        if (i < childCount && children[i] == child)
+            i++;
+        else if (int64_t at = IndexOf(child); at >= 0)
+            i = uint32_t(at) + 1;
     }
 }
 

@@ -2,8 +2,11 @@
 
 #include "gui/GuiManager.h"
 #include "gui/Widget.h"
+#include "platform/KeyCodes.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -213,4 +216,94 @@ TEST_F(Deferred, ReplacingTheRootDestroysTheOldTree)
     manager.SetRoot(next);
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(manager.Root(), next);
+}
+
+TEST_F(Deferred, ModalWidgetJoiningAWaitingPageOutsideACallWaitsWithIt)
+{
+    Widget* box = MakeWidget(root, 50, 100, 100, 100);
+    manager.SetModal(box);
+    OnEvent(probe->events[WIDGET_EVENT_STYLUS_UP], [&](WidgetEvent* e) { root->RemoveChild(e->sender, true); });
+    StylusEvent e(probe, 1, 2);
+    probe->OnStylusUp(&e); // outside a manager call: the probe waits for the next one
+    box->SetParent(probe); // joins the doomed probe, which ends the modal state
+    EXPECT_TRUE(box->IsDoomed());
+    EXPECT_EQ(manager.Modal(), nullptr);
+    EXPECT_EQ(deaths, 0);
+    manager.Update();
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(manager.PendingCount(), 0u);
+}
+
+TEST_F(Deferred, ReleaseThatReshapesADestroyedPageLeavesNoPartOfItAlive)
+{
+    // The page's box is modal and A holds the capture: removing the page ends the modal state,
+    // and A's release takes the page's first child out while the page is being destroyed.
+    Widget* page = MakeWidget(root, 0, 100, 240, 100);
+    Widget* first = MakeWidget(page, 10, 110, 20, 20);
+    Widget* box = MakeWidget(page, 50, 110, 100, 50);
+    Widget* last = MakeWidget(page, 10, 170, 20, 20);
+    OnEvent(a->events[WIDGET_EVENT_STYLUS_UP], [&](WidgetEvent*) { page->RemoveChild(first, true); });
+    bool lastDoomed = false;
+    Widget* focusAfter = last;
+    OnEvent(box->events[WIDGET_EVENT_KEY], [&](WidgetEvent*) {
+        root->RemoveChild(page, true);
+        lastDoomed = last->IsDoomed();
+        focusAfter = manager.Focused();
+    });
+    manager.SetFocus(last);
+    manager.SetModal(box);
+    manager.SetCapture(a);
+    manager.KeyDown(KEY_ESCAPE);
+    EXPECT_TRUE(lastDoomed);
+    EXPECT_EQ(focusAfter, nullptr);
+    EXPECT_EQ(manager.Captured(), nullptr);
+    EXPECT_EQ(manager.Modal(), nullptr);
+    EXPECT_EQ(root->ChildCount(), 2u);
+    EXPECT_EQ(manager.PendingCount(), 0u);
+}
+
+TEST(DeferredAlone, ReleaseWhenTheModalWidgetGoesMayDestroyTheCapturedWidget)
+{
+    // A page holds a panel that holds the modal box (with a button of its own). When the box
+    // goes, the captured widget gets its release, and its handler destroys it: the box, the
+    // panel (an ancestor of the box) or the page (the top of the destroyed subtree).
+    enum Trigger { DELETE_MANAGER, REMOVE_PAGE };
+    struct Case {
+        int captured; // 0 the page, 1 the panel, 2 the box
+        Trigger trigger;
+    };
+    const Case cases[] = {
+        {2, DELETE_MANAGER}, {1, DELETE_MANAGER}, {0, DELETE_MANAGER},
+        {2, REMOVE_PAGE},    {1, REMOVE_PAGE},    {0, REMOVE_PAGE},
+    };
+    for (const Case& c : cases) {
+        int deaths = 0;
+        int releases = 0;
+        auto manager = std::make_unique<GuiManager>(nullptr);
+        Widget* root = MakeWidget(nullptr, 0, 0, 240, 320);
+        manager->SetRoot(root);
+        Widget* chain[3];
+        chain[0] = new Probe(root, &deaths);
+        chain[1] = new Probe(chain[0], &deaths);
+        chain[2] = new Probe(chain[1], &deaths);
+        new Probe(chain[2], &deaths);
+        Widget* held = chain[c.captured];
+        OnEvent(held->events[WIDGET_EVENT_STYLUS_UP], [&releases](WidgetEvent* e) {
+            releases++;
+            e->sender->Parent()->RemoveChild(e->sender, true);
+        });
+        manager->SetModal(chain[2]);
+        manager->SetCapture(held);
+        if (c.trigger == DELETE_MANAGER) {
+            manager.reset();
+        } else {
+            root->RemoveChild(chain[0], true); // outside any manager call: freed at once
+            EXPECT_EQ(manager->Modal(), nullptr) << c.captured;
+            EXPECT_EQ(manager->Captured(), nullptr) << c.captured;
+            EXPECT_EQ(manager->PendingCount(), 0u) << c.captured;
+            EXPECT_EQ(root->ChildCount(), 0u) << c.captured;
+        }
+        EXPECT_EQ(releases, 1) << c.captured << " " << c.trigger;
+        EXPECT_EQ(deaths, 4) << c.captured << " " << c.trigger;
+    }
 }

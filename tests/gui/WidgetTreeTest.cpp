@@ -282,6 +282,42 @@ TEST(WidgetTree, MoveToChangesEveryEnabledWidgetOfTheSubtreeOnce)
     EXPECT_EQ(offChild->y, 40);
 }
 
+TEST(WidgetTree, ChangeHandlerReshapingTheChildrenLeavesEveryOtherChildMovedOnce)
+{
+    // The on-top child B's change handler changes the children of the widget being moved.
+    struct Case {
+        bool adds;          // an ordinary child N (it goes before B), else A is destroyed
+        const char* result; // each child, by name, with its y after the move
+    };
+    const Case cases[] = {
+        {true, "A10 N0 B10 C10"},
+        {false, "B10 C10"},
+    };
+    for (const Case& c : cases) {
+        Widget w(nullptr);
+        Widget* a = Named(&w, 'A');
+        Widget* b = Named(&w, 'B', true);
+        Named(&w, 'C', true);
+        int fired = 0;
+        OnEvent(b->events[WIDGET_EVENT_CHANGED], [&](WidgetEvent*) {
+            if (fired++ >= 20) // without an end of its own the move would go on for ever
+                return;
+            if (c.adds)
+                Named(&w, 'N');
+            else
+                w.RemoveChild(a, true);
+        });
+        w.MoveBy(0, 10);
+        std::string result;
+        for (uint32_t i = 1; i <= w.ChildCount(); i++) {
+            Widget* child = w.ChildAt(i);
+            result += (result.empty() ? "" : " ") + std::string(1, char('A' + child->x)) + std::to_string(child->y);
+        }
+        EXPECT_EQ(result, c.result) << c.adds;
+        EXPECT_EQ(fired, 1) << c.adds;
+    }
+}
+
 TEST(WidgetTree, EnabledNeedsEveryAncestor)
 {
     Widget root(nullptr);
