@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -215,6 +216,40 @@ TEST(PlatformFile, ACreateThatTheFolderRefusesGivesTheOpensReason)
     errno = 0;
     EXPECT_FALSE(PlatformFile::Create(folder.ProgramPath("refusing/t.dat"), false));
     EXPECT_EQ(errno, expected) << strerror(errno);
+}
+
+// What is no regular file is refused for reading and for replacing with the reason of what it is.
+TEST(PlatformFile, WhatIsNoRegularFileIsRefusedWithItsOwnReason)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder.Disk("folder"));
+    std::filesystem::create_symlink("/dev/null", folder.Disk("device"));
+    std::filesystem::create_directory_symlink(folder.Disk("folder"), folder.Disk("folder link"));
+    ASSERT_EQ(mkfifo(folder.Disk("fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        bool read; // a fifo would block a read until a writer came
+        int error;
+    } cases[] = {
+        {"device", true, ERROR_NOT_REGULAR_FILE},
+        {"fifo", false, ERROR_NOT_REGULAR_FILE},
+        {"folder", true, EISDIR},
+        {"folder link", true, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        if (c.read) {
+            EXPECT_FALSE(PlatformFile::OpenRead(folder.ProgramPath(c.name)));
+            EXPECT_EQ(errno, c.error);
+        }
+        errno = 0;
+        EXPECT_FALSE(PlatformFile::Create(folder.ProgramPath(c.name), false));
+        EXPECT_EQ(errno, c.error);
+    }
+    EXPECT_STREQ(FileErrorText(ERROR_NOT_REGULAR_FILE), "Not a regular file");
+    EXPECT_STREQ(FileErrorText(EISDIR), strerror(EISDIR));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"device", "fifo", "folder", "folder link"}));
 }
 
 TEST(Folders, ListingIsSortedByUtf16UnitsAndHoldsOnlyFilesAndFolders)
