@@ -435,7 +435,15 @@ TEST_F(RecordFiles, TheCopyOfADamagedFileNeverFailsTheSaveNorReplacesAnEarlierOn
         before["Users.dat"] = whole;
         if (c.made)
             before[c.kept] = damaged;
-        EXPECT_EQ(FilesIn(scratch.GameDir()), before);
+        const std::map<std::string, Bytes> after = FilesIn(scratch.GameDir());
+        std::vector<std::string> namesBefore, namesAfter;
+        for (const auto& [file, bytes] : before)
+            namesBefore.push_back(file);
+        for (const auto& [file, bytes] : after)
+            namesAfter.push_back(file);
+        EXPECT_EQ(namesAfter, namesBefore);
+        for (const auto& [file, bytes] : before)
+            EXPECT_TRUE(after.count(file) && after.at(file) == bytes) << file;
     }
 }
 
