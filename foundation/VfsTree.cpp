@@ -179,8 +179,9 @@ int32_t VfsFolder::DeleteFile(const WideString& path)
 int32_t VfsFolder::CopyFile(const WideString& source, const WideString& target)
 {
     const bool targetListed = FindFile(target) != nullptr;
+    errno = 0;
     StreamReader* reader = OpenRead(source);
-    int error = reader ? 0 : ENOENT;
+    int error = reader ? 0 : errno != 0 ? errno : ENOENT; // listed, but it would not open: say why
     StreamWriter* writer = reader ? OpenWrite(target, FILE_MODE_CREATE) : nullptr;
     if (reader && !writer)
         error = errno != 0 ? errno : EIO;

@@ -21,7 +21,8 @@ namespace {
 constexpr char16_t LOADING_PICTURE[] = u"images\\loading.pzi";
 
 // Deletes what killed runs left of their replacement files in the folders the game writes: the
-// program folder and its replays.
+// program folder, its replays, and the folders that links named "Users.dat" or "Records.dat"
+// lead to.
 void RemoveStaleReplacementFiles(const VirtualFileSystem* fileSystem)
 {
     if (!fileSystem || fileSystem->rootPath.IsEmpty())
@@ -29,6 +30,8 @@ void RemoveStaleReplacementFiles(const VirtualFileSystem* fileSystem)
     const std::u16string root(fileSystem->rootPath.View());
     RemoveStaleReplacements(root);
     RemoveStaleReplacements(root + u"Replays");
+    for (const char16_t* table : {UserList::FILE_NAME, BestTimes::FILE_NAME})
+        RemoveStaleReplacementsAtLinkTarget(root + table);
 }
 
 } // namespace

@@ -20,8 +20,8 @@
 #include "gui/Picture.h"
 #include "gui/SpinBox.h"
 #include "gui/TextView.h"
+#include "platform/Files.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -295,7 +295,7 @@ void MenuScreen::ShowSaveNotice()
     int error = 0;
     session->saveNotices.Take(file, error);
     const std::u16string body = file + u"\n" + Text(ENTRY_COULD_NOT_SAVE) + u"\n"
-                                + std::u16string(WideString::FromUtf8(strerror(error)).View());
+                                + std::u16string(WideString::FromUtf8(FileErrorText(error)).View());
     gui->ShowTitledMessageBox(WideString(Text(ENTRY_NOT_SAVED)), WideString(body));
 }
 

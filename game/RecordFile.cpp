@@ -6,6 +6,7 @@
 #include "foundation/StreamWriter.h"
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <bit>
@@ -110,26 +111,51 @@ bool WriteCountedText(StreamWriter& writer, const CountedText& text)
 
 namespace {
 
-// The first backup name beside name that no file uses yet; empty when all are taken.
-WideString FreeBackupName(VfsFolder& root, const char16_t* name)
+// True when the files at a and b in root both open and hold the same bytes.
+bool SameBytes(VfsFolder& root, const WideString& a, const WideString& b)
 {
-    constexpr int MAX_BACKUPS = 100;
+    StreamReader* first = root.OpenRead(a);
+    StreamReader* second = first ? root.OpenRead(b) : nullptr;
+    uint64_t firstSize = 0, secondSize = 0;
+    bool same = second && BytesLeft(*first, firstSize) && BytesLeft(*second, secondSize) && firstSize == secondSize;
+    std::vector<uint8_t> x(same ? 16384 : 0), y(x.size());
+    for (uint64_t left = firstSize; same && left > 0;) {
+        const uint32_t piece = uint32_t(std::min<uint64_t>(left, x.size()));
+        same = first->Read(x.data(), piece) == int32_t(piece) && second->Read(y.data(), piece) == int32_t(piece)
+            && std::memcmp(x.data(), y.data(), piece) == 0;
+        left -= piece;
+    }
+    DeleteStreamReader(second);
+    DeleteStreamReader(first);
+    return same;
+}
+
+// Where the copy of the file name is kept: a copy beside it that holds its bytes already
+// (existing true), or else the first of name.bak, name.bak2, name.bak3 ... at which nothing is.
+WideString BackupName(VfsFolder& root, const char16_t* name, bool& existing)
+{
+    const WideString path(name);
     VirtualFileSystem* owner = root.GetOwner();
-    for (int n = 1; n <= MAX_BACKUPS; n++) {
-        WideString candidate = WideString::ConcatChars(WideString(name), u".bak");
+    for (uint64_t n = 1;; n++) {
+        WideString candidate = WideString::ConcatChars(path, u".bak");
         if (n > 1)
             candidate = WideString::Concat(candidate, WideString::FromUtf8(std::to_string(n)));
-        if (root.FindFile(candidate) || (owner && owner->DiskFileExists(candidate)))
-            continue;
-        return candidate;
+        FileInfo info;
+        if (!root.FindFile(candidate) && !(owner && owner->GetDiskFileInfo(candidate, info))) {
+            existing = false;
+            return candidate;
+        }
+        if (SameBytes(root, path, candidate)) {
+            existing = true;
+            return candidate;
+        }
     }
-    return WideString();
 }
 
 // Replaces the file name of root with the bytes: 0 when the new file is in place, otherwise the
 // errno of the failure (EIO when there was none), and the old file is left as it was. With
 // keepBackup the old disk file is first copied beside itself (kept: the copy's name), and nothing
-// is replaced unless the copy was made.
+// is replaced unless the copy was made or one holding the same bytes was there already.
 int ReplaceFile(VfsFolder& root, const char16_t* name, const uint8_t* bytes, size_t size, bool keepBackup,
                 std::u16string& kept)
 {
@@ -139,10 +165,9 @@ int ReplaceFile(VfsFolder& root, const char16_t* name, const uint8_t* bytes, siz
     VirtualFileSystem* owner = root.GetOwner();
     // Only a disk file is replaced; one inside an archive stays there in any case.
     if (keepBackup && owner && owner->DiskFileExists(path)) {
-        WideString backup = FreeBackupName(root, name);
-        if (backup.IsEmpty())
-            return EEXIST;
-        if (root.CopyFile(path, backup) != 0)
+        bool existing = false;
+        const WideString backup = BackupName(root, name, existing);
+        if (!existing && root.CopyFile(path, backup) != 0)
             return failure();
         kept = backup.View();
     }

@@ -2,8 +2,9 @@
 // What "Users.dat" and "Records.dat" share: a table kept in one file of records that follow one
 // another to its end, loaded whole at start-up and saved whole at shut-down; bounded reading of
 // the records' fields. Saving never leaves a damaged file behind: the file is replaced
-// atomically, and a file that did not load whole is first copied beside itself
-// ("Users.dat.bak", or "Users.dat.bak2" ... when that name is taken).
+// atomically, and a file that did not load whole is first copied beside itself, to the first of
+// "Users.dat.bak", "Users.dat.bak2" ... at which nothing is yet; no copy is made when one of them
+// holds its bytes already, and no earlier copy is ever replaced.
 #include "game/CountedText.h"
 
 #include <cstdint>
@@ -43,7 +44,8 @@ public:
     bool SaveTo(StreamWriter& writer) const;
     // True when the last Load left part of the file behind, so the next Save keeps a backup.
     bool NeedsBackup() const { return needsBackup; }
-    // Why the last Save failed: an errno value (EIO when the system gave none), 0 after success.
+    // Why the last Save failed: an errno value or ERROR_NOT_REGULAR_FILE (EIO when the system gave
+    // none), 0 after success.
     int SaveError() const { return saveError; }
     // The name of the copy of a file that did not load whole that the last Save kept beside it
     // ("Users.dat.bak"); empty when it kept none.

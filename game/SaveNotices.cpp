@@ -1,17 +1,17 @@
 #include "game/SaveNotices.h"
 
 #include "foundation/WideString.h"
+#include "platform/Files.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <utility>
 
 void PrintSaveFailure(std::u16string_view file, int error)
 {
     fprintf(stderr, "%s: cannot save %s: %s\n", program_invocation_short_name, WideString(file).ToUtf8().c_str(),
-            strerror(error));
+            FileErrorText(error));
 }
 
 void PrintDamagedFile(std::u16string_view file, std::u16string_view kept)

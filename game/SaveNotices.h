@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-// Prints the line of a failed save on stderr: the program, the file and the reason (an errno value).
+// Prints the line of a failed save on stderr: the program, the file and the reason (an errno value
+// or ERROR_NOT_REGULAR_FILE, told by FileErrorText).
 void PrintSaveFailure(std::u16string_view file, int error);
 // Prints the line of a file that could not be read whole on stderr: the program, the file and the
 // name of the copy of it that is kept.

@@ -9,6 +9,7 @@
 #include <climits>
 #include <dirent.h>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,9 @@ pid_t ReplacementOwner(std::string_view name)
         value = value * 10 + (c - '0');
     return value;
 }
+
+// The reason a path that leads to something other than a regular file is refused.
+int NotRegularFileError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : ERROR_NOT_REGULAR_FILE; }
 
 // True when a process of that id runs (one we may not signal runs too).
 bool ProcessRuns(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
@@ -124,9 +128,16 @@ std::unique_ptr<PlatformFile> PlatformFile::OpenRead(std::u16string_view path)
     if (fd < 0)
         return nullptr;
     struct stat st{};
-    FILE* stream = nullptr;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(stream = fdopen(fd, "rb"))) {
+    bool usable = fstat(fd, &st) == 0;
+    if (usable && !S_ISREG(st.st_mode)) {
+        errno = NotRegularFileError(st.st_mode);
+        usable = false;
+    }
+    FILE* stream = usable ? fdopen(fd, "rb") : nullptr;
+    if (!stream) {
+        const int error = errno;
         close(fd);
+        errno = error;
         return nullptr;
     }
     std::unique_ptr<PlatformFile> file(new PlatformFile);
@@ -145,7 +156,7 @@ std::unique_ptr<PlatformFile> PlatformFile::Create(std::u16string_view path, boo
     struct stat old{};
     const bool replacing = stat(disk.c_str(), &old) == 0;
     if (replacing && !S_ISREG(old.st_mode)) {
-        errno = EISDIR;
+        errno = NotRegularFileError(old.st_mode);
         return nullptr; // a folder (or a device) is never replaced by a file
     }
     std::unique_ptr<PlatformFile> file(new PlatformFile);
@@ -345,6 +356,11 @@ bool PlatformFile::Close()
     return true;
 }
 
+const char* FileErrorText(int error)
+{
+    return error == ERROR_NOT_REGULAR_FILE ? "Not a regular file" : strerror(error);
+}
+
 bool RemoveFile(std::u16string_view path)
 {
     std::string disk;
@@ -421,11 +437,10 @@ bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries)
     return true;
 }
 
-int RemoveStaleReplacements(std::u16string_view path)
+namespace {
+
+int RemoveStaleReplacementsIn(const std::string& disk)
 {
-    std::string disk;
-    if (!ToDiskPath(path, disk))
-        return 0;
     DIR* dir = opendir(disk.empty() ? "." : disk.c_str());
     if (!dir)
         return 0;
@@ -441,6 +456,23 @@ int RemoveStaleReplacements(std::u16string_view path)
     }
     closedir(dir);
     return removed;
+}
+
+} // namespace
+
+int RemoveStaleReplacements(std::u16string_view path)
+{
+    std::string disk;
+    return ToDiskPath(path, disk) ? RemoveStaleReplacementsIn(disk) : 0;
+}
+
+int RemoveStaleReplacementsAtLinkTarget(std::u16string_view path)
+{
+    std::string disk;
+    struct stat st{};
+    if (!ToDiskPath(path, disk) || lstat(disk.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !FollowLinks(disk))
+        return 0;
+    return RemoveStaleReplacementsIn(DiskFolderOf(disk));
 }
 
 std::u16string RunningProgramPath()

@@ -17,6 +17,13 @@ enum FileOrigin { FILE_ORIGIN_BEGIN = 0, FILE_ORIGIN_CURRENT = 1, FILE_ORIGIN_EN
 
 enum class FileKind { Missing, File, Folder, Other };
 
+// The reason a file call gives when its path leads to something that is neither a regular file
+// nor a folder (a device, a pipe, a socket): above every errno value, which have no such reason.
+constexpr int ERROR_NOT_REGULAR_FILE = 0x10000;
+// The text of the reason a file call failed: the system's for an errno value, and ours for
+// ERROR_NOT_REGULAR_FILE.
+const char* FileErrorText(int error);
+
 struct FileInfo {
     FileKind kind = FileKind::Missing;
     uint64_t size = 0;
@@ -34,13 +41,15 @@ struct FolderEntry {
 // One open file.
 class PlatformFile {
 public:
-    // Opens an existing regular file for reading; null when it cannot.
+    // Opens an existing regular file for reading; null when it cannot (errno says why:
+    // EISDIR or ERROR_NOT_REGULAR_FILE for what is no regular file).
     static std::unique_ptr<PlatformFile> OpenRead(std::u16string_view path);
     // Starts a new, empty file that replaces path on Close; readable as well when asked. When path
     // is a symbolic link, the file at the end of its links is replaced, in that file's folder. A
     // replacement takes the old file's permission bits (and owner and group when it may); a new
-    // file the default ones. Null when path names a folder or the temporary file cannot be made
-    // or given the old bits (errno says why).
+    // file the default ones. Null when path names a folder (errno EISDIR) or anything else that is
+    // no regular file (ERROR_NOT_REGULAR_FILE), or the temporary file cannot be made or given the
+    // old bits (errno says why).
     static std::unique_ptr<PlatformFile> Create(std::u16string_view path, bool readable);
     // Closes the file; a written file that was never closed successfully is discarded. errno is
     // left as it was.
@@ -118,6 +127,9 @@ bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries);
 // longer run left behind when they were killed before a close; nothing else is touched. The
 // number of files deleted.
 int RemoveStaleReplacements(std::u16string_view path);
+// When the file at path is a symbolic link: the same for the folder of the file its links end
+// at, where a replacement of it makes its temporaries. 0 when path is no link.
+int RemoveStaleReplacementsAtLinkTarget(std::u16string_view path);
 // The full path of the running program.
 std::u16string RunningProgramPath();
 

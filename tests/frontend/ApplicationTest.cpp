@@ -13,6 +13,9 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using ::testing::ElementsAre;
 
 namespace {
@@ -87,6 +90,50 @@ TEST_F(AppTest, StartsUpInOrderAndEntersTheMenuOnceBeforeTheFirstFrame)
     EXPECT_THAT(log, ElementsAre("menu enter", "frame", "menu draw", "menu update", "frame", "menu draw",
                                  "menu update", "menu leave"));
     EXPECT_EQ(seen.updatedWith, app.get());
+}
+
+// "Users.dat" and "Records.dat" links into folders of their own: a run killed while saving left
+// its temporaries there, and the next start-up deletes them and nothing else.
+TEST_F(AppTest, StartUpDeletesTheTemporariesThatKilledRunsLeftWhereTheRecordFilesLinkTo)
+{
+    WriteRecords(folder, {u"Ann"}, 1234);
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string dead = ".~" + std::to_string(ended);
+    TempFolder other;
+    for (const char* file : {"Users.dat", "Records.dat"}) {
+        const std::filesystem::path moved = other.Disk(std::string(file) + "-folder/" + file);
+        std::filesystem::create_directories(moved.parent_path());
+        std::filesystem::rename(folder.Disk(file), moved);
+        std::filesystem::create_symlink(moved, folder.Disk(file));
+    }
+    struct Planted {
+        std::string path;
+        bool kept;
+    } planted[] = {
+        {"Users.dat-folder/" + dead + "-0.tmp", false},
+        {"Users.dat-folder/" + dead + "-9.tmp", false},
+        {"Records.dat-folder/" + dead + "-3.tmp", false},
+        {"Users.dat-folder/" + dead + "-0.tmp.keep", true},
+        {"Users.dat-folder/notes.txt", true},
+        {"Records.dat-folder/.~" + std::to_string(getpid()) + "-1.tmp", true}, // this process's
+        {"unlinked/" + dead + "-0.tmp", true}, // no link leads here
+    };
+    for (const Planted& p : planted)
+        other.Write(p.path, "x");
+    auto app = MakeApp(true);
+    app->prepare = [](TestApplication& a) { a.menu->onUpdate = [&a] { a.menu->code = SCREEN_QUIT; }; };
+    app->Run();
+    EXPECT_EQ(app->ExitCode(), 0);
+    for (const Planted& p : planted)
+        EXPECT_EQ(other.Exists(p.path), p.kept) << p.path;
+    StoredRecords stored(folder);
+    EXPECT_EQ(stored.users.Count(), 1u);
+    EXPECT_EQ(stored.times.Count(), 1u);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Disk("Users.dat")));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Disk("Records.dat")));
 }
 
 TEST_F(AppTest, ShowsTheLoadingPictureWhileStartingUp)

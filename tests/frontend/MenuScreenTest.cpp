@@ -7,6 +7,7 @@
 #include "gui/OnScreenKeyboard.h"
 #include "frontend/MenuEntries.h"
 #include "platform/KeyCodes.h"
+#include "platform/Files.h"
 #include "frontend/TableKeeper.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tools/ImageWriter.h"
@@ -412,6 +413,20 @@ TEST_F(MenuTest, TheSplashShowsForThreeSecondsAndFadesOutOverTheMenu)
     const Color pixel = screen.GetPixel(100, 100);
     EXPECT_LE(pixel.Red(), 40);
     EXPECT_GE(pixel.Blue(), 190);
+}
+
+// A reason that is no errno value of the system's has its own text in the box.
+TEST_F(MenuTest, TheBoxOfARefusedSaveTellsAFileThatIsNoRegularFile)
+{
+    Prepare(true, false, ENTRY_COUNT);
+    Enter();
+    Updates(2);
+    ASSERT_EQ(Gui()->Popup(), nullptr);
+    ctx->session->saveNotices.Note(u"Users.dat", ERROR_NOT_REGULAR_FILE);
+    Updates(1);
+    const auto* box = dynamic_cast<const TitledMessageBox*>(Gui()->Popup());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Str(box->body), u"Users.dat\nT124\nNot a regular file");
 }
 
 // A save of "Users.dat" that the disk refuses opens a box with the file's name and the reason;

@@ -8,6 +8,7 @@
 #include "game/BestTimes.h"
 #include "game/SaveNotices.h"
 #include "game/UserList.h"
+#include "platform/Files.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tools/TempFolder.h"
 
@@ -18,6 +19,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -212,6 +216,87 @@ TEST_F(TableKeeperTest, TheReasonToldIsTheOneOfTheCallThatFailed)
     EXPECT_EQ(users.SaveError(), expected);
     EXPECT_THAT(said, ::testing::HasSubstr(std::string("cannot save Users.dat: ") + strerror(expected)));
     EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr(strerror(ENOENT))));
+}
+
+// What the reason told names is what is wrong with the file: a link to a device is no regular
+// file, a link to a folder is a folder, a file the player may not read is refused. Each case runs
+// in a child: as an unprivileged user when the tests run as root, who reads every file.
+TEST_F(TableKeeperTest, TheReasonToldOfAFileThatCannotBeSavedIsTheTrueOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> place; // puts Users.dat
+        int error;
+        const char* told;
+    } cases[] = {
+        {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", folder.Disk("Users.dat")); },
+         ERROR_NOT_REGULAR_FILE, "Not a regular file"},
+        {"a link to a folder",
+         [&] {
+             fs::create_directory(folder.Disk("elsewhere"));
+             fs::create_directory_symlink(folder.Disk("elsewhere"), folder.Disk("Users.dat"));
+         },
+         EISDIR, "Is a directory"},
+        {"a file of mode 000",
+         [&] {
+             UserList one;
+             one.Add(UserList::NewUser(u"rider"));
+             ASSERT_TRUE(one.Save((*AppContext::Instance()->fileSystem)->GetRoot()));
+             fs::permissions(folder.Disk("Users.dat"), fs::perms::none);
+         },
+         EACCES, "Permission denied"},
+    };
+    fs::permissions(folder.disk, fs::perms::all);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(folder.disk))
+            fs::remove_all(entry.path());
+        c.place();
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Loads the file and saves a change; stderr says what was told, then the reason.
+            dup2(out[1], 2);
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(64);
+            std::unique_ptr<VirtualFileSystem> tree = MountProgramFolder(folder.disk.string());
+            UserList list;
+            list.Load(tree->GetRoot());
+            *AppContext::Instance()->fileSystem = tree.get();
+            SaveNotices notices;
+            TableKeeper keeper(list, &notices);
+            keeper.Baseline();
+            keeper.KeepDamaged();
+            list.Add(UserList::NewUser(u"new rider"));
+            keeper.Check(0, false);
+            std::u16string file;
+            int error = 0;
+            notices.Take(file, error);
+            fprintf(stderr, "notice %d, save %d\n", error, list.SaveError());
+            _exit(0);
+        }
+        close(out[1]);
+        std::string said;
+        char chunk[512];
+        for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;)
+            said.append(chunk, size_t(n));
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 64)
+            GTEST_SKIP() << "running as root, and cannot become the unprivileged user 65534";
+        ASSERT_EQ(WEXITSTATUS(status), 0) << said;
+        EXPECT_EQ(std::string(FileErrorText(c.error)), c.told);
+        EXPECT_THAT(said, ::testing::HasSubstr(std::string("cannot save Users.dat: ") + c.told));
+        EXPECT_THAT(said, ::testing::EndsWith("notice " + std::to_string(c.error) + ", save " + std::to_string(c.error) + "\n"));
+        for (int wrong : {EISDIR, ENOENT, EACCES, ERROR_NOT_REGULAR_FILE})
+            if (wrong != c.error) {
+                EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr(FileErrorText(wrong))));
+            }
+    }
 }
 
 // A file that did not load whole is kept beside itself at once and told once, naming the copy;

@@ -10,7 +10,11 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
+#include <map>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,12 +338,15 @@ TEST_F(RecordFiles, AbsurdTimeRecordsEndTheLoadWithWhatCameBefore)
 
 TEST_F(RecordFiles, AFileThatDidNotLoadWholeIsKeptAsABackupBeforeTheSave)
 {
-    const Bytes damagedUsers = ProfileRecord(u"Ann\0"sv, 4) + ProfileRecord(u"Bob", 3);
-    const Bytes damagedTimes = TimeRecord(u"Ann\0"sv, 4, u"K\0"sv, 2) + Bytes{9, 9};
-    WriteFileBytes(scratch.GameFile("Users.dat"), damagedUsers);
-    WriteFileBytes(scratch.GameFile("Records.dat"), damagedTimes);
-
-    for (const char* second : {"Users.dat.bak", "Users.dat.bak2"}) {
+    // The second round's files are damaged otherwise: a copy of the same bytes is not made twice.
+    const Bytes damagedUsers[2] = {ProfileRecord(u"Ann\0"sv, 4) + ProfileRecord(u"Bob", 3),
+                                   ProfileRecord(u"Ann\0"sv, 4) + ProfileRecord(u"Cy", 2)};
+    const Bytes damagedTimes[2] = {TimeRecord(u"Ann\0"sv, 4, u"K\0"sv, 2) + Bytes{9, 9},
+                                   TimeRecord(u"Ann\0"sv, 4, u"K\0"sv, 2) + Bytes{8}};
+    for (int round = 0; round < 2; round++) {
+        const char* second = round == 0 ? "Users.dat.bak" : "Users.dat.bak2";
+        WriteFileBytes(scratch.GameFile("Users.dat"), damagedUsers[round]);
+        WriteFileBytes(scratch.GameFile("Records.dat"), damagedTimes[round]);
         auto tree = scratch.Tree();
         UserList list;
         list.Load(tree->GetRoot());
@@ -352,17 +359,92 @@ TEST_F(RecordFiles, AFileThatDidNotLoadWholeIsKeptAsABackupBeforeTheSave)
         ASSERT_TRUE(list.Save(tree->GetRoot()));
         ASSERT_TRUE(table.Save(tree->GetRoot()));
         EXPECT_FALSE(list.NeedsBackup());
-        EXPECT_EQ(ReadFileBytes(scratch.GameFile(second)), damagedUsers);
+        EXPECT_EQ(ReadFileBytes(scratch.GameFile(second)), damagedUsers[round]);
         EXPECT_EQ(ReadFileBytes(scratch.GameFile("Users.dat")), ProfileRecord(u"Ann\0"sv, 4));
         EXPECT_EQ(ReadFileBytes(scratch.GameFile("Records.dat")), TimeRecord(u"Ann\0"sv, 4, u"K\0"sv, 2));
         // A second save keeps no second backup: the file now holds everything.
         ASSERT_TRUE(list.Save(tree->GetRoot()));
-        WriteFileBytes(scratch.GameFile("Users.dat"), damagedUsers);  // damaged again for the next round
-        WriteFileBytes(scratch.GameFile("Records.dat"), damagedTimes);
     }
-    EXPECT_EQ(ReadFileBytes(scratch.GameFile("Records.dat.bak")), damagedTimes);
-    EXPECT_TRUE(std::filesystem::exists(scratch.GameFile("Records.dat.bak2")));
+    EXPECT_EQ(ReadFileBytes(scratch.GameFile("Users.dat.bak")), damagedUsers[0]);
+    EXPECT_EQ(ReadFileBytes(scratch.GameFile("Records.dat.bak")), damagedTimes[0]);
+    EXPECT_EQ(ReadFileBytes(scratch.GameFile("Records.dat.bak2")), damagedTimes[1]);
     EXPECT_FALSE(std::filesystem::exists(scratch.GameFile("Users.dat.bak3")));
+}
+
+namespace {
+
+// The regular files of a folder with their bytes.
+std::map<std::string, Bytes> FilesIn(const std::filesystem::path& folder)
+{
+    std::map<std::string, Bytes> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = ReadFileBytes(entry.path());
+    return files;
+}
+
+} // namespace
+
+// Whatever copies earlier saves kept, the copy of a damaged file never fails the save and no
+// copy is replaced: one that holds the same bytes already is named, else the next free name
+// takes a new one, with no limit on the names.
+TEST_F(RecordFiles, TheCopyOfADamagedFileNeverFailsTheSaveNorReplacesAnEarlierOne)
+{
+    const Bytes whole = ProfileRecord(u"Ann\0"sv, 4);
+    const Bytes damaged = whole + Bytes{1, 2, 3};
+    Bytes sameSize = damaged;
+    sameSize.back() ^= 0x40;
+    const auto hundred = [&](std::optional<int> same) {
+        for (int n = 1; n <= 100; n++) {
+            const std::string name = "Users.dat.bak" + (n > 1 ? std::to_string(n) : "");
+            WriteFileBytes(scratch.GameFile(name.c_str()), n == same ? damaged : whole + Bytes{uint8_t(n)});
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> place; // the copies there before the save
+        const char* kept;
+        bool made; // a new copy
+    } cases[] = {
+        {"no copy yet", [] {}, "Users.dat.bak", true},
+        {".bak to .bak100 all taken", [&] { hundred(std::nullopt); }, "Users.dat.bak101", true},
+        {".bak57 of the 100 holds the bytes", [&] { hundred(57); }, "Users.dat.bak57", false},
+        {".bak holds the bytes", [&] { WriteFileBytes(scratch.GameFile("Users.dat.bak"), damaged); },
+         "Users.dat.bak", false},
+        {".bak of the same size, other bytes",
+         [&] { WriteFileBytes(scratch.GameFile("Users.dat.bak"), sameSize); }, "Users.dat.bak2", true},
+        {".bak the bytes and one more",
+         [&] { WriteFileBytes(scratch.GameFile("Users.dat.bak"), damaged + Bytes{0}); }, "Users.dat.bak2", true},
+        {".bak a folder", [&] { std::filesystem::create_directory(scratch.GameFile("Users.dat.bak")); },
+         "Users.dat.bak2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.GameDir()))
+            std::filesystem::remove_all(entry.path());
+        WriteFileBytes(scratch.GameFile("Users.dat"), damaged);
+        c.place();
+        std::map<std::string, Bytes> before = FilesIn(scratch.GameDir());
+        auto tree = scratch.Tree();
+        UserList list;
+        list.Load(tree->GetRoot());
+        ASSERT_TRUE(list.NeedsBackup());
+        EXPECT_TRUE(list.Save(tree->GetRoot())) << strerror(list.SaveError());
+        EXPECT_EQ(WideString(list.KeptCopy()).ToUtf8(), c.kept);
+        EXPECT_EQ(ReadFileBytes(scratch.GameFile(c.kept)), damaged);
+        before["Users.dat"] = whole;
+        if (c.made)
+            before[c.kept] = damaged;
+        const std::map<std::string, Bytes> after = FilesIn(scratch.GameDir());
+        std::vector<std::string> namesBefore, namesAfter;
+        for (const auto& [file, bytes] : before)
+            namesBefore.push_back(file);
+        for (const auto& [file, bytes] : after)
+            namesAfter.push_back(file);
+        EXPECT_EQ(namesAfter, namesBefore);
+        for (const auto& [file, bytes] : before)
+            EXPECT_TRUE(after.count(file) && after.at(file) == bytes) << file;
+    }
 }
 
 TEST_F(RecordFiles, MissingFilesGiveEmptyTablesAndASaveCreatesThem)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -217,6 +218,40 @@ TEST(PlatformFile, ACreateThatTheFolderRefusesGivesTheOpensReason)
     EXPECT_EQ(errno, expected) << strerror(errno);
 }
 
+// What is no regular file is refused for reading and for replacing with the reason of what it is.
+TEST(PlatformFile, WhatIsNoRegularFileIsRefusedWithItsOwnReason)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder.Disk("folder"));
+    std::filesystem::create_symlink("/dev/null", folder.Disk("device"));
+    std::filesystem::create_directory_symlink(folder.Disk("folder"), folder.Disk("folder link"));
+    ASSERT_EQ(mkfifo(folder.Disk("fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        bool read; // a fifo would block a read until a writer came
+        int error;
+    } cases[] = {
+        {"device", true, ERROR_NOT_REGULAR_FILE},
+        {"fifo", false, ERROR_NOT_REGULAR_FILE},
+        {"folder", true, EISDIR},
+        {"folder link", true, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        if (c.read) {
+            EXPECT_FALSE(PlatformFile::OpenRead(folder.ProgramPath(c.name)));
+            EXPECT_EQ(errno, c.error);
+        }
+        errno = 0;
+        EXPECT_FALSE(PlatformFile::Create(folder.ProgramPath(c.name), false));
+        EXPECT_EQ(errno, c.error);
+    }
+    EXPECT_STREQ(FileErrorText(ERROR_NOT_REGULAR_FILE), "Not a regular file");
+    EXPECT_STREQ(FileErrorText(EISDIR), strerror(EISDIR));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"device", "fifo", "folder", "folder link"}));
+}
+
 TEST(Folders, ListingIsSortedByUtf16UnitsAndHoldsOnlyFilesAndFolders)
 {
     TempFolder folder;
@@ -283,15 +318,19 @@ static pid_t EndedProcess()
     return child;
 }
 
-TEST(Folders, StaleReplacementsOfEndedProcessesAreRemovedAndNothingElse)
+namespace {
+
+struct StaleCase {
+    std::string name;
+    bool kept;
+};
+
+// Names in a folder that the sweep of stale replacements meets, and whether it keeps them; dead
+// is the id of an ended process.
+std::vector<StaleCase> StaleCases(const std::string& dead)
 {
-    TempFolder folder;
-    const std::string dead = std::to_string(EndedProcess()), live = std::to_string(getpid());
-    const std::string parent = std::to_string(getppid());
-    struct Case {
-        std::string name;
-        bool kept;
-    } cases[] = {
+    const std::string live = std::to_string(getpid()), parent = std::to_string(getppid());
+    return {
         {".~" + dead + "-0.tmp", false},
         {".~" + dead + "-17.tmp", false},
         {".~" + live + "-0.tmp", true},     // this process is writing it
@@ -307,7 +346,16 @@ TEST(Folders, StaleReplacementsOfEndedProcessesAreRemovedAndNothingElse)
         {"x.~" + dead + "-0.tmp", true},
         {".~99999999999-0.tmp", true},
     };
-    for (const Case& c : cases)
+}
+
+} // namespace
+
+TEST(Folders, StaleReplacementsOfEndedProcessesAreRemovedAndNothingElse)
+{
+    TempFolder folder;
+    const std::string dead = std::to_string(EndedProcess());
+    const std::vector<StaleCase> cases = StaleCases(dead);
+    for (const StaleCase& c : cases)
         folder.Write(c.name, "x");
     // A folder and a link with a dead process's name are not files we wrote.
     std::filesystem::create_directory(folder.Disk(".~" + dead + "-5.tmp"));
@@ -317,7 +365,7 @@ TEST(Folders, StaleReplacementsOfEndedProcessesAreRemovedAndNothingElse)
     folder.Write("Replays/.~" + dead + "-1.tmp", "x");
 
     EXPECT_EQ(RemoveStaleReplacements(folder.Program()), 2);
-    for (const Case& c : cases)
+    for (const StaleCase& c : cases)
         EXPECT_EQ(std::filesystem::exists(folder.Disk(c.name)), c.kept) << c.name;
     EXPECT_TRUE(std::filesystem::is_directory(folder.Disk(".~" + dead + "-5.tmp")));
     EXPECT_TRUE(std::filesystem::is_symlink(folder.Disk(".~" + dead + "-6.tmp")));
@@ -325,6 +373,54 @@ TEST(Folders, StaleReplacementsOfEndedProcessesAreRemovedAndNothingElse)
     EXPECT_EQ(RemoveStaleReplacements(folder.ProgramPath("Replays")), 1);
     EXPECT_FALSE(std::filesystem::exists(folder.Disk("Replays/.~" + dead + "-1.tmp")));
     EXPECT_EQ(RemoveStaleReplacements(folder.ProgramPath("missing")), 0);
+}
+
+// A file replaced through a symbolic link makes its temporaries in the folder of the link's
+// target: that folder is swept as the program folder is, and only when the file is a link.
+TEST(Folders, StaleReplacementsAreRemovedWhereTheLinksOfAFileLead)
+{
+    TempFolder folder;
+    const std::string dead = std::to_string(EndedProcess());
+    const std::vector<StaleCase> cases = StaleCases(dead);
+    struct Link {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links; // link, its content
+        const char* swept; // the folder whose temporaries go; null: none
+    } links[] = {
+        {"an absolute link", {{"game/Users.dat", folder.Disk("far/Users.dat").string()}}, "far"},
+        {"a relative link", {{"game/Users.dat", "../far/Users.dat"}}, "far"},
+        {"a link to no file yet", {{"game/Users.dat", "../far/none.dat"}}, "far"},
+        {"a chain of two links",
+         {{"game/Users.dat", "../near/Users.dat"}, {"near/Users.dat", "../far/Users.dat"}}, "far"},
+        {"a link into the same folder", {{"game/Users.dat", "Users.real"}}, "game"},
+        {"no link", {}, nullptr},
+    };
+    for (const Link& l : links) {
+        SCOPED_TRACE(l.name);
+        std::filesystem::remove_all(folder.disk);
+        for (const char* sub : {"game", "near", "far"}) {
+            std::filesystem::create_directories(folder.Disk(sub));
+            for (const StaleCase& c : cases)
+                folder.Write(std::string(sub) + "/" + c.name, "x");
+        }
+        folder.Write("far/Users.dat", "far");
+        folder.Write("game/Users.real", "real");
+        if (l.links.empty())
+            folder.Write("game/Users.dat", "here");
+        for (const auto& [link, target] : l.links) {
+            std::filesystem::remove(folder.Disk(link));
+            std::filesystem::create_symlink(target, folder.Disk(link));
+        }
+        EXPECT_EQ(RemoveStaleReplacementsAtLinkTarget(folder.ProgramPath("game/Users.dat")), l.swept ? 2 : 0);
+        for (const char* sub : {"game", "near", "far"})
+            for (const StaleCase& c : cases)
+                EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(folder.Disk(std::string(sub) + "/" + c.name))),
+                          c.kept || !l.swept || std::string(sub) != l.swept)
+                    << sub << "/" << c.name;
+        EXPECT_EQ(folder.Read("far/Users.dat"), "far");
+        EXPECT_EQ(folder.Read("game/Users.real"), "real");
+    }
+    EXPECT_EQ(RemoveStaleReplacementsAtLinkTarget(folder.ProgramPath("game/missing.dat")), 0);
 }
 
 namespace {
