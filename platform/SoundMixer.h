@@ -59,7 +59,7 @@ private:
 
 // Mixes `frames` frames of every channel's fades and busy, unpaused sound into `out`
 // (frames × outChannels values): each value is the sum of the sounds' samples times their
-// volumes over 255 (times their gains over MIX_FULL_GAIN while they rise or fall), saturated
+// volumes over 255 (times their gains over MIX_FULL_GAIN while below full), saturated
 // once to 16 bits. Advances the channels; a loop wraps, a one-shot that reaches its end frees its
 // channel. Samples must have outChannels channels; others are skipped.
 void MixChannels(std::span<MixChannel> channels, int16_t* out, uint32_t frames, int32_t outChannels);

@@ -156,7 +156,7 @@ int32_t LargestStep(const std::vector<int16_t>& out)
     return largest;
 }
 
-enum class Op { PlayHigh, PlayLow, PlaySlope, Stop, Rewind, Pause, Resume, Silence };
+enum class Op { PlayHigh, PlayLow, PlaySlope, PlayShort, Stop, Rewind, Pause, Resume, Silence };
 
 struct Step {
     uint32_t frame;
@@ -174,7 +174,8 @@ struct RampCase {
 // Runs the steps on a mixer of two channels and returns 1,000 frames of its output.
 std::vector<int16_t> RunSteps(const std::vector<Step>& steps)
 {
-    static const SoundSample high = Level(20000), low = Level(-20000), slope = Triangle(20000);
+    static const SoundSample high = Level(20000), low = Level(-20000), slope = Triangle(20000),
+                             shortShot = MakeSample(std::vector<int16_t>(120, 20000));
     SoundMixer mixer(2);
     std::vector<ChannelHandle> sounds;
     std::vector<int16_t> out(1000);
@@ -191,6 +192,7 @@ std::vector<int16_t> RunSteps(const std::vector<Step>& steps)
         case Op::PlayHigh: sounds.push_back(mixer.Play(high)); break;
         case Op::PlayLow: sounds.push_back(mixer.Play(low)); break;
         case Op::PlaySlope: sounds.push_back(mixer.Play(slope)); break;
+        case Op::PlayShort: sounds.push_back(mixer.Play(shortShot)); break;
         case Op::Stop: channel->Stop(); break;
         case Op::Rewind: channel->Rewind(); break;
         case Op::Pause: channel->SetPaused(true); break;
@@ -281,6 +283,12 @@ TEST(SoundMixer, EverySoundLeavingWithinAFallFades)
          {{0, Op::PlayHigh}, {400, Op::Rewind}, {501, Op::Rewind}},
          79,
          {{501, AtGain(256)}, {600, AtGain(256)}, {999, AtGain(256)}}},
+        // A one-shot of 120 frames leaves 100 frames up and reaches its end 20 frames into its
+        // fall, where it stops as its file does (from 80 at once); the loop's fade falls from there.
+        {"a one-shot that ends in its fall hands the fall on",
+         {{0, Op::PlayHigh}, {400, Op::Stop}, {400, Op::PlayShort}, {500, Op::Stop, 1}},
+         AtGain(80) + 79,
+         {{519, AtGain(236)}, {520, AtGain(155)}, {674, AtGain(1)}, {675, 0}}},
     };
     ExpectRamps(cases);
 }
