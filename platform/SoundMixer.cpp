@@ -8,8 +8,8 @@ namespace {
 constexpr uint32_t BLOCK_FRAMES = 256;
 
 // Adds up to `frames` frames of a sound from `position` into acc at its volume, wrapping a loop.
-// Its gain moves one a frame by `step`: +1 rises to full and then stays, -1 falls and stops the
-// sound at zero. Stops early at the end of a one-shot.
+// Its gain moves one a frame by `step`: +1 rises to full and then stays, 0 holds, -1 falls and
+// stops the sound at zero. Stops early at the end of a one-shot.
 void AddSound(const SoundSample& sample, uint32_t& position, int32_t volume, uint16_t& gain, int32_t step, int32_t* acc,
               uint32_t frames, int32_t outChannels)
 {
@@ -25,9 +25,13 @@ void AddSound(const SoundSample& sample, uint32_t& position, int32_t volume, uin
         uint32_t run = std::min(frames - done, length - position);
         const int16_t* from = sample.data.data() + size_t(position) * width;
         int32_t* to = acc + size_t(done) * width;
-        if (step > 0 && gain >= MIX_FULL_GAIN) {
+        if (step >= 0 && gain >= MIX_FULL_GAIN) {
             for (size_t i = 0; i < size_t(run) * width; i++)
                 to[i] += int32_t(from[i]) * volume;
+        } else if (step == 0) {
+            const int32_t level = volume * int32_t(gain);
+            for (size_t i = 0; i < size_t(run) * width; i++)
+                to[i] += (int32_t(from[i]) * level) >> MIX_RAMP_SHIFT;
         } else {
             run = std::min(run, step > 0 ? uint32_t(MIX_FULL_GAIN - gain) : uint32_t(gain));
             for (uint32_t f = 0; f < run; f++) {
@@ -53,9 +57,14 @@ bool HasEnded(const SoundSample& sample, uint32_t position)
 
 void MixChannel::FadeOut()
 {
-    // Of two sounds leaving within one fall, the louder one fades; the other stops where it is.
-    if (sample && !paused && gain > 0 && (!fade.sample || gain > fade.gain))
-        fade = MixFade{sample, position, volume, gain};
+    // Never full while the gains are the mixer's own (see MIX_MAX_FADES); if it were, what leaves
+    // would stop where it is.
+    if (sample && !paused && gain > 0 && fadeCount < MIX_MAX_FADES) {
+        size_t at = fadeCount++;
+        for (; at > 0 && fades[at - 1].gain > gain; at--)
+            fades[at] = fades[at - 1];
+        fades[at] = MixFade{sample, position, volume, gain};
+    }
     gain = 0;
 }
 
@@ -89,13 +98,24 @@ void MixChannels(std::span<MixChannel> channels, int16_t* out, uint32_t frames, 
         size_t values = size_t(block) * size_t(outChannels);
         std::fill(acc, acc + values, 0);
         for (MixChannel& channel : channels) {
-            MixFade& fade = channel.fade;
-            if (fade.sample) {
-                if (fade.sample->channels == outChannels)
-                    AddSound(*fade.sample, fade.position, fade.volume, fade.gain, -1, acc, block, outChannels);
-                if (fade.gain == 0 || fade.sample->channels != outChannels || HasEnded(*fade.sample, fade.position))
-                    fade = MixFade{};
+            // One fade falls at a time, the quietest first; the louder ones hold until it is gone.
+            uint32_t falling = 0;
+            size_t kept = 0;
+            for (size_t i = 0; i < channel.fadeCount; i++) {
+                MixFade fade = channel.fades[i];
+                const SoundSample& sample = *fade.sample;
+                if (sample.channels != outChannels)
+                    continue;
+                const uint32_t hold = std::min(falling, block);
+                AddSound(sample, fade.position, fade.volume, fade.gain, 0, acc, hold, outChannels);
+                const uint16_t before = fade.gain;
+                AddSound(sample, fade.position, fade.volume, fade.gain, -1, acc + size_t(hold) * size_t(outChannels), block - hold,
+                         outChannels);
+                falling = hold + (before - fade.gain);
+                if (fade.gain > 0 && !HasEnded(sample, fade.position))
+                    channel.fades[kept++] = fade;
             }
+            channel.fadeCount = uint8_t(kept);
             if (!channel.sample || channel.paused || channel.sample->channels != outChannels)
                 continue;
             AddSound(*channel.sample, channel.position, channel.volume, channel.gain, 1, acc, block, outChannels);
@@ -119,8 +139,13 @@ ChannelHandle SoundMixer::Play(const SoundSample& sample)
         MixChannel& channel = channels[i];
         if (channel.sample)
             continue;
-        // A sound still fading on the channel goes on fading under the new one.
-        channel = MixChannel{&sample, 0, channel.generation + 1, 255, false, 0, channel.fade};
+        // Sounds still fading on the channel go on fading under the new one.
+        channel.sample = &sample;
+        channel.position = 0;
+        channel.generation++;
+        channel.volume = 255;
+        channel.paused = false;
+        channel.gain = 0;
         return {int32_t(i), channel.generation};
     }
     return {};
@@ -140,6 +165,6 @@ void SoundMixer::StopAll()
 {
     for (MixChannel& channel : channels) {
         channel.sample = nullptr;
-        channel.fade = MixFade{};
+        channel.fadeCount = 0;
     }
 }

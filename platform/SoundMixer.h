@@ -5,10 +5,13 @@
 //
 // Nothing a channel does makes the output jump: a sound that starts, resumes or is rewound rises
 // to its level over MIX_RAMP_FRAMES, and one that is stopped, paused or rewound leaves through
-// the channel's fade, a copy of it that goes on playing while it falls to silence. A sound that
-// reaches its own end stops there, as its file does.
+// the channel's fades, copies of it that go on playing while they fall to silence. A channel's
+// gains move by one step a frame at most each way: its sound rises by one, and one of its fades,
+// the quietest, falls by one while the others hold. A sound that reaches its own end stops
+// there, as its file does.
 #include "platform/SoundSample.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -18,9 +21,15 @@ constexpr uint32_t MIX_RAMP_SHIFT = 8;
 constexpr uint32_t MIX_RAMP_FRAMES = 1u << MIX_RAMP_SHIFT;
 constexpr uint16_t MIX_FULL_GAIN = uint16_t(MIX_RAMP_FRAMES);
 
-// A sound leaving its channel: it plays on from where it was while its gain falls by one a frame.
+// Fades a channel keeps at once, enough for any order of calls: the gains of a channel's sound
+// and fades add up to at most MIX_FULL_GAIN, a sound leaves with what it rose to since the last
+// one left, and the fades fall quietest first; so each fade is at least the sum of the quieter
+// ones, and a tenth would need more than the whole.
+constexpr uint32_t MIX_MAX_FADES = MIX_RAMP_SHIFT + 1;
+
+// A sound leaving its channel: it plays on from where it was while its gain holds or falls.
 struct MixFade {
-    const SoundSample* sample = nullptr;  // null: nothing fades
+    const SoundSample* sample = nullptr;
     uint32_t position = 0;
     uint8_t volume = 0;
     uint16_t gain = 0;
@@ -33,7 +42,8 @@ struct MixChannel {
     uint8_t volume = 255;
     bool paused = false;
     uint16_t gain = MIX_FULL_GAIN;        // rises by one a frame while below full
-    MixFade fade = {};
+    std::array<MixFade, MIX_MAX_FADES> fades = {};  // the leaving sounds, quietest first
+    uint8_t fadeCount = 0;
 
     // Frees the channel; what was heard fades out.
     void Stop();
@@ -43,13 +53,13 @@ struct MixChannel {
     void SetPaused(bool pause);
 
 private:
-    // Hands what is heard to the fade and brings the gain down to zero.
+    // Hands what is heard to the fades and brings the gain down to zero.
     void FadeOut();
 };
 
-// Mixes `frames` frames of every channel's fade and busy, unpaused sound into `out`
+// Mixes `frames` frames of every channel's fades and busy, unpaused sound into `out`
 // (frames × outChannels values): each value is the sum of the sounds' samples times their
-// volumes over 255 (times their gains over MIX_FULL_GAIN while they rise or fall), saturated
+// volumes over 255 (times their gains over MIX_FULL_GAIN while below full), saturated
 // once to 16 bits. Advances the channels; a loop wraps, a one-shot that reaches its end frees its
 // channel. Samples must have outChannels channels; others are skipped.
 void MixChannels(std::span<MixChannel> channels, int16_t* out, uint32_t frames, int32_t outChannels);

@@ -111,11 +111,6 @@ struct OwnXWindow {
 };
 std::vector<OwnXWindow> ownXWindows;
 
-// Another client may destroy our window at any time. The requests that still name it, up to
-// SDL's own destruction of it, then fail harmlessly instead of ending the program: our window is
-// bad only once it is gone, its errors may come before its DestroyNotify is seen, and from then
-// on SDL's requests about it on its connection can also name what a failed query did not return
-// (the window's parent). Every other error goes on as before.
 // Marks the X window gone when it is ours; false when it is not.
 bool XWindowGone(XID window)
 {
@@ -126,6 +121,11 @@ bool XWindowGone(XID window)
     return ours;
 }
 
+// Another client may destroy our window at any time. The requests that still name it, up to
+// SDL's own destruction of it, then fail harmlessly instead of ending the program: our window is
+// bad only once it is gone, its errors may come before its DestroyNotify is seen, and from then
+// on SDL's requests about it on its connection can also name what a failed query did not return
+// (the window's parent). Every other error goes on as before.
 int IgnoreGoneWindowErrors(::Display* display, XErrorEvent* error)
 {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) {

@@ -137,6 +137,9 @@ namespace {
 // 300 and back.
 SoundSample Level(int16_t level) { return MakeSample(std::vector<int16_t>(600, level), 1, true); }
 
+// The output of a loop of 20,000 (Level) at a gain out of MIX_FULL_GAIN.
+int16_t AtGain(int32_t gain) { return int16_t(20000 * gain / int32_t(MIX_FULL_GAIN)); }
+
 SoundSample Triangle(int16_t level)
 {
     std::vector<int16_t> values;
@@ -153,7 +156,7 @@ int32_t LargestStep(const std::vector<int16_t>& out)
     return largest;
 }
 
-enum class Op { PlayHigh, PlayLow, PlaySlope, Stop, Rewind, Pause, Resume, Silence };
+enum class Op { PlayHigh, PlayLow, PlaySlope, PlayShort, Stop, Rewind, Pause, Resume, Silence };
 
 struct Step {
     uint32_t frame;
@@ -171,7 +174,8 @@ struct RampCase {
 // Runs the steps on a mixer of two channels and returns 1,000 frames of its output.
 std::vector<int16_t> RunSteps(const std::vector<Step>& steps)
 {
-    static const SoundSample high = Level(20000), low = Level(-20000), slope = Triangle(20000);
+    static const SoundSample high = Level(20000), low = Level(-20000), slope = Triangle(20000),
+                             shortShot = MakeSample(std::vector<int16_t>(120, 20000));
     SoundMixer mixer(2);
     std::vector<ChannelHandle> sounds;
     std::vector<int16_t> out(1000);
@@ -188,6 +192,7 @@ std::vector<int16_t> RunSteps(const std::vector<Step>& steps)
         case Op::PlayHigh: sounds.push_back(mixer.Play(high)); break;
         case Op::PlayLow: sounds.push_back(mixer.Play(low)); break;
         case Op::PlaySlope: sounds.push_back(mixer.Play(slope)); break;
+        case Op::PlayShort: sounds.push_back(mixer.Play(shortShot)); break;
         case Op::Stop: channel->Stop(); break;
         case Op::Rewind: channel->Rewind(); break;
         case Op::Pause: channel->SetPaused(true); break;
@@ -196,6 +201,17 @@ std::vector<int16_t> RunSteps(const std::vector<Step>& steps)
         }
     }
     return out;
+}
+
+// Runs each case and checks its largest step and its levels.
+void ExpectRamps(std::span<const RampCase> cases)
+{
+    for (const RampCase& c : cases) {
+        const std::vector<int16_t> out = RunSteps(c.steps);
+        EXPECT_LE(LargestStep(out), c.largestStep) << c.name;
+        for (auto [frame, level] : c.levels)
+            EXPECT_NEAR(out[frame], level, 1) << c.name << " at frame " << frame;
+    }
 }
 
 } // namespace
@@ -219,21 +235,62 @@ TEST(SoundMixer, ChangesRampInsteadOfJumping)
          {{0, Op::PlayHigh}, {400, Op::Stop}, {400, Op::PlayLow}},
          2 * 79,
          {{527, 0}, {655, -20000}, {999, -20000}}},
-        // The first fade is the louder when the second sound leaves: that one, 20 frames up, stops
-        // where it is (20000 x 20 / 256). A device that mixes more than a fall at a time (SDL's
-        // is asked for 1,024 frames) never meets this.
-        {"a stop, a start and a stop within one fall", {{0, Op::PlayHigh}, {400, Op::Stop}, {420, Op::PlayLow}, {440, Op::Stop, 1}}, 1563 + 79, {{655, 0}, {999, 0}}},
+        // The second sound leaves 20 frames up while the first, down to 216, still falls: the
+        // quieter falls first, the first holds meanwhile and falls after it.
+        {"a stop, a start and a stop within one fall",
+         {{0, Op::PlayHigh}, {400, Op::Stop}, {420, Op::PlayLow}, {440, Op::Stop, 1}},
+         2 * 79,
+         {{459, 16875}, {655, 1562}, {674, 78}, {675, 0}, {999, 0}}},
         {"volume 0 stays silent through every change",
          {{0, Op::PlayHigh}, {0, Op::Silence}, {300, Op::Rewind}, {400, Op::Pause}, {500, Op::Resume}, {700, Op::Stop}},
          0,
          {{999, 0}}},
     };
-    for (const RampCase& c : cases) {
-        const std::vector<int16_t> out = RunSteps(c.steps);
-        EXPECT_LE(LargestStep(out), c.largestStep) << c.name;
-        for (auto [frame, level] : c.levels)
-            EXPECT_NEAR(out[frame], level, 1) << c.name << " at frame " << frame;
-    }
+    ExpectRamps(cases);
+}
+
+// A loop that leaves its channel again while what left before still falls: every leaving sound
+// falls to silence, and the channel as a whole moves no faster than one sound's ramp.
+TEST(SoundMixer, EverySoundLeavingWithinAFallFades)
+{
+    const RampCase cases[] = {
+        {"stopped, started at once and stopped 101 frames on",
+         {{0, Op::PlayHigh}, {400, Op::Stop}, {400, Op::PlayHigh}, {501, Op::Stop, 1}},
+         79,
+         {{500, AtGain(256)}, {501, AtGain(255)}, {755, AtGain(1)}, {756, 0}}},
+        {"started 50 frames into the fall and stopped 50 frames on",
+         {{0, Op::PlayHigh}, {400, Op::Stop}, {450, Op::PlayHigh}, {500, Op::Stop, 1}},
+         79,
+         {{449, AtGain(206)}, {499, AtGain(206)}, {500, AtGain(205)}, {704, AtGain(1)}, {705, 0}}},
+        {"stopped and started every 20 frames",
+         {{0, Op::PlayHigh}, {400, Op::Stop}, {400, Op::PlayHigh}, {420, Op::Stop, 1}, {420, Op::PlayHigh},
+          {440, Op::Stop, 2}, {440, Op::PlayHigh}, {460, Op::Stop, 3}},
+         79,
+         {{459, AtGain(256)}, {714, AtGain(1)}, {715, 0}}},
+        // Each stop leaves half of what the one before left: nine sounds fall at the end.
+        {"stopped and started at halving spans down to one frame",
+         {{0, Op::PlayHigh}, {400, Op::Stop}, {400, Op::PlayHigh}, {528, Op::Stop, 1}, {528, Op::PlayHigh},
+          {592, Op::Stop, 2}, {592, Op::PlayHigh}, {624, Op::Stop, 3}, {624, Op::PlayHigh}, {640, Op::Stop, 4},
+          {640, Op::PlayHigh}, {648, Op::Stop, 5}, {648, Op::PlayHigh}, {652, Op::Stop, 6}, {652, Op::PlayHigh},
+          {654, Op::Stop, 7}, {654, Op::PlayHigh}, {655, Op::Stop, 8}},
+         79,
+         {{654, AtGain(256)}, {655, AtGain(255)}, {909, AtGain(1)}, {910, 0}}},
+        {"paused, resumed at once and paused 101 frames on",
+         {{0, Op::PlayHigh}, {400, Op::Pause}, {400, Op::Resume}, {501, Op::Pause}},
+         79,
+         {{500, AtGain(256)}, {755, AtGain(1)}, {756, 0}}},
+        {"rewound twice within a fall",
+         {{0, Op::PlayHigh}, {400, Op::Rewind}, {501, Op::Rewind}},
+         79,
+         {{501, AtGain(256)}, {600, AtGain(256)}, {999, AtGain(256)}}},
+        // A one-shot of 120 frames leaves 100 frames up and reaches its end 20 frames into its
+        // fall, where it stops as its file does (from 80 at once); the loop's fade falls from there.
+        {"a one-shot that ends in its fall hands the fall on",
+         {{0, Op::PlayHigh}, {400, Op::Stop}, {400, Op::PlayShort}, {500, Op::Stop, 1}},
+         AtGain(80) + 79,
+         {{519, AtGain(236)}, {520, AtGain(155)}, {674, AtGain(1)}, {675, 0}}},
+    };
+    ExpectRamps(cases);
 }
 
 // Fades and rises add up like any other sounds: over full scale the output saturates, it never
