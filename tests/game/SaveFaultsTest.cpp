@@ -288,7 +288,7 @@ TEST_F(SaveFaults, EveryRefusedCallOfEverySaveLeavesTheOldFileOrTheNewOneWhole)
 // The calls that make a save last reach the system itself: for every kind of save, each file it
 // writes has its temporary synced, holding every byte, before the rename that puts it in place,
 // and its folder synced after that rename. Each of those calls refused by the system fails the
-// save with the system's reason, with no temporary left.
+// save with the system's reason, leaving the old file or the new one whole and no temporary.
 TEST_F(SaveFaults, EverySaveSyncsItsTemporaryBeforeItsRenameAndItsFolderAfter)
 {
     using Kind = SystemCall::Kind;
@@ -301,7 +301,8 @@ TEST_F(SaveFaults, EverySaveSyncsItsTemporaryBeforeItsRenameAndItsFolderAfter)
             ASSERT_EQ(target.save(), 0);
             calls = log.Calls();
         }
-        for (const Target::File& file : target.files) {
+        // Each file checked on its own, so that every save that misses a call shows.
+        for (const Target::File& file : target.files) [&] {
             SCOPED_TRACE(WideString(file.path).ToUtf8());
             const std::string disk = SystemCallLog::Canonical(folder.folder.Disk(Relative(file.path)).string());
             auto isRename = [&](const SystemCall& call) { return call.kind == Kind::Rename && call.to == disk; };
@@ -321,7 +322,7 @@ TEST_F(SaveFaults, EverySaveSyncsItsTemporaryBeforeItsRenameAndItsFolderAfter)
             });
             ASSERT_NE(folderSync, calls.end()) << "the folder was not synced after the rename";
             EXPECT_EQ(folderSync->result, 0);
-        }
+        }();
         const struct {
             Kind kind;
             int error;
@@ -337,6 +338,10 @@ TEST_F(SaveFaults, EverySaveSyncsItsTemporaryBeforeItsRenameAndItsFolderAfter)
                 error = target.save();
             }
             EXPECT_EQ(error, refusal.error);
+            for (const Target::File& file : target.files) {
+                const Content now = OnDisk(file.path);
+                EXPECT_TRUE(now == file.old || now == file.saved) << WideString(file.path).ToUtf8() << " holds neither";
+            }
             EXPECT_EQ(Temporaries(), std::vector<std::string>{});
         }
     }
