@@ -35,18 +35,23 @@ uint32_t InjectedFileFailures();
 // Counts a call of the kind: true, with errno set, when it is to fail.
 bool CountCallMayFail(FileCall call);
 
-// The calls themselves, each counted and perhaps failed first; results as the system call's.
-// A new file at path that must not exist yet, open for reading and writing: a descriptor or -1.
+// The calls themselves: each is counted and perhaps failed first, else made; the results are
+// the system call's.
+// Creates path, which must not exist yet, for reading and writing: a descriptor or -1.
 int CreateNewFile(const char* path, mode_t mode);
+// Gives the file an owner and group.
 int ChownFile(int fd, uid_t owner, gid_t group);
+// Gives the file its permission bits.
 int ChmodFile(int fd, mode_t mode);
-// Bytes handed to the stream (fewer when it fails).
+// Hands bytes to the stream: how many it took (fewer when it fails).
 size_t WriteStream(const void* bytes, size_t n, FILE* stream);
+// Hands the stream's bytes to the system.
 int FlushStream(FILE* stream);
-// The file's bytes on the disk.
+// Puts the file's bytes on the disk.
 int SyncFile(int fd);
 // Closes the stream whatever happens; EOF when the close or its seam failed.
 int CloseStream(FILE* stream);
+// Puts from in to's place.
 int RenameFile(const char* from, const char* to);
 // Opens a folder ("" is the current one) and puts its entries on the disk: 0, or -1 with errno
 // set when the open or the sync fails.
