@@ -1,4 +1,6 @@
 #include "platform/DataProtection.h"
+#include "platform/FileFaults.h"
+
 
 #include <sodium.h>
 
@@ -92,7 +94,7 @@ bool CreateKey(const std::string& path)
         return false;
     SecretKey key;
     randombytes_buf(key.bytes, KEY_SIZE);
-    bool ok = fchmod(fd, 0600) == 0 && TransferAll(fd, key.bytes, KEY_SIZE, true) && fsync(fd) == 0;
+    bool ok = ChmodFile(fd, 0600) == 0 && TransferAll(fd, key.bytes, KEY_SIZE, true) && SyncFile(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && link(temporary.c_str(), path.c_str()) != 0 && errno != EEXIST)
         ok = false;

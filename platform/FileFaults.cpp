@@ -3,6 +3,9 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,8 +16,8 @@ struct Fault {
 };
 
 struct Faults {
-    std::array<Fault, size_t(FileCall::COUNT)> faults{};
-    std::array<uint32_t, size_t(FileCall::COUNT)> calls{};
+    std::array<Fault, size_t(FileCall::Count)> faults{};
+    std::array<uint32_t, size_t(FileCall::Count)> calls{};
     uint32_t injected = 0;
 };
 
@@ -30,23 +33,23 @@ const char* FileCallName(FileCall call)
 {
     static const char* const names[] = {"create", "chown", "chmod", "write", "flush", "sync",
                                         "close", "rename", "folder open", "folder sync"};
-    static_assert(sizeof names / sizeof names[0] == size_t(FileCall::COUNT));
-    return call < FileCall::COUNT ? names[size_t(call)] : "?";
+    static_assert(sizeof names / sizeof names[0] == size_t(FileCall::Count));
+    return call < FileCall::Count ? names[size_t(call)] : "?";
 }
 
 void InjectFileFault(FileCall call, uint32_t nth, int error)
 {
-    if (call < FileCall::COUNT)
+    if (call < FileCall::Count)
         State().faults[size_t(call)] = {true, nth == 0 ? 0 : State().calls[size_t(call)] + nth, error};
 }
 
 void ResetFileFaults() { State() = Faults(); }
 
-uint32_t FileCallCount(FileCall call) { return call < FileCall::COUNT ? State().calls[size_t(call)] : 0; }
+uint32_t FileCallCount(FileCall call) { return call < FileCall::Count ? State().calls[size_t(call)] : 0; }
 
 uint32_t InjectedFileFailures() { return State().injected; }
 
-bool FileCallFails(FileCall call)
+bool CountCallMayFail(FileCall call)
 {
     Faults& state = State();
     const uint32_t count = ++state.calls[size_t(call)];
@@ -56,4 +59,54 @@ bool FileCallFails(FileCall call)
     state.injected++;
     errno = fault.error;
     return true;
+}
+
+int CreateNewFile(const char* path, mode_t mode)
+{
+    return CountCallMayFail(FileCall::Create) ? -1 : open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+}
+
+int ChownFile(int fd, uid_t owner, gid_t group)
+{
+    return CountCallMayFail(FileCall::Chown) ? -1 : fchown(fd, owner, group);
+}
+
+int ChmodFile(int fd, mode_t mode) { return CountCallMayFail(FileCall::Chmod) ? -1 : fchmod(fd, mode); }
+
+size_t WriteStream(const void* bytes, size_t n, FILE* stream)
+{
+    return CountCallMayFail(FileCall::Write) ? 0 : fwrite(bytes, 1, n, stream);
+}
+
+int FlushStream(FILE* stream) { return CountCallMayFail(FileCall::Flush) ? EOF : fflush(stream); }
+
+int SyncFile(int fd) { return CountCallMayFail(FileCall::Sync) ? -1 : fsync(fd); }
+
+int CloseStream(FILE* stream)
+{
+    const bool refused = CountCallMayFail(FileCall::Close);
+    const int error = errno;
+    const int closed = fclose(stream); // a refused close still lets the descriptor go
+    if (refused)
+        errno = error;
+    return refused ? EOF : closed;
+}
+
+int RenameFile(const char* from, const char* to)
+{
+    return CountCallMayFail(FileCall::Rename) ? -1 : rename(from, to);
+}
+
+int SyncFolder(const char* path)
+{
+    const int dir = CountCallMayFail(FileCall::FolderOpen)
+        ? -1
+        : open(*path ? path : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return -1;
+    const int synced = CountCallMayFail(FileCall::FolderSync) ? -1 : fsync(dir);
+    const int error = errno;
+    close(dir);
+    errno = error;
+    return synced;
 }

@@ -1,21 +1,24 @@
 #pragma once
-// Failures made to order for the calls a written file makes, so that tests can crash-test every
-// write: the nth call of a kind (or every one) fails with a chosen errno instead of reaching the
-// system. Nothing is failed unless a test asks; the calls are counted all the same.
+// The calls a written file makes, each behind a seam that fails it to order, so that tests can
+// crash-test every write: the nth call of a kind (or every one) fails with a chosen errno instead
+// of reaching the system. Nothing is failed unless a test asks; the calls are counted all the
+// same. Each call is made only through its wrapper below, so the seam and the call go together.
 #include <cstdint>
+#include <cstdio>
+#include <sys/types.h>
 
 enum class FileCall {
-    CREATE,      // creating the temporary beside the target
-    CHOWN,       // giving the temporary the old file's owner and group (its failure is no error)
-    CHMOD,       // giving the temporary the old file's permission bits
-    WRITE,       // handing bytes to the stream
-    FLUSH,       // handing the stream's bytes to the system
-    SYNC,        // putting the temporary's bytes on the disk
-    CLOSE,       // closing the temporary
-    RENAME,      // putting the temporary in the target's place
-    FOLDER_OPEN, // opening the target's folder to sync it
-    FOLDER_SYNC, // putting the rename on the disk
-    COUNT
+    Create,     // creating the temporary beside the target
+    Chown,      // giving the temporary the old file's owner and group (its failure is no error)
+    Chmod,      // giving the temporary its permission bits
+    Write,      // handing bytes to the stream
+    Flush,      // handing the stream's bytes to the system
+    Sync,       // putting the temporary's bytes on the disk
+    Close,      // closing the temporary
+    Rename,     // putting the temporary in the target's place
+    FolderOpen, // opening the target's folder to sync it
+    FolderSync, // putting the rename on the disk
+    Count
 };
 
 // The name of a kind of call, as tests print it.
@@ -30,4 +33,26 @@ uint32_t FileCallCount(FileCall call);
 // The calls failed on purpose since the last ResetFileFaults.
 uint32_t InjectedFileFailures();
 // Counts a call of the kind: true, with errno set, when it is to fail.
-bool FileCallFails(FileCall call);
+bool CountCallMayFail(FileCall call);
+
+// The calls themselves: each is counted and perhaps failed first, else made; the results are
+// the system call's.
+// Creates path, which must not exist yet, for reading and writing: a descriptor or -1.
+int CreateNewFile(const char* path, mode_t mode);
+// Gives the file an owner and group.
+int ChownFile(int fd, uid_t owner, gid_t group);
+// Gives the file its permission bits.
+int ChmodFile(int fd, mode_t mode);
+// Hands bytes to the stream: how many it took (fewer when it fails).
+size_t WriteStream(const void* bytes, size_t n, FILE* stream);
+// Hands the stream's bytes to the system.
+int FlushStream(FILE* stream);
+// Puts the file's bytes on the disk.
+int SyncFile(int fd);
+// Closes the stream whatever happens; EOF when the close or its seam failed.
+int CloseStream(FILE* stream);
+// Puts from in to's place.
+int RenameFile(const char* from, const char* to);
+// Opens a folder ("" is the current one) and puts its entries on the disk: 0, or -1 with errno
+// set when the open or the sync fails.
+int SyncFolder(const char* path);

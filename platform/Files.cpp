@@ -80,9 +80,7 @@ int CreateTemporary(const std::string& target, std::string& name, mode_t mode)
         char suffix[48];
         snprintf(suffix, sizeof suffix, ".~%d-%u.tmp", int(getpid()), unsigned(serial++));
         name = folder + suffix;
-        if (FileCallFails(FileCall::CREATE))
-            break;
-        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        int fd = CreateNewFile(name.c_str(), mode);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST)
@@ -167,11 +165,10 @@ std::unique_ptr<PlatformFile> PlatformFile::Create(std::u16string_view path, boo
     if (replacing) {
         // Owner and group first: a change of owner clears the set-id bits. Only root may give a
         // file away, so a refusal here is no failure.
-        if (!FileCallFails(FileCall::CHOWN))
-            (void)!fchown(fd, old.st_uid, old.st_gid);
+        (void)!ChownFile(fd, old.st_uid, old.st_gid);
     }
     FILE* stream = nullptr;
-    if ((replacing && (FileCallFails(FileCall::CHMOD) || fchmod(fd, old.st_mode & 07777) != 0))
+    if ((replacing && ChmodFile(fd, old.st_mode & 07777) != 0)
         || !(stream = fdopen(fd, readable ? "w+b" : "wb"))) {
         const int error = errno;
         close(fd);
@@ -194,7 +191,7 @@ PlatformFile::~PlatformFile()
 {
     const int error = errno;
     if (stream)
-        fclose(stream);
+        (void)(writable ? CloseStream(stream) : fclose(stream));
     if (!temporary.empty())
         unlink(temporary.c_str());
     errno = error;
@@ -237,7 +234,7 @@ int64_t PlatformFile::Write(const void* buffer, size_t n)
 {
     if (!writable || !Prepare(true))
         return -1;
-    size_t done = FileCallFails(FileCall::WRITE) ? 0 : fwrite(buffer, 1, n, stream);
+    size_t done = WriteStream(buffer, n, stream);
     if (done < n) {
         Fail();
         clearerr(stream);
@@ -282,8 +279,7 @@ bool PlatformFile::LimitNewFileBits(uint32_t bits)
     if (replacing)
         return true;
     struct stat st{};
-    if (fstat(fileno(stream), &st) != 0 || FileCallFails(FileCall::CHMOD)
-        || fchmod(fileno(stream), st.st_mode & bits & 07777) != 0) {
+    if (fstat(fileno(stream), &st) != 0 || ChmodFile(fileno(stream), st.st_mode & bits & 07777) != 0) {
         Fail();
         return false;
     }
@@ -292,7 +288,7 @@ bool PlatformFile::LimitNewFileBits(uint32_t bits)
 
 bool PlatformFile::FlushWrites()
 {
-    if (writable && (FileCallFails(FileCall::FLUSH) || fflush(stream) != 0)) {
+    if (writable && FlushStream(stream) != 0) {
         Fail();
         return false;
     }
@@ -310,16 +306,15 @@ bool PlatformFile::Close()
     }
     // A write by a process that may not keep them clears the set-id bits: they go back after the
     // last one.
-    if (stream && (!FlushWrites() || (setIdMode && fchmod(fileno(stream), mode_t(setIdMode)) != 0)
-                   || FileCallFails(FileCall::SYNC) || fsync(fileno(stream)) != 0))
+    if (stream && (!FlushWrites() || (setIdMode && ChmodFile(fileno(stream), mode_t(setIdMode)) != 0)
+                   || SyncFile(fileno(stream)) != 0))
         Fail();
     if (stream) {
         // Once a write failed the stream may have dropped bytes that a later flush never sees
         // again: the temporary is short for good and never replaces the target.
         FILE* old = stream;
         stream = nullptr;
-        const bool refused = FileCallFails(FileCall::CLOSE);
-        if (fclose(old) != 0 || refused)
+        if (CloseStream(old) != 0)
             Fail();
     }
     if (spoilt) {
@@ -333,26 +328,19 @@ bool PlatformFile::Close()
         errno = published ? error : EBADF; // replaced already: only the folder sync failed
         return false;
     }
-    if (FileCallFails(FileCall::RENAME) || rename(temporary.c_str(), target.c_str()) != 0) {
+    if (RenameFile(temporary.c_str(), target.c_str()) != 0) {
         Fail(false); // the temporary stays whole for another try
         return false;
     }
     temporary.clear();
     published = true;
     // Until the folder is on the disk the rename may be lost with the power.
-    std::string folder = DiskFolderOf(target);
-    int dir = FileCallFails(FileCall::FOLDER_OPEN)
-        ? -1
-        : open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0 || FileCallFails(FileCall::FOLDER_SYNC) || fsync(dir) != 0) {
+    if (SyncFolder(DiskFolderOf(target).c_str()) != 0) {
         const int reason = errno != 0 ? errno : EIO;
         Fail(false);
-        if (dir >= 0)
-            close(dir);
         errno = reason;
         return false;
     }
-    close(dir);
     return true;
 }
 

@@ -128,7 +128,7 @@ TEST(FileStream, ADestroyedUnclosedStreamLeavesTheOldFileUntouched)
         {"deleted after a flush", [](FileStream* s) { EXPECT_EQ(s->Flush(), 0); delete s; }, "old"},
         {"deleted after a refused close",
          [](FileStream* s) {
-             InjectFileFault(FileCall::SYNC, 1, EIO);
+             InjectFileFault(FileCall::Sync, 1, EIO);
              EXPECT_EQ(s->Close(), IO_ERR_IO_FAILED);
              EXPECT_TRUE(s->IsOpen());
              delete s;

@@ -292,13 +292,13 @@ TEST_F(FileTree, ARefusedSaveOfAnArchivedFileLeavesItReadable)
         bool copy;
         int error;
     } cases[] = {
-        {"a replacement past the size limit", FileCall::COUNT, false, EFBIG},
-        {"a replacement whose sync fails", FileCall::SYNC, false, EIO},
-        {"a replacement whose rename fails", FileCall::RENAME, false, EXDEV},
-        {"a replacement whose temporary cannot be made", FileCall::CREATE, false, EACCES},
-        {"a copy past the size limit", FileCall::COUNT, true, EFBIG},
-        {"a copy whose close fails", FileCall::CLOSE, true, ENOSPC},
-        {"a copy whose rename fails", FileCall::RENAME, true, EXDEV},
+        {"a replacement past the size limit", FileCall::Count, false, EFBIG},
+        {"a replacement whose sync fails", FileCall::Sync, false, EIO},
+        {"a replacement whose rename fails", FileCall::Rename, false, EXDEV},
+        {"a replacement whose temporary cannot be made", FileCall::Create, false, EACCES},
+        {"a copy past the size limit", FileCall::Count, true, EFBIG},
+        {"a copy whose close fails", FileCall::Close, true, ENOSPC},
+        {"a copy whose rename fails", FileCall::Rename, true, EXDEV},
     };
     folder.Write("source.bin", std::string(bytes.begin(), bytes.end()));
     for (const Case& c : cases) {
@@ -309,8 +309,8 @@ TEST_F(FileTree, ARefusedSaveOfAnArchivedFileLeavesItReadable)
         const auto before = ListTree(top);
         int error = 0;
         {
-            std::unique_ptr<FileSizeLimit> limit(c.call == FileCall::COUNT ? new FileSizeLimit(8) : nullptr);
-            if (c.call != FileCall::COUNT)
+            std::unique_ptr<FileSizeLimit> limit(c.call == FileCall::Count ? new FileSizeLimit(8) : nullptr);
+            if (c.call != FileCall::Count)
                 InjectFileFault(c.call, 1, c.error);
             errno = 0;
             error = c.copy ? (top->CopyFile(u"source.bin", u"images\\only.pzi") == 0 ? 0 : errno)
@@ -345,13 +345,13 @@ TEST_F(FileTree, AFailedRenameOrFolderSyncFailsTheSave)
         bool copy;
         std::optional<std::string> after; // what the target holds then (nothing: not listed)
     } cases[] = {
-        {"a refused rename over an old file", FileCall::RENAME, EXDEV, u"readme.txt", false, "loose readme"},
-        {"a refused rename of a new file", FileCall::RENAME, EXDEV, u"fresh.bin", false, std::nullopt},
-        {"a refused rename of a copy", FileCall::RENAME, EXDEV, u"Replays\\copy.bin", true, std::nullopt},
-        {"a refused folder sync over an old file", FileCall::FOLDER_SYNC, EIO, u"readme.txt", false, "new bytes"},
-        {"a refused folder sync of a new file", FileCall::FOLDER_SYNC, EIO, u"fresh.bin", false, "new bytes"},
-        {"a refused folder sync of a copy", FileCall::FOLDER_SYNC, EIO, u"Replays\\copy.bin", true, "new bytes"},
-        {"a folder that cannot be opened", FileCall::FOLDER_OPEN, EMFILE, u"readme.txt", false, "new bytes"},
+        {"a refused rename over an old file", FileCall::Rename, EXDEV, u"readme.txt", false, "loose readme"},
+        {"a refused rename of a new file", FileCall::Rename, EXDEV, u"fresh.bin", false, std::nullopt},
+        {"a refused rename of a copy", FileCall::Rename, EXDEV, u"Replays\\copy.bin", true, std::nullopt},
+        {"a refused folder sync over an old file", FileCall::FolderSync, EIO, u"readme.txt", false, "new bytes"},
+        {"a refused folder sync of a new file", FileCall::FolderSync, EIO, u"fresh.bin", false, "new bytes"},
+        {"a refused folder sync of a copy", FileCall::FolderSync, EIO, u"Replays\\copy.bin", true, "new bytes"},
+        {"a folder that cannot be opened", FileCall::FolderOpen, EMFILE, u"readme.txt", false, "new bytes"},
     };
     folder.Write("source.bin", std::string(bytes.begin(), bytes.end()));
     std::filesystem::create_directories(folder.Disk("Replays"));

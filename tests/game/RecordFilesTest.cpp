@@ -5,6 +5,7 @@
 #include "game/UserList.h"
 #include "platform/KeyCodes.h"
 #include "tests/game/RecordTestSupport.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace std::string_view_literals;
@@ -490,21 +490,10 @@ TEST_F(RecordFiles, AnUnreadableFileIsNeverReplaced)
         list.Add(UserList::NewUser(u"Bob"));
         return (list.Count() != 1) | (!list.NeedsBackup() << 1) | (list.Save(tree->GetRoot()) << 2);
     };
-    if (geteuid() != 0) {
-        EXPECT_EQ(check(), 0);
-    } else {
-        // Root reads every file: check as an unprivileged user, who may write the folder.
-        std::filesystem::permissions(scratch.path, perms::all);
-        std::filesystem::permissions(scratch.GameDir(), perms::all);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-            _exit(setgid(65534) == 0 && setuid(65534) == 0 ? check() : 64);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
+    // The unprivileged user may write the folder.
+    std::filesystem::permissions(scratch.path, perms::all);
+    std::filesystem::permissions(scratch.GameDir(), perms::all);
+    EXPECT_EQ(AsUnprivileged(check), 0);
     std::filesystem::permissions(file, perms::owner_all);
     EXPECT_EQ(ReadFileBytes(file), users);
 }

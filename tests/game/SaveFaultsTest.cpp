@@ -13,6 +13,7 @@
 #include "game/UserList.h"
 #include "platform/FileFaults.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SystemCallLog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,16 +30,16 @@ using Content = std::optional<std::string>; // nothing: no file
 int ReasonFor(FileCall call)
 {
     switch (call) {
-    case FileCall::CREATE: return EACCES;
-    case FileCall::CHOWN: return EPERM;
-    case FileCall::CHMOD: return EROFS;
-    case FileCall::WRITE: return ENOSPC;
-    case FileCall::FLUSH: return EDQUOT;
-    case FileCall::SYNC: return EIO;
-    case FileCall::CLOSE: return EFBIG;
-    case FileCall::RENAME: return EXDEV;
-    case FileCall::FOLDER_OPEN: return EMFILE;
-    case FileCall::FOLDER_SYNC: return EINVAL;
+    case FileCall::Create: return EACCES;
+    case FileCall::Chown: return EPERM;
+    case FileCall::Chmod: return EROFS;
+    case FileCall::Write: return ENOSPC;
+    case FileCall::Flush: return EDQUOT;
+    case FileCall::Sync: return EIO;
+    case FileCall::Close: return EFBIG;
+    case FileCall::Rename: return EXDEV;
+    case FileCall::FolderOpen: return EMFILE;
+    case FileCall::FolderSync: return EINVAL;
     default: return 0;
     }
 }
@@ -59,7 +60,7 @@ struct Target {
     std::vector<File> files;
 };
 
-class SaveFaults : public SessionTest {
+class SessionSaves : public SessionTest {
 protected:
     void SetUp() override
     {
@@ -96,10 +97,15 @@ protected:
         return error;
     }
 
-    Content OnDisk(const char16_t* path)
+    static std::string Relative(const char16_t* path)
     {
         std::string relative = WideString(path).ToUtf8();
         std::replace(relative.begin(), relative.end(), '\\', '/');
+        return relative;
+    }
+    Content OnDisk(const char16_t* path)
+    {
+        const std::string relative = Relative(path);
         return folder.folder.Exists(relative) ? Content(folder.folder.Read(relative)) : std::nullopt;
     }
     // Puts the bytes (or no file) at path, on disk and in the tree.
@@ -136,68 +142,82 @@ std::string Saved(const Table& table)
     return std::string(reinterpret_cast<const char*>(memory.GetBuffer()), size_t(memory.Tell()));
 }
 
+std::unique_ptr<UserList> Riders(std::initializer_list<const char16_t*> names)
+{
+    auto list = std::make_unique<UserList>();
+    for (const char16_t* name : names)
+        list->Add(UserList::NewUser(name));
+    return list;
+}
+
+// Every kind of save: the two tables (one replacing its file, one making it), the last replay,
+// a replay saved under a name (a copy), and a table that did not load whole with its copy.
+class SaveFaults : public SessionSaves {
+protected:
+    void SetUp() override
+    {
+        SessionSaves::SetUp();
+        oldUsers = Saved(*Riders({u"Ann"}));
+        newUsers = Saved(*Riders({u"Ann", u"Bob"}));
+        times.Insert(BestTimes::NewEntry(u"Ann", u"Pack\\01.lev", 4321));
+        newTimes = Saved(times);
+        damagedUsers = newUsers + std::string("\x07\0\0", 3);
+        ASSERT_EQ(Run(300), 0);
+        oldReplay = OnDisk(u"Replays\\LastReplay.rep").value_or("");
+        ASSERT_EQ(Run(500), 0);
+        newReplay = OnDisk(u"Replays\\LastReplay.rep").value_or("");
+        ASSERT_NE(oldReplay, newReplay);
+
+        VfsFolder* root = folder.Root();
+        targets = {
+            {"Users.dat",
+             [this] { Put(u"Users.dat", oldUsers); },
+             [root] {
+                 auto list = Riders({u"Ann", u"Bob"});
+                 return list->Save(root) ? 0 : list->SaveError();
+             },
+             {{u"Users.dat", oldUsers, newUsers}}},
+            {"Records.dat (a new file)",
+             [this] { Put(u"Records.dat", std::nullopt); },
+             [this, root] { return times.Save(root) ? 0 : times.SaveError(); },
+             {{u"Records.dat", std::nullopt, newTimes}}},
+            {"Replays\\LastReplay.rep",
+             [this] { Put(u"Replays\\LastReplay.rep", oldReplay); },
+             [this] { return Run(500); },
+             {{u"Replays\\LastReplay.rep", oldReplay, newReplay}}},
+            {"a saved replay (a new file)",
+             [this] {
+                 Put(u"Replays\\LastReplay.rep", newReplay);
+                 Put(u"Replays\\mine.rep", std::nullopt);
+             },
+             [this] {
+                 session->SaveLastReplayAs(WideString(u"mine"));
+                 return ToldReason();
+             },
+             {{u"Replays\\mine.rep", std::nullopt, newReplay}}},
+            {"Users.dat that did not load whole, and its .bak copy",
+             [this, root] {
+                 Put(u"Users.dat.bak", std::nullopt);
+                 Put(u"Users.dat", damagedUsers);
+                 damaged.Load(root);
+                 ASSERT_TRUE(damaged.NeedsBackup());
+             },
+             [this, root] { return damaged.Save(root) ? 0 : damaged.SaveError(); },
+             {{u"Users.dat", damagedUsers, newUsers}, {u"Users.dat.bak", std::nullopt, damagedUsers}}},
+        };
+    }
+
+    std::string oldUsers, newUsers, newTimes, damagedUsers, oldReplay, newReplay;
+    BestTimes times;
+    UserList damaged;
+    std::vector<Target> targets;
+};
+
 } // namespace
 
 TEST_F(SaveFaults, EveryRefusedCallOfEverySaveLeavesTheOldFileOrTheNewOneWhole)
 {
     VfsFolder* root = folder.Root();
-    auto riders = [](std::initializer_list<const char16_t*> names) {
-        auto list = std::make_unique<UserList>();
-        for (const char16_t* name : names)
-            list->Add(UserList::NewUser(name));
-        return list;
-    };
-    const std::string oldUsers = Saved(*riders({u"Ann"}));
-    const std::string newUsers = Saved(*riders({u"Ann", u"Bob"}));
-    BestTimes times;
-    times.Insert(BestTimes::NewEntry(u"Ann", u"Pack\\01.lev", 4321));
-    const std::string newTimes = Saved(times);
-    const std::string damagedUsers = newUsers + std::string("\x07\0\0", 3);
-
-    ASSERT_EQ(Run(300), 0);
-    const std::string oldReplay = OnDisk(u"Replays\\LastReplay.rep").value_or("");
-    ASSERT_EQ(Run(500), 0);
-    const std::string newReplay = OnDisk(u"Replays\\LastReplay.rep").value_or("");
-    ASSERT_NE(oldReplay, newReplay);
-
-    UserList damaged;
-    std::vector<Target> targets = {
-        {"Users.dat",
-         [&] { Put(u"Users.dat", oldUsers); },
-         [&] {
-             auto list = riders({u"Ann", u"Bob"});
-             return list->Save(root) ? 0 : list->SaveError();
-         },
-         {{u"Users.dat", oldUsers, newUsers}}},
-        {"Records.dat (a new file)",
-         [&] { Put(u"Records.dat", std::nullopt); },
-         [&] { return times.Save(root) ? 0 : times.SaveError(); },
-         {{u"Records.dat", std::nullopt, newTimes}}},
-        {"Replays\\LastReplay.rep",
-         [&] { Put(u"Replays\\LastReplay.rep", oldReplay); },
-         [&] { return Run(500); },
-         {{u"Replays\\LastReplay.rep", oldReplay, newReplay}}},
-        {"a saved replay (a new file)",
-         [&] {
-             Put(u"Replays\\LastReplay.rep", newReplay);
-             Put(u"Replays\\mine.rep", std::nullopt);
-         },
-         [&] {
-             session->SaveLastReplayAs(WideString(u"mine"));
-             return ToldReason();
-         },
-         {{u"Replays\\mine.rep", std::nullopt, newReplay}}},
-        {"Users.dat that did not load whole, and its .bak copy",
-         [&] {
-             Put(u"Users.dat.bak", std::nullopt);
-             Put(u"Users.dat", damagedUsers);
-             damaged.Load(root);
-             ASSERT_TRUE(damaged.NeedsBackup());
-         },
-         [&] { return damaged.Save(root) ? 0 : damaged.SaveError(); },
-         {{u"Users.dat", damagedUsers, newUsers}, {u"Users.dat.bak", std::nullopt, damagedUsers}}},
-    };
-
     uint32_t injected = 0;
     std::vector<std::string> table;
     for (Target& target : targets) {
@@ -206,15 +226,15 @@ TEST_F(SaveFaults, EveryRefusedCallOfEverySaveLeavesTheOldFileOrTheNewOneWhole)
         target.restore();
         ResetFileFaults();
         ASSERT_EQ(target.save(), 0);
-        uint32_t calls[size_t(FileCall::COUNT)];
-        for (size_t k = 0; k < size_t(FileCall::COUNT); k++)
+        uint32_t calls[size_t(FileCall::Count)];
+        for (size_t k = 0; k < size_t(FileCall::Count); k++)
             calls[k] = FileCallCount(FileCall(k));
         for (const Target::File& file : target.files)
             EXPECT_EQ(OnDisk(file.path), file.saved) << WideString(file.path).ToUtf8();
-        EXPECT_GT(calls[size_t(FileCall::WRITE)], 0u);
-        EXPECT_GT(calls[size_t(FileCall::FOLDER_SYNC)], 0u);
+        EXPECT_GT(calls[size_t(FileCall::Write)], 0u);
+        EXPECT_GT(calls[size_t(FileCall::FolderSync)], 0u);
 
-        for (size_t k = 0; k < size_t(FileCall::COUNT); k++) {
+        for (size_t k = 0; k < size_t(FileCall::Count); k++) {
             const FileCall call = FileCall(k);
             for (uint32_t nth = 1; nth <= calls[k]; nth++) {
                 const std::string row = target.name + " | " + FileCallName(call) + " #" + std::to_string(nth);
@@ -232,7 +252,7 @@ TEST_F(SaveFaults, EveryRefusedCallOfEverySaveLeavesTheOldFileOrTheNewOneWhole)
                 ResetFileFaults();
 
                 // A refused owner change alone is no failure; any other is, with its own reason.
-                EXPECT_EQ(error, call == FileCall::CHOWN ? 0 : ReasonFor(call));
+                EXPECT_EQ(error, call == FileCall::Chown ? 0 : ReasonFor(call));
                 std::string outcome;
                 bool allNew = true;
                 for (const Target::File& file : target.files) {
@@ -244,7 +264,7 @@ TEST_F(SaveFaults, EveryRefusedCallOfEverySaveLeavesTheOldFileOrTheNewOneWhole)
                     // The tree shows what the disk holds.
                     EXPECT_EQ(ReadEntry(root, file.path), now) << WideString(file.path).ToUtf8();
                 }
-                if (call == FileCall::CHOWN) {
+                if (call == FileCall::Chown) {
                     EXPECT_TRUE(allNew);
                 }
                 // The damaged file is replaced only once its copy is whole beside it.
@@ -263,4 +283,66 @@ TEST_F(SaveFaults, EveryRefusedCallOfEverySaveLeavesTheOldFileOrTheNewOneWhole)
         printf("%s\n", row.c_str());
     printf("%u refusals injected in %zu saves\n", injected, table.size());
     EXPECT_EQ(injected, table.size());
+}
+
+// The calls that make a save last reach the system itself: for every kind of save, each file it
+// writes has its temporary synced, holding every byte, before the rename that puts it in place,
+// and its folder synced after that rename. Each of those calls refused by the system fails the
+// save with the system's reason, leaving the old file or the new one whole and no temporary.
+TEST_F(SaveFaults, EverySaveSyncsItsTemporaryBeforeItsRenameAndItsFolderAfter)
+{
+    using Kind = SystemCall::Kind;
+    for (Target& target : targets) {
+        SCOPED_TRACE(target.name);
+        target.restore();
+        std::vector<SystemCall> calls;
+        {
+            SystemCallLog log;
+            ASSERT_EQ(target.save(), 0);
+            calls = log.Calls();
+        }
+        // Each file checked on its own, so that every save that misses a call shows.
+        for (const Target::File& file : target.files) [&] {
+            SCOPED_TRACE(WideString(file.path).ToUtf8());
+            const std::string disk = SystemCallLog::Canonical(folder.folder.Disk(Relative(file.path)).string());
+            auto isRename = [&](const SystemCall& call) { return call.kind == Kind::Rename && call.to == disk; };
+            EXPECT_EQ(std::count_if(calls.begin(), calls.end(), isRename), 1);
+            const auto rename = std::find_if(calls.begin(), calls.end(), isRename);
+            ASSERT_NE(rename, calls.end()) << "never renamed into place";
+            EXPECT_EQ(rename->result, 0);
+            const auto sync = std::find_if(calls.begin(), rename, [&](const SystemCall& call) {
+                return call.kind == Kind::FileSync && call.path == rename->path;
+            });
+            ASSERT_NE(sync, rename) << "the temporary was not synced before its rename";
+            EXPECT_EQ(sync->result, 0);
+            EXPECT_EQ(sync->size, int64_t(file.saved.value_or("").size())) << "synced before its last byte";
+            const std::string where = disk.substr(0, disk.rfind('/'));
+            const auto folderSync = std::find_if(rename, calls.end(), [&](const SystemCall& call) {
+                return call.kind == Kind::FolderSync && call.path == where;
+            });
+            ASSERT_NE(folderSync, calls.end()) << "the folder was not synced after the rename";
+            EXPECT_EQ(folderSync->result, 0);
+        }();
+        const struct {
+            Kind kind;
+            int error;
+        } refusals[] = {{Kind::FileSync, EIO}, {Kind::Rename, EXDEV}, {Kind::FolderSync, EINVAL}};
+        for (const auto& refusal : refusals) {
+            SCOPED_TRACE(SystemCallName(refusal.kind));
+            target.restore();
+            int error = 0;
+            {
+                SystemCallLog log;
+                log.Refuse(refusal.kind, refusal.error);
+                StderrCapture quiet;
+                error = target.save();
+            }
+            EXPECT_EQ(error, refusal.error);
+            for (const Target::File& file : target.files) {
+                const Content now = OnDisk(file.path);
+                EXPECT_TRUE(now == file.old || now == file.saved) << WideString(file.path).ToUtf8() << " holds neither";
+            }
+            EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+        }
+    }
 }

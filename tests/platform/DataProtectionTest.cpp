@@ -1,8 +1,10 @@
 #include "platform/DataProtection.h"
+#include "tests/support/SystemCallLog.h"
 #include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -78,6 +80,36 @@ TEST_F(ProtectionHome, TheKeyIsMadeOnlyBySealingWithMode0600)
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(info.st_size, 32);
     EXPECT_EQ(std::filesystem::directory_iterator(key.parent_path())->path(), key);  // no temporary left
+}
+
+// A new key is private and on the disk, all 32 bytes of it, before it is linked into place.
+TEST_F(ProtectionHome, TheKeyIsSyncedWholeBeforeItIsLinkedIntoPlace)
+{
+    const std::string key = SystemCallLog::Canonical(SecretKeyPath());
+    std::vector<SystemCall> calls;
+    {
+        SystemCallLog log;
+        Seal("s");
+        calls = log.Calls();
+    }
+    using Kind = SystemCall::Kind;
+    const auto link = std::find_if(calls.begin(), calls.end(), [&](const SystemCall& call) {
+        return call.kind == Kind::Link && call.to == key;
+    });
+    ASSERT_NE(link, calls.end());
+    EXPECT_EQ(link->result, 0);
+    auto before = [&](Kind kind) {
+        return std::find_if(calls.begin(), link, [&](const SystemCall& call) {
+            return call.kind == kind && call.path == link->path;
+        });
+    };
+    const auto sync = before(Kind::FileSync), mode = before(Kind::ModeChange);
+    ASSERT_NE(sync, link) << "the key was not synced before its link";
+    EXPECT_EQ(sync->result, 0);
+    EXPECT_EQ(sync->size, 32);
+    ASSERT_NE(mode, link);
+    EXPECT_EQ(mode->mode, 0600u);
+    EXPECT_LT(mode, sync);
 }
 
 TEST_F(ProtectionHome, KeyPathFollowsTheDataHomeRules)

@@ -2,10 +2,13 @@
 #include "platform/FileFaults.h"
 
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SystemCallLog.h"
+#include "tests/support/Unprivileged.h"
 #include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -500,6 +503,53 @@ TEST(PlatformFile, AReplacementKeepsTheOldBitsAndANewFileGetsTheDefault)
     }
 }
 
+// A write by a process that may not keep them clears the set-id bits; a replaced set-id file
+// gets them back after its last byte is written. Seen twice: in the bits the code asks of the
+// kernel once the temporary holds every byte (whoever runs the tests), and on the disk after a
+// replacement by an unprivileged user (root keeps the bits when it writes).
+TEST(PlatformFile, ASetIdReplacementGetsItsBitsBackAfterItsLastWrite)
+{
+    const std::string bytes = "the new bytes of a set-id file";
+    const mode_t modes[] = {02750, 04755, 06711, 02070};
+    for (const mode_t mode : modes) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        TempFolder folder;
+        std::filesystem::permissions(folder.Disk(""), std::filesystem::perms::all);
+        const std::string disk = SystemCallLog::Canonical(folder.Disk("set-id.dat").string());
+        // 0, or 1 when the bits on the disk are not the old ones after a replacement, 2 when the
+        // replacement failed, 4 when the old file could not be given the bits.
+        auto replaced = [&] {
+            return (chmod(disk.c_str(), mode) != 0 || ModeOf(disk) != mode ? 4 : 0)
+                | (Replace(folder.ProgramPath("set-id.dat"), bytes) ? 0 : 2) | (ModeOf(disk) == mode ? 0 : 1);
+        };
+
+        folder.Write("set-id.dat", "old");
+        std::vector<SystemCall> calls;
+        {
+            SystemCallLog log;
+            ASSERT_EQ(replaced(), 0);
+            calls = log.Calls();
+        }
+        auto rename = std::find_if(calls.begin(), calls.end(), [&](const SystemCall& call) {
+            return call.kind == SystemCall::Kind::Rename && call.to == disk;
+        });
+        ASSERT_NE(rename, calls.end());
+        auto last = std::find_if(std::make_reverse_iterator(rename), calls.rend(), [&](const SystemCall& call) {
+            return call.kind == SystemCall::Kind::ModeChange && call.path == rename->path;
+        });
+        ASSERT_NE(last, calls.rend()) << "the temporary never got its bits";
+        EXPECT_EQ(last->mode, mode) << std::oct << last->mode;
+        EXPECT_EQ(last->size, int64_t(bytes.size())) << "the bits were set before the last write";
+
+        std::filesystem::remove(disk);
+        folder.Write("set-id.dat", "old");
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(disk.c_str(), UNPRIVILEGED_ID, UNPRIVILEGED_ID), 0); // the user's own file
+        }
+        EXPECT_EQ(AsUnprivileged(replaced), 0);
+    }
+}
+
 // The owner and group of a replaced file stay: any owner when the process may give files away
 // (root), else its own with the file's group.
 TEST(PlatformFile, AReplacementKeepsTheOwnerAndGroupItMaySet)
@@ -582,11 +632,11 @@ TEST(PlatformFile, EveryRefusedCallOfAReplacementFailsItWithItsReason)
         bool published;   // the new file is in place all the same
         bool failsCreate; // the refusal shows at Create
     } cases[] = {
-        {FileCall::CREATE, false, true},      {FileCall::CHOWN, true, false},
-        {FileCall::CHMOD, false, true},       {FileCall::WRITE, false, false},
-        {FileCall::FLUSH, false, false},      {FileCall::SYNC, false, false},
-        {FileCall::CLOSE, false, false},      {FileCall::RENAME, false, false},
-        {FileCall::FOLDER_OPEN, true, false}, {FileCall::FOLDER_SYNC, true, false},
+        {FileCall::Create, false, true},      {FileCall::Chown, true, false},
+        {FileCall::Chmod, false, true},       {FileCall::Write, false, false},
+        {FileCall::Flush, false, false},      {FileCall::Sync, false, false},
+        {FileCall::Close, false, false},      {FileCall::Rename, false, false},
+        {FileCall::FolderOpen, true, false}, {FileCall::FolderSync, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(FileCallName(c.call));
@@ -604,19 +654,19 @@ TEST(PlatformFile, EveryRefusedCallOfAReplacementFailsItWithItsReason)
             errno = 0;
             const bool closed = file->Close();
             const int reason = errno;
-            EXPECT_EQ(closed, c.call == FileCall::CHOWN);
+            EXPECT_EQ(closed, c.call == FileCall::Chown);
             EXPECT_EQ(file->Published(), c.published);
             if (!closed) {
                 EXPECT_EQ(reason, ENOSPC);
                 EXPECT_EQ(file->Error(), ENOSPC);
                 // Only a refused rename may be tried again; every other failure is final.
-                EXPECT_EQ(file->Close(), c.call == FileCall::RENAME);
+                EXPECT_EQ(file->Close(), c.call == FileCall::Rename);
             }
         }
         EXPECT_EQ(InjectedFileFailures(), 1u);
         ResetFileFaults();
         file.reset();
-        EXPECT_EQ(folder.Read("t.dat"), c.published || c.call == FileCall::RENAME ? "new" : "old");
+        EXPECT_EQ(folder.Read("t.dat"), c.published || c.call == FileCall::Rename ? "new" : "old");
         EXPECT_EQ(folder.Names(), std::vector<std::string>{"t.dat"});
     }
 }
