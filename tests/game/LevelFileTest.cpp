@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 LevelSource SmallLevel()
@@ -278,7 +280,10 @@ TEST(LevelFile, CountsTruncateTowardZero)
 // An independent writer: Python's struct module, following the file layout table.
 TEST(LevelFile, LoadsALevelWrittenByPython)
 {
-    const std::string path = testing::TempDir() + "python_level.lev";
+    // A folder of its own: another user's run may have left files in the shared one.
+    std::string folder = testing::TempDir() + "python_level.XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/level.lev";
     const std::string script = R"PY(
 import struct, sys
 def text(s, n): return s.encode('latin-1').ljust(n, b'\0')[:n]
@@ -297,7 +302,7 @@ out += text('bush1', 10) + text('t', 10) + text('m', 10) + struct.pack('<ddii', 
 out += b'trailing'
 open(sys.argv[1], 'wb').write(out)
 )PY";
-    const std::string scriptPath = testing::TempDir() + "write_level.py";
+    const std::string scriptPath = folder + "/write_level.py";
     std::FILE* f = std::fopen(scriptPath.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs(script.c_str(), f);
@@ -308,6 +313,9 @@ open(sys.argv[1], 'wb').write(out)
     std::vector<uint8_t> bytes(4096);
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
     std::fclose(in);
+    std::remove(path.c_str());
+    std::remove(scriptPath.c_str());
+    rmdir(folder.c_str());
 
     LevelFile file;
     ASSERT_TRUE(Load(file, bytes));
