@@ -112,33 +112,39 @@ TEST_F(LevelLimits, AFailedAllocationWhileLoadingRefusesTheLevelAndTheGameGoesOn
     folder.Write("Maps\\Pack\\01.lev", HillLevel(120000));
     Start();
     session->SetPack(u"Pack");
-    // Each child loads the hill (some 30 MB without the cap) with its address space capped a little
-    // above what it uses,
-    // then, with the cap lifted, the small level: 0 when the hill was refused and the small
-    // level loads, 1 when the hill loaded, 2 when the session was left unusable.
+    // Each child loads the hill (some 30 MB without the cap) with its address space capped a
+    // little above what it uses, then, with the cap lifted, the small level: 0 when the hill was
+    // refused and the small level loads, 1 when the hill loaded, 2 when the session was left
+    // unusable, 3 when the failure escaped the load.
     std::set<int> outcomes;
     for (uint64_t slackMb : {1, 4, 16, 512}) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            rlimit old{};
-            getrlimit(RLIMIT_AS, &old);
-            rlimit capped = old;
-            capped.rlim_cur = AddressSpace() + (slackMb << 20);
-            setrlimit(RLIMIT_AS, &capped);
-            const bool loaded = session->LoadLevel(u"01.lev", u"Pack");
-            setrlimit(RLIMIT_AS, &old);
-            const bool clean = loaded || (!session->LoadedLevel() && !session->world->grid && session->world->bodyCount == 0);
-            session->UnloadLevel();
-            const bool small = session->LoadLevel(u"02.lev", u"Pack");
-            _exit(!clean || !small ? 2 : loaded ? 1 : 0);
+            int code = 3;  // the failure escaped the load, which ends the game
+            try {
+                rlimit old{};
+                getrlimit(RLIMIT_AS, &old);
+                rlimit capped = old;
+                capped.rlim_cur = AddressSpace() + (slackMb << 20);
+                setrlimit(RLIMIT_AS, &capped);
+                const bool loaded = session->LoadLevel(u"01.lev", u"Pack");
+                setrlimit(RLIMIT_AS, &old);
+                const bool clean =
+                    loaded || (!session->LoadedLevel() && !session->world->grid && session->world->bodyCount == 0);
+                session->UnloadLevel();
+                const bool small = session->LoadLevel(u"02.lev", u"Pack");
+                code = !clean || !small ? 2 : loaded ? 1 : 0;
+            } catch (...) {
+            }
+            _exit(code);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << "the load ended the process with " << slackMb << " MB to spare";
-        EXPECT_NE(WEXITSTATUS(status), 2) << slackMb << " MB to spare";
+        EXPECT_LE(WEXITSTATUS(status), 1) << slackMb << " MB to spare: " << (WEXITSTATUS(status) == 2 ? "the session was left unusable" : "the failure escaped the load");
         outcomes.insert(WEXITSTATUS(status));
-        std::printf("%llu MB to spare: %s\n", (unsigned long long)slackMb, WEXITSTATUS(status) ? "loaded" : "refused");
+        std::printf("%llu MB to spare: %s\n", (unsigned long long)slackMb, WEXITSTATUS(status) == 0 ? "refused" : WEXITSTATUS(status) == 1 ? "loaded" : "failed");
     }
     EXPECT_EQ(outcomes, (std::set<int>{0, 1}));
 }
