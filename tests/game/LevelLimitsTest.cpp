@@ -15,7 +15,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <set>
 
 namespace {
 
@@ -104,49 +103,46 @@ uint64_t AddressSpace()
     return pages * uint64_t(sysconf(_SC_PAGESIZE));
 }
 
+// Loads the hill with the address space capped a little above what the process uses, then,
+// with the cap lifted, the small level, and ends the process: 0 when the hill was refused and
+// the small level loads, 1 when the hill loaded, 2 when the session was left unusable, 3 when
+// the failure escaped the load (which ends the game).
+[[noreturn]] void LoadUnderCap(GameSession* session, uint64_t slackMb)
+{
+    int code = 3;
+    try {
+        rlimit old{};
+        getrlimit(RLIMIT_AS, &old);
+        rlimit capped = old;
+        capped.rlim_cur = AddressSpace() + (slackMb << 20);
+        setrlimit(RLIMIT_AS, &capped);
+        const bool loaded = session->LoadLevel(u"01.lev", u"Pack");
+        setrlimit(RLIMIT_AS, &old);
+        const bool clean = loaded || (!session->LoadedLevel() && !session->world->grid && session->world->bodyCount == 0);
+        session->UnloadLevel();
+        const bool small = session->LoadLevel(u"02.lev", u"Pack");
+        code = !clean || !small ? 2 : loaded ? 1 : 0;
+    } catch (...) {
+    }
+    _exit(code);
+}
+
+bool RefusedOrLoaded(int status) { return WIFEXITED(status) && WEXITSTATUS(status) <= 1; }
+
 TEST_F(LevelLimits, AFailedAllocationWhileLoadingRefusesTheLevelAndTheGameGoesOn)
 {
     if (!PLAIN_HEAP)
         GTEST_SKIP() << "the sanitizer's allocator ends the process when it runs out";
+    // Each case runs in a new process of its own, whose heap holds only what this test made.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     WriteLevel("Maps\\Pack\\02.lev", RoomLevel("start 0 1\n"));
-    folder.Write("Maps\\Pack\\01.lev", HillLevel(120000));
+    folder.Write("Maps\\Pack\\01.lev", HillLevel(120000));  // some 30 MB once loaded
     Start();
     session->SetPack(u"Pack");
-    // Each child loads the hill (some 30 MB without the cap) with its address space capped a
-    // little above what it uses, then, with the cap lifted, the small level: 0 when the hill was
-    // refused and the small level loads, 1 when the hill loaded, 2 when the session was left
-    // unusable, 3 when the failure escaped the load.
-    std::set<int> outcomes;
-    for (uint64_t slackMb : {1, 4, 16, 512}) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int code = 3;  // the failure escaped the load, which ends the game
-            try {
-                rlimit old{};
-                getrlimit(RLIMIT_AS, &old);
-                rlimit capped = old;
-                capped.rlim_cur = AddressSpace() + (slackMb << 20);
-                setrlimit(RLIMIT_AS, &capped);
-                const bool loaded = session->LoadLevel(u"01.lev", u"Pack");
-                setrlimit(RLIMIT_AS, &old);
-                const bool clean =
-                    loaded || (!session->LoadedLevel() && !session->world->grid && session->world->bodyCount == 0);
-                session->UnloadLevel();
-                const bool small = session->LoadLevel(u"02.lev", u"Pack");
-                code = !clean || !small ? 2 : loaded ? 1 : 0;
-            } catch (...) {
-            }
-            _exit(code);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << "the load ended the process with " << slackMb << " MB to spare";
-        EXPECT_LE(WEXITSTATUS(status), 1) << slackMb << " MB to spare: " << (WEXITSTATUS(status) == 2 ? "the session was left unusable" : "the failure escaped the load");
-        outcomes.insert(WEXITSTATUS(status));
-        std::printf("%llu MB to spare: %s\n", (unsigned long long)slackMb, WEXITSTATUS(status) == 0 ? "refused" : WEXITSTATUS(status) == 1 ? "loaded" : "failed");
-    }
-    EXPECT_EQ(outcomes, (std::set<int>{0, 1}));
+    EXPECT_EXIT(LoadUnderCap(session, 1), testing::ExitedWithCode(0), "") << "1 MB to spare: refused";
+    EXPECT_EXIT(LoadUnderCap(session, 4), RefusedOrLoaded, "") << "4 MB to spare";
+    EXPECT_EXIT(LoadUnderCap(session, 16), RefusedOrLoaded, "") << "16 MB to spare";
+    EXPECT_EXIT(LoadUnderCap(session, 512), testing::ExitedWithCode(1), "") << "512 MB to spare: loaded";
 }
 
 } // namespace
