@@ -8,6 +8,8 @@
 #include "game/physics/RigidBody.h"
 #include "game/physics/Spring.h"
 
+#include <memory>
+
 namespace {
 
 constexpr float LEVEL_VERTEX_MASS = 8;
@@ -38,6 +40,13 @@ void AddWheel(PhysicsWorld& world, RigidBody* frame, const Vec3& start, const Ve
     world.AddBody(body);
 }
 
+// Hands the body to the world; an allocation that fails on the way deletes it.
+void AddOwnedBody(PhysicsWorld& world, std::unique_ptr<RigidBody> body)
+{
+    world.AddBody(body.get());
+    body.release();
+}
+
 bool HasContact(const RigidBody& body) { return body.contactCount != 0; }
 
 } // namespace
@@ -55,7 +64,7 @@ bool PrepareLevelScene(PhysicsWorld& world, float bikeScale)
 {
     if (!world.scene)
         return false;
-    world.scene->scale = bikeScale * 24.0f;
+    world.scene->scale = LevelScaleFor(bikeScale);
     return world.scene->Rebuild(0);
 }
 
@@ -71,7 +80,7 @@ void AddLevelBodies(PhysicsWorld& world, float bikeScale)
 {
     const LevelScene& scene = *world.scene;
     if (scene.levelFile.objects.count != 0) {
-        RigidBody* objects = new RigidBody(0, 0, 0, true, false, true);
+        std::unique_ptr<RigidBody> objects(new RigidBody(0, 0, 0, true, false, true));
         objects->polygonIndex = 0;
         for (uint32_t i = 0; i < scene.objects.count; i++) {
             const SceneObject& object = scene.objects[i];
@@ -80,13 +89,13 @@ void AddLevelBodies(PhysicsWorld& world, float bikeScale)
             objects->LinkVertex(v, nullptr);
         }
         objects->UpdateMassProperties();
-        world.AddBody(objects);
+        AddOwnedBody(world, std::move(objects));
     }
     for (uint32_t i = 0; i < scene.levelFile.polygons.count && i < scene.polygons.count; i++) {
         const ScenePolygon& polygon = scene.polygons[i];
         if (polygon.flags == uint32_t(POLYGON_GRASS) || polygon.vertices.count == 0)
             continue;
-        RigidBody* body = new RigidBody(0, 0, 0, true, true, true);
+        std::unique_ptr<RigidBody> body(new RigidBody(0, 0, 0, true, true, true));
         body->polygonIndex = int32_t(i);
         BodyVertex* first = nullptr;
         for (uint32_t j = 0; j < polygon.vertices.count; j++) {
@@ -98,9 +107,9 @@ void AddLevelBodies(PhysicsWorld& world, float bikeScale)
                 first = v;
         }
         body->UpdateMassProperties();
-        world.AddBody(body);
+        AddOwnedBody(world, std::move(body));
     }
-    world.BuildGrid(uint32_t(bikeScale * 12.0f));
+    world.BuildGrid(GridCellSizeFor(bikeScale));
 }
 
 BikeBodies AddBike(PhysicsWorld& world, const Vec3 g[5], float s, const Vec3& start)

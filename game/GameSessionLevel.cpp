@@ -14,6 +14,7 @@
 #include "game/physics/RigidBody.h"
 #include "game/physics/Spring.h"
 
+#include <new>
 #include <utility>
 
 PhysicsWorld& GameSession::EnsureWorld()
@@ -45,25 +46,32 @@ bool GameSession::LoadLevel(const char16_t* file, const char16_t* pack)
             return true;
         UnloadLevel();
     }
-    PhysicsWorld& physics = EnsureWorld();
-    if (!physics.scene)
-        physics.scene = new LevelScene();
-    LevelScene& scene = *physics.scene;
-    if (!scene.Load(path.c_str())) {
-        levelLoaded = 0;
+    try {
+        PhysicsWorld& physics = EnsureWorld();
+        if (!physics.scene)
+            physics.scene = new LevelScene();
+        LevelScene& scene = *physics.scene;
+        if (!scene.Load(path.c_str())) {
+            levelLoaded = 0;
+            return false;
+        }
+        levelIndex = CurrentLevelIndex();
+        loadedLevelPath = path;
+        if (!PrepareLevelScene(physics, ctx->bikeScale)) {
+            levelLoaded = 0;
+            return false;
+        }
+        const Vec3 start = BikeStartPosition(physics, ctx->bikeScale);
+        ctx->startPosition.y = start.y;
+        ctx->startPosition.x = start.x;
+        PushPhysicsSetup();
+        AddLevelBodies(physics, ctx->bikeScale);
+    } catch (const std::bad_alloc&) {
+        // Out of memory part way: none of the level stays, and it fails as a level that cannot
+        // start does.
+        UnloadLevel();
         return false;
     }
-    levelIndex = CurrentLevelIndex();
-    loadedLevelPath = path;
-    if (!PrepareLevelScene(physics, ctx->bikeScale)) {
-        levelLoaded = 0;
-        return false;
-    }
-    const Vec3 start = BikeStartPosition(physics, ctx->bikeScale);
-    ctx->startPosition.y = start.y;
-    ctx->startPosition.x = start.x;
-    PushPhysicsSetup();
-    AddLevelBodies(physics, ctx->bikeScale);
     levelLoaded = 1;
     return true;
 }

@@ -1,5 +1,8 @@
 #include "game/LevelScene.h"
 
+#include "foundation/Saturate.h"
+#include "game/physics/PhysicsConstants.h"
+
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -37,6 +40,81 @@ bool ScalePoint(float scale, double fileX, double fileY, float* x, float* y)
     return true;
 }
 
+// The bounds over every polygon's vertices, as at(polygon, index) gives them; false for a level
+// without an extent.
+template <class Polygons, class At>
+bool BoundsOver(const Polygons& polygons, At at, SceneBounds* out)
+{
+    if (polygons.count == 0 || polygons[0].vertices.count == 0)
+        return false;
+    const SceneVertex first = at(polygons[0], 0);
+    SceneBounds b{first.x, first.x, first.y, first.y};
+    for (const auto& polygon : polygons)
+        for (uint32_t j = 0; j < polygon.vertices.count; j++) {
+            const SceneVertex v = at(polygon, j);
+            b.minX = std::fmin(b.minX, v.x);
+            b.maxX = std::fmax(b.maxX, v.x);
+            b.minY = std::fmin(b.minY, v.y);
+            b.maxY = std::fmax(b.maxY, v.y);
+        }
+    if (!(b.minX < b.maxX) || !(b.minY < b.maxY))
+        return false;
+    *out = b;
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<GridCost> CountLevelGrid(const LevelFile& file)
+{
+    double work = 0;
+    for (const LevelPolygon& polygon : file.polygons)
+        work += GridWorkOf(polygon);
+    if (work > SCENE_MAX_GRID_WORK)
+        return nullptr;
+
+    const float scale = LevelScaleFor(BIKE_SCALE);
+    auto at = [scale](const LevelPolygon& polygon, uint32_t j) {
+        return SceneVertex{float(polygon.vertices[j].x) * scale, float(polygon.vertices[j].y) * scale};
+    };
+    // Without an extent the grid is one cell at the origin, as over a new scene's bounds.
+    SceneBounds b;
+    BoundsOver(file.polygons, at, &b);
+    const GridLayout layout(SaturateToInt32(double(GridCellSizeFor(BIKE_SCALE))), SaturateToInt32(b.minX),
+                            SaturateToInt32(b.maxX), SaturateToInt32(b.minY), SaturateToInt32(b.maxY));
+    auto cost = std::make_unique<GridCost>(layout, SCENE_MAX_GRID_BYTES, SCENE_MAX_STEP_ENTRIES);
+    // The static vertices as the level's bodies link them: each object alone; each vertex of a
+    // solid polygon with its edge to the next, the last one's back to the first from three on.
+    for (const LevelObject& object : file.objects) {
+        float x, y;
+        if (ScalePoint(scale, object.x, object.y, &x, &y) && !cost->AddVertex(x, y, x, y))
+            return cost;
+    }
+    for (uint32_t i = 0; i < file.polygons.count; i++) {
+        const LevelPolygon& polygon = file.polygons[i];
+        if (i != 0 && polygon.flags == POLYGON_GRASS)
+            continue;
+        const uint32_t n = polygon.vertices.count;
+        for (uint32_t j = 0; j < n; j++) {
+            const SceneVertex p0 = at(polygon, j);
+            const SceneVertex p1 = n >= 3 || j + 1 < n ? at(polygon, (j + 1) % n) : p0;
+            if (!cost->AddVertex(p0.x, p0.y, p1.x, p1.y))
+                return cost;
+        }
+    }
+    return cost;
+}
+
+namespace {
+
+// Whether the game's collision grid over the level keeps within its bounds.
+bool GridFits(const LevelFile& file)
+{
+    const std::unique_ptr<GridCost> cost = CountLevelGrid(file);
+    return cost && !cost->Over() && cost->Bytes() <= SCENE_MAX_GRID_BYTES &&
+           cost->MostNearby() <= SCENE_MAX_STEP_ENTRIES;
+}
+
 } // namespace
 
 LevelScene::LevelScene(NoImages) { animationStopwatch.Start(); }
@@ -55,6 +133,8 @@ bool LevelScene::LoadBytes(const uint8_t* bytes, uint32_t size)
 
 bool LevelScene::Build()
 {
+    if (!GridFits(levelFile))
+        return false;
     int32_t food = 0;
     for (const LevelObject& object : levelFile.objects)
         food += object.kind == OBJECT_FOOD;
@@ -104,7 +184,6 @@ bool LevelScene::BuildWorld()
     const LevelFile& file = levelFile;
     polygons.Allocate(file.polygons.count);
     size_t spanWork = 0;
-    double gridWork = 0;
     for (uint32_t i = 0; i < polygons.count; i++) {
         const LevelPolygon& source = file.polygons[i];
         ScenePolygon& polygon = polygons[i];
@@ -122,8 +201,7 @@ bool LevelScene::BuildWorld()
             polygon.vertexFlags[j] = 1;
         }
         spanWork += SpanWorkOf(polygon.vertices.items.get(), int32_t(n));
-        gridWork += GridWorkOf(source);
-        if (spanWork > SCENE_MAX_SPAN_WORK || gridWork > SCENE_MAX_GRID_WORK)
+        if (spanWork > SCENE_MAX_SPAN_WORK)
             return false;
     }
     for (ScenePolygon& polygon : polygons) {
@@ -254,21 +332,7 @@ bool LevelScene::IsEdgeVisible(uint32_t polygonIndex, uint32_t vertex) const
 
 bool LevelScene::ComputeBounds(SceneBounds* out) const
 {
-    if (polygons.count == 0 || polygons[0].vertices.count == 0)
-        return false;
-    SceneBounds b{polygons[0].vertices[0].x, polygons[0].vertices[0].x, polygons[0].vertices[0].y,
-                  polygons[0].vertices[0].y};
-    for (const ScenePolygon& polygon : polygons)
-        for (const SceneVertex& v : polygon.vertices) {
-            b.minX = std::fmin(b.minX, v.x);
-            b.maxX = std::fmax(b.maxX, v.x);
-            b.minY = std::fmin(b.minY, v.y);
-            b.maxY = std::fmax(b.maxY, v.y);
-        }
-    if (!(b.minX < b.maxX) || !(b.minY < b.maxY))
-        return false;
-    *out = b;
-    return true;
+    return BoundsOver(polygons, [](const ScenePolygon& polygon, uint32_t j) { return polygon.vertices[j]; }, out);
 }
 
 void LevelScene::BuildMinimap()

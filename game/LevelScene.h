@@ -5,6 +5,7 @@
 // y downward; a world point (x, y) is shown at view pixel (x - camera x + 120, y - camera y + 120).
 #include "foundation/Stopwatch.h"
 #include "game/LevelFile.h"
+#include "game/physics/GridCost.h"
 #include "graphics/Polygon.h"
 #include "graphics/Surface.h"
 
@@ -23,8 +24,20 @@ inline constexpr size_t SCENE_MAX_SPAN_WORK = POLYGON_MAX_SPANS / 2;
 // against, each edge every cell of its box (GridWorkOf): a level over it would take more than a
 // second to start.
 inline constexpr double SCENE_MAX_GRID_WORK = double(1 << 25);
+// Most heap bytes the game's collision grid over a level may take (its used cells, about 100
+// bytes each, their slots and their blocks), so that the game stays within 256 MB with the
+// level loaded.
+inline constexpr uint64_t SCENE_MAX_GRID_BYTES = uint64_t(64) << 20;
+// Most entries of static vertices in any 3 x 3 cells of that grid: what one physics step of a
+// wheel or the head walks over and tests, so that riding stays well within real time.
+inline constexpr uint32_t SCENE_MAX_STEP_ENTRIES = 2048;
 
 using SceneVertex = PolygonVertex;
+
+// The game's collision grid over the level counted before it is built (at the game's scale,
+// with every static vertex the level's bodies would have); null when its edges' boxes cover
+// more than SCENE_MAX_GRID_WORK cells. The count stops early (Over()) past the grid's bounds.
+std::unique_ptr<GridCost> CountLevelGrid(const LevelFile& file);
 
 struct ScenePolygon {
     uint32_t flags = 0;  // the file's flags; exactly POLYGON_OUTER for polygon 0
@@ -71,8 +84,10 @@ public:
     LevelScene& operator=(const LevelScene&) = delete;
 
     // Reads the level at path from the file system's root and builds it at the current scale.
-    // False when the file does not load, its extent does not fit the world or its ground would
-    // take too long to build (SCENE_MAX_SPAN_WORK, SCENE_MAX_GRID_WORK).
+    // False when the file does not load, its extent does not fit the world, its ground would
+    // take too long to build (SCENE_MAX_SPAN_WORK, SCENE_MAX_GRID_WORK) or the game's collision
+    // grid over it would cost too much to hold or to ride (SCENE_MAX_GRID_BYTES,
+    // SCENE_MAX_STEP_ENTRIES), checked before anything is built.
     bool Load(const char16_t* path);
     // The same from the bytes of a ".lev" file.
     bool LoadBytes(const uint8_t* bytes, uint32_t size);

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-CollisionGrid::CollisionGrid(int32_t cellSize_, int32_t minX_, int32_t maxX_, int32_t minY_, int32_t maxY_)
+GridLayout::GridLayout(int32_t cellSize_, int32_t minX_, int32_t maxX_, int32_t minY_, int32_t maxY_)
     : cellSize(cellSize_ > 0 ? cellSize_ : 1)
     , cellsPerSide(0)
     , extent(0)
@@ -14,8 +14,6 @@ CollisionGrid::CollisionGrid(int32_t cellSize_, int32_t minX_, int32_t maxX_, in
     , minY(minY_)
     , maxX(maxX_)
     , maxY(maxY_)
-    , blocksPerSide(0)
-    , blocks(nullptr)
 {
     uint32_t spanX = uint32_t(maxX) - uint32_t(minX);
     uint32_t spanY = uint32_t(maxY) - uint32_t(minY);
@@ -24,6 +22,22 @@ CollisionGrid::CollisionGrid(int32_t cellSize_, int32_t minX_, int32_t maxX_, in
     if (n > MAX_CELLS_PER_SIDE)
         n = MAX_CELLS_PER_SIDE;
     cellsPerSide = uint32_t(n);
+}
+
+uint32_t GridLayout::CellOf(float value, int32_t origin) const
+{
+    return (uint32_t(SaturateToInt32(value)) - uint32_t(origin)) / uint32_t(cellSize);
+}
+
+uint32_t GridLayout::CellX(float x) const { return CellOf(x, minX); }
+
+uint32_t GridLayout::CellY(float y) const { return CellOf(y, minY); }
+
+CollisionGrid::CollisionGrid(int32_t cellSize_, int32_t minX_, int32_t maxX_, int32_t minY_, int32_t maxY_)
+    : GridLayout(cellSize_, minX_, maxX_, minY_, maxY_)
+    , blocksPerSide(0)
+    , blocks(nullptr)
+{
     blocksPerSide = (cellsPerSide + BLOCK_SIDE - 1) >> BLOCK_SHIFT;
     blocks = static_cast<Cell***>(std::calloc(size_t(blocksPerSide) * blocksPerSide, sizeof(Cell**)));
     if (!blocks)
@@ -48,15 +62,6 @@ CollisionGrid::Cell** CollisionGrid::Slot(uint32_t x, uint32_t y) const
         return nullptr;
     return &block[(y & (BLOCK_SIDE - 1)) + size_t(x & (BLOCK_SIDE - 1)) * BLOCK_SIDE];
 }
-
-uint32_t CollisionGrid::CellOf(float value, int32_t origin) const
-{
-    return (uint32_t(SaturateToInt32(value)) - uint32_t(origin)) / uint32_t(cellSize);
-}
-
-uint32_t CollisionGrid::CellX(float x) const { return CellOf(x, minX); }
-
-uint32_t CollisionGrid::CellY(float y) const { return CellOf(y, minY); }
 
 const CollisionGrid::Cell* CollisionGrid::Find(uint32_t x, uint32_t y) const
 {
@@ -97,7 +102,7 @@ void CollisionGrid::Add(uint32_t x, uint32_t y, BodyVertex* vertex)
         used.push_back(cell);
     }
     if (cell->count == cell->capacity) {
-        cell->capacity = cell->capacity ? cell->capacity * 2 : 4;
+        cell->capacity = cell->capacity ? cell->capacity * 2 : FIRST_CAPACITY;
         cell->items = static_cast<BodyVertex**>(
             ReallocBlock(cell->items, size_t(cell->capacity) * sizeof(BodyVertex*), size_t(cell->count) * sizeof(BodyVertex*)));
     }

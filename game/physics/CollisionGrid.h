@@ -2,34 +2,52 @@
 // A uniform grid of square cells laid over the level's bounds. Every static vertex sits in each
 // cell its outgoing edge passes through (a vertex without an edge in its own cell only). The
 // grid points at the vertices; it does not own them.
+#include "foundation/Saturate.h"
+
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 class BodyVertex;
 
-class CollisionGrid {
-public:
+// Cells from..to (inclusive) of one axis, clamped to the grid; false when none is on it.
+inline bool ClampToGrid(int64_t lo, int64_t hi, uint32_t n, uint32_t& from, uint32_t& to)
+{
+    if (hi < 0 || lo >= int64_t(n) || lo > hi)
+        return false;
+    from = uint32_t(lo < 0 ? 0 : lo);
+    to = uint32_t(hi >= int64_t(n) ? int64_t(n) - 1 : hi);
+    return true;
+}
+
+// Whether the segment (x0, y0)-(x1, y1) touches the rectangle, borders included. Horizontal
+// segments rely on IEEE infinities.
+bool SegmentTouchesCell(float x0, float y0, float x1, float y1, int32_t minY, int32_t maxY, int32_t minX, int32_t maxX);
+
+// Where the cells of a grid over the level's bounds lie, without the cells themselves.
+struct GridLayout {
     // Cells per side are capped; cells beyond the cap are out of range, like any point off
     // the grid.
     static constexpr uint32_t MAX_CELLS_PER_SIDE = 4096;
 
     // extent = the larger span (as unsigned); n = extent / cellSize + 1 cells per side.
-    CollisionGrid(int32_t cellSize, int32_t minX, int32_t maxX, int32_t minY, int32_t maxY);
-    ~CollisionGrid();
-    CollisionGrid(const CollisionGrid&) = delete;
-    CollisionGrid& operator=(const CollisionGrid&) = delete;
+    GridLayout(int32_t cellSize, int32_t minX, int32_t maxX, int32_t minY, int32_t maxY);
 
     // Cell column of x: ((int) x - minX) / cellSize, unsigned; far beyond the grid before minX.
     uint32_t CellX(float x) const;
     // Cell row of y, likewise.
     uint32_t CellY(float y) const;
-    // Number of vertices in the cell; 0 off the grid.
-    uint32_t Count(uint32_t x, uint32_t y) const;
-    // The k-th vertex of the cell, from 1; null off the grid or past the count.
-    BodyVertex* Item(uint32_t x, uint32_t y, uint32_t k) const;
-    // Appends the vertex to the cell; ignored off the grid.
-    void Add(uint32_t x, uint32_t y, BodyVertex* vertex);
+    // Calls visit(x, y) for every cell of the grid that a static vertex at p0 joins, its edge
+    // running to p1 (p1 = p0 for a vertex without one): the cells of the edge's box that the
+    // edge touches, column by column, row by row within each.
+    template <class Visit>
+    void VisitEdgeCells(float p0x, float p0y, float p1x, float p1y, Visit visit) const;
+    // How far beyond the edge's line over a column (in world units) VisitEdgeCells still tests
+    // cells; the test of a cell is exact to within a few units where every coordinate is below
+    // EDGE_EXACT_RANGE in magnitude.
+    static constexpr double EDGE_MARGIN = 64;
+    static constexpr double EDGE_EXACT_RANGE = double(1 << 22);
 
     int32_t cellSize;
     uint32_t cellsPerSide;
@@ -40,13 +58,22 @@ public:
     int32_t maxY;
 
 private:
-    struct Cell {
-        uint32_t count;
-        uint32_t capacity; // grows by doubling
-        BodyVertex** items;
-    };
-    const Cell* Find(uint32_t x, uint32_t y) const;
     uint32_t CellOf(float value, int32_t origin) const;
+};
+
+class CollisionGrid : public GridLayout {
+public:
+    CollisionGrid(int32_t cellSize, int32_t minX, int32_t maxX, int32_t minY, int32_t maxY);
+    ~CollisionGrid();
+    CollisionGrid(const CollisionGrid&) = delete;
+    CollisionGrid& operator=(const CollisionGrid&) = delete;
+
+    // Number of vertices in the cell; 0 off the grid.
+    uint32_t Count(uint32_t x, uint32_t y) const;
+    // The k-th vertex of the cell, from 1; null off the grid or past the count.
+    BodyVertex* Item(uint32_t x, uint32_t y, uint32_t k) const;
+    // Appends the vertex to the cell; ignored off the grid.
+    void Add(uint32_t x, uint32_t y, BodyVertex* vertex);
 
     // The cell slots come in square blocks of BLOCK_SIDE x BLOCK_SIDE, made when a vertex first
     // lands in one: a long level leaves most of its n x n grid empty, and a table of every
@@ -54,6 +81,17 @@ private:
     // (x, y) is entry y + x * side.
     static constexpr uint32_t BLOCK_SHIFT = 5;
     static constexpr uint32_t BLOCK_SIDE = 1u << BLOCK_SHIFT;
+    // The first slot capacity of a cell; it doubles when full.
+    static constexpr uint32_t FIRST_CAPACITY = 4;
+
+private:
+    struct Cell {
+        uint32_t count;
+        uint32_t capacity; // grows by doubling
+        BodyVertex** items;
+    };
+    const Cell* Find(uint32_t x, uint32_t y) const;
+
     Cell** Slot(uint32_t x, uint32_t y) const;
 
     uint32_t blocksPerSide;
@@ -63,6 +101,51 @@ private:
     std::vector<Cell*> used;
 };
 
-// Whether the segment (x0, y0)-(x1, y1) touches the rectangle, borders included. Horizontal
-// segments rely on IEEE infinities.
-bool SegmentTouchesCell(float x0, float y0, float x1, float y1, int32_t minY, int32_t maxY, int32_t minX, int32_t maxX);
+template <class Visit>
+void GridLayout::VisitEdgeCells(float p0x, float p0y, float p1x, float p1y, Visit visit) const
+{
+    const int64_t cs = cellSize;
+    const uint32_t n = cellsPerSide;
+    uint32_t ax = CellX(p0x), bx = CellX(p1x);
+    uint32_t ay = CellY(p0y), by = CellY(p1y);
+    uint32_t x0, x1, y0, y1;
+    if (!ClampToGrid(ax < bx ? ax : bx, ax < bx ? bx : ax, n, x0, x1) ||
+        !ClampToGrid(ay < by ? ay : by, ay < by ? by : ay, n, y0, y1))
+        return;
+    const float sx0 = float(SaturateToInt32(p0x)), sy0 = float(SaturateToInt32(p0y));
+    const float sx1 = float(SaturateToInt32(p1x)), sy1 = float(SaturateToInt32(p1y));
+    // A cell farther than EDGE_MARGIN from the edge's line over its column never touches it:
+    // those rows are skipped, so that a long slanted edge costs the cells along it rather than
+    // every cell of its box. The line, not the edge: the test of a cell takes the line beyond
+    // an end that lies in the cell's column.
+    auto within = [](double v) { return v >= -EDGE_EXACT_RANGE && v <= EDGE_EXACT_RANGE; };
+    const bool skipRows = sx0 != sx1 && within(sx0) && within(sx1) && within(sy0) && within(sy1) &&
+                          within(double(minX)) && within(double(minY)) &&
+                          within(double(minX) + double(x1 + 1) * double(cs)) &&
+                          within(double(minY) + double(y1 + 1) * double(cs));
+    const double slope = skipRows ? (double(sy1) - double(sy0)) / (double(sx1) - double(sx0)) : 0;
+    for (uint32_t x = x0; x <= x1; x++) {
+        uint32_t from = y0, to = y1;
+        if (skipRows) {
+            const double left = double(minX + int64_t(x) * cs);
+            const double atLeft = double(sy0) + (left - double(sx0)) * slope;
+            const double atRight = double(sy0) + (left + double(cs) - double(sx0)) * slope;
+            const double lo = (std::fmin(atLeft, atRight) - EDGE_MARGIN - double(minY)) / double(cs);
+            const double hi = (std::fmax(atLeft, atRight) + EDGE_MARGIN - double(minY)) / double(cs);
+            if (hi < double(y0) || lo > double(y1))
+                continue;
+            if (lo > double(from))
+                from = uint32_t(lo);
+            if (hi < double(to))
+                to = uint32_t(hi);
+        }
+        for (uint32_t y = from; y <= to; y++) {
+            int32_t left = SaturateToInt32(double(minX + int64_t(x) * cs));
+            int32_t right = SaturateToInt32(double(minX + int64_t(x + 1) * cs));
+            int32_t top = SaturateToInt32(double(minY + int64_t(y) * cs));
+            int32_t bottom = SaturateToInt32(double(minY + int64_t(y + 1) * cs));
+            if (SegmentTouchesCell(sx0, sy0, sx1, sy1, top, bottom, left, right))
+                visit(x, y);
+        }
+    }
+}

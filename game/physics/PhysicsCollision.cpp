@@ -34,9 +34,6 @@ void PhysicsWorld::BuildGrid(uint32_t cellSize)
     }
     grid = new CollisionGrid(SaturateToInt32(double(cellSize)), SaturateToInt32(bx0), SaturateToInt32(bx1),
                              SaturateToInt32(by0), SaturateToInt32(by1));
-    const int64_t cs = grid->cellSize;
-    const uint32_t n = grid->cellsPerSide;
-
     for (uint32_t b = 0; b < bodyCount; b++) {
         RigidBody* body = bodies[b];
         if (!body->isStatic)
@@ -45,24 +42,7 @@ void PhysicsWorld::BuildGrid(uint32_t cellSize)
             BodyVertex* v = body->vertices[i];
             Vec3 p0 = World(*v);
             Vec3 p1 = v->next ? World(*v->next) : p0;
-            uint32_t ax = grid->CellX(p0.x), bx = grid->CellX(p1.x);
-            uint32_t ay = grid->CellY(p0.y), by = grid->CellY(p1.y);
-            uint32_t x0, x1, y0, y1;
-            if (!ClampToGrid(ax < bx ? ax : bx, ax < bx ? bx : ax, n, x0, x1) ||
-                !ClampToGrid(ay < by ? ay : by, ay < by ? by : ay, n, y0, y1))
-                continue;
-            const float sx0 = float(SaturateToInt32(p0.x)), sy0 = float(SaturateToInt32(p0.y));
-            const float sx1 = float(SaturateToInt32(p1.x)), sy1 = float(SaturateToInt32(p1.y));
-            for (uint32_t x = x0; x <= x1; x++) {
-                for (uint32_t y = y0; y <= y1; y++) {
-                    int32_t left = SaturateToInt32(double(grid->minX + int64_t(x) * cs));
-                    int32_t right = SaturateToInt32(double(grid->minX + int64_t(x + 1) * cs));
-                    int32_t top = SaturateToInt32(double(grid->minY + int64_t(y) * cs));
-                    int32_t bottom = SaturateToInt32(double(grid->minY + int64_t(y + 1) * cs));
-                    if (SegmentTouchesCell(sx0, sy0, sx1, sy1, top, bottom, left, right))
-                        grid->Add(x, y, v);
-                }
-            }
+            grid->VisitEdgeCells(p0.x, p0.y, p1.x, p1.y, [&](uint32_t x, uint32_t y) { grid->Add(x, y, v); });
         }
     }
 }

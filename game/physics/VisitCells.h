@@ -7,16 +7,6 @@
 
 #include <cstdint>
 
-// Cells from..to (inclusive) of one axis, clamped to the grid; false when none is on it.
-inline bool ClampToGrid(int64_t lo, int64_t hi, uint32_t n, uint32_t& from, uint32_t& to)
-{
-    if (hi < 0 || lo >= int64_t(n) || lo > hi)
-        return false;
-    from = uint32_t(lo < 0 ? 0 : lo);
-    to = uint32_t(hi >= int64_t(n) ? int64_t(n) - 1 : hi);
-    return true;
-}
-
 template <class Visit>
 void PhysicsWorld::VisitCells(int64_t xFrom, int64_t xTo, int64_t yFrom, int64_t yTo, Visit visit)
 {

@@ -1,11 +1,13 @@
 // Levels the game cannot start, played from the play page in the whole program over a copy of
-// the built program folder: a damaged file, grounds that would take too long to build and a
-// file too large to read. Each gives the failed-run page and changes no file but those every
+// the built program folder: a damaged file, grounds that would take too long to build, to hold
+// or to ride, and a file too large to read. Each gives the failed-run page and changes no file but those every
 // failed start writes: the rider's profile (the pack's progress goes) and the run's recording.
 #include "tests/frontend/JourneyFixture.h"
 
 #include "frontend/MenuEntries.h"
 #include "game/LevelFile.h"
+#include "game/LevelScene.h"
+#include "tests/support/CostlyLevels.h"
 #include "tools/LevelWriter.h"
 
 #include <map>
@@ -45,10 +47,10 @@ std::vector<uint8_t> WideSerpent()
     return WriteLevel(level);
 }
 
-// A sound level padded past the largest file the game reads.
+// A sound level, which builds at any size up to the largest file the game reads, padded past it.
 std::vector<uint8_t> Oversized()
 {
-    std::vector<uint8_t> bytes = DeepComb();
+    std::vector<uint8_t> bytes = WriteLevel(BigRoom());
     bytes.resize(size_t(LEVEL_MAX_FILE_BYTES) + 1, 0);
     return bytes;
 }
@@ -90,6 +92,8 @@ TEST_F(MenuJourney, LevelsThatCannotStartGiveTheFailedPageAndChangeNoOtherFile)
         {"a damaged file", {'P', 'O', 'T', '1', '4', 1, 2, 3}},
         {"a ground too deep to build", DeepComb()},
         {"a ground across too many grid cells", WideSerpent()},
+        {"a ground whose collision grid would not fit in memory", RunsLevel(800000)},
+        {"a ground with too many vertices for one step to meet", CrowdedCellLevel(int(SCENE_MAX_STEP_ENTRIES) + 1)},
         {"a file too large", Oversized()},
     };
     WriteProfile(u"rider");

@@ -6,6 +6,7 @@
 #include "game/physics/Contact.h"
 #include "game/physics/PhysicsConstants.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -424,4 +425,60 @@ TEST(CollisionGrid, CellsOfAWideGridMatchAPlainTable)
         EXPECT_EQ(grid.Count(x, y), 0u) << x << "," << y;
         EXPECT_EQ(grid.Item(x, y, 1), nullptr) << x << "," << y;
     }
+}
+
+TEST(CollisionGrid, TheRowsSkippedAlongAnEdgeHoldNoCellItTouches)
+{
+    // Seeded edges of every slope and length over grids of several cell sizes and origins,
+    // against a plain walk over every cell of the edge's box.
+    struct Layout {
+        int32_t cell, minX, maxX, minY, maxY;
+    } layouts[] = {
+        {16, -32000, 32000, -32000, 32000}, {16, -1000, 60000, -700, 300}, {1, -2000, 2000, -2000, 2000},
+        {5, -10, 20000, 3, 20010},          {16, -1048544, 1048544, -1048544, 1048544},
+    };
+    uint64_t seed = 42;
+    auto next = [&seed](double lo, double hi) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return lo + (hi - lo) * double(seed >> 11) / double(1ull << 53);
+    };
+    uint64_t cells = 0;
+    for (const Layout& l : layouts) {
+        const GridLayout grid(l.cell, l.minX, l.maxX, l.minY, l.maxY);
+        const double spanX = double(l.maxX) - double(l.minX), spanY = double(l.maxY) - double(l.minY);
+        for (int i = 0; i < 1200; i++) {
+            float p[4];
+            const int kind = i % 4;
+            p[0] = float(next(l.minX, l.maxX));
+            p[1] = float(next(l.minY, l.maxY));
+            const double reach = kind == 0 ? 4 : kind == 1 ? 40 : 300;  // in 4,000ths of the span
+            p[2] = float(std::fmin(std::fmax(p[0] + next(-reach, reach) * spanX / 4000, l.minX - 50.0), l.maxX + 50.0));
+            p[3] = float(std::fmin(std::fmax(p[1] + next(-reach, reach) * spanY / 4000, l.minY - 50.0), l.maxY + 50.0));
+            if (kind == 3)  // steep: a few units across
+                p[2] = p[0] + float(next(-3, 3));
+            std::vector<std::pair<uint32_t, uint32_t>> walked, plain;
+            grid.VisitEdgeCells(p[0], p[1], p[2], p[3], [&](uint32_t x, uint32_t y) { walked.push_back({x, y}); });
+            uint32_t ax = grid.CellX(p[0]), bx = grid.CellX(p[2]), ay = grid.CellY(p[1]), by = grid.CellY(p[3]);
+            uint32_t x0, x1, y0, y1;
+            if (ClampToGrid(std::min(ax, bx), std::max(ax, bx), grid.cellsPerSide, x0, x1) &&
+                ClampToGrid(std::min(ay, by), std::max(ay, by), grid.cellsPerSide, y0, y1) &&
+                uint64_t(x1 - x0 + 1) * (y1 - y0 + 1) <= 4000000) {
+                const float s[4] = {float(SaturateToInt32(p[0])), float(SaturateToInt32(p[1])),
+                                    float(SaturateToInt32(p[2])), float(SaturateToInt32(p[3]))};
+                for (uint32_t x = x0; x <= x1; x++)
+                    for (uint32_t y = y0; y <= y1; y++) {
+                        const int64_t left = l.minX + int64_t(x) * l.cell, top = l.minY + int64_t(y) * l.cell;
+                        if (SegmentTouchesCell(s[0], s[1], s[2], s[3], int32_t(top), int32_t(top + l.cell),
+                                               int32_t(left), int32_t(left + l.cell)))
+                            plain.push_back({x, y});
+                    }
+            } else {
+                continue;  // too large a box to walk plainly
+            }
+            ASSERT_EQ(walked, plain) << "edge " << p[0] << "," << p[1] << " - " << p[2] << "," << p[3] << " on cells of "
+                                     << l.cell;
+            cells += plain.size();
+        }
+    }
+    EXPECT_GT(cells, 50000u);
 }

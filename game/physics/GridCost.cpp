@@ -1,0 +1,109 @@
+#include "game/physics/GridCost.h"
+
+namespace {
+
+constexpr uint32_t SHIFT = CollisionGrid::BLOCK_SHIFT;
+constexpr uint32_t SIDE = CollisionGrid::BLOCK_SIDE;
+
+// The heap a block of that many bytes takes from the C library's allocator: a word of header,
+// rounded up to 16 bytes, 32 at least.
+uint64_t HeapBytes(uint64_t size)
+{
+    const uint64_t chunk = (size + 8 + 15) & ~uint64_t(15);
+    return chunk < 32 ? 32 : chunk;
+}
+
+// A used cell: its record, its first slots, and its place in the list of used cells (a vector
+// that doubles, old and new copies side by side while it grows).
+constexpr uint64_t CELL_BYTES = 32 + 8 * 3;
+constexpr uint64_t BLOCK_BYTES = SIDE * SIDE * sizeof(void*);
+
+} // namespace
+
+GridCost::GridCost(const GridLayout& layout_, uint64_t maxBytes_, uint32_t maxNearby_)
+    : layout(layout_)
+    , maxBytes(maxBytes_)
+    , maxNearby(maxNearby_)
+    , blocksPerSide((layout_.cellsPerSide + SIDE - 1) >> SHIFT)
+{
+    blocks.resize(size_t(blocksPerSide) * blocksPerSide);
+    bytes = HeapBytes(uint64_t(blocksPerSide) * blocksPerSide * sizeof(void*));
+}
+
+bool GridCost::AddVertex(float p0x, float p0y, float p1x, float p1y)
+{
+    if (over)
+        return false;
+    layout.VisitEdgeCells(p0x, p0y, p1x, p1y, [this](uint32_t x, uint32_t y) { Count(x, y); });
+    return !over;
+}
+
+void GridCost::Count(uint32_t x, uint32_t y)
+{
+    if (over)
+        return;
+    std::unique_ptr<uint32_t[]>& block = blocks[(y >> SHIFT) + size_t(x >> SHIFT) * blocksPerSide];
+    if (!block) {
+        block = std::make_unique<uint32_t[]>(SIDE * SIDE);
+        usedBlocks++;
+        bytes += HeapBytes(BLOCK_BYTES) + 8 * 3;
+    }
+    uint32_t& count = block[(y & (SIDE - 1)) + size_t(x & (SIDE - 1)) * SIDE];
+    if (count == 0) {
+        usedCells++;
+        bytes += CELL_BYTES + HeapBytes(uint64_t(CollisionGrid::FIRST_CAPACITY) * sizeof(void*));
+    } else if (count >= CollisionGrid::FIRST_CAPACITY && (count & (count - 1)) == 0) {
+        // A full cell doubles its slots (FIRST_CAPACITY is a power of two).
+        bytes += HeapBytes(uint64_t(count) * 2 * sizeof(void*)) - HeapBytes(uint64_t(count) * sizeof(void*));
+    }
+    count++;
+    entries++;
+    if (bytes > maxBytes || count > maxNearby)
+        over = true;
+}
+
+uint32_t GridCost::MostNearby() const
+{
+    // Block by block, over the blocks with a used block beside them: the block's counts with a
+    // border of one cell, summed by columns of three, then by rows of three. Cells off the
+    // grid count 0, as the step clamps its cells to the grid.
+    const int64_t n = blocksPerSide;
+    auto blockAt = [&](int64_t i, int64_t j) -> const uint32_t* {
+        return i >= 0 && j >= 0 && i < n && j < n ? blocks[size_t(j + i * n)].get() : nullptr;
+    };
+    uint32_t most = 0;
+    uint64_t local[SIDE + 2][SIDE + 2];
+    uint64_t columns[SIDE + 2][SIDE];
+    for (int64_t bx = 0; bx < n; bx++) {
+        for (int64_t by = 0; by < n; by++) {
+            const uint32_t* near[3][3];
+            bool any = false;
+            for (int i = 0; i < 3; i++)
+                for (int j = 0; j < 3; j++)
+                    any |= (near[i][j] = blockAt(bx + i - 1, by + j - 1)) != nullptr;
+            if (!any)
+                continue;
+            // local[i][j] is cell (bx * SIDE + i - 1, by * SIDE + j - 1).
+            for (uint32_t i = 0; i < SIDE + 2; i++) {
+                const int bi = i == 0 ? 0 : i <= SIDE ? 1 : 2;
+                const uint32_t ci = (i + SIDE - 1) & (SIDE - 1);
+                for (uint32_t j = 0; j < SIDE + 2; j++) {
+                    const int bj = j == 0 ? 0 : j <= SIDE ? 1 : 2;
+                    const uint32_t cj = (j + SIDE - 1) & (SIDE - 1);
+                    const uint32_t* block = near[bi][bj];
+                    local[i][j] = block ? block[cj + size_t(ci) * SIDE] : 0;
+                }
+            }
+            for (uint32_t i = 0; i < SIDE + 2; i++)
+                for (uint32_t j = 0; j < SIDE; j++)
+                    columns[i][j] = local[i][j] + local[i][j + 1] + local[i][j + 2];
+            for (uint32_t i = 0; i < SIDE; i++)
+                for (uint32_t j = 0; j < SIDE; j++) {
+                    const uint64_t sum = columns[i][j] + columns[i + 1][j] + columns[i + 2][j];
+                    if (sum > most)
+                        most = sum > UINT32_MAX ? UINT32_MAX : uint32_t(sum);
+                }
+        }
+    }
+    return most;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// What a collision grid would cost once built, counted before any of it is made: the static
+// vertices are walked into the cells the build would put them in, keeping only a count per
+// cell.
+#include "game/physics/CollisionGrid.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class GridCost {
+public:
+    // Counts for a grid of that layout; counting stops once the grid would hold more than
+    // maxBytes or one cell more than maxNearby entries.
+    GridCost(const GridLayout& layout, uint64_t maxBytes, uint32_t maxNearby);
+
+    // Counts the cells a static vertex at p0 joins, its edge running to p1 (p1 = p0 for a
+    // vertex without one), as the build enters it. False, counting nothing more, once a
+    // bound is passed.
+    bool AddVertex(float p0x, float p0y, float p1x, float p1y);
+    // The heap bytes the built grid would hold: its block table, every used block and cell,
+    // each cell's slots at the capacity its count grows them to, and the lists of both.
+    uint64_t Bytes() const { return bytes; }
+    // The most entries in any 3 x 3 cells: what one step of a vertex moving less than a cell
+    // walks over in the cells around it.
+    uint32_t MostNearby() const;
+    // Whether counting stopped at a bound.
+    bool Over() const { return over; }
+
+    uint64_t usedCells = 0;
+    uint64_t entries = 0;
+    uint64_t usedBlocks = 0;
+
+private:
+    void Count(uint32_t x, uint32_t y);
+
+    GridLayout layout;
+    uint64_t maxBytes;
+    uint32_t maxNearby;
+    bool over = false;
+    uint64_t bytes = 0;
+    uint32_t blocksPerSide;
+    // One count per cell, in the grid's blocks, made as the grid's own are.
+    std::vector<std::unique_ptr<uint32_t[]>> blocks;
+};

@@ -1,0 +1,148 @@
+// The bounds of what a level may cost the game once it runs, each one step under (the level
+// starts) and one step over (it is refused); the file size limit on a level that would build;
+// and an allocation that fails while a level loads.
+#include "tests/game/SessionFixture.h"
+#include "tests/support/CostlyLevels.h"
+#include "tests/support/PlainHeap.h"
+
+#include "game/LevelFile.h"
+#include "game/LevelScene.h"
+#include "game/physics/PhysicsWorld.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// A hill of that many floor vertices over 2,000 units.
+std::vector<uint8_t> HillLevel(int vertices)
+{
+    LevelSource level;
+    level.title = "Hill";
+    LevelSourcePolygon ground{POLYGON_OUTER, {}};
+    for (int i = 0; i < vertices; i++) {
+        const double x = 1000 - 2000.0 * i / (vertices - 1);
+        ground.vertices.push_back({x, 4 * std::sin(x / 25)});
+    }
+    ground.vertices.push_back({-1000, -60});
+    ground.vertices.push_back({1000, -60});
+    level.polygons.push_back(ground);
+    level.objects.push_back({-995, 4 * std::sin(-995 / 25.0) - 1.5, OBJECT_START, 0, 0});
+    return WriteLevel(level);
+}
+
+// A small level padded with zeros after its pictures to that many bytes.
+std::vector<uint8_t> PaddedLevel(size_t size)
+{
+    std::vector<uint8_t> bytes = ::WriteLevel(BigRoom());
+    bytes.resize(size, 0);
+    return bytes;
+}
+
+class LevelLimits : public SessionTest {
+protected:
+    bool Loads(const std::vector<uint8_t>& bytes)
+    {
+        folder.Write("Maps\\Pack\\01.lev", bytes);
+        if (!ctx) {
+            Start();
+            session->SetPack(u"Pack");
+        }
+        session->UnloadLevel();
+        return session->LoadLevel(u"01.lev", u"Pack");
+    }
+};
+
+TEST_F(LevelLimits, EachBoundStartsALevelOneStepUnderAndRefusesOneStepOver)
+{
+    // The steps under and over were counted once; the room and the runs' last cells add to the
+    // cells that the runs' count names.
+    const struct {
+        const char* bound;
+        std::vector<uint8_t> (*make)(int size);
+        int under;
+    } cases[] = {
+        {"grid memory (SCENE_MAX_GRID_BYTES) by cells of runs", RunsLevel, 549196},
+        {"entries one step meets (SCENE_MAX_STEP_ENTRIES) by vertices in one cell", CrowdedCellLevel,
+         int(SCENE_MAX_STEP_ENTRIES)},
+    };
+    for (const auto& c : cases) {
+        for (int size : {c.under, c.under + 1}) {
+            const std::vector<uint8_t> bytes = c.make(size);
+            LevelFile file;
+            ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size()))) << c.bound;
+            const std::unique_ptr<GridCost> cost = CountLevelGrid(file);
+            ASSERT_NE(cost, nullptr) << c.bound;
+            std::printf("%s, %d: %llu bytes, %u entries in 3 x 3 cells\n", c.bound, size,
+                        (unsigned long long)cost->Bytes(), cost->MostNearby());
+            EXPECT_EQ(Loads(bytes), size == c.under) << c.bound << ", " << size;
+        }
+    }
+}
+
+TEST_F(LevelLimits, TheFileSizeLimitRefusesALevelThatWouldBuild)
+{
+    EXPECT_TRUE(Loads(PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES))));
+    EXPECT_FALSE(Loads(PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES) + 1)));
+}
+
+// The process's address space now, in bytes.
+uint64_t AddressSpace()
+{
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long long pages = 0;
+    if (f) {
+        if (std::fscanf(f, "%llu", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    return pages * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+// Loads the hill with the address space capped a little above what the process uses, then,
+// with the cap lifted, the small level, and ends the process: 0 when the hill was refused and
+// the small level loads, 1 when the hill loaded, 2 when the session was left unusable, 3 when
+// the failure escaped the load (which ends the game).
+[[noreturn]] void LoadUnderCap(GameSession* session, uint64_t slackMb)
+{
+    int code = 3;
+    try {
+        rlimit old{};
+        getrlimit(RLIMIT_AS, &old);
+        rlimit capped = old;
+        capped.rlim_cur = AddressSpace() + (slackMb << 20);
+        setrlimit(RLIMIT_AS, &capped);
+        const bool loaded = session->LoadLevel(u"01.lev", u"Pack");
+        setrlimit(RLIMIT_AS, &old);
+        const bool clean = loaded || (!session->LoadedLevel() && !session->world->grid && session->world->bodyCount == 0);
+        session->UnloadLevel();
+        const bool small = session->LoadLevel(u"02.lev", u"Pack");
+        code = !clean || !small ? 2 : loaded ? 1 : 0;
+    } catch (...) {
+    }
+    _exit(code);
+}
+
+bool RefusedOrLoaded(int status) { return WIFEXITED(status) && WEXITSTATUS(status) <= 1; }
+
+TEST_F(LevelLimits, AFailedAllocationWhileLoadingRefusesTheLevelAndTheGameGoesOn)
+{
+    if (!PLAIN_HEAP)
+        GTEST_SKIP() << "the sanitizer's allocator ends the process when it runs out";
+    // Each case runs in a new process of its own, whose heap holds only what this test made.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    WriteLevel("Maps\\Pack\\02.lev", RoomLevel("start 0 1\n"));
+    folder.Write("Maps\\Pack\\01.lev", HillLevel(120000));  // some 30 MB once loaded
+    Start();
+    session->SetPack(u"Pack");
+    EXPECT_EXIT(LoadUnderCap(session, 1), testing::ExitedWithCode(0), "") << "1 MB to spare: refused";
+    EXPECT_EXIT(LoadUnderCap(session, 4), RefusedOrLoaded, "") << "4 MB to spare";
+    EXPECT_EXIT(LoadUnderCap(session, 16), RefusedOrLoaded, "") << "16 MB to spare";
+    EXPECT_EXIT(LoadUnderCap(session, 512), testing::ExitedWithCode(1), "") << "512 MB to spare: loaded";
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// Levels made to sit at the bounds of what a level may cost once it runs: a square room of
+// 2,000 units, with grid cells used by long flat runs or vertices crowded into one cell.
+#include "game/LevelFile.h"
+#include "tools/LevelWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+// A square room of 2,000 units with the start and the exit near its floor.
+inline LevelSource BigRoom()
+{
+    LevelSource level;
+    level.title = "Limits";
+    level.polygons.push_back({POLYGON_OUTER, {{1000, 1000}, {-1000, 1000}, {-1000, -1000}, {1000, -1000}}});
+    level.objects.push_back({0, 990, OBJECT_START, 0, 0});
+    level.objects.push_back({10, 990, OBJECT_EXIT, 0, 0});
+    return level;
+}
+
+// The room with flat runs of one edge each under its ceiling, cells grid cells long in all
+// (4,000 a run, the last one shorter), each run within one row of cells: every cell of a run
+// is a used cell of its own, about 100 bytes, with a block of 8 KB for every 32 x 32 of them.
+inline std::vector<uint8_t> RunsLevel(int cells)
+{
+    LevelSource level = BigRoom();
+    for (int row = 1; cells > 0; row++) {
+        const int length = std::min(cells, 4000);
+        const double y = -1000 + 0.5 * row + 0.25;
+        level.polygons.push_back({0, {{-999.75, y}, {-999.75 + 0.5 * (length - 1), y}}});
+        cells -= length;
+    }
+    return WriteLevel(level);
+}
+
+// The room with one polygon of that many vertices on a small circle inside one grid cell above
+// the floor: each vertex's edge stays in the cell, so the cell holds them all.
+inline std::vector<uint8_t> CrowdedCellLevel(int vertices)
+{
+    LevelSource level = BigRoom();
+    LevelSourcePolygon crowd{0, {}};
+    for (int i = 0; i < vertices; i++) {
+        const double a = 6.283185307179586 * i / vertices;
+        crowd.vertices.push_back({100.25 + 0.2 * std::cos(a), 900.25 + 0.2 * std::sin(a)});
+    }
+    level.polygons.push_back(crowd);
+    return WriteLevel(level);
+}
