@@ -136,16 +136,21 @@ WideString BackupName(VfsFolder& root, const char16_t* name, bool& existing)
 {
     const WideString path(name);
     VirtualFileSystem* owner = root.GetOwner();
+    FileInfo self;
+    const bool selfOnDisk = owner && owner->GetDiskFileInfo(path, self);
     for (uint64_t n = 1;; n++) {
         WideString candidate = WideString::ConcatChars(path, u".bak");
         if (n > 1)
             candidate = WideString::Concat(candidate, WideString::FromUtf8(std::to_string(n)));
         FileInfo info;
-        if (!root.FindFile(candidate) && !(owner && owner->GetDiskFileInfo(candidate, info))) {
+        const bool onDisk = owner && owner->GetDiskFileInfo(candidate, info);
+        if (!root.FindFile(candidate) && !onDisk) {
             existing = false;
             return candidate;
         }
-        if (SameBytes(root, path, candidate)) {
+        // A name that leads to the file itself keeps nothing once the file is replaced.
+        const bool itself = selfOnDisk && onDisk && info.device == self.device && info.inode == self.inode;
+        if (!itself && SameBytes(root, path, candidate)) {
             existing = true;
             return candidate;
         }

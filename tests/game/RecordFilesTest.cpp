@@ -404,7 +404,8 @@ TEST_F(RecordFiles, TheCopyOfADamagedFileNeverFailsTheSaveNorReplacesAnEarlierOn
         const char* name;
         std::function<void()> place; // the copies there before the save
         const char* kept;
-        bool made; // a new copy
+        bool made;                  // a new copy
+        const char* link = nullptr; // a name that leads to Users.dat itself
     } cases[] = {
         {"no copy yet", [] {}, "Users.dat.bak", true},
         {".bak to .bak100 all taken", [&] { hundred(std::nullopt); }, "Users.dat.bak101", true},
@@ -416,6 +417,12 @@ TEST_F(RecordFiles, TheCopyOfADamagedFileNeverFailsTheSaveNorReplacesAnEarlierOn
         {".bak the bytes and one more",
          [&] { WriteFileBytes(scratch.GameFile("Users.dat.bak"), damaged + Bytes{0}); }, "Users.dat.bak2", true},
         {".bak a folder", [&] { std::filesystem::create_directory(scratch.GameFile("Users.dat.bak")); },
+         "Users.dat.bak2", true},
+        {".bak a link to the file itself",
+         [&] { std::filesystem::create_symlink("Users.dat", scratch.GameFile("Users.dat.bak")); }, "Users.dat.bak2",
+         true, "Users.dat.bak"},
+        {".bak a hard link of the file",
+         [&] { std::filesystem::create_hard_link(scratch.GameFile("Users.dat"), scratch.GameFile("Users.dat.bak")); },
          "Users.dat.bak2", true},
     };
     for (const Case& c : cases) {
@@ -433,6 +440,8 @@ TEST_F(RecordFiles, TheCopyOfADamagedFileNeverFailsTheSaveNorReplacesAnEarlierOn
         EXPECT_EQ(WideString(list.KeptCopy()).ToUtf8(), c.kept);
         EXPECT_EQ(ReadFileBytes(scratch.GameFile(c.kept)), damaged);
         before["Users.dat"] = whole;
+        if (c.link)
+            before[c.link] = whole;
         if (c.made)
             before[c.kept] = damaged;
         const std::map<std::string, Bytes> after = FilesIn(scratch.GameDir());
