@@ -15,8 +15,8 @@
 // judged by the median of its rounds' ratios.
 //
 // Then levels are started and ridden as a player meets them, each in a process of its own:
-// long edges over many grid rows (170 to 5,400 edges 2,000 units long; more do not fit in the
-// world) and dense vertices where the bike starts (16,250 to 260,000 teeth over the 10 units
+// long edges over many grid rows (22 to 5,400 edges 2,000 units long; more do not fit in the
+// world) and dense vertices where the bike starts (2,031 to 260,000 teeth over the 10 units
 // about it), both growing until refused, and two big levels that must keep loading (rolling
 // hills of 120,000 points, the zigzag of 128,000 ridden on its teeth). Each row gives the CPU
 // time of the start, the peak memory of the process and the CPU time per simulated second of
@@ -646,9 +646,9 @@ int main(int argc, char** argv)
     }
     const RideTable growing[] = {
         {"Long edges over many grid rows: runs 2,000 units long, 0.74 units apart", "edges",
-         {170, 338, 676, 1350, 2700, 5400}, LongEdgesBytes},
+         {22, 42, 86, 170, 338, 676, 1350, 2700, 5400}, LongEdgesBytes},
         {"Dense vertices at the start: teeth 2 units deep over the 10 units about it", "teeth",
-         {16250, 32500, 65000, 130000, 260000}, DenseStartBytes},
+         {2031, 4062, 8125, 16250, 32500, 65000, 130000, 260000}, DenseStartBytes},
     };
     for (RideTable table : growing) {
         std::erase_if(table.sizes, [largest](int size) { return size > largest; });

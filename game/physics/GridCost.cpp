@@ -17,6 +17,9 @@ uint64_t HeapBytes(uint64_t size)
 // that doubles, old and new copies side by side while it grows).
 constexpr uint64_t CELL_BYTES = 32 + 8 * 3;
 constexpr uint64_t BLOCK_BYTES = SIDE * SIDE * sizeof(void*);
+// How often a cell past a ninth of the step bound has the cells about it summed: a level over
+// that bound is then refused part way through its count rather than at its end.
+constexpr uint32_t NEARBY_CHECK_STEP = 8;
 
 } // namespace
 
@@ -58,8 +61,34 @@ void GridCost::Count(uint32_t x, uint32_t y)
     }
     count++;
     entries++;
-    if (bytes > maxBytes || count > maxNearby)
+    // Nine cells hold more than the bound only if one of them holds more than a ninth of it.
+    const uint32_t ninth = maxNearby / 9;
+    if (bytes > maxBytes || count > maxNearby ||
+        (count > ninth && (count - ninth) % NEARBY_CHECK_STEP == 0 && NearbyOver(x, y)))
         over = true;
+}
+
+uint32_t GridCost::CountAt(int64_t x, int64_t y) const
+{
+    const int64_t n = layout.cellsPerSide;
+    if (x < 0 || y < 0 || x >= n || y >= n)
+        return 0;
+    const std::unique_ptr<uint32_t[]>& block = blocks[size_t(y >> SHIFT) + size_t(x >> SHIFT) * blocksPerSide];
+    return block ? block[size_t(y & (SIDE - 1)) + size_t(x & (SIDE - 1)) * SIDE] : 0;
+}
+
+bool GridCost::NearbyOver(uint32_t x, uint32_t y) const
+{
+    for (int64_t cx = int64_t(x) - 1; cx <= int64_t(x) + 1; cx++)
+        for (int64_t cy = int64_t(y) - 1; cy <= int64_t(y) + 1; cy++) {
+            uint64_t sum = 0;
+            for (int64_t i = cx - 1; i <= cx + 1; i++)
+                for (int64_t j = cy - 1; j <= cy + 1; j++)
+                    sum += CountAt(i, j);
+            if (sum > maxNearby)
+                return true;
+        }
+    return false;
 }
 
 uint32_t GridCost::MostNearby() const

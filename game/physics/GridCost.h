@@ -11,7 +11,8 @@
 class GridCost {
 public:
     // Counts for a grid of that layout; counting stops once the grid would hold more than
-    // maxBytes or one cell more than maxNearby entries.
+    // maxBytes or one cell more than maxNearby entries, or once it finds 3 x 3 cells holding
+    // more than maxNearby (which MostNearby would tell at the end).
     GridCost(const GridLayout& layout, uint64_t maxBytes, uint32_t maxNearby);
 
     // Counts the cells a static vertex at p0 joins, its edge running to p1 (p1 = p0 for a
@@ -33,6 +34,10 @@ public:
 
 private:
     void Count(uint32_t x, uint32_t y);
+    // The count of a cell; 0 off the grid.
+    uint32_t CountAt(int64_t x, int64_t y) const;
+    // Whether any 3 x 3 cells about a cell next to (x, y) hold more than maxNearby entries.
+    bool NearbyOver(uint32_t x, uint32_t y) const;
 
     GridLayout layout;
     uint64_t maxBytes;

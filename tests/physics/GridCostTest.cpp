@@ -172,3 +172,41 @@ TEST(GridCost, BytesAreWhatTheBuildTakesFromTheHeap)
 }
 
 } // namespace
+
+// Nine cells over the step bound are found while counting, so a level over it is refused part
+// way; nine cells at the bound are not, whatever order their entries come in.
+TEST(GridCost, StopsPartWayOnceNineCellsHoldMoreThanTheStepBound)
+{
+    const GridLayout layout(10, 0, 100, 0, 100);
+    const uint32_t bound = 2048;
+    // Cell (x, y) of the nine about (5, 5), filled one cell after another.
+    auto fill = [&](GridCost& cost, const std::vector<uint32_t>& counts) {
+        for (size_t c = 0; c < counts.size(); c++)
+            for (uint32_t k = 0; k < counts[c] && !cost.Over(); k++) {
+                const float x = float(40 + 10 * (c % 3) + 5), y = float(40 + 10 * (c / 3) + 5);
+                cost.AddVertex(x, y, x, y);
+            }
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> counts;
+        bool over;
+    } cases[] = {
+        // The last cell ends where it is checked, the nine then holding the bound exactly.
+        {"at the bound", {100, 100, 100, 100, 100, 100, 100, 97, 1251}, false},
+        {"spread at the bound", {228, 228, 228, 228, 228, 227, 227, 227, 227}, false},
+        {"over it, spread", {300, 300, 300, 300, 300, 300, 300, 300, 300}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridCost cost(layout, uint64_t(1) << 40, bound);
+        fill(cost, c.counts);
+        EXPECT_EQ(cost.Over(), c.over);
+        if (c.over) {
+            EXPECT_LT(cost.entries, 2700u);
+            EXPECT_GT(cost.MostNearby(), bound);
+        } else {
+            EXPECT_EQ(cost.MostNearby(), bound);
+        }
+    }
+}
