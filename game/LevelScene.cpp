@@ -115,6 +115,26 @@ bool GridFits(const LevelFile& file)
            cost->MostNearby() <= SCENE_MAX_STEP_ENTRIES;
 }
 
+// Whether the level's polygons scan-convert within SCENE_MAX_SPAN_WORK at the game's scale,
+// scaled as BuildWorld scales them: a level the game would refuse is refused before its first
+// build at the menu's smaller scale, which may cost far more than the refusal.
+bool SpansFitAtGameScale(const LevelFile& file)
+{
+    const float scale = LevelScaleFor(BIKE_SCALE);
+    std::vector<SceneVertex> scaled;
+    size_t work = 0;
+    for (const LevelPolygon& polygon : file.polygons) {
+        const uint32_t n = polygon.vertices.count;
+        scaled.resize(n);
+        for (uint32_t j = 0; j < n; j++)
+            scaled[j] = SceneVertex{float(polygon.vertices[j].x) * scale, float(polygon.vertices[j].y) * scale};
+        work += SpanWorkOf(scaled.data(), int32_t(n));
+        if (work > SCENE_MAX_SPAN_WORK)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 LevelScene::LevelScene(NoImages) { animationStopwatch.Start(); }
@@ -133,7 +153,7 @@ bool LevelScene::LoadBytes(const uint8_t* bytes, uint32_t size)
 
 bool LevelScene::Build()
 {
-    if (!GridFits(levelFile))
+    if (!SpansFitAtGameScale(levelFile) || !GridFits(levelFile))
         return false;
     int32_t food = 0;
     for (const LevelObject& object : levelFile.objects)

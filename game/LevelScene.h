@@ -17,8 +17,8 @@
 inline constexpr float SCENE_MAX_EXTENT = 32767.0f;
 // Most rows and span pairs the scan conversion of all of a scene's polygons together may look
 // at (SpanWorkOf): within what one polygon may have, so that no polygon of a built scene goes
-// without spans, and small enough that a level over it is refused within tens of milliseconds
-// even after its first build at the menu's scale.
+// without spans, and small enough that a level within it builds in a fraction of a second. It
+// is judged at the game's scale before the first build, which is at the menu's smaller one.
 inline constexpr size_t SCENE_MAX_SPAN_WORK = POLYGON_MAX_SPANS / 2;
 // Most collision grid cells that the edges of all of a scene's polygons together may be tested
 // against, each edge every cell of its box (GridWorkOf): a level over it would take more than a

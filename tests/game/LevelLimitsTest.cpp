@@ -84,6 +84,37 @@ TEST_F(LevelLimits, EachBoundStartsALevelOneStepUnderAndRefusesOneStepOver)
     }
 }
 
+// A zigzag ground over 2,000 units of that many teeth 39 units deep.
+std::vector<uint8_t> DeepZigzagLevel(int teeth)
+{
+    LevelSource level = BigRoom();
+    LevelSourcePolygon ground{0, {}};
+    for (int i = 0; i < teeth; i++)
+        ground.vertices.push_back({-999.0 + 1998.0 * i / (teeth - 1), i % 2 ? 939.0 : 900.0});
+    ground.vertices.push_back({999, 950});
+    ground.vertices.push_back({-999, 950});
+    level.polygons.push_back(ground);
+    return WriteLevel(level);
+}
+
+// The scan conversion's bound holds at the game's scale from the first build on: a level whose
+// spans fit at the menu's scale but not at the game's is refused before anything is built.
+TEST_F(LevelLimits, SpansAreJudgedAtTheGamesScaleBeforeTheFirstBuild)
+{
+    const struct {
+        int teeth;
+        bool loads;
+    } cases[] = {{4000, true}, {16000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.teeth);
+        const std::vector<uint8_t> bytes = DeepZigzagLevel(c.teeth);
+        LevelScene scene;
+        EXPECT_EQ(scene.LoadBytes(bytes.data(), uint32_t(bytes.size())), c.loads);
+        EXPECT_EQ(scene.polygons.count, c.loads ? 2u : 0u);
+        EXPECT_EQ(Loads(bytes), c.loads);
+    }
+}
+
 TEST_F(LevelLimits, TheFileSizeLimitRefusesALevelThatWouldBuild)
 {
     EXPECT_TRUE(Loads(PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES))));
