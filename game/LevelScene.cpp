@@ -111,8 +111,7 @@ namespace {
 bool GridFits(const LevelFile& file)
 {
     const std::unique_ptr<GridCost> cost = CountLevelGrid(file);
-    return cost && !cost->Over() && cost->Bytes() <= SCENE_MAX_GRID_BYTES &&
-           cost->MostNearby() <= SCENE_MAX_STEP_ENTRIES;
+    return cost && !cost->Over() && cost->MostNearby() <= SCENE_MAX_STEP_ENTRIES;
 }
 
 // Whether the level's polygons scan-convert within SCENE_MAX_SPAN_WORK at the game's scale,

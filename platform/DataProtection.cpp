@@ -1,7 +1,6 @@
 #include "platform/DataProtection.h"
 #include "platform/FileFaults.h"
 
-
 #include <sodium.h>
 
 #include <cerrno>

@@ -31,6 +31,7 @@ GridCost::GridCost(const GridLayout& layout_, uint64_t maxBytes_, uint32_t maxNe
 {
     blocks.resize(size_t(blocksPerSide) * blocksPerSide);
     bytes = HeapBytes(uint64_t(blocksPerSide) * blocksPerSide * sizeof(void*));
+    over = bytes > maxBytes;
 }
 
 bool GridCost::AddVertex(float p0x, float p0y, float p1x, float p1y)

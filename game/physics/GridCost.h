@@ -10,9 +10,9 @@
 
 class GridCost {
 public:
-    // Counts for a grid of that layout; counting stops once the grid would hold more than
-    // maxBytes or one cell more than maxNearby entries, or once it finds 3 x 3 cells holding
-    // more than maxNearby (which MostNearby would tell at the end).
+    // Counts for a grid of that layout; counting stops (or never starts) once the grid would
+    // hold more than maxBytes or one cell more than maxNearby entries, or once it finds 3 x 3
+    // cells holding more than maxNearby (which MostNearby would tell at the end).
     GridCost(const GridLayout& layout, uint64_t maxBytes, uint32_t maxNearby);
 
     // Counts the cells a static vertex at p0 joins, its edge running to p1 (p1 = p0 for a
@@ -25,7 +25,7 @@ public:
     // The most entries in any 3 x 3 cells: what one step of a vertex moving less than a cell
     // walks over in the cells around it.
     uint32_t MostNearby() const;
-    // Whether counting stopped at a bound.
+    // Whether counting stopped at a bound; while it did not, Bytes() is within maxBytes.
     bool Over() const { return over; }
 
     uint64_t usedCells = 0;
