@@ -49,6 +49,13 @@ bool MakeFolder(std::u16string_view path)
     return ToDiskPath(path, disk) && mkdir(disk.c_str(), 0777) == 0;
 }
 
+bool NameTaken(std::u16string_view path)
+{
+    std::string disk;
+    struct stat st{};
+    return ToDiskPath(path, disk) && lstat(disk.c_str(), &st) == 0;
+}
+
 bool GetFileInfo(std::u16string_view path, FileInfo& info)
 {
     info = FileInfo();

@@ -35,6 +35,8 @@ struct FolderEntry {
 bool RemoveFile(std::u16string_view path);
 // Creates one folder; false when it exists already or cannot be made.
 bool MakeFolder(std::u16string_view path);
+// True when anything lies at path, a symbolic link that leads nowhere included.
+bool NameTaken(std::u16string_view path);
 // What lies at path (symbolic links followed); false and kind Missing when nothing does.
 bool GetFileInfo(std::u16string_view path, FileInfo& info);
 // The modification time of path in nanoseconds since 1970; 0 when it cannot be read.
