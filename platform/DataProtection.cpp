@@ -53,7 +53,8 @@ bool IsFolder(const std::string& path)
 }
 
 // Creates every missing folder of path (mode 0700 for new ones), each put on the disk in its
-// parent before anything goes into it, so that a power cut cannot lose a folder with the key.
+// parent before anything goes into it, so that a power cut cannot lose a folder with the key. A
+// new folder whose parent cannot be synced goes again, so that the next try makes and syncs it.
 bool MakeFolders(const std::string& path)
 {
     if (IsFolder(path))
@@ -61,9 +62,14 @@ bool MakeFolders(const std::string& path)
     const std::string parent = FolderOf(path);
     if (parent.empty() || parent == path || !MakeFolders(parent))
         return false;
-    if (MakeFolderAt(path.c_str(), 0700) == 0)
-        return SyncFolder(parent.c_str()) == 0;
-    return errno == EEXIST && IsFolder(path);
+    if (MakeFolderAt(path.c_str(), 0700) != 0)
+        return errno == EEXIST && IsFolder(path);
+    if (SyncFolder(parent.c_str()) == 0)
+        return true;
+    const int error = errno;
+    rmdir(path.c_str());
+    errno = error;
+    return false;
 }
 
 // Reads or writes all n bytes; false when the file ends or fails first.

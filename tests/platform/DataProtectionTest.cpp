@@ -144,7 +144,8 @@ TEST_F(ProtectionHome, TheKeyAndEveryFolderMadeForItAreOnTheDiskBeforeItIsUsed)
 
 // Every call of a first seal refused in turn: the seal fails (a refused removal of the temporary
 // alone fails nothing), and what it leaves is no key or a whole private one, never a temporary
-// beside it save where its removal was refused; the next seal works and its bytes open.
+// beside it save where its removal was refused, and no new folder that its parent does not hold
+// on the disk; the next seal works and its bytes open.
 TEST_F(ProtectionHome, EveryRefusedCallOfAFirstSealFailsItAndLeavesNoKeyOrAWholeOne)
 {
     const std::filesystem::path key = folder / "xdg" / "brambleton" / "secret.key";
@@ -184,6 +185,11 @@ TEST_F(ProtectionHome, EveryRefusedCallOfAFirstSealFailsItAndLeavesNoKeyOrAWhole
                     beside += entry.path() != key;
             }
             EXPECT_EQ(beside, call == FileCall::Unlink ? 1u : 0u);
+            // The first two folder syncs are those of the new folders' parents.
+            const bool making = call == FileCall::MakeFolder || call == FileCall::FolderOpen
+                || call == FileCall::FolderSync;
+            EXPECT_EQ(std::filesystem::exists(folder / "xdg"), !(making && nth == 1));
+            EXPECT_EQ(std::filesystem::exists(key.parent_path()), !(making && nth <= 2));
             const std::vector<uint8_t> again = Seal("again");
             std::vector<uint8_t> opened;
             EXPECT_TRUE(UnprotectData(again.data(), again.size(), opened));
