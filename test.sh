@@ -24,14 +24,16 @@ side_by_side "physics build g++ -O0" physics_gcc_O0 "physics build clang -O0" ph
   "physics build clang -O2" physics_clang_O2
 
 # Each fuzz target for a fixed, seeded number of runs, from its seed corpus when it has one; the
-# targets run side by side, as many as there are cores.
+# targets run side by side, as many as there are cores. No one input may take longer than
+# fuzz_timeout seconds: one that hangs fails the run at once, with the target's name.
 fuzz_runs=${FUZZ_RUNS:-20000}
+fuzz_timeout=${FUZZ_TIMEOUT:-10}
 fuzz_one() {
   local name=${1##*/fuzz_} corpus=() work
   [ -d "fuzz/corpus/$name" ] && corpus=("fuzz/corpus/$name")
   work=$(mktemp -d)
-  if ! "$1" -seed=1 -runs="$fuzz_runs" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=0 \
-       "$work" "${corpus[@]}" >"$work.log" 2>&1; then
+  if ! "$1" -seed=1 -runs="$fuzz_runs" -max_len=65536 -rss_limit_mb=2048 -timeout="$fuzz_timeout" \
+       -print_final_stats=0 "$work" "${corpus[@]}" >"$work.log" 2>&1; then
     tail -n 60 "$work.log"
     echo "fuzz target $name failed"
     rm -rf "$work" "$work.log"

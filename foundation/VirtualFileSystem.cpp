@@ -214,6 +214,12 @@ bool VirtualFileSystem::DiskFileExists(const WideString& path) const
     return GetDiskFileInfo(path, info) && info.kind == FileKind::File;
 }
 
+bool VirtualFileSystem::DiskNameTaken(const WideString& path) const
+{
+    WideString disk;
+    return DiskPathOf(path, disk) && NameTaken(disk.View());
+}
+
 bool VirtualFileSystem::GetDiskFileInfo(const WideString& path, FileInfo& info) const
 {
     WideString disk;

@@ -71,6 +71,9 @@ public:
     int32_t DeleteDiskFile(const WideString& path);
     // True when a file lies on disk at a path relative to the root.
     bool DiskFileExists(const WideString& path) const;
+    // True when anything lies on disk at a path relative to the root, a link to nothing included;
+    // false for an unsafe path.
+    bool DiskNameTaken(const WideString& path) const;
     // What lies on disk at a path relative to the root; false when nothing does or the path is
     // unsafe.
     bool GetDiskFileInfo(const WideString& path, FileInfo& info) const;

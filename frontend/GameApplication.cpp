@@ -14,6 +14,7 @@
 #include "graphics/ScreenSize.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/StaleReplacements.h"
 
 namespace {
 

@@ -62,11 +62,18 @@ public:
     {
     }
 
+    // Starts a new script: no handler has run yet.
+    static void BeginScript() { calls = 0; }
+
     int32_t Invoke(WidgetEvent* e) override
     {
-        // A handler that sets the focus from a focus event would recurse without end.
-        if (nesting > 8)
+        // A handler that sets the focus from a focus event would recurse without end; and one
+        // whose action fires it again several times (a popup's text set from a change of the
+        // popup's own parts moves them all) multiplies its calls at every level of the nesting.
+        // Both the depth and the number of calls of one script are bounded.
+        if (nesting > 8 || calls >= MAX_CALLS)
             return 1;
+        calls++;
         nesting++;
         Act(e ? e->sender : nullptr);
         nesting--;
@@ -111,7 +118,9 @@ private:
         }
     }
 
+    static constexpr uint32_t MAX_CALLS = 1024;
     static inline int nesting = 0;
+    static inline uint32_t calls = 0;
     GuiManager* manager;
     uint8_t action;
     uint8_t arg;
@@ -155,6 +164,7 @@ void MakeFont(BitmapFont& font)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Script s{data, size};
+    Handler::BeginScript();
     Surface screen;
     if (screen.Create(SCREEN_WIDTH, SCREEN_HEIGHT, false) != RASTER_OK)
         return 0;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -130,24 +131,64 @@ bool SameBytes(VfsFolder& root, const WideString& a, const WideString& b)
     return same;
 }
 
+// The number of a copy's name beside base: 1 for base.bak, n for base.bakn (n from 2, written
+// without leading zeros); 0 for any other name.
+uint64_t CopyNumber(std::u16string_view name, std::u16string_view base)
+{
+    constexpr std::u16string_view mark = u".bak";
+    if (name.size() < base.size() + mark.size() || name.substr(0, base.size()) != base
+        || name.substr(base.size(), mark.size()) != mark)
+        return 0;
+    const std::u16string_view digits = name.substr(base.size() + mark.size());
+    if (digits.empty())
+        return 1;
+    if (digits.size() > 18 || digits[0] == u'0')
+        return 0;
+    uint64_t n = 0;
+    for (char16_t c : digits) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        n = n * 10 + uint64_t(c - u'0');
+    }
+    return n >= 2 ? n : 0;
+}
+
+WideString CopyName(const WideString& path, uint64_t n)
+{
+    const WideString name = WideString::ConcatChars(path, u".bak");
+    return n > 1 ? WideString::Concat(name, WideString::FromUtf8(std::to_string(n))) : name;
+}
+
 // Where the copy of the file name is kept: a copy beside it that holds its bytes already
-// (existing true), or else the first of name.bak, name.bak2, name.bak3 ... at which nothing is.
+// (existing true), or else the first of name.bak, name.bak2, name.bak3 ... at which nothing is,
+// not even a link that leads nowhere. A copy past a free name counts as well.
 WideString BackupName(VfsFolder& root, const char16_t* name, bool& existing)
 {
     const WideString path(name);
     VirtualFileSystem* owner = root.GetOwner();
+    std::set<uint64_t> copies;
+    uint64_t free = 1;
+    for (;; free++) {
+        const WideString candidate = CopyName(path, free);
+        if (!root.FindFile(candidate) && !(owner && owner->DiskNameTaken(candidate)))
+            break;
+        copies.insert(free);
+    }
+    std::vector<FolderEntry> entries;
+    const WideString folder = GetDirectoryPart(path);
+    if (owner && ListFolder(WideString::Concat(owner->GetRootPath(), folder).View(), entries)) {
+        const std::u16string_view base = path.View().substr(folder.View().size());
+        for (const FolderEntry& entry : entries) {
+            if (const uint64_t n = entry.info.kind == FileKind::File ? CopyNumber(entry.name, base) : 0)
+                copies.insert(n);
+        }
+    }
     FileInfo self;
     const bool selfOnDisk = owner && owner->GetDiskFileInfo(path, self);
-    for (uint64_t n = 1;; n++) {
-        WideString candidate = WideString::ConcatChars(path, u".bak");
-        if (n > 1)
-            candidate = WideString::Concat(candidate, WideString::FromUtf8(std::to_string(n)));
+    for (uint64_t n : copies) {
+        const WideString candidate = CopyName(path, n);
         FileInfo info;
         const bool onDisk = owner && owner->GetDiskFileInfo(candidate, info);
-        if (!root.FindFile(candidate) && !onDisk) {
-            existing = false;
-            return candidate;
-        }
         // A name that leads to the file itself keeps nothing once the file is replaced.
         const bool itself = selfOnDisk && onDisk && info.device == self.device && info.inode == self.inode;
         if (!itself && SameBytes(root, path, candidate)) {
@@ -155,6 +196,8 @@ WideString BackupName(VfsFolder& root, const char16_t* name, bool& existing)
             return candidate;
         }
     }
+    existing = false;
+    return CopyName(path, free);
 }
 
 // Replaces the file name of root with the bytes: 0 when the new file is in place, otherwise the

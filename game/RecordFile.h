@@ -3,8 +3,9 @@
 // another to its end, loaded whole at start-up and saved whole at shut-down; bounded reading of
 // the records' fields. Saving never leaves a damaged file behind: the file is replaced
 // atomically, and a file that did not load whole is first copied beside itself, to the first of
-// "Users.dat.bak", "Users.dat.bak2" ... at which nothing is yet; no copy is made when one of them
-// holds its bytes already, and no earlier copy is ever replaced.
+// "Users.dat.bak", "Users.dat.bak2" ... at which nothing is yet (a link that leads nowhere takes
+// its name too, so a copy never goes where a link leads); no copy is made when any of them holds
+// its bytes already, past a free name too, and no earlier copy is ever replaced.
 #include "game/CountedText.h"
 
 #include <cstdint>

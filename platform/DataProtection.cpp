@@ -1,9 +1,11 @@
 #include "platform/DataProtection.h"
 #include "platform/FileFaults.h"
+#include "platform/FileReplacement.h"
 
 #include <sodium.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
@@ -37,18 +39,37 @@ std::string DataHome()
     return std::string(home) + "/.local/share";
 }
 
-// Creates every missing folder of path (mode 0700 for new ones).
-bool MakeFolders(const std::string& path)
+// The folder part of a path, without its last '/' ("/" for the root); empty for a bare name.
+std::string FolderOf(const std::string& path)
 {
-    for (size_t at = 1; at <= path.size(); at++) {
-        if (at < path.size() && path[at] != '/')
-            continue;
-        std::string part = path.substr(0, at);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool IsFolder(const std::string& path)
+{
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Creates every missing folder of path (mode 0700 for new ones), each put on the disk in its
+// parent before anything goes into it, so that a power cut cannot lose a folder with the key. A
+// new folder whose parent cannot be synced goes again, so that the next try makes and syncs it.
+bool MakeFolders(const std::string& path)
+{
+    if (IsFolder(path))
+        return true;
+    const std::string parent = FolderOf(path);
+    if (parent.empty() || parent == path || !MakeFolders(parent))
+        return false;
+    if (MakeFolderAt(path.c_str(), 0700) != 0)
+        return errno == EEXIST && IsFolder(path);
+    if (SyncFolder(parent.c_str()) == 0)
+        return true;
+    const int error = errno;
+    rmdir(path.c_str());
+    errno = error;
+    return false;
 }
 
 // Reads or writes all n bytes; false when the file ends or fails first.
@@ -56,7 +77,7 @@ bool TransferAll(int fd, uint8_t* bytes, size_t n, bool write)
 {
     size_t done = 0;
     while (done < n) {
-        ssize_t moved = write ? ::write(fd, bytes + done, n - done) : read(fd, bytes + done, n - done);
+        ssize_t moved = write ? WriteDescriptor(fd, bytes + done, n - done) : read(fd, bytes + done, n - done);
         if (moved < 0 && errno == EINTR)
             continue;
         if (moved <= 0)
@@ -80,25 +101,42 @@ bool ReadKey(const std::string& path, SecretKey& key)
     return ok;
 }
 
+// Creates a new, private file beside path under a name no one can guess: the descriptor, or -1
+// (name then empty).
+int CreateKeyTemporary(const std::string& path, std::string& name)
+{
+    return CreateFreshFile(
+        [&] {
+            char suffix[24];
+            snprintf(suffix, sizeof suffix, ".%08x%08x", unsigned(randombytes_random()), unsigned(randombytes_random()));
+            return path + suffix;
+        },
+        name, 0600);
+}
+
 // Makes a new key file beside path and links it into place, so that no one ever reads half a
-// key; a key another process put there first wins.
+// key; a key another process put there first wins. The key's bytes are on the disk before the
+// link, and the link before the key is used.
 bool CreateKey(const std::string& path)
 {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos || !MakeFolders(path.substr(0, slash)))
+    const std::string folder = FolderOf(path);
+    if (folder.empty() || !MakeFolders(folder))
         return false;
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
+    std::string temporary;
+    const int fd = CreateKeyTemporary(path, temporary);
     if (fd < 0)
         return false;
     SecretKey key;
     randombytes_buf(key.bytes, KEY_SIZE);
     bool ok = ChmodFile(fd, 0600) == 0 && TransferAll(fd, key.bytes, KEY_SIZE, true) && SyncFile(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && link(temporary.c_str(), path.c_str()) != 0 && errno != EEXIST)
+    ok = CloseDescriptor(fd) == 0 && ok;
+    if (ok && LinkFile(temporary.c_str(), path.c_str()) != 0 && errno != EEXIST)
         ok = false;
-    unlink(temporary.c_str());
-    return ok;
+    // The temporary's name goes whatever happened; the link, or another process's key, stays.
+    const int error = errno;
+    (void)UnlinkFile(temporary.c_str());
+    errno = error;
+    return ok && SyncFolder(folder.c_str()) == 0;
 }
 
 bool UseKey(bool create, SecretKey& key)

@@ -1,9 +1,11 @@
 #include "platform/FileFaults.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,10 +17,14 @@ struct Fault {
     int error = 0;
 };
 
+// Counted from any thread: the counts are atomic, and the faults asked for are read under the
+// lock only while one is armed, so that a call that fails none takes no lock.
 struct Faults {
+    std::mutex lock;
     std::array<Fault, size_t(FileCall::Count)> faults{};
-    std::array<uint32_t, size_t(FileCall::Count)> calls{};
-    uint32_t injected = 0;
+    std::array<std::atomic<uint32_t>, size_t(FileCall::Count)> calls{};
+    std::atomic<uint32_t> injected{0};
+    std::atomic<bool> armed{false};
 };
 
 Faults& State()
@@ -31,28 +37,45 @@ Faults& State()
 
 const char* FileCallName(FileCall call)
 {
-    static const char* const names[] = {"create", "chown", "chmod", "write", "flush", "sync",
-                                        "close", "rename", "folder open", "folder sync"};
+    static const char* const names[] = {"create", "chown",       "chmod", "write",  "flush",
+                                        "sync",   "close",       "rename", "folder open",
+                                        "folder sync", "link",  "unlink", "make folder"};
     static_assert(sizeof names / sizeof names[0] == size_t(FileCall::Count));
     return call < FileCall::Count ? names[size_t(call)] : "?";
 }
 
 void InjectFileFault(FileCall call, uint32_t nth, int error)
 {
-    if (call < FileCall::Count)
-        State().faults[size_t(call)] = {true, nth == 0 ? 0 : State().calls[size_t(call)] + nth, error};
+    if (call >= FileCall::Count)
+        return;
+    Faults& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.faults[size_t(call)] = {true, nth == 0 ? 0 : state.calls[size_t(call)].load() + nth, error};
+    state.armed = true;
 }
 
-void ResetFileFaults() { State() = Faults(); }
+void ResetFileFaults()
+{
+    Faults& state = State();
+    std::lock_guard<std::mutex> hold(state.lock);
+    state.armed = false;
+    state.faults = {};
+    for (std::atomic<uint32_t>& count : state.calls)
+        count = 0;
+    state.injected = 0;
+}
 
-uint32_t FileCallCount(FileCall call) { return call < FileCall::Count ? State().calls[size_t(call)] : 0; }
+uint32_t FileCallCount(FileCall call) { return call < FileCall::Count ? State().calls[size_t(call)].load() : 0; }
 
 uint32_t InjectedFileFailures() { return State().injected; }
 
 bool CountCallMayFail(FileCall call)
 {
     Faults& state = State();
-    const uint32_t count = ++state.calls[size_t(call)];
+    const uint32_t count = state.calls[size_t(call)].fetch_add(1) + 1;
+    if (!state.armed)
+        return false;
+    std::lock_guard<std::mutex> hold(state.lock);
     const Fault& fault = state.faults[size_t(call)];
     if (!fault.armed || (fault.at != 0 && fault.at != count))
         return false;
@@ -78,23 +101,54 @@ size_t WriteStream(const void* bytes, size_t n, FILE* stream)
     return CountCallMayFail(FileCall::Write) ? 0 : fwrite(bytes, 1, n, stream);
 }
 
+ssize_t WriteDescriptor(int fd, const void* bytes, size_t n)
+{
+    return CountCallMayFail(FileCall::Write) ? -1 : write(fd, bytes, n);
+}
+
 int FlushStream(FILE* stream) { return CountCallMayFail(FileCall::Flush) ? EOF : fflush(stream); }
 
 int SyncFile(int fd) { return CountCallMayFail(FileCall::Sync) ? -1 : fsync(fd); }
 
-int CloseStream(FILE* stream)
+namespace {
+
+// Closes whatever the seam says, as a refused close still lets the descriptor go: failed when
+// the close or its seam failed, with the seam's errno.
+template <class Close>
+int CloseAnyway(Close close, int failed)
 {
     const bool refused = CountCallMayFail(FileCall::Close);
     const int error = errno;
-    const int closed = fclose(stream); // a refused close still lets the descriptor go
+    const int closed = close();
     if (refused)
         errno = error;
-    return refused ? EOF : closed;
+    return refused ? failed : closed;
+}
+
+} // namespace
+
+int CloseStream(FILE* stream)
+{
+    return CloseAnyway([stream] { return fclose(stream); }, EOF);
+}
+
+int CloseDescriptor(int fd)
+{
+    return CloseAnyway([fd] { return close(fd); }, -1);
 }
 
 int RenameFile(const char* from, const char* to)
 {
     return CountCallMayFail(FileCall::Rename) ? -1 : rename(from, to);
+}
+
+int LinkFile(const char* from, const char* to) { return CountCallMayFail(FileCall::Link) ? -1 : link(from, to); }
+
+int UnlinkFile(const char* path) { return CountCallMayFail(FileCall::Unlink) ? -1 : unlink(path); }
+
+int MakeFolderAt(const char* path, mode_t mode)
+{
+    return CountCallMayFail(FileCall::MakeFolder) ? -1 : mkdir(path, mode);
 }
 
 int SyncFolder(const char* path)

@@ -2,7 +2,8 @@
 // The calls a written file makes, each behind a seam that fails it to order, so that tests can
 // crash-test every write: the nth call of a kind (or every one) fails with a chosen errno instead
 // of reaching the system. Nothing is failed unless a test asks; the calls are counted all the
-// same. Each call is made only through its wrapper below, so the seam and the call go together.
+// same, from any thread. Each call is made only through its wrapper below, so the seam and the
+// call go together.
 #include <cstdint>
 #include <cstdio>
 #include <sys/types.h>
@@ -11,13 +12,16 @@ enum class FileCall {
     Create,     // creating the temporary beside the target
     Chown,      // giving the temporary the old file's owner and group (its failure is no error)
     Chmod,      // giving the temporary its permission bits
-    Write,      // handing bytes to the stream
+    Write,      // handing bytes to the stream (or to the file)
     Flush,      // handing the stream's bytes to the system
     Sync,       // putting the temporary's bytes on the disk
     Close,      // closing the temporary
     Rename,     // putting the temporary in the target's place
     FolderOpen, // opening the target's folder to sync it
-    FolderSync, // putting the rename on the disk
+    FolderSync, // putting the rename (or the link, or a new folder) on the disk
+    Link,       // giving the temporary the target's name as well, where none may be replaced
+    Unlink,     // taking the temporary's name away once it is linked
+    MakeFolder, // making a missing folder on the way to the target
     Count
 };
 
@@ -45,14 +49,24 @@ int ChownFile(int fd, uid_t owner, gid_t group);
 int ChmodFile(int fd, mode_t mode);
 // Hands bytes to the stream: how many it took (fewer when it fails).
 size_t WriteStream(const void* bytes, size_t n, FILE* stream);
+// Hands bytes to the file: how many it took, or -1.
+ssize_t WriteDescriptor(int fd, const void* bytes, size_t n);
 // Hands the stream's bytes to the system.
 int FlushStream(FILE* stream);
 // Puts the file's bytes on the disk.
 int SyncFile(int fd);
 // Closes the stream whatever happens; EOF when the close or its seam failed.
 int CloseStream(FILE* stream);
+// Closes the file whatever happens; -1 when the close or its seam failed.
+int CloseDescriptor(int fd);
 // Puts from in to's place.
 int RenameFile(const char* from, const char* to);
+// Gives the file at from the name to as well; fails (EEXIST) when to exists in any form.
+int LinkFile(const char* from, const char* to);
+// Takes a file's name away.
+int UnlinkFile(const char* path);
+// Makes a folder, which must not exist yet.
+int MakeFolderAt(const char* path, mode_t mode);
 // Opens a folder ("" is the current one) and puts its entries on the disk: 0, or -1 with errno
 // set when the open or the sync fails.
 int SyncFolder(const char* path);

@@ -394,6 +394,7 @@ TEST_F(RecordFiles, TheCopyOfADamagedFileNeverFailsTheSaveNorReplacesAnEarlierOn
     const Bytes damaged = whole + Bytes{1, 2, 3};
     Bytes sameSize = damaged;
     sameSize.back() ^= 0x40;
+    const std::filesystem::path outside = scratch.GameDir().parent_path() / "outside";
     const auto hundred = [&](std::optional<int> same) {
         for (int n = 1; n <= 100; n++) {
             const std::string name = "Users.dat.bak" + (n > 1 ? std::to_string(n) : "");
@@ -407,6 +408,26 @@ TEST_F(RecordFiles, TheCopyOfADamagedFileNeverFailsTheSaveNorReplacesAnEarlierOn
         bool made;                  // a new copy
         const char* link = nullptr; // a name that leads to Users.dat itself
     } cases[] = {
+        {".bak a link that leads nowhere outside the folder",
+         [&] { std::filesystem::create_symlink(outside / "stolen", scratch.GameFile("Users.dat.bak")); },
+         "Users.dat.bak2", true},
+        {".bak a link into a missing folder outside",
+         [&] { std::filesystem::create_symlink(outside / "none" / "stolen", scratch.GameFile("Users.dat.bak")); },
+         "Users.dat.bak2", true},
+        {".bak free, .bak2 holds the bytes", [&] { WriteFileBytes(scratch.GameFile("Users.dat.bak2"), damaged); },
+         "Users.dat.bak2", false},
+        {".bak and .bak3 free, .bak2 other bytes, .bak4 the bytes",
+         [&] {
+             WriteFileBytes(scratch.GameFile("Users.dat.bak2"), sameSize);
+             WriteFileBytes(scratch.GameFile("Users.dat.bak4"), damaged);
+         },
+         "Users.dat.bak4", false},
+        {".bak free, .bak02 and .bak1 the bytes, no copies by name",
+         [&] {
+             WriteFileBytes(scratch.GameFile("Users.dat.bak02"), damaged);
+             WriteFileBytes(scratch.GameFile("Users.dat.bak1"), damaged);
+         },
+         "Users.dat.bak", true},
         {"no copy yet", [] {}, "Users.dat.bak", true},
         {".bak to .bak100 all taken", [&] { hundred(std::nullopt); }, "Users.dat.bak101", true},
         {".bak57 of the 100 holds the bytes", [&] { hundred(57); }, "Users.dat.bak57", false},
@@ -429,6 +450,8 @@ TEST_F(RecordFiles, TheCopyOfADamagedFileNeverFailsTheSaveNorReplacesAnEarlierOn
         SCOPED_TRACE(c.name);
         for (const auto& entry : std::filesystem::directory_iterator(scratch.GameDir()))
             std::filesystem::remove_all(entry.path());
+        std::filesystem::remove_all(outside);
+        std::filesystem::create_directory(outside);
         WriteFileBytes(scratch.GameFile("Users.dat"), damaged);
         c.place();
         std::map<std::string, Bytes> before = FilesIn(scratch.GameDir());
@@ -453,7 +476,10 @@ TEST_F(RecordFiles, TheCopyOfADamagedFileNeverFailsTheSaveNorReplacesAnEarlierOn
         EXPECT_EQ(namesAfter, namesBefore);
         for (const auto& [file, bytes] : before)
             EXPECT_TRUE(after.count(file) && after.at(file) == bytes) << file;
+        // Nothing is ever written where a link leads out of the folder.
+        EXPECT_TRUE(std::filesystem::is_empty(outside));
     }
+    std::filesystem::remove_all(outside);
 }
 
 TEST_F(RecordFiles, MissingFilesGiveEmptyTablesAndASaveCreatesThem)

@@ -1,4 +1,5 @@
 #include "platform/DataProtection.h"
+#include "platform/FileFaults.h"
 #include "tests/support/SystemCallLog.h"
 #include "tools/TempFolder.h"
 
@@ -82,8 +83,10 @@ TEST_F(ProtectionHome, TheKeyIsMadeOnlyBySealingWithMode0600)
     EXPECT_EQ(std::filesystem::directory_iterator(key.parent_path())->path(), key);  // no temporary left
 }
 
-// A new key is private and on the disk, all 32 bytes of it, before it is linked into place.
-TEST_F(ProtectionHome, TheKeyIsSyncedWholeBeforeItIsLinkedIntoPlace)
+// A new key is private and on the disk, all 32 bytes of it, before it is linked into place; each
+// folder made for it is on the disk in its parent before anything goes into it, and the link is
+// on the disk before the key is used.
+TEST_F(ProtectionHome, TheKeyAndEveryFolderMadeForItAreOnTheDiskBeforeItIsUsed)
 {
     const std::string key = SystemCallLog::Canonical(SecretKeyPath());
     std::vector<SystemCall> calls;
@@ -110,6 +113,89 @@ TEST_F(ProtectionHome, TheKeyIsSyncedWholeBeforeItIsLinkedIntoPlace)
     ASSERT_NE(mode, link);
     EXPECT_EQ(mode->mode, 0600u);
     EXPECT_LT(mode, sync);
+
+    const auto parentOf = [](const std::string& path) { return path.substr(0, path.rfind('/')); };
+    const auto folderSync = std::find_if(link, calls.end(), [&](const SystemCall& call) {
+        return call.kind == Kind::FolderSync && call.path == parentOf(key);
+    });
+    ASSERT_NE(folderSync, calls.end()) << "the key's folder was not synced after the link";
+    EXPECT_EQ(folderSync->result, 0);
+
+    // Both folders are new here: each one's parent is synced after it is made and before the next
+    // step, the next folder or the key.
+    const std::string made[] = {parentOf(parentOf(key)), parentOf(key)};
+    auto next = calls.begin();
+    for (const std::string& folder : made) {
+        SCOPED_TRACE(folder);
+        const auto mkdir = std::find_if(next, link, [&](const SystemCall& call) {
+            return call.kind == Kind::MakeFolder && call.path == folder && call.result == 0;
+        });
+        ASSERT_NE(mkdir, link) << "not made before the link";
+        const auto parentSync = std::find_if(mkdir, link, [&](const SystemCall& call) {
+            return call.kind == Kind::FolderSync && call.path == parentOf(folder);
+        });
+        ASSERT_NE(parentSync, link) << "its parent was not synced after it was made";
+        EXPECT_EQ(parentSync->result, 0);
+        next = parentSync;
+    }
+    for (auto call = next; call != link; ++call)
+        EXPECT_NE(call->kind, Kind::MakeFolder) << call->path << " made after the last parent sync";
+}
+
+// Every call of a first seal refused in turn: the seal fails (a refused removal of the temporary
+// alone fails nothing), and what it leaves is no key or a whole private one, never a temporary
+// beside it save where its removal was refused, and no new folder that its parent does not hold
+// on the disk; the next seal works and its bytes open.
+TEST_F(ProtectionHome, EveryRefusedCallOfAFirstSealFailsItAndLeavesNoKeyOrAWholeOne)
+{
+    const std::filesystem::path key = folder / "xdg" / "brambleton" / "secret.key";
+    auto fresh = [&] { std::filesystem::remove_all(folder / "xdg"); };
+    ResetFileFaults();
+    Seal("s");
+    uint32_t calls[size_t(FileCall::Count)];
+    for (size_t k = 0; k < size_t(FileCall::Count); k++)
+        calls[k] = FileCallCount(FileCall(k));
+    EXPECT_EQ(calls[size_t(FileCall::MakeFolder)], 2u);
+    EXPECT_EQ(calls[size_t(FileCall::FolderSync)], 3u);
+    for (FileCall call : {FileCall::Create, FileCall::Chmod, FileCall::Write, FileCall::Sync, FileCall::Close,
+                          FileCall::Link, FileCall::Unlink})
+        EXPECT_EQ(calls[size_t(call)], 1u) << FileCallName(call);
+    uint32_t refused = 0;
+    for (size_t k = 0; k < size_t(FileCall::Count); k++) {
+        const FileCall call = FileCall(k);
+        for (uint32_t nth = 1; nth <= calls[k]; nth++) {
+            SCOPED_TRACE(std::string(FileCallName(call)) + " #" + std::to_string(nth));
+            fresh();
+            ResetFileFaults();
+            InjectFileFault(call, nth, EIO);
+            std::vector<uint8_t> sealed;
+            const bool made = ProtectData("s", 1, sealed);
+            refused += InjectedFileFailures();
+            ResetFileFaults();
+            EXPECT_EQ(made, call == FileCall::Unlink);
+            struct stat info;
+            if (lstat(key.c_str(), &info) == 0) {
+                EXPECT_TRUE(S_ISREG(info.st_mode));
+                EXPECT_EQ(info.st_mode & 07777, 0600u);
+                EXPECT_EQ(info.st_size, 32);
+            }
+            size_t beside = 0;
+            if (std::filesystem::exists(key.parent_path())) {
+                for (const auto& entry : std::filesystem::directory_iterator(key.parent_path()))
+                    beside += entry.path() != key;
+            }
+            EXPECT_EQ(beside, call == FileCall::Unlink ? 1u : 0u);
+            // The first two folder syncs are those of the new folders' parents.
+            const bool making = call == FileCall::MakeFolder || call == FileCall::FolderOpen
+                || call == FileCall::FolderSync;
+            EXPECT_EQ(std::filesystem::exists(folder / "xdg"), !(making && nth == 1));
+            EXPECT_EQ(std::filesystem::exists(key.parent_path()), !(making && nth <= 2));
+            const std::vector<uint8_t> again = Seal("again");
+            std::vector<uint8_t> opened;
+            EXPECT_TRUE(UnprotectData(again.data(), again.size(), opened));
+        }
+    }
+    EXPECT_EQ(refused, 15u);
 }
 
 TEST_F(ProtectionHome, KeyPathFollowsTheDataHomeRules)

@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/StaleReplacements.h"
 #include "platform/FileFaults.h"
 
 #include "tests/support/FileSizeLimit.h"
@@ -424,6 +425,40 @@ TEST(Folders, StaleReplacementsAreRemovedWhereTheLinksOfAFileLead)
         EXPECT_EQ(folder.Read("game/Users.real"), "real");
     }
     EXPECT_EQ(RemoveStaleReplacementsAtLinkTarget(folder.ProgramPath("game/missing.dat")), 0);
+}
+
+// A stale temporary that another user's process left is that user's to remove: the sweep of the
+// program folder and that of a link's target folder both keep it, and remove this user's own.
+TEST(Folders, StaleReplacementsOfAnotherUserAreKept)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    TempFolder folder;
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string ours = ".~" + dead + "-1.tmp", theirs = ".~" + dead + "-2.tmp";
+    struct Sweep {
+        const char* name;
+        const char* where; // the folder swept
+        std::function<int()> sweep;
+    } sweeps[] = {
+        {"the program folder", "game", [&] { return RemoveStaleReplacements(folder.ProgramPath("game")); }},
+        {"a link's target folder", "far",
+         [&] { return RemoveStaleReplacementsAtLinkTarget(folder.ProgramPath("game/Records.dat")); }},
+    };
+    for (const Sweep& s : sweeps) {
+        SCOPED_TRACE(s.name);
+        std::filesystem::remove_all(folder.disk);
+        std::filesystem::create_directories(folder.Disk("game"));
+        std::filesystem::create_directories(folder.Disk("far"));
+        std::filesystem::create_symlink("../far/Records.dat", folder.Disk("game/Records.dat"));
+        const std::string where = std::string(s.where) + "/";
+        folder.Write(where + ours, "x");
+        folder.Write(where + theirs, "x");
+        ASSERT_EQ(chown(folder.Disk(where + theirs).c_str(), UNPRIVILEGED_ID, UNPRIVILEGED_ID), 0);
+        EXPECT_EQ(s.sweep(), 1);
+        EXPECT_FALSE(std::filesystem::exists(folder.Disk(where + ours)));
+        EXPECT_TRUE(std::filesystem::exists(folder.Disk(where + theirs)));
+    }
 }
 
 namespace {

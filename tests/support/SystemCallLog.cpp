@@ -126,6 +126,7 @@ const char* SystemCallName(SystemCall::Kind kind)
     case SystemCall::Kind::Rename: return "rename";
     case SystemCall::Kind::Link: return "link";
     case SystemCall::Kind::ModeChange: return "mode change";
+    case SystemCall::Kind::MakeFolder: return "make folder";
     }
     return "?";
 }
@@ -235,6 +236,13 @@ int chmod(const char* path, mode_t mode) noexcept
     struct stat st{};
     const int64_t size = stat(path, &st) == 0 ? int64_t(st.st_size) : -1;
     return Made({SystemCall::Kind::ModeChange, PathAt(AT_FDCWD, path), {}, uint32_t(mode), size},
+                [&] { return next(path, mode); });
+}
+
+int mkdir(const char* path, mode_t mode) noexcept
+{
+    static auto next = Next<int (*)(const char*, mode_t)>("mkdir");
+    return Made({SystemCall::Kind::MakeFolder, PathAt(AT_FDCWD, path), {}, uint32_t(mode)},
                 [&] { return next(path, mode); });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The system calls that make a save last, as the test program itself makes them: fsync,
-// fdatasync, rename, renameat, renameat2, link, fchmod and chmod are defined in the test program
+// fdatasync, rename, renameat, renameat2, link, fchmod, chmod and mkdir are defined in the test program
 // (so the code under test calls these), noted while a SystemCallLog lives, and handed on to the
 // C library. A log can also have the system refuse a call, to show that its result is read.
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <vector>
 
 struct SystemCall {
-    enum class Kind { FileSync, FolderSync, Rename, Link, ModeChange };
+    enum class Kind { FileSync, FolderSync, Rename, Link, ModeChange, MakeFolder };
     Kind kind;
     std::string path; // absolute, the folder's links resolved; a rename's or link's source
     std::string to;   // a rename's or link's target
