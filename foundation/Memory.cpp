@@ -12,7 +12,7 @@ void* ReallocBlock(void* oldBlock, size_t newSize, size_t copySize)
     }
     void* block = std::malloc(newSize);
     if (!block)
-        throw std::bad_alloc();  // allocation failure is fatal
+        throw std::bad_alloc(); // the old block stays as it was; a level load catches this and fails cleanly
     if (oldBlock) {
         std::memcpy(block, oldBlock, copySize < newSize ? copySize : newSize);
         std::free(oldBlock);

@@ -55,6 +55,89 @@ bool ParsePort(std::string_view text, uint16_t& port)
     return true;
 }
 
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// A registered name: letters, digits, "-._~", "!$&'()*+,;=" and %XX escapes, at least one.
+bool IsRegisteredName(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        if (c == '%') {
+            if (i + 2 >= text.size() || !IsHexDigit(text[i + 1]) || !IsHexDigit(text[i + 2]))
+                return false;
+            i += 2;
+        } else if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                       || std::string_view("-._~!$&'()*+,;=").find(c) != std::string_view::npos)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// An IPv6 address: eight groups of one to four hexadecimal digits split by ':', one "::"
+// standing for one or more groups of zeros, the last two groups optionally a dotted IPv4
+// address.
+bool IsIPv6Address(std::string_view text)
+{
+    const size_t gap = text.find("::");
+    if (gap != std::string_view::npos && text.find("::", gap + 1) != std::string_view::npos)
+        return false;
+    // The groups of one side of the gap (or of the whole text); ipv4 allows a dotted address last.
+    auto groups = [](std::string_view side, bool ipv4, int& count) {
+        count = 0;
+        if (side.empty())
+            return true;
+        for (;;) {
+            const size_t colon = side.find(':');
+            const std::string_view group = side.substr(0, colon);
+            uint32_t address = 0;
+            if (colon == std::string_view::npos && ipv4 && ParseIPv4Address(group, address)) {
+                count += 2;
+                return true;
+            }
+            if (group.empty() || group.size() > 4)
+                return false;
+            for (char c : group) {
+                if (!IsHexDigit(c))
+                    return false;
+            }
+            count++;
+            if (colon == std::string_view::npos)
+                return true;
+            side.remove_prefix(colon + 1);
+        }
+    };
+    int before = 0, after = 0;
+    if (gap == std::string_view::npos)
+        return groups(text, true, before) && before == 8;
+    return groups(text.substr(0, gap), false, before) && groups(text.substr(gap + 2), true, after)
+        && before + after <= 7;
+}
+
+// A host a "Host" header can carry: a registered name (an IPv4 address among them) or a
+// bracketed IPv6 address, then optionally ':' and a port 1..65535.
+bool IsHostHeaderValue(std::string_view text)
+{
+    std::string_view host = text, port;
+    if (text.starts_with('[')) {
+        const size_t close = text.find(']');
+        if (close == std::string_view::npos || !IsIPv6Address(text.substr(1, close - 1)))
+            return false;
+        host = {};
+        port = text.substr(close + 1);
+    } else {
+        const size_t colon = text.find(':');
+        host = text.substr(0, colon);
+        port = colon == std::string_view::npos ? std::string_view() : text.substr(colon);
+        if (!IsRegisteredName(host))
+            return false;
+    }
+    uint16_t number = 0;
+    return port.empty() || (port[0] == ':' && ParsePort(port.substr(1), number));
+}
+
 } // namespace
 
 bool ProgramOptions::ParseServer(std::string_view text, std::string& address, uint16_t& port)
@@ -79,8 +162,17 @@ ProgramOptions::ProgramOptions(std::span<const char* const> args, const Lookup& 
 
     // Read in order up to the help option or the first argument that is not one of ours.
     std::optional<std::string_view> server, host;
+    bool endOfOptions = false; // "--" came: what follows is no option
     for (size_t i = 0; i < args.size() && !help && usageError.empty(); i++) {
         const std::string_view arg = args[i] ? args[i] : "";
+        if (arg == "--" && !endOfOptions) {
+            endOfOptions = true;
+            continue;
+        }
+        if (endOfOptions) {
+            usageError = "unexpected argument " + Quoted(arg);
+            continue;
+        }
         if (arg == "--help" || arg == "-h") {
             help = true;
             continue;
@@ -129,12 +221,13 @@ void ProgramOptions::TakeServer(std::string_view where, std::string_view value)
 
 void ProgramOptions::TakeHost(std::string_view where, std::string_view value)
 {
-    if (HostNameFits(value)) {
+    if (IsHostHeaderValue(value) && HostNameFits(value)) {
         hostName = value;
         return;
     }
     complaints.push_back(std::string(where) + ": " + Quoted(value) +
-                         " is not a host name the requests can carry (printable ASCII without blanks, at most " +
+                         " is not a host name the requests can carry (a name of letters, digits, -._~!$&'()*+,;= and %XX "
+                         "escapes, an IPv4 address or a bracketed IPv6 address, each with an optional :PORT; at most " +
                          std::to_string(LongestHostName()) + " bytes: " + LoginRoom() + "); using " + hostName);
 }
 
@@ -156,10 +249,13 @@ std::string ProgramOptions::Usage(std::string_view program)
            "of the game; these settings say where one is:\n"
            "  --server ADDRESS[:PORT]  the service's dotted IPv4 address and TCP port (default " + server + ")\n"
            "  --host NAME              the name sent in the requests' Host header (default " +
-           std::string(defaults.hostName) + "); at\n"
-           "                           most " + std::to_string(LongestHostName()) + " bytes, so that a login of a name and a password of\n"
-           "                           " + std::to_string(LOGIN_ROOM_UNITS) + " letters or digits each still fits the 100-byte request\n"
+           std::string(defaults.hostName) + "): a\n"
+           "                           name, an IPv4 address or a bracketed IPv6 address, optionally\n"
+           "                           with :PORT; at most " + std::to_string(LongestHostName()) + " bytes, so that a login of a name\n"
+           "                           and a password of " + std::to_string(LOGIN_ROOM_UNITS) + " letters or digits each still fits\n"
+           "                           the 100-byte request\n"
            "  -h, --help               this text\n"
+           "  --                       ends the options\n"
            "Environment:\n"
            "  BRAMBLETON_SERVER        as --server; the option wins when both are given\n"
            "  BRAMBLETON_HOST          as --host; the option wins when both are given\n"

@@ -3,10 +3,12 @@
 // is, from the command line and the environment. An option wins over its variable. A bad value
 // is reported in one line naming it, and its setting keeps its default. An unknown option or an
 // option without its value is a usage error: one line names it, and the game does not start.
-// Nothing here is stored.
+// "--" ends the options; the game takes no other arguments. Nothing here is stored.
 //   --server ADDRESS[:PORT]  BRAMBLETON_SERVER  a dotted IPv4 address, a port 1..65535 (default 80)
-//   --host NAME              BRAMBLETON_HOST    the name sent in the requests' "Host" header, short
-//                                               enough to leave room for a login (HostNameFits)
+//   --host NAME              BRAMBLETON_HOST    the name sent in the requests' "Host" header: a
+//                                               registered name (an IPv4 address among them) or
+//                                               a bracketed IPv6 address, with an optional port,
+//                                               short enough to leave room for a login (HostNameFits)
 //   -h, --help                                  the usage text, and the game does not start
 #include "game/AppContext.h"
 

@@ -53,10 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int closed = 0; closed < 2; closed++) {
         if (closed)
             reply.EndByClose();
-        bool login = reply.LoginAccepted(), upload = reply.UploadSucceeded();
-        if (reply.IsWhole() && reply.StatusOk() && !reply.Body().empty() ? (login == upload) : (login || upload))
+        bool login = reply.LoginAnswer() == NetAnswer::Accepted, upload = reply.UploadAnswer() == NetAnswer::Accepted;
+        if (reply.IsWhole() && reply.Status() == 200 && !reply.Body().empty() ? (login == upload) : (login || upload))
             __builtin_trap();
         if (!reply.IsComplete() && closed)
+            __builtin_trap();
+        // Any other whole status is an error of the service, however the page goes on.
+        if (reply.IsWhole() && reply.Status() != 200
+            && (reply.LoginAnswer() != NetAnswer::ServiceError || reply.UploadAnswer() != NetAnswer::ServiceError))
             __builtin_trap();
     }
     if ((before.IsComplete() && !SameReading(before, reply)) || (before.IsWhole() && !reply.IsWhole()))

@@ -83,9 +83,9 @@ RecordRead BestTimes::ReadRecord(StreamReader& reader)
 {
     std::unique_ptr<BestTimeEntry> entry(new BestTimeEntry());
     if (!ReadEntry(reader, *entry))
-        return RecordRead::BAD;
+        return RecordRead::Bad;
     // Over the limit of its level, or not a finite time.
-    return Insert(entry.release()) ? RecordRead::KEPT : RecordRead::DROPPED;
+    return Insert(entry.release()) ? RecordRead::Kept : RecordRead::Dropped;
 }
 
 bool BestTimes::WriteRecord(StreamWriter& writer, uint32_t at) const { return WriteEntry(writer, *entries[at]); }

@@ -341,8 +341,8 @@ Step ReadReply(Reader& reader, bool closed, ReplyParts& parts)
             return step;
         if (code < 200)
             continue; // an interim reply: the final one follows
-        if (code == 204 || code == 304)
-            return Step::Done; // never a body
+        if (code != 200)
+            return Step::Done; // an error of the service: its head is all there is to judge
         if (!framing.codings.empty()) {
             // Only chunks are decoded; a length beside them, or chunks in HTTP/1.0, leave the
             // body's end in doubt.
@@ -420,7 +420,3 @@ NetAnswer NetReply::Judge(bool zeroAccepts) const
 NetAnswer NetReply::LoginAnswer() const { return Judge(false); }
 
 NetAnswer NetReply::UploadAnswer() const { return Judge(true); }
-
-bool NetReply::LoginAccepted() const { return LoginAnswer() == NetAnswer::Accepted; }
-
-bool NetReply::UploadSucceeded() const { return UploadAnswer() == NetAnswer::Accepted; }

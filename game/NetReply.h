@@ -1,15 +1,15 @@
 #pragma once
 // The reply of the online service, gathered over as many receives as it takes and read as
-// HTTP/1.1 frames it. Interim replies (status 1xx) are passed over to the final one; its body
-// runs to the length its "Content-Length" announces, is decoded from chunks when its transfer
-// coding is "chunked", or runs to the server's close when it has neither (no body at all after
-// 204 and 304). Only a whole reply is an answer, and only when it fits in the 500 bytes read: a
-// reply cut short by a close, a time-out or a reset, one that would go on past 500 bytes,
-// Content-Length values that differ or are not plain numbers, a transfer coding other than
-// "chunked" alone (or both headers at once), a malformed chunk and bytes of some other service
-// are no answer. A whole reply's verdict rests on its status, which must say 200, and on the
-// last byte of its (decoded) body, which must be there; any other status is an error of the
-// service.
+// HTTP/1.1 frames it. Interim replies (status 1xx) are passed over to the final one. A final
+// reply of any status but 200 is an error of the service as soon as its status line and field
+// lines have ended within the 500 bytes read, however long its page runs. A reply of status 200
+// is an answer only when whole within the 500 bytes: its body runs to the length its
+// "Content-Length" announces, is decoded from chunks when its transfer coding is "chunked", or
+// runs to the server's close when it has neither. A reply cut short by a close, a time-out or a
+// reset, a 200 that would go on past 500 bytes, Content-Length values that differ or are not
+// plain numbers, a transfer coding other than "chunked" alone (or both headers at once), a
+// malformed chunk and bytes of some other service are no answer. A 200's verdict is the last
+// byte of its (decoded) body, which must be there.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,7 @@ constexpr size_t REPLY_MAX_BYTES = 500;
 enum class NetAnswer {
     Accepted,     // status 200 and the verdict byte says yes
     Refused,      // status 200 and the verdict byte says no: the service itself said no
-    ServiceError, // a whole reply of another status: the service answered with an error
+    ServiceError, // the whole head of a reply of another status: the service answered with an error
     NoAnswer,     // nothing whole came, or not an HTTP reply at all
     NotSent,      // not connected, or the request could not be built: nothing was sent
     TooLong,      // nothing was sent: the name and the password do not fit the request beside the host name
@@ -37,21 +37,17 @@ public:
     // True when no more bytes are wanted: the reply is whole, cannot become whole, or filled the
     // 500 bytes (a reply that runs to the close then waits only for the close).
     bool IsComplete() const;
-    // True when the final reply is whole (see above): only then is it an answer.
+    // True when the final reply is whole (an error's head, or a 200 with its body): only then
+    // is it an answer.
     bool IsWhole() const { return state == State::Whole; }
     // Free space left for the next receive.
     size_t Room() const { return REPLY_MAX_BYTES - size; }
-    // The final reply's body as far as it has come, decoded from its chunks.
+    // The body of a final reply of status 200 as far as it has come, decoded from its chunks;
+    // an error's page is not read.
     std::span<const uint8_t> Body() const { return {body.data(), bodySize}; }
     // The final reply's status (100..599); 0 while its status line has not come, and for bytes
     // that are no HTTP/1.x reply.
     int Status() const { return status; }
-    // True when the final reply's status is 200.
-    bool StatusOk() const { return Status() == 200; }
-    // A login is accepted by a whole reply of status 200 whose body does not end in '0'.
-    bool LoginAccepted() const;
-    // An upload succeeded when the reply is whole, of status 200 and its body ends in '0'.
-    bool UploadSucceeded() const;
     // The login's verdict: Accepted, Refused (status 200 ending in '0'), ServiceError or NoAnswer.
     NetAnswer LoginAnswer() const;
     // The upload's verdict: Accepted (status 200 ending in '0'), Refused, ServiceError or NoAnswer.

@@ -298,9 +298,9 @@ bool RecordFile::ReadRecords(StreamReader& reader)
         if (left == 0)
             return whole;
         RecordRead read = ReadRecord(reader);
-        if (read == RecordRead::BAD)
+        if (read == RecordRead::Bad)
             return false;
-        if (read == RecordRead::DROPPED || read == RecordRead::MENDED)
+        if (read == RecordRead::Dropped || read == RecordRead::Mended)
             whole = false;
     }
 }

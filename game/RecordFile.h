@@ -17,10 +17,10 @@ class VfsFolder;
 
 // What reading one record came to.
 enum class RecordRead {
-    KEPT,     // read whole and taken into the table
-    DROPPED,  // read whole, but the table would not take it
-    MENDED,   // read whole and taken, but changed to fit the table: the file counts as damaged
-    BAD,      // cut short or not sound: the load ends before it
+    Kept,     // read whole and taken into the table
+    Dropped,  // read whole, but the table would not take it
+    Mended,   // read whole and taken, but changed to fit the table: the file counts as damaged
+    Bad,      // cut short or not sound: the load ends before it
 };
 
 class RecordFile {

@@ -63,19 +63,19 @@ PasswordField OpenPassword(const CountedText& field, CountedText& password)
 {
     password.Clear();
     if (!field.IsSet())
-        return PasswordField::NONE;
+        return PasswordField::Absent;
     if (!IsSealedPassword(field)) {
         password = field;
-        return PasswordField::CLEAR;
+        return PasswordField::Clear;
     }
     std::vector<uint8_t> sealed = UnitBytes(field.Units(), MARK_UNITS, field.Length() - 1);
     std::vector<uint8_t> clear;
     if (!UnprotectData(sealed.data(), sealed.size(), clear) || clear.size() % 2 != 0)
-        return PasswordField::UNOPENED;
+        return PasswordField::Unopened;
     std::u16string text;
     AppendUnits(text, clear);
     Wipe(clear);
     text.push_back(u'\0');
     password.SetUnits(std::move(text));
-    return PasswordField::OPENED;
+    return PasswordField::Opened;
 }

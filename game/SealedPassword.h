@@ -6,10 +6,10 @@
 #include "game/CountedText.h"
 
 enum class PasswordField {
-    NONE,      // no field
-    CLEAR,     // a password in the clear
-    OPENED,    // a sealed password, opened
-    UNOPENED,  // a sealed field that the key at hand does not open (missing key, other key, damage)
+    Absent,    // no field
+    Clear,     // a password in the clear
+    Opened,    // a sealed password, opened
+    Unopened,  // a sealed field that the key at hand does not open (missing key, other key, damage)
 };
 
 // Seals a password for storing; false when the platform has no key to seal with.

@@ -38,7 +38,7 @@ bool ReadProfile(StreamReader& reader, UserProfile& profile)
         || !ReadCountedText(reader, packLength, profile.imagePack)
         || !ReadCountedText(reader, loginLength, profile.login) || !ReadCountedText(reader, passwordLength, field))
         return false;
-    if (OpenPassword(field, profile.password) == PasswordField::UNOPENED)
+    if (OpenPassword(field, profile.password) == PasswordField::Unopened)
         profile.sealedPassword = field;  // kept as it is, so that the right key still opens it later
     return profile.ReadProgress(reader);
 }
@@ -112,7 +112,7 @@ RecordRead UserList::ReadRecord(StreamReader& reader)
 {
     std::unique_ptr<UserProfile> profile(new UserProfile());
     if (!ReadProfile(reader, *profile))
-        return RecordRead::BAD;
+        return RecordRead::Bad;
     const bool named = profile->name.IsSet();
     // A name longer than a player's could never play: it is cut to that length, and the file
     // counts as damaged, so the next save keeps the old one beside it.
@@ -124,11 +124,11 @@ RecordRead UserList::ReadRecord(StreamReader& reader)
                 stored.size(), unsigned(SESSION_NAME_MAX));
     }
     if (named && IsLoaded(profile->name.Text()))
-        return RecordRead::DROPPED;  // a second profile of one name
+        return RecordRead::Dropped;  // a second profile of one name
     Add(profile.release());
     if (named)
         loadedNames.Add(NameAt(count - 1), count - 1);
-    return cut ? RecordRead::MENDED : RecordRead::KEPT;
+    return cut ? RecordRead::Mended : RecordRead::Kept;
 }
 
 bool UserList::WriteRecord(StreamWriter& writer, uint32_t at) const { return WriteProfile(writer, *profiles[at]); }

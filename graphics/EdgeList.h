@@ -49,13 +49,15 @@ public:
     // them in, or makes them in the tree where the walk would cost more. A few changes are
     // always walked in.
     void Apply(const std::vector<Change>& changes);
-    // For tests: makes Apply take the tree for every batch it would walk, however cheap the walk.
-    void AlwaysTree(bool always) { alwaysTree_ = always; }
     // The first position, walking the list as it stands, whose x is not below x (the count
     // when there is none).
     uint32_t FindInsertPosition(float x) const;
     uint32_t Count() const { return uint32_t(entries_.size()); }
     Entry& operator[](uint32_t i) { return entries_[i]; }
+
+protected:
+    // Set, Apply takes the tree for every batch it would walk, however cheap the walk.
+    bool alwaysTree_ = false;
 
 private:
     struct Node; // of the tree
@@ -86,6 +88,5 @@ private:
     uint32_t root_ = 0;
     uint32_t treeCount_ = 0;
     uint32_t seed_ = 0x9E3779B9u;
-    bool alwaysTree_ = false;
     int32_t capacity_;
 };

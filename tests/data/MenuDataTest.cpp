@@ -184,40 +184,40 @@ TEST_F(MenuData, EveryRectangleLiesOnTheScreen)
         EXPECT_TRUE(Inside(At(n), PageArea())) << n << " " << Show(At(n));
 
     // The widgets of the pages, as offsets inside their page.
-    enum Placement { WHOLE, BUTTON_AT, SPIN, SPIN_BELOW, EDIT_WIDTH, SLIDER_AT };
+    enum class Placement { Whole, ButtonAt, Spin, SpinBelow, EditWidth, SliderAt };
     const struct {
         uint32_t pageEntry;
         std::vector<uint32_t> entries;
         Placement placement;
     } widgets[] = {
-        {6, {25, 26, 46, 47, 48, 49, 50, 51, 52}, WHOLE},
-        {6, {8}, SPIN},
-        {10, {17, 18, 39}, WHOLE},
-        {10, {16}, SPIN},
-        {14, {19, 20, 21, 55}, WHOLE},
-        {12, {22, 23}, WHOLE},
-        {12, {24}, SPIN},
-        {37, {40}, WHOLE},
-        {28, {30, 107, 31}, WHOLE},
-        {28, {29}, EDIT_WIDTH},
-        {28, {43, 44, 45}, BUTTON_AT},
-        {28, {63, 64, 65, 66, 67, 117, 68, 69, 70, 71, 72, 118}, WHOLE},
-        {11, {33, 34, 100, 53, 116, 115, 35, 54, 73}, WHOLE},
-        {11, {36}, SPIN_BELOW},
-        {11, {38}, SLIDER_AT},
-        {13, {88, 99}, WHOLE},
+        {6, {25, 26, 46, 47, 48, 49, 50, 51, 52}, Placement::Whole},
+        {6, {8}, Placement::Spin},
+        {10, {17, 18, 39}, Placement::Whole},
+        {10, {16}, Placement::Spin},
+        {14, {19, 20, 21, 55}, Placement::Whole},
+        {12, {22, 23}, Placement::Whole},
+        {12, {24}, Placement::Spin},
+        {37, {40}, Placement::Whole},
+        {28, {30, 107, 31}, Placement::Whole},
+        {28, {29}, Placement::EditWidth},
+        {28, {43, 44, 45}, Placement::ButtonAt},
+        {28, {63, 64, 65, 66, 67, 117, 68, 69, 70, 71, 72, 118}, Placement::Whole},
+        {11, {33, 34, 100, 53, 116, 115, 35, 54, 73}, Placement::Whole},
+        {11, {36}, Placement::SpinBelow},
+        {11, {38}, Placement::SliderAt},
+        {13, {88, 99}, Placement::Whole},
     };
     for (const auto& group : widgets) {
         const Rect4 page{0, 0, At(group.pageEntry).w, At(group.pageEntry).h};
         for (uint32_t n : group.entries) {
             Rect4 r = At(n);
             switch (group.placement) {
-            case WHOLE: break;
-            case BUTTON_AT: r.w = BUTTON_W, r.h = BUTTON_H; break;
-            case SPIN: r.h = SPIN_H; break;
-            case SPIN_BELOW: r.y += 20, r.h = SPIN_H; break;
-            case EDIT_WIDTH: r.h = EDIT_H; break;
-            case SLIDER_AT: r.w = SLIDER_W, r.h = SLIDER_H; break;
+            case Placement::Whole: break;
+            case Placement::ButtonAt: r.w = BUTTON_W, r.h = BUTTON_H; break;
+            case Placement::Spin: r.h = SPIN_H; break;
+            case Placement::SpinBelow: r.y += 20, r.h = SPIN_H; break;
+            case Placement::EditWidth: r.h = EDIT_H; break;
+            case Placement::SliderAt: r.w = SLIDER_W, r.h = SLIDER_H; break;
             }
             EXPECT_TRUE(Inside(r, page)) << "entry " << n << " " << Show(r) << " on page " << group.pageEntry;
             // Below the page's title.

@@ -93,8 +93,9 @@ TEST_F(AppTest, StartsUpInOrderAndEntersTheMenuOnceBeforeTheFirstFrame)
 }
 
 // "Users.dat" and "Records.dat" links into folders of their own: a run killed while saving left
-// its temporaries there, and the next start-up deletes them and nothing else.
-TEST_F(AppTest, StartUpDeletesTheTemporariesThatKilledRunsLeftWhereTheRecordFilesLinkTo)
+// its temporaries there, in the program folder and in its replays, and the next start-up
+// deletes them and nothing else.
+TEST_F(AppTest, StartUpDeletesTheTemporariesThatKilledRunsLeftWhereTheGameWrites)
 {
     WriteRecords(folder, {u"Ann"}, 1234);
     const pid_t ended = fork();
@@ -109,16 +110,28 @@ TEST_F(AppTest, StartUpDeletesTheTemporariesThatKilledRunsLeftWhereTheRecordFile
         std::filesystem::rename(folder.Disk(file), moved);
         std::filesystem::create_symlink(moved, folder.Disk(file));
     }
+    // In the program folder itself, the folder the game's replays are saved to.
+    const std::string own = ".~" + std::to_string(getpid());
     struct Planted {
         std::string path;
         bool kept;
-    } planted[] = {
+    } inProgram[] = {
+        {dead + "-4.tmp", false},
+        {"Replays/" + dead + "-2.tmp", false},
+        {"Replays/" + dead + "-7.tmp", false},
+        {"Replays/run.rep", true},
+        {"Replays/" + own + "-1.tmp", true}, // this process's
+        {"Maps/" + dead + "-0.tmp", true},   // the game writes nothing there
+    };
+    for (const Planted& p : inProgram)
+        folder.Write(p.path, "x");
+    const Planted planted[] = {
         {"Users.dat-folder/" + dead + "-0.tmp", false},
         {"Users.dat-folder/" + dead + "-9.tmp", false},
         {"Records.dat-folder/" + dead + "-3.tmp", false},
         {"Users.dat-folder/" + dead + "-0.tmp.keep", true},
         {"Users.dat-folder/notes.txt", true},
-        {"Records.dat-folder/.~" + std::to_string(getpid()) + "-1.tmp", true}, // this process's
+        {"Records.dat-folder/" + own + "-1.tmp", true}, // this process's
         {"unlinked/" + dead + "-0.tmp", true}, // no link leads here
     };
     for (const Planted& p : planted)
@@ -129,6 +142,8 @@ TEST_F(AppTest, StartUpDeletesTheTemporariesThatKilledRunsLeftWhereTheRecordFile
     EXPECT_EQ(app->ExitCode(), 0);
     for (const Planted& p : planted)
         EXPECT_EQ(other.Exists(p.path), p.kept) << p.path;
+    for (const Planted& p : inProgram)
+        EXPECT_EQ(folder.Exists(p.path), p.kept) << p.path;
     StoredRecords stored(folder);
     EXPECT_EQ(stored.users.Count(), 1u);
     EXPECT_EQ(stored.times.Count(), 1u);

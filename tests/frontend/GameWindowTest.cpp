@@ -320,7 +320,8 @@ TEST(GameWindow, HelpListsTheSettingsAndBadValuesAreNamedAtStart)
     for (auto [options, said] : {std::pair{" --verbose", "brambleton: unknown option \"--verbose\"" + hint},
              std::pair{" --server 127.0.0.1 --host", "brambleton: --host needs a value" + hint},
              std::pair{" -x --help", "brambleton: unknown option \"-x\"" + hint},
-             std::pair{" extra", "brambleton: unexpected argument \"extra\"" + hint}}) {
+             std::pair{" extra", "brambleton: unexpected argument \"extra\"" + hint},
+             std::pair{" -- --help", "brambleton: unexpected argument \"--help\"" + hint}}) {
         SCOPED_TRACE(options);
         const std::string run = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + game + options;
         EXPECT_EQ(Shell("(" + run + " 2>&1 >/dev/null)", &status), said);
@@ -331,9 +332,10 @@ TEST(GameWindow, HelpListsTheSettingsAndBadValuesAreNamedAtStart)
 
     const std::string badServer = "is not ADDRESS or ADDRESS:PORT (a dotted IPv4 address, a port 1-65535); "
                                   "using 127.0.0.1:80\n";
-    const std::string badHost = "is not a host name the requests can carry (printable ASCII without blanks, at most "
-                                "33 bytes: a login of a name and a password of 8 letters or digits each still fits "
-                                "the 100-byte request); using localhost\n";
+    const std::string badHost = "is not a host name the requests can carry (a name of letters, digits, "
+                                "-._~!$&'()*+,;= and %XX escapes, an IPv4 address or a bracketed IPv6 address, each "
+                                "with an optional :PORT; at most 33 bytes: a login of a name and a password of 8 "
+                                "letters or digits each still fits the 100-byte request); using localhost\n";
     struct Run {
         std::string command; // variables, then the program with its options
         std::string said;
@@ -345,6 +347,7 @@ TEST(GameWindow, HelpListsTheSettingsAndBadValuesAreNamedAtStart)
         {"BRAMBLETON_SERVER=127.0.0.1:8080 BRAMBLETON_HOST=h.test " + game + " --server 10.0.0 --host=",
             "brambleton: --server: \"10.0.0\" " + badServer + "brambleton: --host: \"\" " + badHost},
         {"BRAMBLETON_SERVER=127.0.0.1:8080 " + game + " --host h.test", ""},
+        {"BRAMBLETON_HOST='x@y' " + game + " --", "brambleton: BRAMBLETON_HOST: \"x@y\" " + badHost},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.command);

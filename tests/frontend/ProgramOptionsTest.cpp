@@ -45,8 +45,9 @@ TEST(ProgramOptions, OptionsAndVariablesSetTheServiceAndTheOptionWins)
     };
     const std::string badServer = " is not ADDRESS or ADDRESS:PORT (a dotted IPv4 address, a port 1-65535); using ";
     const std::string badHost =
-        " is not a host name the requests can carry (printable ASCII without blanks, at most 33 bytes: a login "
-        "of a name and a password of 8 letters or digits each still fits the 100-byte request); using ";
+        " is not a host name the requests can carry (a name of letters, digits, -._~!$&'()*+,;= and %XX escapes, an "
+        "IPv4 address or a bracketed IPv6 address, each with an optional :PORT; at most 33 bytes: a login of a name "
+        "and a password of 8 letters or digits each still fits the 100-byte request); using ";
     const std::string longHost(34, 'h');
     const Case cases[] = {
         {"nothing given", {}, {}, {"127.0.0.1", 80, "localhost", {}}},
@@ -81,6 +82,37 @@ TEST(ProgramOptions, OptionsAndVariablesSetTheServiceAndTheOptionWins)
         EXPECT_EQ(got.host, c.expected.host);
         EXPECT_EQ(got.complaints, c.expected.complaints);
     }
+    // Hosts as a URI has them: a registered name, an IPv4 address or a bracketed IPv6 address,
+    // each with an optional port. Anything else is named and the default kept.
+    struct HostCase {
+        const char* host;
+        bool taken;
+    };
+    const HostCase hosts[] = {
+        {"trial.example", true}, {"trial.example:8080", true}, {"10.0.0.2", true}, {"10.0.0.2:81", true},
+        {"[::1]", true}, {"[::1]:8080", true}, {"[2001:db8::7]", true}, {"[1:2:3:4:5:6:7:8]", true},
+        {"[::ffff:10.0.0.1]", true}, {"[1::]", true}, {"[1::3:4:5:6:7:8]", true}, {"[1:2:3:4:5:6::1.2.3.4]", false}, {"caf%C3%A9.test", true}, {"a-b_c~d", true},
+        {"x!$&'()*+,;=y", true}, {"UPPER.Test", true},
+        {"a\"b", false}, {"x@y", false}, {"a/b", false}, {"a\\b", false}, {"a<b", false}, {"a>b", false},
+        {"a?b", false}, {"a#b", false}, {"a[b", false}, {"a{b}", false}, {"a^b", false}, {"a`b", false}, {"a|b", false},
+        {"a%4", false}, {"a%zz", false}, {"%", false}, {":80", false}, {"a:", false}, {"a:0", false},
+        {"a:080", false}, {"a:65536", false}, {"a:8:9", false}, {"a:x", false}, {"::1", false}, {"[::1", false},
+        {"[]", false}, {"[::1]x", false}, {"[::1]:", false}, {"[a.b]", false}, {"[1:2:3:4:5:6:7:8:9]", false},
+        {"[1::2::3]", false}, {"[1:2:3:4::5:6:7:8]", false}, {"[12345::]", false}, {"[1:2:3:4:5:6:7]", false}, {"[::1.2.3]", false},
+        {"[1.2.3.4::]", false}, {"[1:::2]", false}, {"[:1::2]", false},
+    };
+    for (const HostCase& c : hosts) {
+        SCOPED_TRACE(c.host);
+        for (bool option : {true, false}) {
+            const Outcome got = option ? Read({"--host", c.host}, {}) : Read({}, {{"BRAMBLETON_HOST", c.host}});
+            EXPECT_EQ(got.host, c.taken ? c.host : "localhost");
+            EXPECT_EQ(got.complaints.size(), c.taken ? 0u : 1u);
+            if (!c.taken && !got.complaints.empty()) {
+                EXPECT_THAT(got.complaints[0], ::testing::StartsWith(option ? "--host: \"" : "BRAMBLETON_HOST: \""));
+                EXPECT_THAT(got.complaints[0], ::testing::EndsWith(badHost + "localhost"));
+            }
+        }
+    }
     // The longest host name that fits is taken: beside it a login of 8 letters and a password of
     // 8 letters fill the 99 bytes of text in the 100-byte request.
     const std::string longest(33, 'h');
@@ -111,6 +143,13 @@ TEST(ProgramOptions, UnknownOptionsAndMissingValuesAreUsageErrors)
         {{"--help", "--verbose"}, "", true},
         {{"--verbose", "--help"}, "unknown option \"--verbose\"" + hint, false},
         {{"--server", "--help"}, "", false}, // "--help" is the value, a bad one
+        // "--" ends the options: nothing after it is one, and the game takes no other argument.
+        {{"--"}, "", false},
+        {{"--host", "a.b", "--"}, "", false},
+        {{"--", "--help"}, "unexpected argument \"--help\"" + hint, false},
+        {{"--", "--"}, "unexpected argument \"--\"" + hint, false},
+        {{"--", "level.lev"}, "unexpected argument \"level.lev\"" + hint, false},
+        {{"--host", "--"}, "", false}, // "--" is the value, a bad one
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
@@ -167,6 +206,8 @@ TEST(ProgramOptions, HelpListsTheOptionsAndTheVariables)
     const std::string usage = ProgramOptions::Usage("brambleton");
     for (const char* word : {"Usage: brambleton", "--server ADDRESS[:PORT]", "--host NAME", "-h, --help", "BRAMBLETON_SERVER",
              "BRAMBLETON_HOST", "BRAMBLETON_DISPLAY", "127.0.0.1:80", "localhost", "the option wins",
-             "most 33 bytes, so that a login of a name and a password of\n", "8 letters or digits each", "status 2"})
+             "at most 33 bytes, so that a login of a name\n", "8 letters or digits each", "bracketed IPv6 address",
+             "optionally\n                           with :PORT", "  --                       ends the options\n",
+             "status 2"})
         EXPECT_THAT(usage, ::testing::HasSubstr(word)) << word;
 }

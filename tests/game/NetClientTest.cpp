@@ -7,6 +7,7 @@
 #include "game/NetRequest.h"
 #include "tests/support/FramedReplies.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/ReplyVerdicts.h"
 
 #include <gtest/gtest.h>
 
@@ -405,7 +406,7 @@ TEST(NetClient, TellsAnErrorOfTheServiceFromNoAnswer)
         {"503 without a length, ended by the close", {"HTTP/1.0 503 Service Unavailable\n\nbusy"},
             ServerScript::End::Close, NetAnswer::ServiceError, NetAnswer::ServiceError, 503},
         {"500 cut by a close", {"HTTP/1.1 500 Oops\nContent-Length: 10\n\n1"}, ServerScript::End::Close,
-            NetAnswer::NoAnswer, NetAnswer::NoAnswer},
+            NetAnswer::ServiceError, NetAnswer::ServiceError, 500},
         {"a reset", {"HTTP/1.1 200 OK\nContent-Length: 2\n\n1"}, ServerScript::End::Reset, NetAnswer::NoAnswer,
             NetAnswer::NoAnswer},
         {"not HTTP", {"0"}, ServerScript::End::Close, NetAnswer::NoAnswer, NetAnswer::NoAnswer},
@@ -509,6 +510,9 @@ TEST(NetReply, DecodesChunksAndRefusesWhatTheGrammarDoesNot)
         {chunked + "1;a=b c\r\n1\r\n0\r\n\r\n", NetAnswer::NoAnswer, ""},
         {chunked + "-1\r\n1\r\n0\r\n\r\n", NetAnswer::NoAnswer, ""},
         {chunked + "1\r\n1\r0\r\n\r\n", NetAnswer::NoAnswer, ""},      // a CR alone after the data
+        {chunked + "1\r\n00\r\n\r\n", NetAnswer::NoAnswer, ""},       // data without its line end, then a last chunk
+        {chunked + "1\r\n1X0\r\n\r\n", NetAnswer::NoAnswer, ""},      // another byte in place of the line end
+        {chunked + "1\r\n1\r\n;end\r\n\r\n", NetAnswer::NoAnswer, ""}, // a size line without digits
         {chunked + "1\r\n10\r\n\r\n", NetAnswer::NoAnswer, ""},        // data past its size that reads as a last chunk
         {chunked + "1\r\n1\r\n0\r\nno colon\r\n\r\n", NetAnswer::NoAnswer, ""},
         {chunked + "1\r\n1\r\n0\r\n", NetAnswer::NoAnswer, ""},         // the empty line never came
@@ -537,6 +541,12 @@ TEST(NetReply, DecodesChunksAndRefusesWhatTheGrammarDoesNot)
         {"HTTP/1.1 100 Continue\n\nHTTP/1.1 102 Processing\n\nHTTP/1.1 200 OK\n\n1", NetAnswer::Accepted, "1"},
         {"HTTP/1.1 100 Continue\nContent-Length: 3\n\nHTTP/1.1 200 OK\n\n1", NetAnswer::Accepted, "1"},
         {"HTTP/1.1 100 Continue\n\n\nHTTP/1.1 200 OK\n\n1", NetAnswer::NoAnswer, ""},
+        // 101 hands the connection to another protocol: what follows is no reply of this one.
+        {"HTTP/1.1 101 Switching Protocols\nUpgrade: x\n\nHTTP/1.1 200 OK\nContent-Length: 1\n\n1", NetAnswer::NoAnswer, ""},
+        // An error's head is the answer; its page is not read.
+        {"HTTP/1.1 404 Not Found\nContent-Length: 900\n\n<html>", NetAnswer::ServiceError, ""},
+        {"HTTP/1.1 502 Bad Gateway\nTransfer-Encoding: gzip\n\n\x01", NetAnswer::ServiceError, ""},
+        {"HTTP/1.1 100 Continue\n\nHTTP/1.1 503 Busy\n\n", NetAnswer::ServiceError, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -568,6 +578,8 @@ TEST(NetReply, IsWholeOnlyWithEndedHeadersAndTheWholeBody)
         {"HTTP/1.1 200 OK\nX: 1\n", true, false, 200},
         {"HTTP/1.1 200 OK\nX: 1\r\n", true, false, 200},
         {"HTTP/1.1 404 Not Found\n\n", true, true, 404},
+        {"HTTP/1.1 404 Not Found\n\n<html>", false, true, 404}, // an error is whole with its head
+        {"HTTP/1.1 404 Not Found\nX: 1\n", false, false, 404},
         // No status line of HTTP/1.x: nothing can be framed.
         {"HTTP/1.1 99 Low\n\n", true, false, 0},
         {"HTTP/1.1 2000\n\n", true, false, 0},
@@ -596,13 +608,13 @@ TEST(NetReply, TakesAtMost500BytesAndCutsAfterTheAnnouncedBody)
     const std::string head = "HTTP/1.1 200 OK\nContent-Length: 3\n\n";
     EXPECT_EQ(reply.Append({reinterpret_cast<const uint8_t*>(head.data()), head.size()}), head.size());
     EXPECT_FALSE(reply.IsComplete());
-    EXPECT_FALSE(reply.LoginAccepted()); // a reply cut short is no answer
+    EXPECT_FALSE(LoginAccepted(reply)); // a reply cut short is no answer
     EXPECT_EQ(reply.LoginAnswer(), NetAnswer::NoAnswer);
     const std::string body = "100xyz";
     reply.Append({reinterpret_cast<const uint8_t*>(body.data()), body.size()});
     EXPECT_TRUE(reply.IsComplete());
     EXPECT_EQ(std::string(reply.Body().begin(), reply.Body().end()), "100");
-    EXPECT_TRUE(reply.UploadSucceeded());
+    EXPECT_TRUE(UploadSucceeded(reply));
 
     NetReply full;
     const std::string big(700, '0');
@@ -612,8 +624,8 @@ TEST(NetReply, TakesAtMost500BytesAndCutsAfterTheAnnouncedBody)
     EXPECT_EQ(full.Append({reinterpret_cast<const uint8_t*>(big.data()), 1}), 0u);
 
     NetReply empty;
-    EXPECT_FALSE(empty.LoginAccepted());
-    EXPECT_FALSE(empty.UploadSucceeded());
+    EXPECT_FALSE(LoginAccepted(empty));
+    EXPECT_FALSE(UploadSucceeded(empty));
 }
 
 TEST(NetClient, RefusesBadAddressesAndRequestsBeforeSendingAnything)

@@ -145,14 +145,14 @@ TEST_F(SealedPasswords, EmptyPasswordsAndPasswordsOfAnyLengthRoundTrip)
 TEST(SealedPasswordField, ClearFieldsPassThroughAndNoFieldIsNoPassword)
 {
     CountedText out;
-    EXPECT_EQ(OpenPassword(CountedText(), out), PasswordField::NONE);
+    EXPECT_EQ(OpenPassword(CountedText(), out), PasswordField::Absent);
     EXPECT_FALSE(out.IsSet());
-    EXPECT_EQ(OpenPassword(CountedText(u"guest"), out), PasswordField::CLEAR);
+    EXPECT_EQ(OpenPassword(CountedText(u"guest"), out), PasswordField::Clear);
     EXPECT_TRUE(out.Equals(u"guest"));
     CountedText onlyMark;
     onlyMark.SetUnits(std::u16string(u"\xFDD0\xFDD1", 2) + u'\0');
     EXPECT_TRUE(IsSealedPassword(onlyMark));
-    EXPECT_EQ(OpenPassword(onlyMark, out), PasswordField::UNOPENED);
+    EXPECT_EQ(OpenPassword(onlyMark, out), PasswordField::Unopened);
     EXPECT_FALSE(out.IsSet());
 }
 

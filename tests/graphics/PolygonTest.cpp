@@ -4,6 +4,7 @@
 #include "graphics/EdgeList.h"
 #include "graphics/Polygon.h"
 #include "graphics/Surface.h"
+#include "tests/support/TreeEdgeList.h"
 
 #include <algorithm>
 #include <bit>
@@ -427,8 +428,7 @@ TEST(Polygon, EdgeListChangesInABatchAsOneByOne)
                     + std::to_string(want[i].edge);
         return std::string();
     };
-    EdgeList list(0); // one list, cleared for each trial as the conversion reuses it
-    list.AlwaysTree(true);
+    TreeEdgeList list(0); // one list, cleared for each trial as the conversion reuses it
     for (int trial = 0; trial < 400; trial++) {
         const int32_t capacity = 8 + int32_t(rng() % 200);
         const bool odd = trial % 4 == 3; // edge numbers twice or past the capacity

@@ -267,14 +267,14 @@ TEST(DeferredAlone, ReleaseWhenTheModalWidgetGoesMayDestroyTheCapturedWidget)
     // A page holds a panel that holds the modal box (with a button of its own). When the box
     // goes, the captured widget gets its release, and its handler destroys it: the box, the
     // panel (an ancestor of the box) or the page (the top of the destroyed subtree).
-    enum Trigger { DELETE_MANAGER, REMOVE_PAGE };
+    enum class Trigger { DeleteManager, RemovePage };
     struct Case {
         int captured; // 0 the page, 1 the panel, 2 the box
         Trigger trigger;
     };
     const Case cases[] = {
-        {2, DELETE_MANAGER}, {1, DELETE_MANAGER}, {0, DELETE_MANAGER},
-        {2, REMOVE_PAGE},    {1, REMOVE_PAGE},    {0, REMOVE_PAGE},
+        {2, Trigger::DeleteManager}, {1, Trigger::DeleteManager}, {0, Trigger::DeleteManager},
+        {2, Trigger::RemovePage},    {1, Trigger::RemovePage},    {0, Trigger::RemovePage},
     };
     for (const Case& c : cases) {
         int deaths = 0;
@@ -294,7 +294,7 @@ TEST(DeferredAlone, ReleaseWhenTheModalWidgetGoesMayDestroyTheCapturedWidget)
         });
         manager->SetModal(chain[2]);
         manager->SetCapture(held);
-        if (c.trigger == DELETE_MANAGER) {
+        if (c.trigger == Trigger::DeleteManager) {
             manager.reset();
         } else {
             root->RemoveChild(chain[0], true); // outside any manager call: freed at once
@@ -303,7 +303,8 @@ TEST(DeferredAlone, ReleaseWhenTheModalWidgetGoesMayDestroyTheCapturedWidget)
             EXPECT_EQ(manager->PendingCount(), 0u) << c.captured;
             EXPECT_EQ(root->ChildCount(), 0u) << c.captured;
         }
-        EXPECT_EQ(releases, 1) << c.captured << " " << c.trigger;
-        EXPECT_EQ(deaths, 4) << c.captured << " " << c.trigger;
+        const char* how = c.trigger == Trigger::DeleteManager ? "the manager deleted" : "the page removed";
+        EXPECT_EQ(releases, 1) << c.captured << " " << how;
+        EXPECT_EQ(deaths, 4) << c.captured << " " << how;
     }
 }

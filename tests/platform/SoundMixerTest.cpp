@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace {
@@ -311,4 +312,54 @@ TEST(SoundMixer, CrossingsSaturate)
     EXPECT_TRUE(std::is_sorted(out.begin(), out.begin() + 256));
     for (size_t i = 120; i < out.size(); i++)
         ASSERT_EQ(out[i], 32767) << i;
+}
+
+// Starts, stops, pauses, resumes and rewinds in a seeded random order, with mixes of a few
+// frames between them as often as of many: one channel never clicks and never holds a fade
+// that is no longer heard, and its fades reach their bound without passing it.
+TEST(SoundMixer, RandomChangesOnOneChannelNeverClick)
+{
+    const SoundSample high = Level(20000);
+    SoundMixer mixer(1);
+    MixChannel& channel = mixer.Channels()[0];
+    std::mt19937 rng(4909);
+    std::vector<int16_t> out(400);
+    int16_t last = 0;
+    int32_t largest = 0;
+    uint32_t mostFades = 0;
+    ChannelHandle sound;
+    uint32_t frames = 0;
+    for (int call = 0; call < 2000000; call++) {
+        const uint32_t kind = rng() % 6;
+        if (kind == 0) {
+            // As often a few frames as many, and often half the mix before: what halves the
+            // span between changes stacks the most fades.
+            frames = rng() % 4 ? std::max(frames / 2, 1u) : (1u << (rng() % 9)) + rng() % 3 - 1;
+            mixer.Mix(out.data(), frames, 1);
+            for (uint32_t i = 0; i < frames; i++) {
+                largest = std::max(largest, std::abs(int32_t(out[i]) - int32_t(last)));
+                last = out[i];
+            }
+        } else if (MixChannel* playing = mixer.Find(sound)) {
+            switch (kind) {
+            case 1: playing->Stop(); break;
+            case 2: playing->SetPaused(true); break;
+            case 3: playing->SetPaused(false); break;
+            default: playing->Rewind(); break;
+            }
+        } else {
+            sound = mixer.Play(high);
+        }
+        ASSERT_LE(channel.fadeCount, MIX_MAX_FADES) << "call " << call;
+        uint32_t gains = channel.sample && !channel.paused ? channel.gain : 0;
+        for (size_t i = 0; i < channel.fadeCount; i++) {
+            ASSERT_GT(channel.fades[i].gain, 0) << "a silent fade held, call " << call;
+            gains += channel.fades[i].gain;
+        }
+        ASSERT_LE(gains, MIX_FULL_GAIN) << "call " << call;
+        mostFades = std::max<uint32_t>(mostFades, channel.fadeCount);
+    }
+    // A level of 20,000 moves by 78 a frame at most, give or take a rounding.
+    EXPECT_LE(largest, 79);
+    EXPECT_EQ(mostFades, MIX_MAX_FADES);
 }

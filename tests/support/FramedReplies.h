@@ -1,10 +1,13 @@
 #pragma once
 // Replies of a service framed in the ways HTTP/1.1 allows and forbids, each with what it answers
 // to a login and to an upload. A reply led by interim replies, chunks, a length the game cannot
-// read, lengths that differ or no body at all; the connection is then closed or held open.
+// read, lengths that differ, no body at all or an error page longer than what is read; the
+// connection is then closed or held open.
 #include "game/NetReply.h"
 #include "tests/support/LoopbackServer.h"
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,47 @@ inline std::string ReplyOf501Bytes(bool withLength)
     reply[REPLY_MAX_BYTES - 1] = '0';
     reply.back() = '1';
     return reply;
+}
+
+// How an error page's end is told.
+enum class PageEnd { Length, Close, Chunks };
+
+// An error page of exactly total bytes, head and page, in the ways servers send them: with its
+// length, running to the close, or in chunks of 256 bytes and a shorter last one.
+inline std::string ErrorPage(const std::string& statusLine, PageEnd end, size_t total)
+{
+    std::string head = statusLine + "\r\nServer: test\r\nContent-Type: text/html;charset=utf-8\r\n";
+    auto page = [](size_t size) {
+        const std::string text = "<p>The server could not do what was asked.</p>\n";
+        std::string bytes;
+        while (bytes.size() < size)
+            bytes += text;
+        return bytes.substr(0, size);
+    };
+    if (end == PageEnd::Close)
+        return head + "Connection: close\r\n\r\n" + page(total - head.size() - 23);
+    if (end == PageEnd::Length) {
+        head += "Content-Length: ";
+        // The digits of the length count towards the total too.
+        for (size_t digits = 1; digits < 6; digits++) {
+            const size_t length = total - head.size() - digits - 4;
+            if (std::to_string(length).size() == digits)
+                return head + std::to_string(length) + "\r\n\r\n" + page(length);
+        }
+        return "";
+    }
+    std::string reply = head + "Transfer-Encoding: chunked\r\n\r\n";
+    const std::string last = "0\r\n\r\n";
+    while (total - reply.size() - last.size() > 300)
+        reply += "100\r\n" + page(256) + "\r\n";
+    const size_t left = total - reply.size() - last.size();
+    for (size_t digits = 1; digits < 4; digits++) {
+        char size[8];
+        snprintf(size, sizeof size, "%zx", left - digits - 4);
+        if (strlen(size) == digits)
+            return reply + size + "\r\n" + page(left - digits - 4) + "\r\n" + last;
+    }
+    return "";
 }
 
 inline const std::vector<FramedReply>& FramedReplies()
@@ -97,6 +141,23 @@ inline const std::vector<FramedReply>& FramedReplies()
             NetAnswer::NoAnswer},
         {"204 No Content", {"HTTP/1.1 204 No Content\nContent-Length: 1\n\n"}, End::Hold, NetAnswer::ServiceError,
             NetAnswer::ServiceError, 204},
+        // An error's head is the answer, however long its page.
+        {"a 404 page of 520 bytes with its length", {ErrorPage("HTTP/1.0 404 File not found", PageEnd::Length, 520)},
+            End::Hold, NetAnswer::ServiceError, NetAnswer::ServiceError, 404},
+        {"a 503 page of 529 bytes to the close", {ErrorPage("HTTP/1.1 503 Service Unavailable", PageEnd::Close, 529)},
+            End::Close, NetAnswer::ServiceError, NetAnswer::ServiceError, 503},
+        {"a 500 page of 2,000 bytes in chunks", {ErrorPage("HTTP/1.1 500 Internal Server Error", PageEnd::Chunks, 2000)},
+            End::Hold, NetAnswer::ServiceError, NetAnswer::ServiceError, 500},
+        {"a 400 page of exactly 500 bytes, held open", {ErrorPage("HTTP/1.1 400 Bad Request", PageEnd::Close, 500)},
+            End::Hold, NetAnswer::ServiceError, NetAnswer::ServiceError, 400},
+        {"a 200 page of 520 bytes with its length", {ErrorPage("HTTP/1.1 200 OK", PageEnd::Length, 520)}, End::Hold,
+            NetAnswer::NoAnswer, NetAnswer::NoAnswer},
+        {"an error cut short in its page", {"HTTP/1.1 500 Oops\nContent-Length: 10\n\n1"}, End::Close,
+            NetAnswer::ServiceError, NetAnswer::ServiceError, 500},
+        {"an error whose head passes the 500 bytes", {"HTTP/1.1 404 Not Found\nX: " + std::string(480, 'x') + "\n\n"},
+            End::Hold, NetAnswer::NoAnswer, NetAnswer::NoAnswer},
+        {"an error whose head is cut by the close", {"HTTP/1.1 404 Not Found\nX: 1\n"}, End::Close,
+            NetAnswer::NoAnswer, NetAnswer::NoAnswer},
         {"an error page in chunks", {"HTTP/1.1 502 Bad Gateway\nTransfer-Encoding: chunked\n\n2\r\nno\r\n0\r\n\r\n"},
             End::Hold, NetAnswer::ServiceError, NetAnswer::ServiceError, 502},
     };

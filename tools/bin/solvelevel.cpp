@@ -71,7 +71,7 @@ const Action JUMP_ACTION = {"throttle+jump", 1, 0, 0, 0, 0, 1};
 // a bike riding on one wheel goes fast but rarely far.
 constexpr double TILT_ALLOWED = 35;
 
-enum NodeState : int32_t { NODE_ALIVE = 0, NODE_DEAD = 1, NODE_FINISHED = 2 };
+enum class NodeState : int32_t { Alive = 0, Dead = 1, Finished = 2 };
 // The id of the report that says the inputs were written.
 constexpr int64_t REPORT_WRITTEN = -2;
 // How long a report may take before the run that owes it is given up (it died without one).
@@ -82,7 +82,7 @@ constexpr int REPORT_TIMEOUT_MS = 30000;
 struct Report {
     int64_t id;
     double score;
-    int32_t state;
+    NodeState state;
     int32_t reached;
     float raceTimeMs;
     int32_t key[6]; // a coarse picture of the bike's state, to keep the beam varied
@@ -145,16 +145,16 @@ public:
                     id = __atomic_fetch_add(search.nextId, 1, __ATOMIC_SEQ_CST);
                     Advance(action);
                     Report report = Describe(id);
-                    if (report.state != NODE_DEAD)
+                    if (report.state != NodeState::Dead)
                         mkfifo(CommandPath(search, id).c_str(), 0600);
-                    if (write(search.resultPipe, &report, sizeof report) != sizeof report || report.state == NODE_DEAD)
+                    if (write(search.resultPipe, &report, sizeof report) != sizeof report || report.state == NodeState::Dead)
                         _exit(0);
                     break; // serve as the new run
                 }
                 if (child < 0) {
                     Report failed{};
                     failed.id = -1;
-                    failed.state = NODE_DEAD;
+                    failed.state = NodeState::Dead;
                     if (write(search.resultPipe, &failed, sizeof failed) != sizeof failed)
                         _exit(1);
                 }
@@ -173,12 +173,12 @@ public:
         report.reached = reached;
         const RunResult result = run.Result();
         if (result.finished) {
-            report.state = NODE_FINISHED;
+            report.state = NodeState::Finished;
             report.score = 1e12 - ctx.raceTimeMs;
             return report;
         }
         if (!result.started || result.crashed || run.Stopped()) {
-            report.state = NODE_DEAD;
+            report.state = NodeState::Dead;
             return report;
         }
         const Vec3& l = ctx.wheelBodyLeft->position;
@@ -431,9 +431,9 @@ int main(int argc, char** argv)
         }
         Node node(search, run);
         Report report = node.Describe(0);
-        if (report.state == NODE_ALIVE)
+        if (report.state == NodeState::Alive)
             mkfifo(CommandPath(search, 0).c_str(), 0600);
-        if (write(search.resultPipe, &report, sizeof report) != sizeof report || report.state != NODE_ALIVE)
+        if (write(search.resultPipe, &report, sizeof report) != sizeof report || report.state != NodeState::Alive)
             _exit(1);
         node.Serve(0);
     }
@@ -441,7 +441,7 @@ int main(int argc, char** argv)
 
     std::vector<Report> layer;
     Report first;
-    if (!ReadReport(pipeFds[0], first) || first.state != NODE_ALIVE) {
+    if (!ReadReport(pipeFds[0], first) || first.state != NodeState::Alive) {
         std::fprintf(stderr, "%s: the level does not start\n", argv[0]);
         return 1;
     }
@@ -476,13 +476,13 @@ int main(int argc, char** argv)
             Report r;
             if (!ReadReport(pipeFds[0], r))
                 break;
-            if (r.state == NODE_DEAD)
+            if (r.state == NodeState::Dead)
                 continue;
             if (r.score > best.score) {
                 best = r;
                 lastGain = decision;
             }
-            if (r.state == NODE_FINISHED && found < 0) {
+            if (r.state == NodeState::Finished && found < 0) {
                 found = r.id;
                 continue;
             }
