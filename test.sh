@@ -32,8 +32,11 @@ fuzz_one() {
   local name=${1##*/fuzz_} corpus=() work
   [ -d "fuzz/corpus/$name" ] && corpus=("fuzz/corpus/$name")
   work=$(mktemp -d)
+  # An input that fails is kept under build-asan/fuzz-failures/, not in the source tree.
+  mkdir -p build-asan/fuzz-failures
   if ! "$1" -seed=1 -runs="$fuzz_runs" -max_len=65536 -rss_limit_mb=2048 -timeout="$fuzz_timeout" \
-       -print_final_stats=0 "$work" "${corpus[@]}" >"$work.log" 2>&1; then
+       -artifact_prefix="build-asan/fuzz-failures/$name-" -print_final_stats=0 "$work" "${corpus[@]}" \
+       >"$work.log" 2>&1; then
     tail -n 60 "$work.log"
     echo "fuzz target $name failed"
     rm -rf "$work" "$work.log"
