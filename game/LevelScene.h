@@ -5,39 +5,13 @@
 // y downward; a world point (x, y) is shown at view pixel (x - camera x + 120, y - camera y + 120).
 #include "foundation/Stopwatch.h"
 #include "game/LevelFile.h"
-#include "game/physics/GridCost.h"
+#include "game/LevelAdmission.h"
+#include "game/physics/PhysicsLevel.h"
 #include "graphics/Polygon.h"
 #include "graphics/Surface.h"
 
 #include <cstdint>
 #include <memory>
-
-// Largest world coordinate magnitude a scene accepts: the collision grid, the minimap and the
-// raster's 16-bit spans are all sized from it.
-inline constexpr float SCENE_MAX_EXTENT = 32767.0f;
-// Most rows and span pairs the scan conversion of all of a scene's polygons together may look
-// at (SpanWorkOf): within what one polygon may have, so that no polygon of a built scene goes
-// without spans, and small enough that a level within it builds in a fraction of a second. It
-// is judged at the game's scale before the first build, which is at the menu's smaller one.
-inline constexpr size_t SCENE_MAX_SPAN_WORK = POLYGON_MAX_SPANS / 2;
-// Most collision grid cells that the edges of all of a scene's polygons together may be tested
-// against, each edge every cell of its box (GridWorkOf): a level over it would take more than a
-// second to start.
-inline constexpr double SCENE_MAX_GRID_WORK = double(1 << 25);
-// Most heap bytes the game's collision grid over a level may take (its used cells, about 100
-// bytes each, their slots and their blocks), so that the game stays within 256 MB with the
-// level loaded.
-inline constexpr uint64_t SCENE_MAX_GRID_BYTES = uint64_t(64) << 20;
-// Most entries of static vertices in any 3 x 3 cells of that grid: what one physics step of a
-// wheel or the head walks over and tests, so that riding stays well within real time.
-inline constexpr uint32_t SCENE_MAX_STEP_ENTRIES = 2048;
-
-using SceneVertex = PolygonVertex;
-
-// The game's collision grid over the level counted before it is built (at the game's scale,
-// with every static vertex the level's bodies would have); null when its edges' boxes cover
-// more than SCENE_MAX_GRID_WORK cells. The count stops early (Over()) past the grid's bounds.
-std::unique_ptr<GridCost> CountLevelGrid(const LevelFile& file);
 
 struct ScenePolygon {
     uint32_t flags = 0;  // the file's flags; exactly POLYGON_OUTER for polygon 0
@@ -62,14 +36,9 @@ struct ScenePicture {
     int32_t firstValue = 0;
 };
 
-struct SceneBounds {
-    float minX = 0;
-    float maxX = 0;
-    float minY = 0;
-    float maxY = 0;
-};
+class PhysicsWorld;
 
-class LevelScene {
+class LevelScene : public PhysicsLevel {
 public:
     // Tag of a scene without images, which needs no application context (the physics alone).
     struct NoImages {};
@@ -79,15 +48,13 @@ public:
     LevelScene();
     // The same without any image: every sprite and texture stays null.
     explicit LevelScene(NoImages);
-    ~LevelScene();
+    ~LevelScene() override;
     LevelScene(const LevelScene&) = delete;
     LevelScene& operator=(const LevelScene&) = delete;
 
     // Reads the level at path from the file system's root and builds it at the current scale.
-    // False when the file does not load, its extent does not fit the world, its ground would
-    // take too long to build (SCENE_MAX_SPAN_WORK, SCENE_MAX_GRID_WORK) or the game's collision
-    // grid over it would cost too much to hold or to ride (SCENE_MAX_GRID_BYTES,
-    // SCENE_MAX_STEP_ENTRIES), checked before anything is built.
+    // False, with the reason in refusal, when the file does not load, its extent does not fit
+    // the world or AdmitLevel refuses it (checked before anything is built).
     bool Load(const char16_t* path);
     // The same from the bytes of a ".lev" file.
     bool LoadBytes(const uint8_t* bytes, uint32_t size);
@@ -108,7 +75,11 @@ public:
     // from the file. An index out of range is ignored.
     void SetObjectType(uint32_t index, int32_t kind);
     // The vertex flag of a polygon vertex; false out of range.
-    bool IsVertexActive(uint32_t polygon, uint32_t vertex) const;
+    bool IsVertexActive(uint32_t polygon, uint32_t vertex) const override;
+    // The bounds of the built level.
+    void GetBounds(float* minX, float* maxX, float* minY, float* maxY) const override;
+    // SetObjectType(OBJECT_RESTORE) for every object of the file.
+    void RestoreObjects() override;
     // Recomputes the edge-visibility bytes and the vertex flags from the camera.
     void UpdateEdgeVisibility();
     // Whether the edge from a vertex to the next one touches the view.
@@ -138,6 +109,8 @@ public:
 
     SceneBounds bounds;
     LevelFile levelFile;
+    // Why the last load or rebuild failed; None after one that built.
+    LevelRefusal refusal = LevelRefusal::None;
     float cameraX = 0;
     float cameraY = 0;
     float scale = 10;
@@ -180,3 +153,7 @@ private:
     bool BuildWorld();
     bool ComputeBounds(SceneBounds* out) const;
 };
+
+// The scene of a world: every world of the game runs over one, made by whoever gives the world
+// its level.
+LevelScene* SceneOf(const PhysicsWorld& world);

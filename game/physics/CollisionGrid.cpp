@@ -44,14 +44,73 @@ CollisionGrid::CollisionGrid(int32_t cellSize_, int32_t minX_, int32_t maxX_, in
         throw std::bad_alloc();
 }
 
+uint64_t GridLayout::EdgeWalk(float p0x, float p0y, float p1x, float p1y) const
+{
+    uint64_t cells = 0;
+    VisitEdgeColumns(p0x, p0y, p1x, p1y, [&cells](uint32_t, uint32_t from, uint32_t to) { cells += to - from + 1; });
+    return cells;
+}
+
+namespace {
+
+// The heap a block of that many bytes takes from the C library's allocator: a word of header,
+// rounded up to 16 bytes, 32 at least.
+uint64_t HeapBytes(uint64_t size)
+{
+    const uint64_t chunk = (size + 8 + 15) & ~uint64_t(15);
+    return chunk < 32 ? 32 : chunk;
+}
+
+} // namespace
+
+uint64_t CollisionGrid::TableBytes(uint32_t cellsPerSide)
+{
+    const uint64_t side = (uint64_t(cellsPerSide) + BLOCK_SIDE - 1) >> BLOCK_SHIFT;
+    return HeapBytes(side * side * sizeof(Cell**));
+}
+
+uint64_t CollisionGrid::BlockBytes() { return HeapBytes(uint64_t(BLOCK_SIDE) * BLOCK_SIDE * sizeof(Cell*)); }
+
+uint64_t CollisionGrid::CellBytes(uint32_t count)
+{
+    if (count == 0)
+        return 0;
+    uint64_t capacity = FIRST_CAPACITY;
+    while (capacity < count)
+        capacity *= 2;
+    return HeapBytes(sizeof(Cell)) + HeapBytes(capacity * sizeof(BodyVertex*));
+}
+
+template <class Visit>
+void CollisionGrid::VisitBlocks(Visit visit) const
+{
+    for (size_t i = 0; i < size_t(blocksPerSide) * blocksPerSide; i++)
+        if (blocks[i])
+            visit(blocks[i]);
+}
+
+uint64_t CollisionGrid::Bytes() const
+{
+    uint64_t bytes = TableBytes(cellsPerSide);
+    VisitBlocks([&bytes](Cell** block) {
+        bytes += BlockBytes();
+        for (uint32_t i = 0; i < BLOCK_SIDE * BLOCK_SIDE; i++)
+            if (const Cell* cell = block[i])
+                bytes += HeapBytes(sizeof(Cell)) + HeapBytes(uint64_t(cell->capacity) * sizeof(BodyVertex*));
+    });
+    return bytes;
+}
+
 CollisionGrid::~CollisionGrid()
 {
-    for (Cell* cell : used) {
-        ReallocBlock(cell->items, 0, 0);
-        delete cell;
-    }
-    for (Cell** block : usedBlocks)
+    VisitBlocks([](Cell** block) {
+        for (uint32_t i = 0; i < BLOCK_SIDE * BLOCK_SIDE; i++)
+            if (Cell* cell = block[i]) {
+                ReallocBlock(cell->items, 0, 0);
+                delete cell;
+            }
         std::free(block);
+    });
     std::free(blocks);
 }
 
@@ -94,13 +153,10 @@ void CollisionGrid::Add(uint32_t x, uint32_t y, BodyVertex* vertex)
         block = static_cast<Cell**>(std::calloc(size_t(BLOCK_SIDE) * BLOCK_SIDE, sizeof(Cell*)));
         if (!block)
             throw std::bad_alloc();
-        usedBlocks.push_back(block);
     }
     Cell*& cell = *Slot(x, y);
-    if (!cell) {
+    if (!cell)
         cell = new Cell{0, 0, nullptr};
-        used.push_back(cell);
-    }
     if (cell->count == cell->capacity) {
         cell->capacity = cell->capacity ? cell->capacity * 2 : FIRST_CAPACITY;
         cell->items = static_cast<BodyVertex**>(

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 class BodyVertex;
 
@@ -43,6 +42,12 @@ struct GridLayout {
     // edge touches, column by column, row by row within each.
     template <class Visit>
     void VisitEdgeCells(float p0x, float p0y, float p1x, float p1y, Visit visit) const;
+    // Calls visit(x, fromY, toY) for every column of the grid in which VisitEdgeCells tests
+    // cells for that edge, with the rows it tests there, in the same order.
+    template <class Visit>
+    void VisitEdgeColumns(float p0x, float p0y, float p1x, float p1y, Visit visit) const;
+    // How many cells VisitEdgeCells tests for that edge: what entering the vertex costs.
+    uint64_t EdgeWalk(float p0x, float p0y, float p1x, float p1y) const;
     // How far beyond the edge's line over a column (in world units) VisitEdgeCells still tests
     // cells; the test of a cell is exact to within a few units where every coordinate is below
     // EDGE_EXACT_RANGE in magnitude.
@@ -84,6 +89,15 @@ public:
     // The first slot capacity of a cell; it doubles when full.
     static constexpr uint32_t FIRST_CAPACITY = 4;
 
+    // What the grid takes from the C library's heap, by its parts: the table of blocks of a
+    // grid of that many cells per side, one block of cell slots, and one used cell holding
+    // count vertices (its record and its slots, grown to hold them).
+    static uint64_t TableBytes(uint32_t cellsPerSide);
+    static uint64_t BlockBytes();
+    static uint64_t CellBytes(uint32_t count);
+    // The heap bytes the grid holds now: its table, its blocks and its cells at their capacity.
+    uint64_t Bytes() const;
+
 private:
     struct Cell {
         uint32_t count;
@@ -93,16 +107,16 @@ private:
     const Cell* Find(uint32_t x, uint32_t y) const;
 
     Cell** Slot(uint32_t x, uint32_t y) const;
+    // Calls visit(block) for every block of cell slots made so far.
+    template <class Visit>
+    void VisitBlocks(Visit visit) const;
 
     uint32_t blocksPerSide;
     Cell*** blocks;
-    // The allocated blocks and cells, for the destructor.
-    std::vector<Cell**> usedBlocks;
-    std::vector<Cell*> used;
 };
 
 template <class Visit>
-void GridLayout::VisitEdgeCells(float p0x, float p0y, float p1x, float p1y, Visit visit) const
+void GridLayout::VisitEdgeColumns(float p0x, float p0y, float p1x, float p1y, Visit visit) const
 {
     const int64_t cs = cellSize;
     const uint32_t n = cellsPerSide;
@@ -139,6 +153,17 @@ void GridLayout::VisitEdgeCells(float p0x, float p0y, float p1x, float p1y, Visi
             if (hi < double(to))
                 to = uint32_t(hi);
         }
+        visit(x, from, to);
+    }
+}
+
+template <class Visit>
+void GridLayout::VisitEdgeCells(float p0x, float p0y, float p1x, float p1y, Visit visit) const
+{
+    const int64_t cs = cellSize;
+    const float sx0 = float(SaturateToInt32(p0x)), sy0 = float(SaturateToInt32(p0y));
+    const float sx1 = float(SaturateToInt32(p1x)), sy1 = float(SaturateToInt32(p1y));
+    VisitEdgeColumns(p0x, p0y, p1x, p1y, [&](uint32_t x, uint32_t from, uint32_t to) {
         for (uint32_t y = from; y <= to; y++) {
             int32_t left = SaturateToInt32(double(minX + int64_t(x) * cs));
             int32_t right = SaturateToInt32(double(minX + int64_t(x + 1) * cs));
@@ -147,5 +172,5 @@ void GridLayout::VisitEdgeCells(float p0x, float p0y, float p1x, float p1y, Visi
             if (SegmentTouchesCell(sx0, sy0, sx1, sy1, top, bottom, left, right))
                 visit(x, y);
         }
-    }
+    });
 }

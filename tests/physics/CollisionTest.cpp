@@ -107,8 +107,8 @@ struct GroundWorld : PhysicsTest {
     void Build(std::initializer_list<std::pair<float, float>> points, float minX, float maxX, float minY, float maxY)
     {
         ground = world.AddBody(MakeGround(points));
-        world.scene = new LevelScene(LevelScene::NoImages{});
-        world.scene->bounds = SceneBounds{minX, maxX, minY, maxY};
+        world.level = new LevelScene(LevelScene::NoImages{});
+        SceneOf(world)->bounds = SceneBounds{minX, maxX, minY, maxY};
         world.BuildGrid(16);
     }
     RigidBody* AddWheel(float x, float y)

@@ -24,8 +24,8 @@ TEST_F(DebugDraw, DrawsCellsGroundSpringsAndContacts)
 {
     TestWorld world;
     world.AddBody(MakeGround({{100, 100}, {-100, 100}, {-100, 140}, {100, 140}}));
-    world.scene = new LevelScene(LevelScene::NoImages{});
-    world.scene->bounds = SceneBounds{-100, 100, 0, 140};
+    world.level = new LevelScene(LevelScene::NoImages{});
+    SceneOf(world)->bounds = SceneBounds{-100, 100, 0, 140};
     world.BuildGrid(16);
 
     RigidBody* frame = world.AddBody(new RigidBody(0, 60, 0, false, false, true));

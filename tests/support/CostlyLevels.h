@@ -48,3 +48,17 @@ inline std::vector<uint8_t> CrowdedCellLevel(int vertices)
     level.polygons.push_back(crowd);
     return WriteLevel(level);
 }
+
+// The room with that many edges of one-edge polygons across it, each rising 5 units over 1,998,
+// in three groups of copies laid on each other: every edge costs the build the same few cells
+// of each column along it, within the bounds of memory and of the step for every count up to
+// the one whose walk passes the bound.
+inline std::vector<uint8_t> LongWalkLevel(int edges)
+{
+    LevelSource level = BigRoom();
+    for (int i = 0; i < edges; i++) {
+        const double y = -800 + 600 * (i % 3) + 0.25;
+        level.polygons.push_back({0, {{-999, y}, {999, y + 5}}});
+    }
+    return WriteLevel(level);
+}
