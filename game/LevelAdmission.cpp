@@ -67,14 +67,18 @@ bool SpansFitAtGameScale(const LevelFile& file)
     return true;
 }
 
-uint64_t WalkOn(const GridLayout& layout, const LevelFile& file, uint64_t stopAbove)
+// The cost of entering the static vertices into the grid, summed until it passes a bound when
+// stop is set.
+GridLayout::EdgeCost WorkOn(const GridLayout& layout, const LevelFile& file, bool stop)
 {
-    uint64_t walk = 0;
+    GridLayout::EdgeCost work;
     VisitStaticVertices(file, [&](SceneVertex p0, SceneVertex p1) {
-        walk += layout.EdgeWalk(p0.x, p0.y, p1.x, p1.y);
-        return walk <= stopAbove;
+        const GridLayout::EdgeCost edge = layout.EdgeCostOf(p0.x, p0.y, p1.x, p1.y);
+        work.walk += edge.walk;
+        work.joined += edge.joined;
+        return !stop || !WorkOver(work);
     });
-    return walk;
+    return work;
 }
 
 } // namespace
@@ -117,12 +121,17 @@ bool ScalePoint(float scale, double fileX, double fileY, float* x, float* y)
     return true;
 }
 
-uint64_t GridWalkOf(const LevelFile& file, uint64_t stopAbove) { return WalkOn(GameGridOf(file), file, stopAbove); }
+GridLayout::EdgeCost GridWorkOf(const LevelFile& file) { return WorkOn(GameGridOf(file), file, false); }
+
+bool WorkOver(const GridLayout::EdgeCost& work)
+{
+    return work.walk > SCENE_MAX_GRID_WORK || work.joined * CollisionGrid::EntryBytes() > SCENE_MAX_GRID_BYTES;
+}
 
 std::unique_ptr<GridCost> CountLevelGrid(const LevelFile& file)
 {
     const GridLayout layout = GameGridOf(file);
-    if (WalkOn(layout, file, SCENE_MAX_GRID_WORK) > SCENE_MAX_GRID_WORK)
+    if (WorkOver(WorkOn(layout, file, true)))
         return nullptr;
     auto cost = std::make_unique<GridCost>(layout, SCENE_MAX_GRID_BYTES, SCENE_MAX_STEP_ENTRIES);
     VisitStaticVertices(file, [&](SceneVertex p0, SceneVertex p1) { return cost->AddVertex(p0.x, p0.y, p1.x, p1.y); });
@@ -133,9 +142,13 @@ LevelRefusal AdmitLevel(const LevelFile& file)
 {
     if (!SpansFitAtGameScale(file))
         return LevelRefusal::TooDeep;
-    const std::unique_ptr<GridCost> cost = CountLevelGrid(file);
-    if (!cost)
+    const GridLayout layout = GameGridOf(file);
+    const GridLayout::EdgeCost work = WorkOn(layout, file, true);
+    if (work.walk > SCENE_MAX_GRID_WORK)
         return LevelRefusal::TooLong;
+    if (WorkOver(work))
+        return LevelRefusal::GridTooBig;
+    const std::unique_ptr<GridCost> cost = CountLevelGrid(file);
     if (cost->Bytes() > SCENE_MAX_GRID_BYTES)
         return LevelRefusal::GridTooBig;
     if (cost->Over() || cost->MostNearby() > SCENE_MAX_STEP_ENTRIES)

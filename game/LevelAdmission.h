@@ -22,7 +22,7 @@ inline constexpr float SCENE_MAX_EXTENT = 32767.0f;
 // is judged at the game's scale before the first build, which is at the menu's smaller one.
 inline constexpr size_t SCENE_MAX_SPAN_WORK = POLYGON_MAX_SPANS / 2;
 // Most collision grid cells the build may test while it enters the level's static vertices
-// (GridLayout::EdgeWalk, the cells along each edge): a level over it would take more than a
+// (GridLayout::EdgeCostOf, the cells along each edge): a level over it would take more than a
 // second to start.
 inline constexpr uint64_t SCENE_MAX_GRID_WORK = uint64_t(1) << 25;
 // Most heap bytes the game's collision grid over a level may take (its table, blocks, used
@@ -87,13 +87,15 @@ inline SceneVertex ScaledVertex(const LevelVertex& v, float scale) { return Scen
 // beyond SCENE_MAX_EXTENT.
 bool ScalePoint(float scale, double fileX, double fileY, float* x, float* y);
 
-// The cells the build tests while entering the level's static vertices into the game's grid,
-// counted until they pass stopAbove.
-uint64_t GridWalkOf(const LevelFile& file, uint64_t stopAbove);
+// What entering the level's static vertices into the game's grid costs, told edge by edge
+// without walking: at most the cells the build tests, at least the entries it makes.
+GridLayout::EdgeCost GridWorkOf(const LevelFile& file);
+// Whether that walk passes SCENE_MAX_GRID_WORK, or the entries alone SCENE_MAX_GRID_BYTES.
+bool WorkOver(const GridLayout::EdgeCost& work);
 
 // The game's collision grid over the level counted before it is built (at the game's scale,
-// with every static vertex the level's bodies would have); null when the walk that enters them
-// passes SCENE_MAX_GRID_WORK. The count stops early (Over()) past the grid's bounds.
+// with every static vertex the level's bodies would have); null, without a count, when
+// WorkOver(GridWorkOf(file)). The count stops early (Over()) past the grid's bounds.
 std::unique_ptr<GridCost> CountLevelGrid(const LevelFile& file);
 
 // Whether the loaded level is within every bound above, and which one it passes first: the

@@ -40,7 +40,7 @@ void GridCost::Count(uint32_t x, uint32_t y)
         bytes += CollisionGrid::BlockBytes();
     }
     uint32_t& count = block[(y & (SIDE - 1)) + size_t(x & (SIDE - 1)) * SIDE];
-    bytes += CollisionGrid::CellBytes(count + 1) - CollisionGrid::CellBytes(count);
+    bytes += CollisionGrid::GrowthBytes(count);
     count++;
     // Nine cells hold more than the bound only if one of them holds more than a ninth of it.
     const uint32_t ninth = maxNearby / 9;

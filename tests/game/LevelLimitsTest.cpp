@@ -21,7 +21,7 @@ namespace {
 
 // The largest sizes of the runs and of the long edges that start, counted once.
 constexpr int RUNS_UNDER = 706330;
-constexpr int WALK_UNDER = 1133;
+constexpr int WALK_UNDER = 839;
 
 // A hill of that many floor vertices over 2,000 units.
 std::vector<uint8_t> HillLevel(int vertices)
@@ -82,9 +82,9 @@ TEST_F(LevelLimits, EachBoundStartsALevelOneStepUnderAndRefusesOneStepOver)
             const std::vector<uint8_t> bytes = c.make(size);
             LevelFile file;
             ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size()))) << c.bound;
-            const uint64_t walk = GridWalkOf(file, UINT64_MAX);
+            const uint64_t walk = GridWorkOf(file).walk;
             const std::unique_ptr<GridCost> cost = CountLevelGrid(file);
-            std::printf("%s, %d: %llu cells walked", c.bound, size, (unsigned long long)walk);
+            std::printf("%s, %d: at most %llu cells walked", c.bound, size, (unsigned long long)walk);
             if (cost)
                 std::printf(", %llu bytes, %u entries in 3 x 3 cells", (unsigned long long)cost->Bytes(), cost->MostNearby());
             std::printf("\n");
@@ -113,7 +113,7 @@ TEST_F(LevelLimits, LongRampsAcrossTheLevelStart)
     const std::vector<uint8_t> bytes = ::WriteLevel(level);
     LevelFile file;
     ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
-    EXPECT_LT(GridWalkOf(file, UINT64_MAX), SCENE_MAX_GRID_WORK / 16);
+    EXPECT_LT(GridWorkOf(file).walk, SCENE_MAX_GRID_WORK / 16);
     EXPECT_EQ(AdmitLevel(file), LevelRefusal::None);
     EXPECT_TRUE(Loads(bytes));
 }
@@ -133,6 +133,21 @@ std::vector<uint8_t> DeepZigzagLevel(int teeth)
 
 // The scan conversion's bound holds at the game's scale from the first build on: a level whose
 // spans fit at the menu's scale but not at the game's is refused before anything is built.
+// Rows of long slivers laid over each other: the entries their edges make at the least take
+// more than the grid's memory in slots alone, so the level is refused before its count.
+TEST_F(LevelLimits, EntriesBeyondTheGridsMemoryAreRefusedBeforeTheCount)
+{
+    const std::vector<uint8_t> bytes = StackedSliversLevel(10, 140);
+    LevelFile file;
+    ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
+    const GridLayout::EdgeCost work = GridWorkOf(file);
+    EXPECT_LE(work.walk, SCENE_MAX_GRID_WORK);
+    EXPECT_GT(work.joined * 8, SCENE_MAX_GRID_BYTES);
+    EXPECT_EQ(CountLevelGrid(file), nullptr);
+    EXPECT_EQ(AdmitLevel(file), LevelRefusal::GridTooBig);
+    EXPECT_FALSE(Loads(bytes));
+}
+
 TEST_F(LevelLimits, SpansAreJudgedAtTheGamesScaleBeforeTheFirstBuild)
 {
     const struct {

@@ -247,3 +247,38 @@ TEST(GridCost, StopsPartWayOnceNineCellsHoldMoreThanTheStepBound)
         }
     }
 }
+
+// What an edge costs, told without walking it, against the walk itself: no fewer cells tested
+// than the walk tests and at most twice as many (the walk's band is cut short by the edge's box
+// near its ends), no more cells joined than it joins.
+TEST(GridCost, AnEdgesCostBoundsItsWalk)
+{
+    const GridLayout layout(16, -32000, 32000, -32000, 32000);
+    const struct {
+        const char* name;
+        float x0, y0, x1, y1;
+    } cases[] = {
+        {"a vertex alone", 5, 5, 5, 5},
+        {"flat, within a row", -30000, 8, 30000, 8},
+        {"flat, across a row border", -30000, 15.5f, 30000, 16.5f},
+        {"a slight rise", -31000, 100, 31000, 260},
+        {"a diagonal", -31000, -31000, 31000, 31000},
+        {"steep", 100, -30000, 300, 30000},
+        {"upright", 40, -30000, 40, 30000},
+        {"from right to left", 30000, 20, -30000, -900},
+        {"short", 3.5f, 7.25f, 60.75f, 21},
+        {"one end off the grid", -40000, 0, 100, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t tested = 0, joined = 0;
+        layout.VisitEdgeColumns(c.x0, c.y0, c.x1, c.y1, [&](uint32_t, uint32_t from, uint32_t to) { tested += to - from + 1; });
+        layout.VisitEdgeCells(c.x0, c.y0, c.x1, c.y1, [&](uint32_t, uint32_t) { joined++; });
+        const GridLayout::EdgeCost cost = layout.EdgeCostOf(c.x0, c.y0, c.x1, c.y1);
+        EXPECT_GT(joined, 0u);
+        EXPECT_GE(cost.walk, tested);
+        EXPECT_LE(cost.walk, 2 * tested);
+        EXPECT_LE(cost.joined, joined);
+        EXPECT_GE(cost.joined * 2, joined / 8);
+    }
+}

@@ -62,3 +62,17 @@ inline std::vector<uint8_t> LongWalkLevel(int edges)
     }
     return WriteLevel(level);
 }
+
+// The room with rows of copies of a sliver of a triangle 1,900 to 1,950 units long and a
+// fiftieth of a unit thick, each row's copies laid over the same cells: few cells tested per
+// edge, but more entries than the grid's memory holds slots for.
+inline std::vector<uint8_t> StackedSliversLevel(int rows, int copies)
+{
+    LevelSource level = BigRoom();
+    for (int row = 0; row < rows; row++)
+        for (int copy = 0; copy < copies; copy++) {
+            const double y = -500 + 30.0 * row, left = -950 - 5.0 * (copy % 11);
+            level.polygons.push_back({0, {{left, y}, {950, y + 0.01}, {950, y + 0.02}}});
+        }
+    return WriteLevel(level);
+}
