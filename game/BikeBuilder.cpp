@@ -1,6 +1,6 @@
 #include "game/BikeBuilder.h"
 
-#include "game/LevelScene.h"
+#include "game/LevelGround.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/CollisionGrid.h"
 #include "game/physics/PhysicsConstants.h"
@@ -62,7 +62,7 @@ void DefaultBikeGeometry(Vec3 geometry[5], float s)
 
 bool PrepareLevelScene(PhysicsWorld& world, float bikeScale)
 {
-    LevelScene* scene = SceneOf(world);
+    LevelGround* scene = GroundOf(world);
     if (!scene)
         return false;
     scene->scale = LevelScaleFor(bikeScale);
@@ -72,14 +72,14 @@ bool PrepareLevelScene(PhysicsWorld& world, float bikeScale)
 Vec3 BikeStartPosition(const PhysicsWorld& world, float bikeScale)
 {
     float x = 0, y = 0;
-    if (const LevelScene* scene = SceneOf(world))
+    if (const LevelGround* scene = GroundOf(world))
         scene->GetStartPosition(&x, &y);
     return Vec3{x + bikeScale * 20.0f, y - bikeScale * 25.0f, 0};
 }
 
 void AddLevelBodies(PhysicsWorld& world, float bikeScale)
 {
-    const LevelScene& scene = *SceneOf(world);
+    const LevelGround& scene = *GroundOf(world);
     if (scene.levelFile.objects.count != 0) {
         std::unique_ptr<RigidBody> objects(new RigidBody(0, 0, 0, true, false, true));
         objects->polygonIndex = 0;

@@ -12,36 +12,16 @@ namespace {
 
 const Color MINIMAP_GROUND(107, 142, 35);
 
-bool WithinWorld(float v) { return std::fabs(v) <= SCENE_MAX_EXTENT; }
-
 } // namespace
 
 LevelScene::LevelScene(NoImages) { animationStopwatch.Start(); }
 
 LevelScene::~LevelScene() = default;
 
-bool LevelScene::LoadBytes(const uint8_t* bytes, uint32_t size)
-{
-    ReleaseWorld();
-    foodRemaining = 0;
-    foodTotal = 0;
-    if (!levelFile.LoadBytes(bytes, size)) {
-        refusal = LevelRefusal::Damaged;
-        return false;
-    }
-    return Build();
-}
-
 bool LevelScene::Build()
 {
-    refusal = AdmitLevel(levelFile);
-    if (refusal != LevelRefusal::None)
+    if (!Admit())
         return false;
-    int32_t food = 0;
-    for (const LevelObject& object : levelFile.objects)
-        food += object.kind == OBJECT_FOOD;
-    foodRemaining = food;
-    foodTotal = food;
     pictureSprites.Allocate(levelFile.pictures.count);
     if (lookUpImages)
         lookUpImages(*this);
@@ -51,32 +31,9 @@ bool LevelScene::Build()
     return true;
 }
 
-bool LevelScene::Rebuild(float delta)
-{
-    scale = scale + delta;
-    ReleaseWorld();
-    refusal = LevelRefusal::None;
-    if (!BuildWorld()) {
-        ReleaseWorld();
-        bounds = SceneBounds();
-        return false;
-    }
-    // Rebuilding resets every kind to the file's, so the counter follows.
-    foodRemaining = CountObjectsOfType(OBJECT_FOOD);
-    BuildMinimap();
-    return true;
-}
-
-bool LevelScene::HasPictureSprite(uint32_t index) const
-{
-    return index < pictureSprites.count && pictureSprites[index] != nullptr;
-}
-
 void LevelScene::ReleaseWorld()
 {
-    polygons.Release();
-    objects.Release();
-    pictures.Release();
+    LevelGround::ReleaseWorld();
     minimap.reset();
     minimapWidth = 0;
     minimapHeight = 0;
@@ -84,31 +41,8 @@ void LevelScene::ReleaseWorld()
 
 bool LevelScene::BuildWorld()
 {
-    const LevelFile& file = levelFile;
-    polygons.Allocate(file.polygons.count);
-    size_t spanWork = 0;
-    for (uint32_t i = 0; i < polygons.count; i++) {
-        const LevelPolygon& source = file.polygons[i];
-        ScenePolygon& polygon = polygons[i];
-        polygon.flags = i == 0 ? uint32_t(POLYGON_OUTER) : uint32_t(source.flags);
-        const uint32_t n = source.vertices.count;
-        polygon.vertices.Allocate(n);
-        polygon.vertexFlags.Allocate(n);
-        for (uint32_t j = 0; j < n; j++) {
-            const SceneVertex v = ScaledVertex(source.vertices[j], scale);
-            if (!WithinWorld(v.x) || !WithinWorld(v.y)) {
-                refusal = LevelRefusal::OutsideWorld;
-                return false;
-            }
-            polygon.vertices[j] = v;
-            polygon.vertexFlags[j] = 1;
-        }
-        spanWork += SpanWorkOf(polygon.vertices.items.get(), int32_t(n));
-        if (spanWork > SCENE_MAX_SPAN_WORK) {
-            refusal = LevelRefusal::TooDeep;
-            return false;
-        }
-    }
+    if (!LevelGround::BuildWorld())
+        return false;
     for (ScenePolygon& polygon : polygons) {
         polygon.fill = std::make_unique<Polygon>(polygon.vertices.items.get(), int32_t(polygon.vertices.count), false);
         if (polygon.fill->Refused()) {
@@ -116,29 +50,14 @@ bool LevelScene::BuildWorld()
             return false;
         }
     }
-    objects.Allocate(file.objects.count);
-    for (uint32_t i = 0; i < objects.count; i++) {
-        const LevelObject& source = file.objects[i];
-        SceneObject& object = objects[i];
-        if (!ScalePoint(scale, source.x, source.y, &object.x, &object.y)) {
-            refusal = LevelRefusal::OutsideWorld;
-            return false;
-        }
-        object.kind = source.kind;
-        object.parameter = source.parameter;
-        object.spare = source.spare;
-        object.initialKind = source.initialKind;
-    }
-    pictures.Allocate(file.pictures.count);
-    for (uint32_t i = 0; i < pictures.count; i++) {
-        const LevelPicture& source = file.pictures[i];
-        if (!ScalePoint(scale, source.x, source.y, &pictures[i].x, &pictures[i].y)) {
-            refusal = LevelRefusal::OutsideWorld;
-            return false;
-        }
-        pictures[i].firstValue = source.firstValue;
-    }
     return true;
+}
+
+void LevelScene::WorldBuilt() { BuildMinimap(); }
+
+bool LevelScene::HasPictureSprite(uint32_t index) const
+{
+    return index < pictureSprites.count && pictureSprites[index] != nullptr;
 }
 
 void LevelScene::SetCamera(float x, float y)
@@ -153,60 +72,7 @@ void LevelScene::MoveCamera(float dx, float dy)
     cameraY += dy;
 }
 
-void LevelScene::GetStartPosition(float* x, float* y) const
-{
-    levelFile.GetStartPosition(x, y);
-    *x *= scale;
-    *y *= scale;
-}
-
-int32_t LevelScene::CountObjectsOfType(int32_t kind) const
-{
-    int32_t n = 0;
-    for (const SceneObject& object : objects)
-        n += object.kind == kind;
-    return n;
-}
-
-void LevelScene::SetObjectType(uint32_t index, int32_t kind)
-{
-    if (index >= objects.count)
-        return;
-    SceneObject& object = objects[index];
-    const int32_t old = object.kind;
-    if (old != OBJECT_FOOD && kind == OBJECT_FOOD)
-        foodRemaining++;
-    else if (old == OBJECT_FOOD && kind != OBJECT_FOOD)
-        foodRemaining--;
-    if (kind == OBJECT_RESTORE) {
-        object.kind = object.initialKind;
-        if (object.kind == OBJECT_FOOD)
-            foodRemaining++;
-    } else
-        object.kind = kind;
-}
-
-bool LevelScene::IsVertexActive(uint32_t polygon, uint32_t vertex) const
-{
-    return polygon < polygons.count && vertex < polygons[polygon].vertexFlags.count &&
-           polygons[polygon].vertexFlags[vertex] != 0;
-}
-
-void LevelScene::GetBounds(float* minX, float* maxX, float* minY, float* maxY) const
-{
-    *minX = bounds.minX;
-    *maxX = bounds.maxX;
-    *minY = bounds.minY;
-    *maxY = bounds.maxY;
-}
-
-void LevelScene::RestoreObjects()
-{
-    for (uint32_t i = 0; i < levelFile.objects.count; i++)
-        SetObjectType(i, OBJECT_RESTORE);
-}
-
-LevelScene* SceneOf(const PhysicsWorld& world) { return static_cast<LevelScene*>(world.level); }
+LevelScene* SceneOf(const PhysicsWorld& world) { return static_cast<LevelScene*>(GroundOf(world)); }
 
 void LevelScene::UpdateEdgeVisibility()
 {
@@ -255,11 +121,6 @@ bool LevelScene::IsEdgeVisible(uint32_t polygonIndex, uint32_t vertex) const
     if (dy != 0 && inside(x0 + (240 - y0) * dx / dy))
         return true;
     return false;
-}
-
-bool LevelScene::ComputeBounds(SceneBounds* out) const
-{
-    return BoundsOver(polygons, [](const ScenePolygon& polygon, uint32_t j) { return polygon.vertices[j]; }, out);
 }
 
 void LevelScene::BuildMinimap()
