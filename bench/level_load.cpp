@@ -17,8 +17,10 @@
 // Then levels are started and ridden as a player meets them, each in a process of its own:
 // long edges over many grid rows (22 to 5,400 edges 2,000 units long; more do not fit in the
 // world) and dense vertices where the bike starts (2,031 to 260,000 teeth over the 10 units
-// about it), both growing until refused, and two big levels that must keep loading (rolling
-// hills of 120,000 points, the zigzag of 128,000 ridden on its teeth). Each row gives the CPU
+// about it) and long ramps from one corner of a 2,000-unit level to the other (1 to 96), each
+// growing until refused; two big levels that must keep loading (rolling hills of 120,000
+// points, the zigzag of 128,000 ridden on its teeth); and thin polygons 1,900 to 1,950 units
+// long stacked over the same cells (10 and 12 rows of 116 and 140 copies). Each row gives the CPU
 // time of the start, the peak memory of the process and the CPU time per simulated second of
 // riding with the throttle held (at most 3 simulated seconds or 3 s of CPU), against the goals:
 // a start within 1 s, 256 MB, 250 ms per simulated second, or a refusal within 100 ms. The start
@@ -216,6 +218,34 @@ std::vector<uint8_t> ZigzagFloorBytes(int points)
     ground.vertices.push_back({-1000, -40});
     ground.vertices.push_back({1000, -40});
     return RidingBytes(std::move(ground), 0);
+}
+
+// Long ramps from one corner of a 2,000-unit level to the other: a room, and ramps triangles
+// whose long edges rise from its bottom left corner to its top right one, each a little below
+// the one before. The bike starts on them near the bottom.
+std::vector<uint8_t> RampsBytes(int ramps)
+{
+    std::vector<LevelSourcePolygon> polygons;
+    polygons.push_back({POLYGON_OUTER, {{1000, 1000}, {-1000, 1000}, {-1000, -1000}, {1000, -1000}}});
+    for (int i = 0; i < ramps; i++)
+        polygons.push_back({0, {{-999, 999}, {999, -999 + 10.0 * i}, {999, 999}}});
+    return LevelBytes(std::move(polygons), {-900, 880}, {0, -200});
+}
+
+// Thin polygons 1,900 to 1,950 units long laid over the same cells: size = rows * 1000 + copies,
+// each row of copies 30 units below the one before, every copy a sliver of a triangle a fiftieth
+// of a unit thick.
+std::vector<uint8_t> StackedThinBytes(int size)
+{
+    const int rows = size / 1000, copies = size % 1000;
+    std::vector<LevelSourcePolygon> polygons;
+    polygons.push_back({POLYGON_OUTER, {{1000, 1000}, {-1000, 1000}, {-1000, -1000}, {1000, -1000}}});
+    for (int row = 0; row < rows; row++)
+        for (int copy = 0; copy < copies; copy++) {
+            const double y = -500 + 30.0 * row, left = -950 - 5.0 * (copy % 11);
+            polygons.push_back({0, {{left, y}, {950, y + 0.01}, {950, y + 0.02}}});
+        }
+    return LevelBytes(std::move(polygons), {0, 990}, {10, 990});
 }
 
 struct Table {
@@ -649,6 +679,8 @@ int main(int argc, char** argv)
          {22, 42, 86, 170, 338, 676, 1350, 2700, 5400}, LongEdgesBytes},
         {"Dense vertices at the start: teeth 2 units deep over the 10 units about it", "teeth",
          {2031, 4062, 8125, 16250, 32500, 65000, 130000, 260000}, DenseStartBytes},
+        {"Long ramps from one corner of a 2,000-unit level to the other", "ramps", {1, 2, 3, 6, 12, 24, 48, 96},
+         RampsBytes},
     };
     for (RideTable table : growing) {
         std::erase_if(table.sizes, [largest](int size) { return size > largest; });
@@ -657,6 +689,8 @@ int main(int argc, char** argv)
     const RideTable sensible[] = {
         {"A sensible big level: rolling hills over 2,000 units", "points", {120000}, RollingHillsBytes},
         {"The zigzag of a quarter unit, ridden on its teeth", "points", {128000}, ZigzagFloorBytes},
+        {"Thin polygons stacked over the same cells: rows x 1000 + copies", "", {10116, 10140, 12116, 12140},
+         StackedThinBytes},
     };
     for (const RideTable& table : sensible)
         made = MeasureRides(table, false) && made;

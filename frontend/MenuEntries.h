@@ -107,7 +107,7 @@ enum : uint32_t {
     ENTRY_MENU_SOUND_CHECK = 116,  // options page: the menu sounds switch
     ENTRY_PAUSE_CAPTION = 117,     // controls page: the pause key's caption
     ENTRY_PAUSE_KEY_BOX = 118,     // controls page: the pause key box
-    ENTRY_LEVEL_NOT_FOUND = 119,   // failed page: when the level never started
+    ENTRY_LEVEL_CANNOT_START = 119, // failed page: when the level never started
     ENTRY_CANNOT_SKIP = 120,       // the message when a level may not be skipped
     ENTRY_BOTTOM_BAR = 121,        // the bottom bar on the screen: its height
     ENTRY_NO_ANSWER = 122,         // the line after a failed exchange: the service did not answer

@@ -505,7 +505,7 @@ int32_t MenuScreen::ShowLevelFailed(WidgetEvent*)
     const bool notStarted = !ctx->aborted && ctx->finalTimeMs == 0;
     if (failedReasonLabel)
         failedReasonLabel->SetText(
-            Text(notStarted ? ENTRY_LEVEL_NOT_FOUND : ctx->aborted ? ENTRY_ABANDONED_TEXT : ENTRY_CRASHED_TEXT));
+            Text(notStarted ? ENTRY_LEVEL_CANNOT_START : ctx->aborted ? ENTRY_ABANDONED_TEXT : ENTRY_CRASHED_TEXT));
     ShowWidget(failedRetryButton, !notStarted);
     ShowWidget(failedTimeLabel, !notStarted);
     return 1;

@@ -1,6 +1,6 @@
 #include "game/BikeBuilder.h"
 
-#include "game/LevelScene.h"
+#include "game/LevelGround.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/CollisionGrid.h"
 #include "game/physics/PhysicsConstants.h"
@@ -62,23 +62,24 @@ void DefaultBikeGeometry(Vec3 geometry[5], float s)
 
 bool PrepareLevelScene(PhysicsWorld& world, float bikeScale)
 {
-    if (!world.scene)
+    LevelGround* scene = GroundOf(world);
+    if (!scene)
         return false;
-    world.scene->scale = LevelScaleFor(bikeScale);
-    return world.scene->Rebuild(0);
+    scene->scale = LevelScaleFor(bikeScale);
+    return scene->Rebuild(0);
 }
 
 Vec3 BikeStartPosition(const PhysicsWorld& world, float bikeScale)
 {
     float x = 0, y = 0;
-    if (world.scene)
-        world.scene->GetStartPosition(&x, &y);
+    if (const LevelGround* scene = GroundOf(world))
+        scene->GetStartPosition(&x, &y);
     return Vec3{x + bikeScale * 20.0f, y - bikeScale * 25.0f, 0};
 }
 
 void AddLevelBodies(PhysicsWorld& world, float bikeScale)
 {
-    const LevelScene& scene = *world.scene;
+    const LevelGround& scene = *GroundOf(world);
     if (scene.levelFile.objects.count != 0) {
         std::unique_ptr<RigidBody> objects(new RigidBody(0, 0, 0, true, false, true));
         objects->polygonIndex = 0;

@@ -49,7 +49,7 @@ struct RiderControls {
 // The bike's layout at a scale: left and right wheel offsets, the head offset, the left and
 // right axle points.
 void DefaultBikeGeometry(Vec3 geometry[5], float scale);
-// Scales and rebuilds the world's scene for the bike scale; false when it cannot be built.
+// Scales and rebuilds the world's ground for the bike scale; false when it cannot be built.
 bool PrepareLevelScene(PhysicsWorld& world, float bikeScale);
 // Where the bike starts in the prepared scene.
 Vec3 BikeStartPosition(const PhysicsWorld& world, float bikeScale);

@@ -75,8 +75,8 @@ void UpdateViewAndRules(PhysicsWorld& world, float)
     Vec3 sum;
     Vec3::Add(ctx->wheelBodyLeft->position, sum, ctx->wheelBodyRight->position);
     Vec3::Divided(sum, world.viewCentre, 2.0f);
-    if (world.scene)
-        world.scene->SetCamera(ctx->lookAheadX + world.viewCentre.x, world.viewCentre.y);
+    if (LevelScene* scene = SceneOf(world))
+        scene->SetCamera(ctx->lookAheadX + world.viewCentre.x, world.viewCentre.y);
     ApplyContactRules(world, ctx->frameBody, true);
     ApplyContactRules(world, ctx->wheelBodyLeft, false);
     ApplyContactRules(world, ctx->wheelBodyRight, false);
@@ -87,7 +87,7 @@ void ApplyContactRules(PhysicsWorld& world, RigidBody* body, bool head)
     AppContext* ctx = AppContext::Instance();
     if (!body)
         return;
-    LevelScene* scene = world.scene;
+    LevelScene* scene = SceneOf(world);
     for (uint32_t i = 0; i < body->contactCount; i++) {
         const Contact* contact = body->GetContact(i);
         if (!contact || !contact->staticVertex)

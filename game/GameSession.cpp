@@ -160,14 +160,9 @@ void GameSession::StartLevel()
         return;
     }
     if (!LoadLevel(levelFileName.c_str(), currentPack.c_str())) {
+        // The rider keeps the pack's progress: the failed page then offers what it allows.
         failBeforeStart();
         levelFailed = 1;
-        // A live level that cannot be read loses the pack's progress; watching a replay of a
-        // missing level changes no profile.
-        if (!playback)
-            if (UserProfile* user = ctx->userList ? ctx->userList->Current() : nullptr)
-                if (PackProgress* progress = user->ProgressAt(0))
-                    user->RemoveProgress(progress);
         return;
     }
     RemoveBike();
@@ -401,7 +396,7 @@ const LevelFile* GameSession::LevelDigest() const
     return scene ? &scene->levelFile : nullptr;
 }
 
-LevelScene* GameSession::LoadedLevel() const { return world && levelLoaded ? world->scene : nullptr; }
+LevelScene* GameSession::LoadedLevel() const { return world && levelLoaded ? SceneOf(*world) : nullptr; }
 
 void GameSession::MarkLevelDone()
 {

@@ -13,8 +13,11 @@
 #include "game/physics/PhysicsWorld.h"
 #include "game/physics/RigidBody.h"
 #include "game/physics/Spring.h"
+#include "platform/Utf8.h"
 
+#include <cstdio>
 #include <new>
+#include <string>
 #include <utility>
 
 PhysicsWorld& GameSession::EnsureWorld()
@@ -25,6 +28,18 @@ PhysicsWorld& GameSession::EnsureWorld()
     }
     return *world;
 }
+
+namespace {
+
+// One line for the level's maker: which file and why it cannot start.
+void TellRefusal(const std::u16string& path, LevelRefusal refusal)
+{
+    std::string name;
+    Utf16ToUtf8(path.data(), path.size(), name);
+    std::fprintf(stderr, "brambleton: level %s cannot start: %s\n", name.c_str(), RefusalText(refusal));
+}
+
+} // namespace
 
 bool GameSession::LoadLevel(const char16_t* file, const char16_t* pack)
 {
@@ -48,16 +63,18 @@ bool GameSession::LoadLevel(const char16_t* file, const char16_t* pack)
     }
     try {
         PhysicsWorld& physics = EnsureWorld();
-        if (!physics.scene)
-            physics.scene = new LevelScene();
-        LevelScene& scene = *physics.scene;
+        if (!physics.level)
+            physics.level = new LevelScene();
+        LevelScene& scene = *SceneOf(physics);
         if (!scene.Load(path.c_str())) {
+            TellRefusal(path, scene.refusal);
             levelLoaded = 0;
             return false;
         }
         levelIndex = CurrentLevelIndex();
         loadedLevelPath = path;
         if (!PrepareLevelScene(physics, ctx->bikeScale)) {
+            TellRefusal(path, scene.refusal);
             levelLoaded = 0;
             return false;
         }
@@ -70,6 +87,7 @@ bool GameSession::LoadLevel(const char16_t* file, const char16_t* pack)
         // Out of memory part way: none of the level stays, and it fails as a level that cannot
         // start does.
         UnloadLevel();
+        TellRefusal(path, LevelRefusal::OutOfMemory);
         return false;
     }
     levelLoaded = 1;
@@ -105,8 +123,8 @@ void GameSession::UnloadLevel()
         RemoveBodies(*world, false);
         delete world->grid;
         world->grid = nullptr;
-        delete world->scene;
-        world->scene = nullptr;
+        delete world->level;
+        world->level = nullptr;
     }
     levelLoaded = 0;
     levelIndex = -1;

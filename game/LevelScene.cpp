@@ -2,6 +2,7 @@
 
 #include "foundation/Saturate.h"
 #include "game/physics/PhysicsConstants.h"
+#include "game/physics/PhysicsWorld.h"
 
 #include <cmath>
 #include <string_view>
@@ -11,154 +12,16 @@ namespace {
 
 const Color MINIMAP_GROUND(107, 142, 35);
 
-bool WithinWorld(double v) { return std::fabs(v) <= double(SCENE_MAX_EXTENT); }
-
-// An upper bound of the collision grid cells the polygon's edges are tested against: each edge's
-// box in the grid's cells, half a level unit across at the game's scale, and a cell more on
-// each side for where the box falls on the grid.
-double GridWorkOf(const LevelPolygon& polygon)
-{
-    double work = 0;
-    const uint32_t n = polygon.vertices.count;
-    for (uint32_t j = 0; j < n; j++) {
-        const LevelVertex& a = polygon.vertices[j];
-        const LevelVertex& b = polygon.vertices[(j + 1) % n];
-        work += (std::fabs(b.x - a.x) * 2 + 3) * (std::fabs(b.y - a.y) * 2 + 3);
-    }
-    return work;
-}
-
-// The world position of a file position scaled in double, as objects and pictures are.
-bool ScalePoint(float scale, double fileX, double fileY, float* x, float* y)
-{
-    const double wx = double(scale) * fileX;
-    const double wy = double(scale) * fileY;
-    if (!WithinWorld(wx) || !WithinWorld(wy))
-        return false;
-    *x = float(wx);
-    *y = float(wy);
-    return true;
-}
-
-// The bounds over every polygon's vertices, as at(polygon, index) gives them; false for a level
-// without an extent.
-template <class Polygons, class At>
-bool BoundsOver(const Polygons& polygons, At at, SceneBounds* out)
-{
-    if (polygons.count == 0 || polygons[0].vertices.count == 0)
-        return false;
-    const SceneVertex first = at(polygons[0], 0);
-    SceneBounds b{first.x, first.x, first.y, first.y};
-    for (const auto& polygon : polygons)
-        for (uint32_t j = 0; j < polygon.vertices.count; j++) {
-            const SceneVertex v = at(polygon, j);
-            b.minX = std::fmin(b.minX, v.x);
-            b.maxX = std::fmax(b.maxX, v.x);
-            b.minY = std::fmin(b.minY, v.y);
-            b.maxY = std::fmax(b.maxY, v.y);
-        }
-    if (!(b.minX < b.maxX) || !(b.minY < b.maxY))
-        return false;
-    *out = b;
-    return true;
-}
-
-} // namespace
-
-std::unique_ptr<GridCost> CountLevelGrid(const LevelFile& file)
-{
-    double work = 0;
-    for (const LevelPolygon& polygon : file.polygons)
-        work += GridWorkOf(polygon);
-    if (work > SCENE_MAX_GRID_WORK)
-        return nullptr;
-
-    const float scale = LevelScaleFor(BIKE_SCALE);
-    auto at = [scale](const LevelPolygon& polygon, uint32_t j) {
-        return SceneVertex{float(polygon.vertices[j].x) * scale, float(polygon.vertices[j].y) * scale};
-    };
-    // Without an extent the grid is one cell at the origin, as over a new scene's bounds.
-    SceneBounds b;
-    BoundsOver(file.polygons, at, &b);
-    const GridLayout layout(SaturateToInt32(double(GridCellSizeFor(BIKE_SCALE))), SaturateToInt32(b.minX),
-                            SaturateToInt32(b.maxX), SaturateToInt32(b.minY), SaturateToInt32(b.maxY));
-    auto cost = std::make_unique<GridCost>(layout, SCENE_MAX_GRID_BYTES, SCENE_MAX_STEP_ENTRIES);
-    // The static vertices as the level's bodies link them: each object alone; each vertex of a
-    // solid polygon with its edge to the next, the last one's back to the first from three on.
-    for (const LevelObject& object : file.objects) {
-        float x, y;
-        if (ScalePoint(scale, object.x, object.y, &x, &y) && !cost->AddVertex(x, y, x, y))
-            return cost;
-    }
-    for (uint32_t i = 0; i < file.polygons.count; i++) {
-        const LevelPolygon& polygon = file.polygons[i];
-        if (i != 0 && polygon.flags == POLYGON_GRASS)
-            continue;
-        const uint32_t n = polygon.vertices.count;
-        for (uint32_t j = 0; j < n; j++) {
-            const SceneVertex p0 = at(polygon, j);
-            const SceneVertex p1 = n >= 3 || j + 1 < n ? at(polygon, (j + 1) % n) : p0;
-            if (!cost->AddVertex(p0.x, p0.y, p1.x, p1.y))
-                return cost;
-        }
-    }
-    return cost;
-}
-
-namespace {
-
-// Whether the game's collision grid over the level keeps within its bounds.
-bool GridFits(const LevelFile& file)
-{
-    const std::unique_ptr<GridCost> cost = CountLevelGrid(file);
-    return cost && !cost->Over() && cost->MostNearby() <= SCENE_MAX_STEP_ENTRIES;
-}
-
-// Whether the level's polygons scan-convert within SCENE_MAX_SPAN_WORK at the game's scale,
-// scaled as BuildWorld scales them: a level the game would refuse is refused before its first
-// build at the menu's smaller scale, which may cost far more than the refusal.
-bool SpansFitAtGameScale(const LevelFile& file)
-{
-    const float scale = LevelScaleFor(BIKE_SCALE);
-    std::vector<SceneVertex> scaled;
-    size_t work = 0;
-    for (const LevelPolygon& polygon : file.polygons) {
-        const uint32_t n = polygon.vertices.count;
-        scaled.resize(n);
-        for (uint32_t j = 0; j < n; j++)
-            scaled[j] = SceneVertex{float(polygon.vertices[j].x) * scale, float(polygon.vertices[j].y) * scale};
-        work += SpanWorkOf(scaled.data(), int32_t(n));
-        if (work > SCENE_MAX_SPAN_WORK)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 LevelScene::LevelScene(NoImages) { animationStopwatch.Start(); }
 
 LevelScene::~LevelScene() = default;
 
-bool LevelScene::LoadBytes(const uint8_t* bytes, uint32_t size)
-{
-    ReleaseWorld();
-    foodRemaining = 0;
-    foodTotal = 0;
-    if (!levelFile.LoadBytes(bytes, size))
-        return false;
-    return Build();
-}
-
 bool LevelScene::Build()
 {
-    if (!SpansFitAtGameScale(levelFile) || !GridFits(levelFile))
+    if (!Admit())
         return false;
-    int32_t food = 0;
-    for (const LevelObject& object : levelFile.objects)
-        food += object.kind == OBJECT_FOOD;
-    foodRemaining = food;
-    foodTotal = food;
     pictureSprites.Allocate(levelFile.pictures.count);
     if (lookUpImages)
         lookUpImages(*this);
@@ -168,31 +31,9 @@ bool LevelScene::Build()
     return true;
 }
 
-bool LevelScene::Rebuild(float delta)
-{
-    scale = scale + delta;
-    ReleaseWorld();
-    if (!BuildWorld()) {
-        ReleaseWorld();
-        bounds = SceneBounds();
-        return false;
-    }
-    // Rebuilding resets every kind to the file's, so the counter follows.
-    foodRemaining = CountObjectsOfType(OBJECT_FOOD);
-    BuildMinimap();
-    return true;
-}
-
-bool LevelScene::HasPictureSprite(uint32_t index) const
-{
-    return index < pictureSprites.count && pictureSprites[index] != nullptr;
-}
-
 void LevelScene::ReleaseWorld()
 {
-    polygons.Release();
-    objects.Release();
-    pictures.Release();
+    LevelGround::ReleaseWorld();
     minimap.reset();
     minimapWidth = 0;
     minimapHeight = 0;
@@ -200,53 +41,23 @@ void LevelScene::ReleaseWorld()
 
 bool LevelScene::BuildWorld()
 {
-    const LevelFile& file = levelFile;
-    polygons.Allocate(file.polygons.count);
-    size_t spanWork = 0;
-    for (uint32_t i = 0; i < polygons.count; i++) {
-        const LevelPolygon& source = file.polygons[i];
-        ScenePolygon& polygon = polygons[i];
-        polygon.flags = i == 0 ? uint32_t(POLYGON_OUTER) : uint32_t(source.flags);
-        const uint32_t n = source.vertices.count;
-        polygon.vertices.Allocate(n);
-        polygon.vertexFlags.Allocate(n);
-        for (uint32_t j = 0; j < n; j++) {
-            // Rounded to float first, then scaled in float.
-            const float x = float(source.vertices[j].x) * scale;
-            const float y = float(source.vertices[j].y) * scale;
-            if (!WithinWorld(x) || !WithinWorld(y))
-                return false;
-            polygon.vertices[j] = SceneVertex{x, y};
-            polygon.vertexFlags[j] = 1;
-        }
-        spanWork += SpanWorkOf(polygon.vertices.items.get(), int32_t(n));
-        if (spanWork > SCENE_MAX_SPAN_WORK)
-            return false;
-    }
+    if (!LevelGround::BuildWorld())
+        return false;
     for (ScenePolygon& polygon : polygons) {
         polygon.fill = std::make_unique<Polygon>(polygon.vertices.items.get(), int32_t(polygon.vertices.count), false);
-        if (polygon.fill->Refused())
+        if (polygon.fill->Refused()) {
+            refusal = LevelRefusal::TooDeep;
             return false;
-    }
-    objects.Allocate(file.objects.count);
-    for (uint32_t i = 0; i < objects.count; i++) {
-        const LevelObject& source = file.objects[i];
-        SceneObject& object = objects[i];
-        if (!ScalePoint(scale, source.x, source.y, &object.x, &object.y))
-            return false;
-        object.kind = source.kind;
-        object.parameter = source.parameter;
-        object.spare = source.spare;
-        object.initialKind = source.initialKind;
-    }
-    pictures.Allocate(file.pictures.count);
-    for (uint32_t i = 0; i < pictures.count; i++) {
-        const LevelPicture& source = file.pictures[i];
-        if (!ScalePoint(scale, source.x, source.y, &pictures[i].x, &pictures[i].y))
-            return false;
-        pictures[i].firstValue = source.firstValue;
+        }
     }
     return true;
+}
+
+void LevelScene::WorldBuilt() { BuildMinimap(); }
+
+bool LevelScene::HasPictureSprite(uint32_t index) const
+{
+    return index < pictureSprites.count && pictureSprites[index] != nullptr;
 }
 
 void LevelScene::SetCamera(float x, float y)
@@ -261,44 +72,7 @@ void LevelScene::MoveCamera(float dx, float dy)
     cameraY += dy;
 }
 
-void LevelScene::GetStartPosition(float* x, float* y) const
-{
-    levelFile.GetStartPosition(x, y);
-    *x *= scale;
-    *y *= scale;
-}
-
-int32_t LevelScene::CountObjectsOfType(int32_t kind) const
-{
-    int32_t n = 0;
-    for (const SceneObject& object : objects)
-        n += object.kind == kind;
-    return n;
-}
-
-void LevelScene::SetObjectType(uint32_t index, int32_t kind)
-{
-    if (index >= objects.count)
-        return;
-    SceneObject& object = objects[index];
-    const int32_t old = object.kind;
-    if (old != OBJECT_FOOD && kind == OBJECT_FOOD)
-        foodRemaining++;
-    else if (old == OBJECT_FOOD && kind != OBJECT_FOOD)
-        foodRemaining--;
-    if (kind == OBJECT_RESTORE) {
-        object.kind = object.initialKind;
-        if (object.kind == OBJECT_FOOD)
-            foodRemaining++;
-    } else
-        object.kind = kind;
-}
-
-bool LevelScene::IsVertexActive(uint32_t polygon, uint32_t vertex) const
-{
-    return polygon < polygons.count && vertex < polygons[polygon].vertexFlags.count &&
-           polygons[polygon].vertexFlags[vertex] != 0;
-}
+LevelScene* SceneOf(const PhysicsWorld& world) { return static_cast<LevelScene*>(GroundOf(world)); }
 
 void LevelScene::UpdateEdgeVisibility()
 {
@@ -347,11 +121,6 @@ bool LevelScene::IsEdgeVisible(uint32_t polygonIndex, uint32_t vertex) const
     if (dy != 0 && inside(x0 + (240 - y0) * dx / dy))
         return true;
     return false;
-}
-
-bool LevelScene::ComputeBounds(SceneBounds* out) const
-{
-    return BoundsOver(polygons, [](const ScenePolygon& polygon, uint32_t j) { return polygon.vertices[j]; }, out);
 }
 
 void LevelScene::BuildMinimap()

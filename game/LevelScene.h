@@ -1,75 +1,15 @@
 #pragma once
-// One loaded level in world units: the level file's polygons, objects and pictures scaled by
-// the scene's scale, the current kind of every object with the food counters, the level's
-// bounds, the camera of the 240 x 240 game view and the minimap. World x grows to the right,
-// y downward; a world point (x, y) is shown at view pixel (x - camera x + 120, y - camera y + 120).
+// One loaded level as the game shows it: its ground (LevelGround) with the images of its pack,
+// the polygons' fills, the camera of the 240 x 240 game view and the minimap. A world point
+// (x, y) is shown at view pixel (x - camera x + 120, y - camera y + 120).
 #include "foundation/Stopwatch.h"
-#include "game/LevelFile.h"
-#include "game/physics/GridCost.h"
-#include "graphics/Polygon.h"
+#include "game/LevelGround.h"
 #include "graphics/Surface.h"
 
 #include <cstdint>
 #include <memory>
 
-// Largest world coordinate magnitude a scene accepts: the collision grid, the minimap and the
-// raster's 16-bit spans are all sized from it.
-inline constexpr float SCENE_MAX_EXTENT = 32767.0f;
-// Most rows and span pairs the scan conversion of all of a scene's polygons together may look
-// at (SpanWorkOf): within what one polygon may have, so that no polygon of a built scene goes
-// without spans, and small enough that a level within it builds in a fraction of a second. It
-// is judged at the game's scale before the first build, which is at the menu's smaller one.
-inline constexpr size_t SCENE_MAX_SPAN_WORK = POLYGON_MAX_SPANS / 2;
-// Most collision grid cells that the edges of all of a scene's polygons together may be tested
-// against, each edge every cell of its box (GridWorkOf): a level over it would take more than a
-// second to start.
-inline constexpr double SCENE_MAX_GRID_WORK = double(1 << 25);
-// Most heap bytes the game's collision grid over a level may take (its used cells, about 100
-// bytes each, their slots and their blocks), so that the game stays within 256 MB with the
-// level loaded.
-inline constexpr uint64_t SCENE_MAX_GRID_BYTES = uint64_t(64) << 20;
-// Most entries of static vertices in any 3 x 3 cells of that grid: what one physics step of a
-// wheel or the head walks over and tests, so that riding stays well within real time.
-inline constexpr uint32_t SCENE_MAX_STEP_ENTRIES = 2048;
-
-using SceneVertex = PolygonVertex;
-
-// The game's collision grid over the level counted before it is built (at the game's scale,
-// with every static vertex the level's bodies would have); null when its edges' boxes cover
-// more than SCENE_MAX_GRID_WORK cells. The count stops early (Over()) past the grid's bounds.
-std::unique_ptr<GridCost> CountLevelGrid(const LevelFile& file);
-
-struct ScenePolygon {
-    uint32_t flags = 0;  // the file's flags; exactly POLYGON_OUTER for polygon 0
-    LevelArray<SceneVertex> vertices;
-    LevelArray<uint8_t> vertexFlags;  // one per vertex: the edge from it touches the view
-    uint8_t edgeVisible = 0;                 // any edge of the polygon touches the view
-    std::unique_ptr<Polygon> fill;           // scan-converted over vertices, which it borrows
-};
-
-struct SceneObject {
-    float x = 0;
-    float y = 0;
-    int32_t kind = 0;  // current kind
-    int32_t parameter = 0;
-    int32_t spare = 0;
-    int32_t initialKind = 0;  // the kind in the file, restored by OBJECT_RESTORE
-};
-
-struct ScenePicture {
-    float x = 0;  // top-left corner
-    float y = 0;
-    int32_t firstValue = 0;
-};
-
-struct SceneBounds {
-    float minX = 0;
-    float maxX = 0;
-    float minY = 0;
-    float maxY = 0;
-};
-
-class LevelScene {
+class LevelScene : public LevelGround {
 public:
     // Tag of a scene without images, which needs no application context (the physics alone).
     struct NoImages {};
@@ -79,36 +19,18 @@ public:
     LevelScene();
     // The same without any image: every sprite and texture stays null.
     explicit LevelScene(NoImages);
-    ~LevelScene();
+    ~LevelScene() override;
     LevelScene(const LevelScene&) = delete;
     LevelScene& operator=(const LevelScene&) = delete;
 
-    // Reads the level at path from the file system's root and builds it at the current scale.
-    // False when the file does not load, its extent does not fit the world, its ground would
-    // take too long to build (SCENE_MAX_SPAN_WORK, SCENE_MAX_GRID_WORK) or the game's collision
-    // grid over it would cost too much to hold or to ride (SCENE_MAX_GRID_BYTES,
-    // SCENE_MAX_STEP_ENTRIES), checked before anything is built.
+    // Reads the level at path from the file system's root and builds it at the current scale,
+    // as LoadBytes does.
     bool Load(const char16_t* path);
-    // The same from the bytes of a ".lev" file.
-    bool LoadBytes(const uint8_t* bytes, uint32_t size);
-    // Adds delta to the scale and rebuilds the world-unit arrays, the bounds and the minimap.
-    // False, with the scene left empty, when the scaled level leaves +-SCENE_MAX_EXTENT or
-    // its ground would take too long to build.
-    bool Rebuild(float delta);
 
     // camera = (x, y).
     void SetCamera(float x, float y);
     // camera += (dx, dy).
     void MoveCamera(float dx, float dy);
-    // The start object's position in world units; (0, 0) without one.
-    void GetStartPosition(float* x, float* y) const;
-    // How many objects have that current kind.
-    int32_t CountObjectsOfType(int32_t kind) const;
-    // Sets an object's current kind, keeping the food counter; OBJECT_RESTORE restores the kind
-    // from the file. An index out of range is ignored.
-    void SetObjectType(uint32_t index, int32_t kind);
-    // The vertex flag of a polygon vertex; false out of range.
-    bool IsVertexActive(uint32_t polygon, uint32_t vertex) const;
     // Recomputes the edge-visibility bytes and the vertex flags from the camera.
     void UpdateEdgeVisibility();
     // Whether the edge from a vertex to the next one touches the view.
@@ -136,19 +58,10 @@ public:
     // True when the object is not taken and lies less than 140 units from the camera on both axes.
     bool IsObjectVisible(uint32_t index) const;
 
-    SceneBounds bounds;
-    LevelFile levelFile;
     float cameraX = 0;
     float cameraY = 0;
-    float scale = 10;
-    int32_t foodRemaining = 0;
-    int32_t foodTotal = 0;
     uint32_t bikeImage = 0;          // object image index of "Bike640"
     uint32_t reversedBikeImage = 0;  // of "BikeF640"
-
-    LevelArray<ScenePolygon> polygons;
-    LevelArray<SceneObject> objects;
-    LevelArray<ScenePicture> pictures;
 
     // Images of the pack (owned by the image library), null where the pack lacks them.
     LevelArray<Surface*> pictureSprites;  // one per picture
@@ -175,8 +88,15 @@ private:
     // scene without images.
     void (*lookUpImages)(LevelScene& scene) = nullptr;
 
-    bool Build();
-    void ReleaseWorld();
-    bool BuildWorld();
-    bool ComputeBounds(SceneBounds* out) const;
+    // With the images looked up before the first build, and the camera set after it.
+    bool Build() override;
+    // With the minimap.
+    void ReleaseWorld() override;
+    // With the polygons' fills.
+    bool BuildWorld() override;
+    // The minimap.
+    void WorldBuilt() override;
 };
+
+// The scene of a world of the game: the game gives every world it rides a scene.
+LevelScene* SceneOf(const PhysicsWorld& world);

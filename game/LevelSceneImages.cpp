@@ -2,6 +2,7 @@
 // folder it loads from. A scene made with NoImages never reaches this file.
 #include "game/LevelScene.h"
 
+#include "foundation/StreamReader.h"
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
 #include "game/ImageLibrary.h"
@@ -69,7 +70,15 @@ bool LevelScene::Load(const char16_t* path)
     ReleaseWorld();
     foodRemaining = 0;
     foodTotal = 0;
-    if (!levelFile.Load(path, fileSystem ? fileSystem->GetRoot() : nullptr))
+    VfsFolder* root = fileSystem ? fileSystem->GetRoot() : nullptr;
+    if (!levelFile.Load(path, root)) {
+        // Told apart for the log only: a missing file, one too large to read, and the rest.
+        StreamReader* reader = root && path ? root->OpenRead(WideString(path)) : nullptr;
+        const int64_t size = reader ? reader->GetSize() : 0;
+        if (reader)
+            DeleteStreamReader(reader);
+        refusal = !reader ? LevelRefusal::NotFound : size > LEVEL_MAX_FILE_BYTES ? LevelRefusal::TooLarge : LevelRefusal::Damaged;
         return false;
+    }
     return Build();
 }

@@ -1,6 +1,6 @@
 #include "tools/Scenario.h"
 
-#include "game/LevelScene.h"
+#include "game/LevelGround.h"
 #include "game/physics/BodyForce.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/Contact.h"
@@ -67,8 +67,8 @@ void Scenario::Load(const uint8_t* bytes, uint32_t size)
 {
     DefaultBikeGeometry(geometry, BIKE_SCALE);
     world.setup.gravity = Vec3{0, GRAVITY_STRENGTH, 0};
-    world.scene = new LevelScene(LevelScene::NoImages{});
-    if (!world.scene->LoadBytes(bytes, size) || !PrepareLevelScene(world, BIKE_SCALE))
+    world.level = new LevelGround();
+    if (!GroundOf(world)->LoadBytes(bytes, size) || !PrepareLevelScene(world, BIKE_SCALE))
         return;
     start = BikeStartPosition(world, BIKE_SCALE);
     AddLevelBodies(world, BIKE_SCALE);

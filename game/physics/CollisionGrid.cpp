@@ -44,14 +44,119 @@ CollisionGrid::CollisionGrid(int32_t cellSize_, int32_t minX_, int32_t maxX_, in
         throw std::bad_alloc();
 }
 
+bool GridLayout::EdgeBoxOf(float p0x, float p0y, float p1x, float p1y, EdgeBox& e) const
+{
+    const int64_t cs = cellSize;
+    const uint32_t n = cellsPerSide;
+    uint32_t ax = CellX(p0x), bx = CellX(p1x);
+    uint32_t ay = CellY(p0y), by = CellY(p1y);
+    if (!ClampToGrid(ax < bx ? ax : bx, ax < bx ? bx : ax, n, e.x0, e.x1) ||
+        !ClampToGrid(ay < by ? ay : by, ay < by ? by : ay, n, e.y0, e.y1))
+        return false;
+    e.sx0 = float(SaturateToInt32(p0x)), e.sy0 = float(SaturateToInt32(p0y));
+    e.sx1 = float(SaturateToInt32(p1x)), e.sy1 = float(SaturateToInt32(p1y));
+    // A cell farther than EDGE_MARGIN from the edge's line over its column never touches it:
+    // those rows are skipped, so that a long slanted edge costs the cells along it rather than
+    // every cell of its box. The line, not the edge: the test of a cell takes the line beyond
+    // an end that lies in the cell's column.
+    auto within = [](double v) { return v >= -EDGE_EXACT_RANGE && v <= EDGE_EXACT_RANGE; };
+    e.skipRows = e.sx0 != e.sx1 && within(e.sx0) && within(e.sx1) && within(e.sy0) && within(e.sy1) &&
+                 within(double(minX)) && within(double(minY)) && within(double(minX) + double(e.x1 + 1) * double(cs)) &&
+                 within(double(minY) + double(e.y1 + 1) * double(cs));
+    e.slope = e.skipRows ? (double(e.sy1) - double(e.sy0)) / (double(e.sx1) - double(e.sx0)) : 0;
+    return true;
+}
+
+GridLayout::EdgeCost GridLayout::EdgeCostOf(float p0x, float p0y, float p1x, float p1y) const
+{
+    EdgeBox e;
+    if (!EdgeBoxOf(p0x, p0y, p1x, p1y, e))
+        return {};
+    const uint64_t columns = e.x1 - e.x0 + 1, rows = e.y1 - e.y0 + 1;
+    EdgeCost cost;
+    // Over a column the line moves |slope| cells; the walk takes EDGE_MARGIN more on each side,
+    // and the band's ends fall within a row each.
+    const double band = std::floor(std::fabs(e.slope) + 2 * EDGE_MARGIN / double(cellSize)) + 2;
+    cost.walk = e.skipRows && band < double(rows) ? columns * uint64_t(band) : columns * rows;
+    // With both ends on the grid the edge runs through every column and every row of its box.
+    const uint32_t n = cellsPerSide;
+    const bool onGrid = CellX(p0x) < n && CellX(p1x) < n && CellY(p0y) < n && CellY(p1y) < n;
+    cost.joined = onGrid ? (columns > rows ? columns : rows) : 0;
+    return cost;
+}
+
+namespace {
+
+// The heap a block of that many bytes takes from the C library's allocator: a word of header,
+// rounded up to 16 bytes, 32 at least.
+uint64_t HeapBytes(uint64_t size)
+{
+    const uint64_t chunk = (size + 8 + 15) & ~uint64_t(15);
+    return chunk < 32 ? 32 : chunk;
+}
+
+} // namespace
+
+uint64_t CollisionGrid::TableBytes(uint32_t cellsPerSide)
+{
+    const uint64_t side = (uint64_t(cellsPerSide) + BLOCK_SIDE - 1) >> BLOCK_SHIFT;
+    return HeapBytes(side * side * sizeof(Cell**));
+}
+
+uint64_t CollisionGrid::EntryBytes() { return sizeof(BodyVertex*); }
+
+uint64_t CollisionGrid::BlockBytes() { return HeapBytes(uint64_t(BLOCK_SIDE) * BLOCK_SIDE * sizeof(Cell*)); }
+
+uint64_t CollisionGrid::CellBytes(uint32_t count)
+{
+    if (count == 0)
+        return 0;
+    uint64_t capacity = FIRST_CAPACITY;
+    while (capacity < count)
+        capacity *= 2;
+    return HeapBytes(sizeof(Cell)) + HeapBytes(capacity * sizeof(BodyVertex*));
+}
+
+uint64_t CollisionGrid::GrowthBytes(uint32_t count)
+{
+    if (count == 0)
+        return CellBytes(1);
+    // The slots grow only when full, from FIRST_CAPACITY (a power of two) by doubling.
+    if (count < FIRST_CAPACITY || (count & (count - 1)) != 0)
+        return 0;
+    return HeapBytes(uint64_t(count) * 2 * sizeof(BodyVertex*)) - HeapBytes(uint64_t(count) * sizeof(BodyVertex*));
+}
+
+template <class Visit>
+void CollisionGrid::VisitBlocks(Visit visit) const
+{
+    for (size_t i = 0; i < size_t(blocksPerSide) * blocksPerSide; i++)
+        if (blocks[i])
+            visit(blocks[i]);
+}
+
+uint64_t CollisionGrid::Bytes() const
+{
+    uint64_t bytes = TableBytes(cellsPerSide);
+    VisitBlocks([&bytes](Cell** block) {
+        bytes += BlockBytes();
+        for (uint32_t i = 0; i < BLOCK_SIDE * BLOCK_SIDE; i++)
+            if (const Cell* cell = block[i])
+                bytes += HeapBytes(sizeof(Cell)) + HeapBytes(uint64_t(cell->capacity) * sizeof(BodyVertex*));
+    });
+    return bytes;
+}
+
 CollisionGrid::~CollisionGrid()
 {
-    for (Cell* cell : used) {
-        ReallocBlock(cell->items, 0, 0);
-        delete cell;
-    }
-    for (Cell** block : usedBlocks)
+    VisitBlocks([](Cell** block) {
+        for (uint32_t i = 0; i < BLOCK_SIDE * BLOCK_SIDE; i++)
+            if (Cell* cell = block[i]) {
+                ReallocBlock(cell->items, 0, 0);
+                delete cell;
+            }
         std::free(block);
+    });
     std::free(blocks);
 }
 
@@ -94,13 +199,10 @@ void CollisionGrid::Add(uint32_t x, uint32_t y, BodyVertex* vertex)
         block = static_cast<Cell**>(std::calloc(size_t(BLOCK_SIDE) * BLOCK_SIDE, sizeof(Cell*)));
         if (!block)
             throw std::bad_alloc();
-        usedBlocks.push_back(block);
     }
     Cell*& cell = *Slot(x, y);
-    if (!cell) {
+    if (!cell)
         cell = new Cell{0, 0, nullptr};
-        used.push_back(cell);
-    }
     if (cell->count == cell->capacity) {
         cell->capacity = cell->capacity ? cell->capacity * 2 : FIRST_CAPACITY;
         cell->items = static_cast<BodyVertex**>(

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 class BodyVertex;
 
@@ -43,6 +42,17 @@ struct GridLayout {
     // edge touches, column by column, row by row within each.
     template <class Visit>
     void VisitEdgeCells(float p0x, float p0y, float p1x, float p1y, Visit visit) const;
+    // Calls visit(x, fromY, toY) for every column of the grid in which VisitEdgeCells tests
+    // cells for that edge, with the rows it tests there, in the same order.
+    template <class Visit>
+    void VisitEdgeColumns(float p0x, float p0y, float p1x, float p1y, Visit visit) const;
+    // What VisitEdgeCells costs for that edge, told without walking it: at most walk cells
+    // tested, and at least joined cells joined.
+    struct EdgeCost {
+        uint64_t walk = 0;
+        uint64_t joined = 0;
+    };
+    EdgeCost EdgeCostOf(float p0x, float p0y, float p1x, float p1y) const;
     // How far beyond the edge's line over a column (in world units) VisitEdgeCells still tests
     // cells; the test of a cell is exact to within a few units where every coordinate is below
     // EDGE_EXACT_RANGE in magnitude.
@@ -58,6 +68,16 @@ struct GridLayout {
     int32_t maxY;
 
 private:
+    // The cells of an edge's box on the grid, its end points as the cell tests take them, and
+    // whether the rows far from its line are skipped.
+    struct EdgeBox {
+        uint32_t x0, x1, y0, y1;
+        float sx0, sy0, sx1, sy1;
+        bool skipRows;
+        double slope;
+    };
+    // False when the box is off the grid.
+    bool EdgeBoxOf(float p0x, float p0y, float p1x, float p1y, EdgeBox& box) const;
     uint32_t CellOf(float value, int32_t origin) const;
 };
 
@@ -84,6 +104,19 @@ public:
     // The first slot capacity of a cell; it doubles when full.
     static constexpr uint32_t FIRST_CAPACITY = 4;
 
+    // What the grid takes from the C library's heap, by its parts: the table of blocks of a
+    // grid of that many cells per side, one block of cell slots, and one used cell holding
+    // count vertices (its record and its slots, grown to hold them).
+    static uint64_t TableBytes(uint32_t cellsPerSide);
+    static uint64_t BlockBytes();
+    static uint64_t CellBytes(uint32_t count);
+    // CellBytes(count + 1) - CellBytes(count): what one more vertex in a cell of count takes.
+    static uint64_t GrowthBytes(uint32_t count);
+    // The least one entry of a vertex in a cell takes: its slot.
+    static uint64_t EntryBytes();
+    // The heap bytes the grid holds now: its table, its blocks and its cells at their capacity.
+    uint64_t Bytes() const;
+
 private:
     struct Cell {
         uint32_t count;
@@ -93,52 +126,47 @@ private:
     const Cell* Find(uint32_t x, uint32_t y) const;
 
     Cell** Slot(uint32_t x, uint32_t y) const;
+    // Calls visit(block) for every block of cell slots made so far.
+    template <class Visit>
+    void VisitBlocks(Visit visit) const;
 
     uint32_t blocksPerSide;
     Cell*** blocks;
-    // The allocated blocks and cells, for the destructor.
-    std::vector<Cell**> usedBlocks;
-    std::vector<Cell*> used;
 };
 
 template <class Visit>
-void GridLayout::VisitEdgeCells(float p0x, float p0y, float p1x, float p1y, Visit visit) const
+void GridLayout::VisitEdgeColumns(float p0x, float p0y, float p1x, float p1y, Visit visit) const
 {
-    const int64_t cs = cellSize;
-    const uint32_t n = cellsPerSide;
-    uint32_t ax = CellX(p0x), bx = CellX(p1x);
-    uint32_t ay = CellY(p0y), by = CellY(p1y);
-    uint32_t x0, x1, y0, y1;
-    if (!ClampToGrid(ax < bx ? ax : bx, ax < bx ? bx : ax, n, x0, x1) ||
-        !ClampToGrid(ay < by ? ay : by, ay < by ? by : ay, n, y0, y1))
+    EdgeBox e;
+    if (!EdgeBoxOf(p0x, p0y, p1x, p1y, e))
         return;
-    const float sx0 = float(SaturateToInt32(p0x)), sy0 = float(SaturateToInt32(p0y));
-    const float sx1 = float(SaturateToInt32(p1x)), sy1 = float(SaturateToInt32(p1y));
-    // A cell farther than EDGE_MARGIN from the edge's line over its column never touches it:
-    // those rows are skipped, so that a long slanted edge costs the cells along it rather than
-    // every cell of its box. The line, not the edge: the test of a cell takes the line beyond
-    // an end that lies in the cell's column.
-    auto within = [](double v) { return v >= -EDGE_EXACT_RANGE && v <= EDGE_EXACT_RANGE; };
-    const bool skipRows = sx0 != sx1 && within(sx0) && within(sx1) && within(sy0) && within(sy1) &&
-                          within(double(minX)) && within(double(minY)) &&
-                          within(double(minX) + double(x1 + 1) * double(cs)) &&
-                          within(double(minY) + double(y1 + 1) * double(cs));
-    const double slope = skipRows ? (double(sy1) - double(sy0)) / (double(sx1) - double(sx0)) : 0;
-    for (uint32_t x = x0; x <= x1; x++) {
-        uint32_t from = y0, to = y1;
-        if (skipRows) {
+    const int64_t cs = cellSize;
+    for (uint32_t x = e.x0; x <= e.x1; x++) {
+        uint32_t from = e.y0, to = e.y1;
+        if (e.skipRows) {
             const double left = double(minX + int64_t(x) * cs);
-            const double atLeft = double(sy0) + (left - double(sx0)) * slope;
-            const double atRight = double(sy0) + (left + double(cs) - double(sx0)) * slope;
+            const double atLeft = double(e.sy0) + (left - double(e.sx0)) * e.slope;
+            const double atRight = double(e.sy0) + (left + double(cs) - double(e.sx0)) * e.slope;
             const double lo = (std::fmin(atLeft, atRight) - EDGE_MARGIN - double(minY)) / double(cs);
             const double hi = (std::fmax(atLeft, atRight) + EDGE_MARGIN - double(minY)) / double(cs);
-            if (hi < double(y0) || lo > double(y1))
+            if (hi < double(e.y0) || lo > double(e.y1))
                 continue;
             if (lo > double(from))
                 from = uint32_t(lo);
             if (hi < double(to))
                 to = uint32_t(hi);
         }
+        visit(x, from, to);
+    }
+}
+
+template <class Visit>
+void GridLayout::VisitEdgeCells(float p0x, float p0y, float p1x, float p1y, Visit visit) const
+{
+    const int64_t cs = cellSize;
+    const float sx0 = float(SaturateToInt32(p0x)), sy0 = float(SaturateToInt32(p0y));
+    const float sx1 = float(SaturateToInt32(p1x)), sy1 = float(SaturateToInt32(p1y));
+    VisitEdgeColumns(p0x, p0y, p1x, p1y, [&](uint32_t x, uint32_t from, uint32_t to) {
         for (uint32_t y = from; y <= to; y++) {
             int32_t left = SaturateToInt32(double(minX + int64_t(x) * cs));
             int32_t right = SaturateToInt32(double(minX + int64_t(x + 1) * cs));
@@ -147,5 +175,5 @@ void GridLayout::VisitEdgeCells(float p0x, float p0y, float p1x, float p1y, Visi
             if (SegmentTouchesCell(sx0, sy0, sx1, sy1, top, bottom, left, right))
                 visit(x, y);
         }
-    }
+    });
 }

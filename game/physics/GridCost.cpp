@@ -5,18 +5,6 @@ namespace {
 constexpr uint32_t SHIFT = CollisionGrid::BLOCK_SHIFT;
 constexpr uint32_t SIDE = CollisionGrid::BLOCK_SIDE;
 
-// The heap a block of that many bytes takes from the C library's allocator: a word of header,
-// rounded up to 16 bytes, 32 at least.
-uint64_t HeapBytes(uint64_t size)
-{
-    const uint64_t chunk = (size + 8 + 15) & ~uint64_t(15);
-    return chunk < 32 ? 32 : chunk;
-}
-
-// A used cell: its record, its first slots, and its place in the list of used cells (a vector
-// that doubles, old and new copies side by side while it grows).
-constexpr uint64_t CELL_BYTES = 32 + 8 * 3;
-constexpr uint64_t BLOCK_BYTES = SIDE * SIDE * sizeof(void*);
 // How often a cell past a ninth of the step bound has the cells about it summed: a level over
 // that bound is then refused part way through its count rather than at its end.
 constexpr uint32_t NEARBY_CHECK_STEP = 8;
@@ -30,7 +18,7 @@ GridCost::GridCost(const GridLayout& layout_, uint64_t maxBytes_, uint32_t maxNe
     , blocksPerSide((layout_.cellsPerSide + SIDE - 1) >> SHIFT)
 {
     blocks.resize(size_t(blocksPerSide) * blocksPerSide);
-    bytes = HeapBytes(uint64_t(blocksPerSide) * blocksPerSide * sizeof(void*));
+    bytes = CollisionGrid::TableBytes(layout.cellsPerSide);
     over = bytes > maxBytes;
 }
 
@@ -49,19 +37,11 @@ void GridCost::Count(uint32_t x, uint32_t y)
     std::unique_ptr<uint32_t[]>& block = blocks[(y >> SHIFT) + size_t(x >> SHIFT) * blocksPerSide];
     if (!block) {
         block = std::make_unique<uint32_t[]>(SIDE * SIDE);
-        usedBlocks++;
-        bytes += HeapBytes(BLOCK_BYTES) + 8 * 3;
+        bytes += CollisionGrid::BlockBytes();
     }
     uint32_t& count = block[(y & (SIDE - 1)) + size_t(x & (SIDE - 1)) * SIDE];
-    if (count == 0) {
-        usedCells++;
-        bytes += CELL_BYTES + HeapBytes(uint64_t(CollisionGrid::FIRST_CAPACITY) * sizeof(void*));
-    } else if (count >= CollisionGrid::FIRST_CAPACITY && (count & (count - 1)) == 0) {
-        // A full cell doubles its slots (FIRST_CAPACITY is a power of two).
-        bytes += HeapBytes(uint64_t(count) * 2 * sizeof(void*)) - HeapBytes(uint64_t(count) * sizeof(void*));
-    }
+    bytes += CollisionGrid::GrowthBytes(count);
     count++;
-    entries++;
     // Nine cells hold more than the bound only if one of them holds more than a ninth of it.
     const uint32_t ninth = maxNearby / 9;
     if (bytes > maxBytes || count > maxNearby ||

@@ -19,18 +19,13 @@ public:
     // vertex without one), as the build enters it. False, counting nothing more, once a
     // bound is passed.
     bool AddVertex(float p0x, float p0y, float p1x, float p1y);
-    // The heap bytes the built grid would hold: its block table, every used block and cell,
-    // each cell's slots at the capacity its count grows them to, and the lists of both.
+    // The heap bytes the built grid would hold (CollisionGrid::Bytes once every vertex is in).
     uint64_t Bytes() const { return bytes; }
     // The most entries in any 3 x 3 cells: what one step of a vertex moving less than a cell
     // walks over in the cells around it.
     uint32_t MostNearby() const;
     // Whether counting stopped at a bound; while it did not, Bytes() is within maxBytes.
     bool Over() const { return over; }
-
-    uint64_t usedCells = 0;
-    uint64_t entries = 0;
-    uint64_t usedBlocks = 0;
 
 private:
     void Count(uint32_t x, uint32_t y);

@@ -1,10 +1,10 @@
 // The collision half of the physics world: the grid of static vertices, the swept broad and
 // narrow phases, pruning and the settling of the wheels.
 #include "foundation/Saturate.h"
-#include "game/LevelScene.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/CollisionGrid.h"
 #include "game/physics/Contact.h"
+#include "game/physics/PhysicsLevel.h"
 #include "game/physics/PhysicsWorld.h"
 #include "game/physics/RigidBody.h"
 #include "game/physics/VisitCells.h"
@@ -26,12 +26,8 @@ void PhysicsWorld::BuildGrid(uint32_t cellSize)
     delete grid;
     grid = nullptr;
     float bx0 = 0, bx1 = 0, by0 = 0, by1 = 0;
-    if (scene) {
-        bx0 = scene->bounds.minX;
-        bx1 = scene->bounds.maxX;
-        by0 = scene->bounds.minY;
-        by1 = scene->bounds.maxY;
-    }
+    if (level)
+        level->GetBounds(&bx0, &bx1, &by0, &by1);
     grid = new CollisionGrid(SaturateToInt32(double(cellSize)), SaturateToInt32(bx0), SaturateToInt32(bx1),
                              SaturateToInt32(by0), SaturateToInt32(by1));
     for (uint32_t b = 0; b < bodyCount; b++) {

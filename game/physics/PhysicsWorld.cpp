@@ -1,17 +1,17 @@
 #include "game/physics/PhysicsWorld.h"
 
 #include "foundation/PtrArray.h"
-#include "game/LevelScene.h"
 #include "game/physics/BodyForce.h"
 #include "game/physics/BodyVertex.h"
 #include "game/physics/CollisionGrid.h"
 #include "game/physics/PhysicsConstants.h"
+#include "game/physics/PhysicsLevel.h"
 #include "game/physics/RigidBody.h"
 
 PhysicsWorld::PhysicsWorld()
     : bodies(nullptr)
     , bodyCount(0)
-    , scene(nullptr)
+    , level(nullptr)
     , viewCentre{0, 0, 0}
     , grid(nullptr)
     , stepListener(nullptr)
@@ -38,8 +38,8 @@ void PhysicsWorld::Destroy(bool destroy)
     delete grid;
     grid = nullptr;
     ClearBodies(destroy);
-    delete scene;
-    scene = nullptr;
+    delete level;
+    level = nullptr;
 }
 
 RigidBody* PhysicsWorld::AddBody(RigidBody* body)
@@ -128,11 +128,8 @@ void PhysicsWorld::Reset()
 {
     for (uint32_t i = 0; i < bodyCount; i++)
         bodies[i]->Reset();
-    if (!scene)
-        return;
-    uint32_t objects = scene->levelFile.objects.count;
-    for (uint32_t i = 0; i < objects; i++)
-        scene->SetObjectType(i, OBJECT_RESTORE);
+    if (level)
+        level->RestoreObjects();
 }
 
 bool PhysicsWorld::IsPolygonVertexActive(uint32_t bodyIndex, uint32_t vertexIndex) const
@@ -143,7 +140,7 @@ bool PhysicsWorld::IsPolygonVertexActive(uint32_t bodyIndex, uint32_t vertexInde
         return false;
     if (v->polygonVertexIndex == -1)
         return true;
-    return scene && scene->IsVertexActive(uint32_t(body->polygonIndex), uint32_t(v->polygonVertexIndex));
+    return level && level->IsVertexActive(uint32_t(body->polygonIndex), uint32_t(v->polygonVertexIndex));
 }
 
 void PhysicsWorld::Remember(BodyVertex* v)

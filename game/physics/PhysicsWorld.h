@@ -1,6 +1,6 @@
 #pragma once
 // Every body of the loaded level (static ground and object bodies, the bike's three bodies),
-// the level scene and the collision grid, and the fixed physics step. Loops run over the
+// the level they were made from and the collision grid, and the fixed physics step. Loops run over the
 // bodies in the order they were added.
 #include "foundation/Vec3.h"
 #include "game/physics/PhysicsSetup.h"
@@ -11,7 +11,7 @@
 class BodyVertex;
 class CollisionGrid;
 class Contact;
-class LevelScene;
+class PhysicsLevel;
 class RigidBody;
 class Surface;
 
@@ -29,7 +29,7 @@ public:
 
     // Destroy(destroy), then frees the world.
     static void Delete(PhysicsWorld* world, bool destroy);
-    // Deletes the grid, clears the bodies with the flag, deletes the scene.
+    // Deletes the grid, clears the bodies with the flag, deletes the level.
     void Destroy(bool destroy);
 
     // Gives the body its gravity force (setup.gravity for the mass it has now) and appends it.
@@ -50,7 +50,7 @@ public:
     // Every body back to its start; every level object back to its kind in the file.
     void Reset();
 
-    // Creates the grid over the scene's bounds and enters every static vertex.
+    // Creates the grid over the level's bounds and enters every static vertex.
     void BuildGrid(uint32_t cellSize);
     // CollideBody for every moving, colliding body.
     void CollideAll(float dt);
@@ -78,7 +78,7 @@ public:
 
     RigidBody** bodies;
     uint32_t bodyCount;
-    LevelScene* scene;
+    PhysicsLevel* level;
     Vec3 viewCentre;
     CollisionGrid* grid;
     StepListener stepListener;

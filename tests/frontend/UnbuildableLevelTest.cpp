@@ -1,12 +1,15 @@
 // Levels the game cannot start, played from the play page in the whole program over a copy of
 // the built program folder: a damaged file, grounds that would take too long to build, to hold
-// or to ride, and a file too large to read. Each gives the failed-run page and changes no file but those every
-// failed start writes: the rider's profile (the pack's progress goes) and the run's recording.
+// or to ride, and a file too large to read. Each gives the failed-run page, which offers the
+// skip the pack allows, and changes no file but those every failed start writes: the rider's
+// profile, whose progress in the pack stays, and the run's recording.
 #include "tests/frontend/JourneyFixture.h"
 
 #include "frontend/MenuEntries.h"
 #include "game/LevelFile.h"
 #include "game/LevelScene.h"
+#include "game/UserList.h"
+#include "game/UserProfile.h"
 #include "tests/support/CostlyLevels.h"
 #include "tools/LevelWriter.h"
 
@@ -82,7 +85,18 @@ std::set<std::string> Changed(const std::map<std::string, std::vector<uint8_t>>&
 
 } // namespace
 
-TEST_F(MenuJourney, LevelsThatCannotStartGiveTheFailedPageAndChangeNoOtherFile)
+// The rider's progress in the pack on disk: levels done, or -1 without an entry.
+int64_t LevelsDoneOnDisk(const std::filesystem::path& folder, const char16_t* pack)
+{
+    std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.string());
+    UserList users;
+    users.Load(fileSystem->GetRoot());
+    const UserProfile* rider = users.FindByName(u"rider");
+    const PackProgress* progress = rider ? rider->FindProgress(pack) : nullptr;
+    return progress ? int64_t(progress->levelsDone) : -1;
+}
+
+TEST_F(MenuJourney, LevelsThatCannotStartGiveTheFailedPageAndKeepTheRidersProgress)
 {
     struct Case {
         const char* name;
@@ -94,10 +108,22 @@ TEST_F(MenuJourney, LevelsThatCannotStartGiveTheFailedPageAndChangeNoOtherFile)
         {"a ground across too many grid cells", WideSerpent()},
         {"a ground whose collision grid would not fit in memory", RunsLevel(800000)},
         {"a ground with too many vertices for one step to meet", CrowdedCellLevel(int(SCENE_MAX_STEP_ENTRIES) + 1)},
+        {"a ground whose edges would take too long to enter into the grid", LongWalkLevel(2000)},
         {"a file too large", Oversized()},
     };
-    WriteProfile(u"rider");
-    const std::filesystem::path level = folder.disk / "Maps" / "Beginner" / "01.lev";
+    // Two levels of the pack done: its third, the one to play, is the one that cannot start.
+    {
+        std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
+        UserList users;
+        UserProfile* rider = users.Add(UserList::NewUser(u"rider"));
+        PackProgress* progress = UserProfile::NewProgress(u"Beginner");
+        progress->levelsDone = 2;
+        progress->currentLevel = 2;
+        rider->AddProgress(progress);
+        ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
+    }
+    ASSERT_EQ(LevelsDoneOnDisk(folder.disk, u"Beginner"), 2);
+    const std::filesystem::path level = folder.disk / "Maps" / "Beginner" / "03.lev";
     std::map<std::string, std::vector<uint8_t>> before;
     auto prepare = [&](const Case& c) {
         std::ofstream(level, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
@@ -108,6 +134,9 @@ TEST_F(MenuJourney, LevelsThatCannotStartGiveTheFailedPageAndChangeNoOtherFile)
     for (size_t i = 0; i < std::size(cases); i++) {
         const Case& c = cases[i];
         Add(std::string("play page for ") + c.name, [&] { return Showing(&MenuScreen::playPage); }, [&] {
+            AppContext* ctx = AppContext::Instance();
+            EXPECT_EQ(Utf8(std::u16string(ctx->session->CurrentPackName())), "Beginner") << c.name;
+            EXPECT_EQ(ctx->session->CurrentLevelIndex(), 2) << c.name;
             prepare(c);
             TapWidget(Menu()->playButton);
         });
@@ -117,14 +146,19 @@ TEST_F(MenuJourney, LevelsThatCannotStartGiveTheFailedPageAndChangeNoOtherFile)
                 AppContext* ctx = AppContext::Instance();
                 MenuScreen* menu = Menu();
                 EXPECT_EQ(menu->shownPage, menu->levelFailedPage) << c.name;
-                EXPECT_EQ(Utf8(menu->failedReasonLabel->text), Text(ENTRY_LEVEL_NOT_FOUND)) << c.name;
+                EXPECT_EQ(Utf8(menu->failedReasonLabel->text), Text(ENTRY_LEVEL_CANNOT_START)) << c.name;
                 EXPECT_FALSE(menu->failedRetryButton->visible) << c.name;
+                EXPECT_FALSE(menu->failedNextButton->visible) << c.name;
+                EXPECT_TRUE(menu->failedSkipButton->visible) << c.name;
                 EXPECT_TRUE(ctx->crashed) << c.name;
                 const std::set<std::string> changed = Changed(before, Files(folder.disk));
                 for (const std::string& name : changed)
                     EXPECT_TRUE(name == "Users.dat" || name == "Replays/LastReplay.rep") << c.name << ": " << name;
                 ASSERT_NE(ctx->userList->Current(), nullptr);
-                EXPECT_EQ(ctx->userList->Current()->ProgressAt(0), nullptr) << c.name;
+                const PackProgress* progress = ctx->userList->Current()->FindProgress(u"Beginner");
+                ASSERT_NE(progress, nullptr) << c.name;
+                EXPECT_EQ(progress->levelsDone, 2u) << c.name;
+                EXPECT_EQ(LevelsDoneOnDisk(folder.disk, u"Beginner"), 2) << c.name;
                 if (i + 1 < std::size(cases))
                     TapWidget(menu->playPageButton);
                 else
@@ -132,4 +166,5 @@ TEST_F(MenuJourney, LevelsThatCannotStartGiveTheFailedPageAndChangeNoOtherFile)
             });
     }
     EXPECT_EQ(Run(3000), "");
+    EXPECT_EQ(LevelsDoneOnDisk(folder.disk, u"Beginner"), 2) << "after quitting";
 }

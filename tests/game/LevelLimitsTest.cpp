@@ -5,6 +5,7 @@
 #include "tests/support/CostlyLevels.h"
 #include "tests/support/PlainHeap.h"
 
+#include "game/LevelAdmission.h"
 #include "game/LevelFile.h"
 #include "game/LevelScene.h"
 #include "game/physics/PhysicsWorld.h"
@@ -17,6 +18,10 @@
 #include <cstdio>
 
 namespace {
+
+// The largest sizes of the runs and of the long edges that start, counted once.
+constexpr int RUNS_UNDER = 706330;
+constexpr int WALK_UNDER = 839;
 
 // A hill of that many floor vertices over 2,000 units.
 std::vector<uint8_t> HillLevel(int vertices)
@@ -65,23 +70,52 @@ TEST_F(LevelLimits, EachBoundStartsALevelOneStepUnderAndRefusesOneStepOver)
         const char* bound;
         std::vector<uint8_t> (*make)(int size);
         int under;
+        LevelRefusal over;
     } cases[] = {
-        {"grid memory (SCENE_MAX_GRID_BYTES) by cells of runs", RunsLevel, 549196},
+        {"grid memory (SCENE_MAX_GRID_BYTES) by cells of runs", RunsLevel, RUNS_UNDER, LevelRefusal::GridTooBig},
         {"entries one step meets (SCENE_MAX_STEP_ENTRIES) by vertices in one cell", CrowdedCellLevel,
-         int(SCENE_MAX_STEP_ENTRIES)},
+         int(SCENE_MAX_STEP_ENTRIES), LevelRefusal::TooCrowded},
+        {"cells the build walks (SCENE_MAX_GRID_WORK) by long edges", LongWalkLevel, WALK_UNDER, LevelRefusal::TooLong},
     };
     for (const auto& c : cases) {
         for (int size : {c.under, c.under + 1}) {
             const std::vector<uint8_t> bytes = c.make(size);
             LevelFile file;
             ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size()))) << c.bound;
+            const uint64_t walk = GridWorkOf(file).walk;
             const std::unique_ptr<GridCost> cost = CountLevelGrid(file);
-            ASSERT_NE(cost, nullptr) << c.bound;
-            std::printf("%s, %d: %llu bytes, %u entries in 3 x 3 cells\n", c.bound, size,
-                        (unsigned long long)cost->Bytes(), cost->MostNearby());
+            std::printf("%s, %d: at most %llu cells walked", c.bound, size, (unsigned long long)walk);
+            if (cost)
+                std::printf(", %llu bytes, %u entries in 3 x 3 cells", (unsigned long long)cost->Bytes(), cost->MostNearby());
+            std::printf("\n");
+            EXPECT_EQ(AdmitLevel(file), size == c.under ? LevelRefusal::None : c.over) << c.bound << ", " << size;
+            // A refusal tells the level's maker which file and why, in one line.
+            testing::internal::CaptureStderr();
             EXPECT_EQ(Loads(bytes), size == c.under) << c.bound << ", " << size;
+            const std::string told = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(told, size == c.under ? std::string()
+                                            : std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ") +
+                                                  RefusalText(c.over) + "\n")
+                << c.bound << ", " << size;
         }
     }
+}
+
+// Three long ramps from one corner of a 2,000-unit level to the other: the build walks only
+// the cells along their edges, far fewer than their boxes hold, and the level starts.
+TEST_F(LevelLimits, LongRampsAcrossTheLevelStart)
+{
+    LevelSource level = BigRoom();
+    for (int i = 0; i < 3; i++) {
+        const double rise = 20.0 * i;
+        level.polygons.push_back({0, {{-999, 999}, {999, -999 + rise}, {999, 999}}});
+    }
+    const std::vector<uint8_t> bytes = ::WriteLevel(level);
+    LevelFile file;
+    ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
+    EXPECT_LT(GridWorkOf(file).walk, SCENE_MAX_GRID_WORK / 16);
+    EXPECT_EQ(AdmitLevel(file), LevelRefusal::None);
+    EXPECT_TRUE(Loads(bytes));
 }
 
 // A zigzag ground over 2,000 units of that many teeth 39 units deep.
@@ -99,6 +133,21 @@ std::vector<uint8_t> DeepZigzagLevel(int teeth)
 
 // The scan conversion's bound holds at the game's scale from the first build on: a level whose
 // spans fit at the menu's scale but not at the game's is refused before anything is built.
+// Rows of long slivers laid over each other: the entries their edges make at the least take
+// more than the grid's memory in slots alone, so the level is refused before its count.
+TEST_F(LevelLimits, EntriesBeyondTheGridsMemoryAreRefusedBeforeTheCount)
+{
+    const std::vector<uint8_t> bytes = StackedSliversLevel(10, 140);
+    LevelFile file;
+    ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
+    const GridLayout::EdgeCost work = GridWorkOf(file);
+    EXPECT_LE(work.walk, SCENE_MAX_GRID_WORK);
+    EXPECT_GT(work.joined * 8, SCENE_MAX_GRID_BYTES);
+    EXPECT_EQ(CountLevelGrid(file), nullptr);
+    EXPECT_EQ(AdmitLevel(file), LevelRefusal::GridTooBig);
+    EXPECT_FALSE(Loads(bytes));
+}
+
 TEST_F(LevelLimits, SpansAreJudgedAtTheGamesScaleBeforeTheFirstBuild)
 {
     const struct {
@@ -118,7 +167,10 @@ TEST_F(LevelLimits, SpansAreJudgedAtTheGamesScaleBeforeTheFirstBuild)
 TEST_F(LevelLimits, TheFileSizeLimitRefusesALevelThatWouldBuild)
 {
     EXPECT_TRUE(Loads(PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES))));
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(Loads(PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES) + 1)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ") + RefusalText(LevelRefusal::TooLarge) + "\n");
 }
 
 // The process's address space now, in bytes.

@@ -139,16 +139,16 @@ TEST_F(LevelLoading, TheLoadedLevelIsKeptUntilTheImagePackChanges)
     folder.Write("images\\packs\\default\\sky.pzi", {1});
     folder.Write("images\\packs\\night\\sky.pzi", {1});
     Load("start 2 5\n");
-    LevelScene* scene = session->world->scene;
+    LevelScene* scene = SceneOf(*session->world);
     scene->cameraX = 1234;
     const RigidBody* first = session->world->GetBody(0);
     EXPECT_TRUE(session->LoadLevel(u"01.lev", u"Pack"));
-    EXPECT_EQ(session->world->scene->cameraX, 1234.0f);
+    EXPECT_EQ(SceneOf(*session->world)->cameraX, 1234.0f);
     EXPECT_EQ(session->world->GetBody(0), first);
 
     ctx->imagePackName.Set(u"night");
     EXPECT_TRUE(session->LoadLevel(u"01.lev", u"Pack"));
-    EXPECT_EQ(session->world->scene->cameraX, 0.0f);
+    EXPECT_EQ(SceneOf(*session->world)->cameraX, 0.0f);
 
     // A level that cannot be read leaves nothing loaded.
     EXPECT_FALSE(session->LoadLevel(u"missing.lev", u"Pack"));

@@ -193,6 +193,9 @@ TEST_F(SessionSelection, ALevelThatDoesNotLoadCrashesTheRunAndKeepsTheLastReplay
     const std::string good = FileBytes(LastReplay());
     ASSERT_FALSE(good.empty());
 
+    const PackProgress* progress = ctx->userList->Current()->FindProgress(u"Five");
+    ASSERT_NE(progress, nullptr);
+    const uint32_t done = progress->levelsDone;
     session->SetLevelName(u"missing.lev");
     session->UseLastReplay();
     session->StartLevel();
@@ -200,8 +203,9 @@ TEST_F(SessionSelection, ALevelThatDoesNotLoadCrashesTheRunAndKeepsTheLastReplay
     EXPECT_EQ(ctx->crashed, 1);
     EXPECT_EQ(ctx->finalTimeMs, 0.0f);
     EXPECT_EQ(ctx->raceTimeMs, 0.0f);
-    // The current pack's progress goes.
-    EXPECT_EQ(ctx->userList->Current()->FindProgress(u"Five"), nullptr);
+    // The current pack's progress stays.
+    ASSERT_EQ(ctx->userList->Current()->FindProgress(u"Five"), progress);
+    EXPECT_EQ(progress->levelsDone, done);
     session->EndLevel();
     EXPECT_EQ(FileBytes(LastReplay()), good);
     EXPECT_EQ(BestTimesOf(u"Five\\missing.lev"), 0u);

@@ -1,7 +1,7 @@
 // The grid, the segment test, the swept contacts, pruning and settling.
 #include "PhysicsFixtures.h"
 
-#include "game/LevelScene.h"
+#include "game/LevelGround.h"
 #include "game/physics/CollisionGrid.h"
 #include "game/physics/Contact.h"
 #include "game/physics/PhysicsConstants.h"
@@ -107,8 +107,8 @@ struct GroundWorld : PhysicsTest {
     void Build(std::initializer_list<std::pair<float, float>> points, float minX, float maxX, float minY, float maxY)
     {
         ground = world.AddBody(MakeGround(points));
-        world.scene = new LevelScene(LevelScene::NoImages{});
-        world.scene->bounds = SceneBounds{minX, maxX, minY, maxY};
+        world.level = new LevelGround();
+        GroundOf(world)->bounds = SceneBounds{minX, maxX, minY, maxY};
         world.BuildGrid(16);
     }
     RigidBody* AddWheel(float x, float y)

@@ -1,7 +1,7 @@
 // The debug view draws the broad phase's cells, the ground, the springs and the bike.
 #include "PhysicsFixtures.h"
 
-#include "game/LevelScene.h"
+#include "game/LevelGround.h"
 #include "game/physics/BodyForce.h"
 #include "game/physics/Contact.h"
 #include "game/physics/Spring.h"
@@ -24,8 +24,8 @@ TEST_F(DebugDraw, DrawsCellsGroundSpringsAndContacts)
 {
     TestWorld world;
     world.AddBody(MakeGround({{100, 100}, {-100, 100}, {-100, 140}, {100, 140}}));
-    world.scene = new LevelScene(LevelScene::NoImages{});
-    world.scene->bounds = SceneBounds{-100, 100, 0, 140};
+    world.level = new LevelGround();
+    GroundOf(world)->bounds = SceneBounds{-100, 100, 0, 140};
     world.BuildGrid(16);
 
     RigidBody* frame = world.AddBody(new RigidBody(0, 60, 0, false, false, true));

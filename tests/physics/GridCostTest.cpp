@@ -1,6 +1,7 @@
 // The collision grid counted before it is built, against the grid the level's bodies then get:
-// its used cells, entries, blocks and the most entries in any 3 x 3 cells, and its heap bytes.
-#include "game/LevelScene.h"
+// its heap bytes and the most entries in any 3 x 3 cells; the grid's own account of its bytes
+// against the heap; and the walk that enters a level's vertices into it.
+#include "game/LevelAdmission.h"
 #include "game/physics/CollisionGrid.h"
 #include "game/physics/GridCost.h"
 #include "game/physics/PhysicsConstants.h"
@@ -11,9 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cmath>
-#include <set>
+#include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -89,7 +93,7 @@ std::vector<uint8_t> Flat()
 }
 
 struct Counted {
-    uint64_t cells = 0, entries = 0, blocks = 0;
+    uint64_t entries = 0;
     uint32_t nearby = 0;
 };
 
@@ -98,15 +102,9 @@ Counted CountGrid(const CollisionGrid& grid)
 {
     Counted c;
     const int64_t n = grid.cellsPerSide;
-    std::set<std::pair<uint32_t, uint32_t>> blocks;
     for (int64_t x = 0; x < n; x++)
         for (int64_t y = 0; y < n; y++) {
-            const uint32_t count = grid.Count(uint32_t(x), uint32_t(y));
-            if (count) {
-                c.cells++;
-                c.entries += count;
-                blocks.insert({uint32_t(x) >> CollisionGrid::BLOCK_SHIFT, uint32_t(y) >> CollisionGrid::BLOCK_SHIFT});
-            }
+            c.entries += grid.Count(uint32_t(x), uint32_t(y));
             uint32_t sum = 0;
             for (int64_t i = x - 1; i <= x + 1; i++)
                 for (int64_t j = y - 1; j <= y + 1; j++)
@@ -114,7 +112,6 @@ Counted CountGrid(const CollisionGrid& grid)
                         sum += grid.Count(uint32_t(i), uint32_t(j));
             c.nearby = std::max(c.nearby, sum);
         }
-    c.blocks = blocks.size();
     return c;
 }
 
@@ -140,35 +137,72 @@ TEST(GridCost, CountsWhatTheBuiltGridHolds)
         ASSERT_NE(scenario.world.grid, nullptr) << c.name;
         const Counted built = CountGrid(*scenario.world.grid);
         EXPECT_GT(built.entries, 0u) << c.name;
-        EXPECT_EQ(cost->usedCells, built.cells) << c.name;
-        EXPECT_EQ(cost->entries, built.entries) << c.name;
-        EXPECT_EQ(cost->usedBlocks, built.blocks) << c.name;
+        EXPECT_EQ(cost->Bytes(), scenario.world.grid->Bytes()) << c.name;
         EXPECT_EQ(cost->MostNearby(), built.nearby) << c.name;
     }
+}
+
+// The heap a block of that many bytes takes from glibc's allocator: its size and a header word,
+// rounded up to 16 bytes, 32 at least.
+uint64_t ChunkBytes(uint64_t size) { return std::max<uint64_t>(32, (size + 8 + 15) / 16 * 16); }
+
+// How many slot blocks the grid freed as its cells grew: each cell's slots start at 4 and
+// double when full.
+uint64_t GrownSlots(const CollisionGrid& grid)
+{
+    uint64_t grown = 0;
+    for (uint32_t x = 0; x < grid.cellsPerSide; x++)
+        for (uint32_t y = 0; y < grid.cellsPerSide; y++)
+            for (uint32_t capacity = 4; capacity < grid.Count(x, y); capacity *= 2)
+                grown++;
+    return grown;
+}
+
+// Builds the level's grid again and ends the process: 0 when the heap it took is what the grid
+// says it holds (besides the grid's own record) and what the count said, 1 otherwise. The
+// allocator may hand out a freed block up to 16 bytes larger than asked, when what would be
+// left of it is too small to keep: only the slots that grew leave such blocks.
+[[noreturn]] void MeasureBuild(const std::vector<uint8_t>& bytes)
+{
+    LevelFile file;
+    const bool read = file.LoadBytes(bytes.data(), uint32_t(bytes.size()));
+    const std::unique_ptr<GridCost> cost = read ? CountLevelGrid(file) : nullptr;
+    Scenario scenario(bytes.data(), uint32_t(bytes.size()));
+    if (!cost || !scenario.loaded)
+        _exit(2);
+    delete scenario.world.grid;
+    scenario.world.grid = nullptr;
+    const size_t before = mallinfo2().uordblks;
+    scenario.world.BuildGrid(GridCellSizeFor(BIKE_SCALE));
+    const size_t after = mallinfo2().uordblks;
+    const uint64_t taken = after - before - ChunkBytes(sizeof(CollisionGrid));
+    const uint64_t stated = scenario.world.grid->Bytes();
+    const uint64_t slack = 16 * GrownSlots(*scenario.world.grid);
+    std::fprintf(stderr, "heap taken %llu, grid %llu (slack up to %llu), count %llu\n", (unsigned long long)taken,
+                 (unsigned long long)stated, (unsigned long long)slack, (unsigned long long)cost->Bytes());
+    _exit(taken >= stated && taken <= stated + slack && stated == cost->Bytes() ? 0 : 1);
 }
 
 TEST(GridCost, BytesAreWhatTheBuildTakesFromTheHeap)
 {
     if (!PLAIN_HEAP)
         GTEST_SKIP() << "the sanitizer's heap counts differently";
-    const std::vector<uint8_t> cases[] = {Hill(), StarAndCrowd()};
-    for (const std::vector<uint8_t>& bytes : cases) {
-        LevelFile file;
-        ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
-        const std::unique_ptr<GridCost> cost = CountLevelGrid(file);
-        ASSERT_NE(cost, nullptr);
-        Scenario scenario(bytes.data(), uint32_t(bytes.size()));
-        ASSERT_TRUE(scenario.loaded);
-        delete scenario.world.grid;
-        scenario.world.grid = nullptr;
-        const size_t before = mallinfo2().uordblks;
-        scenario.world.BuildGrid(GridCellSizeFor(BIKE_SCALE));
-        const size_t after = mallinfo2().uordblks;
-        // The count charges the list of used cells at its peak while it grows.
-        const double taken = double(after - before);
-        EXPECT_GE(double(cost->Bytes()), taken);
-        EXPECT_LE(double(cost->Bytes()), taken * 1.2);
-    }
+    // Each build in a new process without the allocator's per-thread cache, whose freed blocks
+    // would still count as taken.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* old = getenv("GLIBC_TUNABLES");
+    const std::string kept = old ? old : "";
+    setenv("GLIBC_TUNABLES", "glibc.malloc.tcache_count=0", 1);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {{"a hill of 3,000 edges", Hill()}, {"a star of long edges and a crowded cell", StarAndCrowd()}};
+    for (const auto& c : cases)
+        EXPECT_EXIT(MeasureBuild(c.bytes), testing::ExitedWithCode(0), "") << c.name;
+    if (old)
+        setenv("GLIBC_TUNABLES", kept.c_str(), 1);
+    else
+        unsetenv("GLIBC_TUNABLES");
 }
 
 } // namespace
@@ -180,12 +214,15 @@ TEST(GridCost, StopsPartWayOnceNineCellsHoldMoreThanTheStepBound)
     const GridLayout layout(10, 0, 100, 0, 100);
     const uint32_t bound = 2048;
     // Cell (x, y) of the nine about (5, 5), filled one cell after another.
+    // Returns how many vertices were counted before the count stopped.
     auto fill = [&](GridCost& cost, const std::vector<uint32_t>& counts) {
+        uint32_t counted = 0;
         for (size_t c = 0; c < counts.size(); c++)
             for (uint32_t k = 0; k < counts[c] && !cost.Over(); k++) {
                 const float x = float(40 + 10 * (c % 3) + 5), y = float(40 + 10 * (c / 3) + 5);
-                cost.AddVertex(x, y, x, y);
+                counted += cost.AddVertex(x, y, x, y);
             }
+        return counted;
     };
     struct Case {
         const char* name;
@@ -200,13 +237,48 @@ TEST(GridCost, StopsPartWayOnceNineCellsHoldMoreThanTheStepBound)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GridCost cost(layout, uint64_t(1) << 40, bound);
-        fill(cost, c.counts);
+        const uint32_t counted = fill(cost, c.counts);
         EXPECT_EQ(cost.Over(), c.over);
         if (c.over) {
-            EXPECT_LT(cost.entries, 2700u);
+            EXPECT_LT(counted, 2700u);
             EXPECT_GT(cost.MostNearby(), bound);
         } else {
             EXPECT_EQ(cost.MostNearby(), bound);
         }
+    }
+}
+
+// What an edge costs, told without walking it, against the walk itself: no fewer cells tested
+// than the walk tests and at most twice as many (the walk's band is cut short by the edge's box
+// near its ends), no more cells joined than it joins.
+TEST(GridCost, AnEdgesCostBoundsItsWalk)
+{
+    const GridLayout layout(16, -32000, 32000, -32000, 32000);
+    const struct {
+        const char* name;
+        float x0, y0, x1, y1;
+    } cases[] = {
+        {"a vertex alone", 5, 5, 5, 5},
+        {"flat, within a row", -30000, 8, 30000, 8},
+        {"flat, across a row border", -30000, 15.5f, 30000, 16.5f},
+        {"a slight rise", -31000, 100, 31000, 260},
+        {"a diagonal", -31000, -31000, 31000, 31000},
+        {"steep", 100, -30000, 300, 30000},
+        {"upright", 40, -30000, 40, 30000},
+        {"from right to left", 30000, 20, -30000, -900},
+        {"short", 3.5f, 7.25f, 60.75f, 21},
+        {"one end off the grid", -40000, 0, 100, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64_t tested = 0, joined = 0;
+        layout.VisitEdgeColumns(c.x0, c.y0, c.x1, c.y1, [&](uint32_t, uint32_t from, uint32_t to) { tested += to - from + 1; });
+        layout.VisitEdgeCells(c.x0, c.y0, c.x1, c.y1, [&](uint32_t, uint32_t) { joined++; });
+        const GridLayout::EdgeCost cost = layout.EdgeCostOf(c.x0, c.y0, c.x1, c.y1);
+        EXPECT_GT(joined, 0u);
+        EXPECT_GE(cost.walk, tested);
+        EXPECT_LE(cost.walk, 2 * tested);
+        EXPECT_LE(cost.joined, joined);
+        EXPECT_GE(cost.joined * 2, joined / 8);
     }
 }

@@ -4,7 +4,7 @@
 #include "game/physics/BodyForce.h"
 #include "game/physics/Contact.h"
 #include "game/physics/PhysicsConstants.h"
-#include "game/LevelScene.h"
+#include "game/LevelGround.h"
 #include "tools/LevelText.h"
 
 #include <string>
@@ -133,8 +133,8 @@ PhysicsWorld* WorldWithLevel(const char* text)
     EXPECT_TRUE(CompileLevelTextToBytes(text, &bytes, &error)) << error;
     PhysicsWorld* world = new PhysicsWorld();
     world->setup.gravity = Vec3{0, GRAVITY_STRENGTH, 0};  // as a new run starts, so that a step moves bodies
-    world->scene = new LevelScene(LevelScene::NoImages{});
-    EXPECT_TRUE(world->scene->LoadBytes(bytes.data(), uint32_t(bytes.size())));
+    world->level = new LevelGround();
+    EXPECT_TRUE(GroundOf(*world)->LoadBytes(bytes.data(), uint32_t(bytes.size())));
     return world;
 }
 
@@ -153,7 +153,7 @@ TEST_F(World, ResetRestoresTakenObjectsAndTheBodies)
 {
     PhysicsWorld* world = WorldWithLevel(FOOD_LEVEL);
     RigidBody* body = world->AddBody(MakeCircle(5, 6, 12));
-    LevelScene& scene = *world->scene;
+    LevelGround& scene = *GroundOf(*world);
     ASSERT_EQ(scene.foodRemaining, 2);
     scene.SetObjectType(1, OBJECT_TAKEN);
     EXPECT_EQ(scene.foodRemaining, 1);

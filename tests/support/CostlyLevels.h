@@ -48,3 +48,31 @@ inline std::vector<uint8_t> CrowdedCellLevel(int vertices)
     level.polygons.push_back(crowd);
     return WriteLevel(level);
 }
+
+// The room with that many edges of one-edge polygons across it, each rising 5 units over 1,998,
+// in three groups of copies laid on each other: every edge costs the build the same few cells
+// of each column along it, within the bounds of memory and of the step for every count up to
+// the one whose walk passes the bound.
+inline std::vector<uint8_t> LongWalkLevel(int edges)
+{
+    LevelSource level = BigRoom();
+    for (int i = 0; i < edges; i++) {
+        const double y = -800 + 600 * (i % 3) + 0.25;
+        level.polygons.push_back({0, {{-999, y}, {999, y + 5}}});
+    }
+    return WriteLevel(level);
+}
+
+// The room with rows of copies of a sliver of a triangle 1,900 to 1,950 units long and a
+// fiftieth of a unit thick, each row's copies laid over the same cells: few cells tested per
+// edge, but more entries than the grid's memory holds slots for.
+inline std::vector<uint8_t> StackedSliversLevel(int rows, int copies)
+{
+    LevelSource level = BigRoom();
+    for (int row = 0; row < rows; row++)
+        for (int copy = 0; copy < copies; copy++) {
+            const double y = -500 + 30.0 * row, left = -950 - 5.0 * (copy % 11);
+            level.polygons.push_back({0, {{left, y}, {950, y + 0.01}, {950, y + 0.02}}});
+        }
+    return WriteLevel(level);
+}
