@@ -120,18 +120,16 @@ bool IsIPv6Address(std::string_view text)
 // bracketed IPv6 address, then optionally ':' and a port 1..65535.
 bool IsHostHeaderValue(std::string_view text)
 {
-    std::string_view host = text, port;
+    std::string_view port;
     if (text.starts_with('[')) {
         const size_t close = text.find(']');
         if (close == std::string_view::npos || !IsIPv6Address(text.substr(1, close - 1)))
             return false;
-        host = {};
         port = text.substr(close + 1);
     } else {
         const size_t colon = text.find(':');
-        host = text.substr(0, colon);
         port = colon == std::string_view::npos ? std::string_view() : text.substr(colon);
-        if (!IsRegisteredName(host))
+        if (!IsRegisteredName(text.substr(0, colon)))
             return false;
     }
     uint16_t number = 0;

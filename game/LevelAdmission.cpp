@@ -8,8 +8,6 @@
 
 namespace {
 
-bool WithinWorld(double v) { return std::fabs(v) <= double(SCENE_MAX_EXTENT); }
-
 // The game's grid over the level: over its bounds at the game's scale, one cell at the origin
 // without an extent, as over a new scene's bounds.
 GridLayout GameGridOf(const LevelFile& file)
@@ -81,6 +79,14 @@ GridLayout::EdgeCost WorkOn(const GridLayout& layout, const LevelFile& file, boo
     return work;
 }
 
+// The count of the grid of that layout over the level, its walk already judged.
+std::unique_ptr<GridCost> CountGrid(const GridLayout& layout, const LevelFile& file)
+{
+    auto cost = std::make_unique<GridCost>(layout, SCENE_MAX_GRID_BYTES, SCENE_MAX_STEP_ENTRIES);
+    VisitStaticVertices(file, [&](SceneVertex p0, SceneVertex p1) { return cost->AddVertex(p0.x, p0.y, p1.x, p1.y); });
+    return cost;
+}
+
 } // namespace
 
 const char* RefusalText(LevelRefusal refusal)
@@ -131,11 +137,7 @@ bool WorkOver(const GridLayout::EdgeCost& work)
 std::unique_ptr<GridCost> CountLevelGrid(const LevelFile& file)
 {
     const GridLayout layout = GameGridOf(file);
-    if (WorkOver(WorkOn(layout, file, true)))
-        return nullptr;
-    auto cost = std::make_unique<GridCost>(layout, SCENE_MAX_GRID_BYTES, SCENE_MAX_STEP_ENTRIES);
-    VisitStaticVertices(file, [&](SceneVertex p0, SceneVertex p1) { return cost->AddVertex(p0.x, p0.y, p1.x, p1.y); });
-    return cost;
+    return WorkOver(WorkOn(layout, file, true)) ? nullptr : CountGrid(layout, file);
 }
 
 LevelRefusal AdmitLevel(const LevelFile& file)
@@ -148,7 +150,7 @@ LevelRefusal AdmitLevel(const LevelFile& file)
         return LevelRefusal::TooLong;
     if (WorkOver(work))
         return LevelRefusal::GridTooBig;
-    const std::unique_ptr<GridCost> cost = CountLevelGrid(file);
+    const std::unique_ptr<GridCost> cost = CountGrid(layout, file);
     if (cost->Bytes() > SCENE_MAX_GRID_BYTES)
         return LevelRefusal::GridTooBig;
     if (cost->Over() || cost->MostNearby() > SCENE_MAX_STEP_ENTRIES)

@@ -15,6 +15,8 @@ using SceneVertex = PolygonVertex;
 // Largest world coordinate magnitude a scene accepts: the collision grid, the minimap and the
 // raster's 16-bit spans are all sized from it.
 inline constexpr float SCENE_MAX_EXTENT = 32767.0f;
+// Whether a world coordinate lies within SCENE_MAX_EXTENT.
+inline bool WithinWorld(double v) { return std::fabs(v) <= double(SCENE_MAX_EXTENT); }
 
 // Most rows and span pairs the scan conversion of all of a level's polygons together may look
 // at (SpanWorkOf): within what one polygon may have, so that no polygon of a built scene goes

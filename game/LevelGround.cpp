@@ -5,12 +5,6 @@
 
 #include <cmath>
 
-namespace {
-
-bool WithinWorld(float v) { return std::fabs(v) <= SCENE_MAX_EXTENT; }
-
-} // namespace
-
 LevelGround::~LevelGround() = default;
 
 bool LevelGround::LoadBytes(const uint8_t* bytes, uint32_t size)
