@@ -38,6 +38,75 @@ bool Cross(PlanePoint a, PlanePoint b, PlanePoint c, PlanePoint d)
     return c1 * c2 < 0 && c3 * c4 < 0;
 }
 
+// Whether edges first < second of the ring cross.
+bool EdgesCross(std::span<const PlanePoint> ring, EdgePair pair)
+{
+    const uint32_t n = uint32_t(ring.size());
+    auto start = [&](uint32_t e) { return ring[e]; };
+    auto end = [&](uint32_t e) { return ring[(e + 1) % n]; };
+    if (pair.second == pair.first + 1 || (pair.first == 0 && pair.second == n - 1)) {
+        // Neighbours share a corner; they cross when the second folds back along the first.
+        const bool wraps = pair.second != pair.first + 1;
+        const PlanePoint corner = wraps ? start(pair.first) : end(pair.first);
+        const PlanePoint p = wraps ? end(pair.first) : start(pair.first);
+        const PlanePoint q = wraps ? start(pair.second) : end(pair.second);
+        return Turn(corner, p, q) == 0 && Dot(corner, p, q) > 0;
+    }
+    return Cross(start(pair.first), end(pair.first), start(pair.second), end(pair.second));
+}
+
+// The range of edge e along one axis.
+std::pair<double, double> EdgeRange(std::span<const PlanePoint> ring, uint32_t e, double PlanePoint::*axis)
+{
+    const double a = ring[e].*axis;
+    const double b = ring[(e + 1) % ring.size()].*axis;
+    return {std::min(a, b), std::max(a, b)};
+}
+
+// How many pairs of edges have ranges along the axis that overlap.
+uint64_t PairsOverlapping(std::span<const PlanePoint> ring, double PlanePoint::*axis)
+{
+    std::vector<double> lows, highs;
+    for (uint32_t e = 0; e < ring.size(); e++) {
+        const auto [low, high] = EdgeRange(ring, e, axis);
+        lows.push_back(low);
+        highs.push_back(high);
+    }
+    std::sort(lows.begin(), lows.end());
+    std::sort(highs.begin(), highs.end());
+    // Each edge meets those starting before it, less those that end before it starts.
+    uint64_t pairs = 0;
+    for (size_t i = 0; i < lows.size(); i++)
+        pairs += i - size_t(std::lower_bound(highs.begin(), highs.end(), lows[i]) - highs.begin());
+    return pairs;
+}
+
+// FirstCrossing by a sweep from left to right, each edge against those whose x range it meets.
+std::optional<EdgePair> SweepAlongX(std::span<const PlanePoint> ring)
+{
+    const uint32_t n = uint32_t(ring.size());
+    std::vector<uint32_t> order(n);
+    for (uint32_t e = 0; e < n; e++)
+        order[e] = e;
+    auto low = [&](uint32_t e) { return EdgeRange(ring, e, &PlanePoint::x).first; };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return low(a) < low(b); });
+    std::vector<uint32_t> active;
+    std::optional<EdgePair> best;
+    for (uint32_t e : order) {
+        const double left = low(e);
+        std::erase_if(active, [&](uint32_t a) { return EdgeRange(ring, a, &PlanePoint::x).second < left; });
+        for (uint32_t a : active) {
+            const EdgePair pair{std::min(a, e), std::max(a, e)};
+            const bool later
+                = best && (pair.first > best->first || (pair.first == best->first && pair.second > best->second));
+            if (!later && EdgesCross(ring, pair))
+                best = pair;
+        }
+        active.push_back(e);
+    }
+    return best;
+}
+
 } // namespace
 
 double TwiceSignedArea(std::span<const PlanePoint> ring)
@@ -68,42 +137,14 @@ bool RingContains(std::span<const PlanePoint> ring, PlanePoint p)
 
 std::optional<EdgePair> FirstCrossing(std::span<const PlanePoint> ring)
 {
-    const uint32_t n = uint32_t(ring.size());
-    if (n < 3)
+    if (ring.size() < 3)
         return std::nullopt;
-    auto start = [&](uint32_t e) { return ring[e]; };
-    auto end = [&](uint32_t e) { return ring[(e + 1) % n]; };
-    auto minX = [&](uint32_t e) { return std::min(start(e).x, end(e).x); };
-    auto maxX = [&](uint32_t e) { return std::max(start(e).x, end(e).x); };
-
-    // Sweep the edges from left to right, each against those whose x range it meets.
-    std::vector<uint32_t> order(n);
-    for (uint32_t e = 0; e < n; e++)
-        order[e] = e;
-    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return minX(a) < minX(b); });
-    std::vector<uint32_t> active;
-    std::optional<EdgePair> best;
-    for (uint32_t e : order) {
-        const double left = minX(e);
-        std::erase_if(active, [&](uint32_t a) { return maxX(a) < left; });
-        for (uint32_t a : active) {
-            const EdgePair pair{std::min(a, e), std::max(a, e)};
-            if (best && (pair.first > best->first || (pair.first == best->first && pair.second > best->second)))
-                continue;
-            bool crosses;
-            if (pair.second == pair.first + 1 || (pair.first == 0 && pair.second == n - 1)) {
-                // Neighbours share a corner; they cross when the second folds back along the first.
-                const bool wraps = pair.second != pair.first + 1;
-                const PlanePoint corner = wraps ? start(pair.first) : end(pair.first);
-                const PlanePoint p = wraps ? end(pair.first) : start(pair.first);
-                const PlanePoint q = wraps ? start(pair.second) : end(pair.second);
-                crosses = Turn(corner, p, q) == 0 && Dot(corner, p, q) > 0;
-            } else
-                crosses = Cross(start(pair.first), end(pair.first), start(pair.second), end(pair.second));
-            if (crosses)
-                best = pair;
-        }
-        active.push_back(e);
-    }
-    return best;
+    // The sweep meets every pair of edges whose x ranges overlap; crossings are the same with x
+    // and y exchanged, so it runs along the axis with fewer such pairs.
+    if (PairsOverlapping(ring, &PlanePoint::x) <= PairsOverlapping(ring, &PlanePoint::y))
+        return SweepAlongX(ring);
+    std::vector<PlanePoint> turned;
+    for (const PlanePoint& p : ring)
+        turned.push_back(PlanePoint{p.y, p.x});
+    return SweepAlongX(turned);
 }

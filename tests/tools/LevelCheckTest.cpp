@@ -244,6 +244,8 @@ TEST(PlaneGeometry, FirstCrossingOfARing)
         {"square", {{0, 0}, {4, 0}, {4, 4}, {0, 4}}, false, 0, 0},
         {"bow tie", {{0, 0}, {4, 0}, {0, 4}, {4, 4}}, true, 1, 3},
         {"triangle", {{0, 0}, {4, 0}, {0, 4}}, false, 0, 0},
+        {"tall bow tie, swept from top to bottom", {{0, 0}, {1, 0}, {0, 10}, {1, 10}}, true, 1, 3},
+        {"tall ring", {{0, 0}, {1, 0}, {1, 10}, {0, 10}}, false, 0, 0},
         {"spike folding back", {{0, 0}, {4, 0}, {4, 4}, {6, 4}, {0, 4}}, true, 2, 3},
         {"spike folding back over the start", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 0}}, true, 0, 4},
         {"spike folding back before the start", {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, -2}}, true, 3, 4},
