@@ -155,7 +155,7 @@ private:
             if (!extent || p.x < low.x || p.x > high.x || p.y < low.y || p.y > high.y)
                 Warn(lines.objects[i], what + " lies outside the level" + range + ": it cannot be reached");
             else if (InGround(p))
-                Warn(lines.objects[i], what + " lies inside the ground: it cannot be reached");
+                Warn(lines.objects[i], what + " lies inside the ground");
         }
     }
 

@@ -166,7 +166,7 @@ private:
             else if (w[i] == "outer")
                 p.flags |= POLYGON_OUTER;
             else if (w[i] == "flags" && i + 1 < w.size()) {
-                int32_t flags;
+                int32_t flags = 0;
                 if (!Integer(w[++i], &flags))
                     return false;
                 p.flags |= flags;

@@ -108,11 +108,11 @@ TEST(LevelCheck, WarnsOfEachMistakeWithItsLineAndKeepsTheLevel)
              ""},
             {"the exit inside a solid",
              GoodWith(std::string(AIR) + "polygon\n  1 -3\n  1 -1\n  3 -1\n  3 -3\nend\nstart 0 -1\nexit 2 -2\n"),
-             "line 17: warning: the exit lies inside the ground: it cannot be reached\n"},
+             "line 17: warning: the exit lies inside the ground\n"},
             {"food in the ground outside the air, within the level",
              GoodWith("polygon\n  -10 -10\n  10 -10\n  10 0\n  0 0\n  0 -3\n  -10 -3\nend\n"
                       "start 5 -1\nexit 5 -1\nfood -5 -1\n"),
-             "line 14: warning: the food lies inside the ground: it cannot be reached\n"},
+             "line 14: warning: the food lies inside the ground\n"},
             {"food outside the level", GoodWith(std::string(AIR) + "start 0 -1\nexit 5 -1\nfood 0 3 gravity up\n"),
              "line 12: warning: the food lies outside the level (x -10 to 10, y -10 to 0): it cannot be reached\n"},
             {"the exit outside the level", GoodWith(std::string(AIR) + "start 0 -1\nobject 1 -10.5 -1\n"),
