@@ -3,12 +3,15 @@
 #include "foundation/WideString.h"
 #include "game/ImageLibrary.h"
 #include "game/LevelFile.h"
+#include "game/BikeBuilder.h"
 #include "game/LevelGround.h"
 #include "game/physics/PhysicsConstants.h"
+#include "game/physics/PhysicsWorld.h"
 #include "tools/PlaneGeometry.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -199,14 +202,17 @@ const char* GameRefusalOf(const std::vector<uint8_t>& bytes)
 {
     if (int64_t(bytes.size()) > LEVEL_MAX_FILE_BYTES)
         return RefusalText(LevelRefusal::TooLarge);
-    // As the game starts a level: loaded and admitted, then built at the game's scale.
-    LevelGround ground;
-    if (ground.LoadBytes(bytes.data(), uint32_t(bytes.size()))) {
-        ground.scale = LevelScaleFor(BIKE_SCALE);
-        if (ground.Rebuild(0))
+    // As the game starts a level: loaded and admitted, then prepared for the bike.
+    try {
+        PhysicsWorld world;
+        world.level = new LevelGround();
+        LevelGround& ground = *GroundOf(world);
+        if (ground.LoadBytes(bytes.data(), uint32_t(bytes.size())) && PrepareLevelScene(world, BIKE_SCALE))
             return nullptr;
+        return RefusalText(ground.refusal);
+    } catch (const std::bad_alloc&) {
+        return RefusalText(LevelRefusal::OutOfMemory);
     }
-    return RefusalText(ground.refusal);
 }
 
 std::vector<LevelWarning> LevelWarnings(const LevelSource& level, const LevelTextLines& lines)

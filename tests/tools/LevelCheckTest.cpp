@@ -183,6 +183,30 @@ TEST(LevelCheck, RefusesWhatTheGameRefusesWithTheGamesReason)
         1, false);
 }
 
+TEST(LevelCheck, ALevelOfExactlyTwoMegabytesCompiles)
+{
+    // 130 bytes of head and names, three counts of 8, polygon 0 (8 + 4 x 16), this one (8 + 16 a
+    // vertex), four objects of 28 and pictures of 54: 2 MB exactly with 131047 vertices and one
+    // picture.
+    const int vertices = 131047;
+    EXPECT_EQ(130 + 3 * 8 + 72 + 8 + 16 * vertices + 4 * 28 + 54, 2097152);
+    // A solid of many teeth under the air, running anticlockwise: right to left along its top.
+    std::string text = GoodWith(std::string(AIR) + "polygon\n");
+    char line[64];
+    for (int k = 0; k < vertices - 2; k++) {
+        std::snprintf(line, sizeof line, "%.6f %s\n", 1000 - k * (2000.0 / (vertices - 3)), k % 2 ? "5.5" : "5");
+        text += line;
+    }
+    text += "-1000 20\n1000 20\nend\nstart 0 -1\nexit 5 -1\nkiller 0 10\nkiller 1 10\npicture tree1 0 -5\n";
+    const int pictureLine = 10 + vertices + 6;
+    ExpectMklevel({{"2 MB", text, ""}}, 0, true);
+    // One picture more passes 2 MB on its line.
+    ExpectMklevel({{"2 MB and a picture", text + "picture tree2 0 -5\n",
+                    "line " + std::to_string(pictureLine + 1) + ": the game refuses the level: " +
+                        RefusalText(LevelRefusal::TooLarge) + "\n"}},
+                  1, false);
+}
+
 TEST(LevelCheck, ShippedLevelsCompileWithoutAWord)
 {
     const std::filesystem::path maps = std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "data" / "Maps";
