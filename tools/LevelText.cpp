@@ -10,6 +10,9 @@
 
 namespace {
 
+// The largest file coordinate the game can build.
+constexpr double MAX_TEXT_COORDINATE = 32767.0 / LEVEL_TEXT_GAME_SCALE;
+
 class LevelTextCompiler {
 public:
     LevelTextCompiler(LevelSource* level, std::string* error, LevelTextLines* lines)
@@ -82,9 +85,9 @@ private:
     {
         if (!Number(word, out))
             return false;
-        if (std::fabs(*out) > LEVEL_TEXT_MAX_COORDINATE) {
+        if (std::fabs(*out) > MAX_TEXT_COORDINATE) {
             char range[64];
-            std::snprintf(range, sizeof range, "%.10g to %.10g", -LEVEL_TEXT_MAX_COORDINATE, LEVEL_TEXT_MAX_COORDINATE);
+            std::snprintf(range, sizeof range, "%.10g to %.10g", -MAX_TEXT_COORDINATE, MAX_TEXT_COORDINATE);
             return Fail("coordinate " + word + " is out of range (" + range + ")");
         }
         return true;

@@ -32,9 +32,6 @@
 // World units per file unit in the game (the bike scale 4/3 times 24).
 inline constexpr double LEVEL_TEXT_GAME_SCALE = 32.0;
 
-// The largest coordinate magnitude of the text: the world's extent in file units.
-inline constexpr double LEVEL_TEXT_MAX_COORDINATE = 32767.0 / LEVEL_TEXT_GAME_SCALE;
-
 // The line (from 1) each part of a compiled level came from; 0 for a line the text lacks.
 struct LevelTextLines {
     int ground = 0;
