@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -14,7 +15,10 @@ constexpr double MAX_TEXT_COORDINATE = 32767.0 / LEVEL_TEXT_GAME_SCALE;
 
 class LevelTextCompiler {
 public:
-    LevelTextCompiler(LevelSource* level, std::string* error) : level(level), error(error) {}
+    LevelTextCompiler(LevelSource* level, std::string* error, LevelTextLines* lines)
+        : level(level), error(error), lines(lines)
+    {
+    }
 
     bool Run(std::string_view text)
     {
@@ -81,8 +85,11 @@ private:
     {
         if (!Number(word, out))
             return false;
-        if (std::fabs(*out) > MAX_TEXT_COORDINATE)
-            return Fail("coordinate " + word + " is out of range");
+        if (std::fabs(*out) > MAX_TEXT_COORDINATE) {
+            char range[64];
+            std::snprintf(range, sizeof range, "%.10g to %.10g", -MAX_TEXT_COORDINATE, MAX_TEXT_COORDINATE);
+            return Fail("coordinate " + word + " is out of range (" + range + ")");
+        }
         return true;
     }
 
@@ -134,9 +141,12 @@ private:
                 return Once("title", &seenTitle) && Text(w[1], LEVEL_TITLE_BYTES, "title", &level->title);
             if (key == "name")
                 return Once("name", &seenName) && Text(w[1], LEVEL_NAME_BYTES, "name", &level->name);
-            if (key == "ground")
+            if (key == "ground") {
+                lines->ground = lineNumber;
                 return Once("ground", &seenGround) &&
                        Text(w[1], LEVEL_TEXTURE_NAME_BYTES, "ground texture", &level->groundTexture);
+            }
+            lines->sky = lineNumber;
             return Once("sky", &seenSky) && Text(w[1], LEVEL_TEXTURE_NAME_BYTES, "sky texture", &level->skyTexture);
         }
         if (key == "polygon")
@@ -159,7 +169,7 @@ private:
             else if (w[i] == "outer")
                 p.flags |= POLYGON_OUTER;
             else if (w[i] == "flags" && i + 1 < w.size()) {
-                int32_t flags;
+                int32_t flags = 0;
                 if (!Integer(w[++i], &flags))
                     return false;
                 p.flags |= flags;
@@ -168,6 +178,8 @@ private:
         }
         level->polygons.push_back(std::move(p));
         polygon = &level->polygons.back();
+        lines->polygons.push_back(lineNumber);
+        lines->vertices.emplace_back();
         return true;
     }
 
@@ -185,6 +197,7 @@ private:
         if (!Coordinate(w[0], &v.x) || !Coordinate(w[1], &v.y))
             return false;
         polygon->vertices.push_back(v);
+        lines->vertices.back().push_back(lineNumber);
         return true;
     }
 
@@ -237,6 +250,7 @@ private:
                 return Fail("unknown object option \"" + option + "\"");
         }
         level->objects.push_back(o);
+        lines->objects.push_back(lineNumber);
         return true;
     }
 
@@ -268,11 +282,13 @@ private:
                 return false;
         }
         level->pictures.push_back(std::move(p));
+        lines->pictures.push_back(lineNumber);
         return true;
     }
 
     LevelSource* level;
     std::string* error;
+    LevelTextLines* lines;
     LevelSourcePolygon* polygon = nullptr;  // the polygon being read, until its "end"
     int lineNumber = 0;
     bool seenTitle = false;
@@ -283,11 +299,14 @@ private:
 
 } // namespace
 
-bool CompileLevelText(std::string_view text, LevelSource* level, std::string* error)
+bool CompileLevelText(std::string_view text, LevelSource* level, std::string* error, LevelTextLines* lines)
 {
     *level = LevelSource();
     error->clear();
-    return LevelTextCompiler(level, error).Run(text);
+    LevelTextLines unused;
+    LevelTextLines* kept = lines ? lines : &unused;
+    *kept = LevelTextLines();
+    return LevelTextCompiler(level, error, kept).Run(text);
 }
 
 bool CompileLevelTextToBytes(std::string_view text, std::vector<uint8_t>* bytes, std::string* error)

@@ -22,6 +22,7 @@
 // Any object line may end with "param N" and "spare N". Coordinates are file units, y grows
 // downward; the game shows one file unit as LEVEL_TEXT_GAME_SCALE world units, and a level
 // whose extent at that scale leaves +-32767 is refused, as the game would refuse it.
+// tools/LevelCheck.h judges a compiled level as the game would see it.
 #include "tools/LevelWriter.h"
 
 #include <string>
@@ -31,7 +32,18 @@
 // World units per file unit in the game (the bike scale 4/3 times 24).
 inline constexpr double LEVEL_TEXT_GAME_SCALE = 32.0;
 
-// Compiles level text; false with "line N: what" in error at the first fault.
-bool CompileLevelText(std::string_view text, LevelSource* level, std::string* error);
+// The line (from 1) each part of a compiled level came from; 0 for a line the text lacks.
+struct LevelTextLines {
+    int ground = 0;
+    int sky = 0;
+    std::vector<int> polygons;               // each polygon's "polygon" line
+    std::vector<std::vector<int>> vertices;  // each vertex's line, by polygon
+    std::vector<int> objects;
+    std::vector<int> pictures;
+};
+
+// Compiles level text; false with "line N: what" in error at the first fault. lines, when
+// given, receives where each part stands.
+bool CompileLevelText(std::string_view text, LevelSource* level, std::string* error, LevelTextLines* lines = nullptr);
 // Compiles level text straight to ".lev" bytes.
 bool CompileLevelTextToBytes(std::string_view text, std::vector<uint8_t>* bytes, std::string* error);

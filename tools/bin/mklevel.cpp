@@ -1,6 +1,8 @@
-// mklevel SOURCE.txt OUT.lev: compiles one level from the level text format.
+// mklevel SOURCE.txt OUT.lev: compiles one level from the level text format. A level the game
+// would refuse is not written; the mistakes that the game would show as a broken level are
+// warned of, and the level is written all the same.
 #include "tools/DiskFile.h"
-#include "tools/LevelText.h"
+#include "tools/LevelCheck.h"
 
 #include <cstdio>
 
@@ -16,12 +18,15 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<uint8_t> bytes;
+    std::vector<LevelWarning> warnings;
     std::string error;
-    if (!CompileLevelTextToBytes(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &bytes,
-                                 &error)) {
+    if (!BuildLevelText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &bytes, &warnings,
+                        &error)) {
         std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
         return 1;
     }
+    for (const LevelWarning& warning : warnings)
+        std::fprintf(stderr, "%s: %s\n", argv[1], WarningText(warning).c_str());
     if (!WriteDiskFile(argv[2], bytes)) {
         std::fprintf(stderr, "mklevel: cannot write %s\n", argv[2]);
         return 1;

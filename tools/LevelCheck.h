@@ -1,0 +1,32 @@
+#pragma once
+// A compiled level judged as the game would see it, for its maker: what the game would refuse
+// to start, and the mistakes that would show as a broken level (ground that is not drawn or
+// not met from the air side, objects that cannot be reached, no start).
+#include "tools/LevelText.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct LevelWarning {
+    int line = 0; // 0 for something the text lacks
+    std::string what;
+};
+
+// "line N: warning: what", or "warning: what" without a line.
+std::string WarningText(const LevelWarning& warning);
+
+// The game's own reason (RefusalText) for not starting a level of these ".lev" bytes, from its
+// loading and admission at the game's scale; null when the game would start it.
+const char* GameRefusalOf(const std::vector<uint8_t>& bytes);
+
+// The mistakes of a level the game would start but show broken, in the order of their lines
+// (those without a line last). Textures and pictures are known when the game has an object
+// image of that name (OBJECT_IMAGE_NAMES, all of which the default image pack holds).
+std::vector<LevelWarning> LevelWarnings(const LevelSource& level, const LevelTextLines& lines);
+
+// Compiles level text to ".lev" bytes as mklevel does: false with "line N: what" in error at
+// a fault of the text, or with the game's reason when the game would refuse the level; the
+// warnings of a level that compiles.
+bool BuildLevelText(std::string_view text, std::vector<uint8_t>* bytes, std::vector<LevelWarning>* warnings,
+                    std::string* error);
