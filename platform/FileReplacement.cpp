@@ -96,7 +96,7 @@ std::unique_ptr<PlatformFile> PlatformFile::OpenRead(std::u16string_view path)
     FILE* stream = usable ? fdopen(fd, "rb") : nullptr;
     if (!stream) {
         const int error = errno;
-        close(fd);
+        (void)CloseDescriptor(fd, FileCall::ReadClose);
         errno = error;
         return nullptr;
     }
@@ -133,8 +133,8 @@ std::unique_ptr<PlatformFile> PlatformFile::Create(std::u16string_view path, boo
     if ((replacing && ChmodFile(fd, old.st_mode & 07777) != 0)
         || !(stream = fdopen(fd, readable ? "w+b" : "wb"))) {
         const int error = errno;
-        close(fd);
-        unlink(file->temporary.c_str());
+        (void)CloseDescriptor(fd);
+        (void)UnlinkFile(file->temporary.c_str());
         file->temporary.clear();
         errno = error;
         return nullptr;
@@ -153,9 +153,9 @@ PlatformFile::~PlatformFile()
 {
     const int error = errno;
     if (stream)
-        (void)(writable ? CloseStream(stream) : fclose(stream));
+        (void)CloseStream(stream, writable ? FileCall::Close : FileCall::ReadClose);
     if (!temporary.empty())
-        unlink(temporary.c_str());
+        (void)UnlinkFile(temporary.c_str());
     errno = error;
 }
 
@@ -264,7 +264,7 @@ bool PlatformFile::Close()
             return false;
         FILE* old = stream;
         stream = nullptr;
-        return fclose(old) == 0;
+        return CloseStream(old, FileCall::ReadClose) == 0;
     }
     // A write by a process that may not keep them clears the set-id bits: they go back after the
     // last one.
@@ -281,7 +281,7 @@ bool PlatformFile::Close()
     }
     if (spoilt) {
         if (!temporary.empty())
-            unlink(temporary.c_str());
+            (void)UnlinkFile(temporary.c_str());
         temporary.clear();
         errno = error;
         return false;

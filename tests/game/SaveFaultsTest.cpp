@@ -40,8 +40,21 @@ int ReasonFor(FileCall call)
     case FileCall::Rename: return EXDEV;
     case FileCall::FolderOpen: return EMFILE;
     case FileCall::FolderSync: return EINVAL;
+    case FileCall::ReadClose: return ESTALE;
+    case FileCall::FolderClose: return ENOLINK;
+    case FileCall::Link: return EMLINK;
+    case FileCall::Unlink: return EBUSY;
+    case FileCall::MakeFolder: return ENOTDIR;
+    case FileCall::RemoveFolder: return ENOTEMPTY;
     default: return 0;
     }
+}
+
+// A refused owner change, or a refused close of what was only read or of a folder already
+// synced, loses nothing: the save goes on.
+bool Harmless(FileCall call)
+{
+    return call == FileCall::Chown || call == FileCall::ReadClose || call == FileCall::FolderClose;
 }
 
 // One file the game writes and how a save of it goes.
@@ -251,8 +264,8 @@ TEST_F(SaveFaults, EveryRefusedCallOfEverySaveLeavesTheOldFileOrTheNewOneWhole)
                 injected += InjectedFileFailures();
                 ResetFileFaults();
 
-                // A refused owner change alone is no failure; any other is, with its own reason.
-                EXPECT_EQ(error, call == FileCall::Chown ? 0 : ReasonFor(call));
+                // A harmless refusal alone is no failure; any other is, with its own reason.
+                EXPECT_EQ(error, Harmless(call) ? 0 : ReasonFor(call));
                 std::string outcome;
                 bool allNew = true;
                 for (const Target::File& file : target.files) {
@@ -264,7 +277,7 @@ TEST_F(SaveFaults, EveryRefusedCallOfEverySaveLeavesTheOldFileOrTheNewOneWhole)
                     // The tree shows what the disk holds.
                     EXPECT_EQ(ReadEntry(root, file.path), now) << WideString(file.path).ToUtf8();
                 }
-                if (call == FileCall::Chown) {
+                if (Harmless(call)) {
                     EXPECT_TRUE(allNew);
                 }
                 // The damaged file is replaced only once its copy is whole beside it.

@@ -61,6 +61,8 @@ int64_t SizeOf(int fd)
     return fstat(fd, &st) == 0 ? int64_t(st.st_size) : -1;
 }
 
+uint32_t BitsOf(const struct stat& st) { return uint32_t(st.st_mode & 07777); }
+
 bool IsFolder(int fd)
 {
     struct stat st{};
@@ -226,17 +228,21 @@ int link(const char* from, const char* to) noexcept
 int fchmod(int fd, mode_t mode) noexcept
 {
     static auto next = Next<int (*)(int, mode_t)>("fchmod");
-    return Made({SystemCall::Kind::ModeChange, PathOfDescriptor(fd), {}, uint32_t(mode), SizeOf(fd)},
-                [&] { return next(fd, mode); });
+    struct stat st{};
+    const bool known = fstat(fd, &st) == 0;
+    SystemCall call{SystemCall::Kind::ModeChange, PathOfDescriptor(fd), {}, uint32_t(mode), known ? int64_t(st.st_size) : -1};
+    call.before = known ? BitsOf(st) : 0;
+    return Made(std::move(call), [&] { return next(fd, mode); });
 }
 
 int chmod(const char* path, mode_t mode) noexcept
 {
     static auto next = Next<int (*)(const char*, mode_t)>("chmod");
     struct stat st{};
-    const int64_t size = stat(path, &st) == 0 ? int64_t(st.st_size) : -1;
-    return Made({SystemCall::Kind::ModeChange, PathAt(AT_FDCWD, path), {}, uint32_t(mode), size},
-                [&] { return next(path, mode); });
+    const bool known = stat(path, &st) == 0;
+    SystemCall call{SystemCall::Kind::ModeChange, PathAt(AT_FDCWD, path), {}, uint32_t(mode), known ? int64_t(st.st_size) : -1};
+    call.before = known ? BitsOf(st) : 0;
+    return Made(std::move(call), [&] { return next(path, mode); });
 }
 
 int mkdir(const char* path, mode_t mode) noexcept
