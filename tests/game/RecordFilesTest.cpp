@@ -492,9 +492,11 @@ TEST_F(RecordFiles, TheCopyOfADamagedFileNeverFailsTheSaveNorReplacesAnEarlierOn
             EXPECT_TRUE(after.count(file) && after.at(file) == bytes) << file;
         // No copy there before is written again, not even with the bytes it holds.
         const std::map<std::string, ino_t> inodesAfter = InodesIn(scratch.GameDir());
-        for (const auto& [file, inode] : inodesBefore)
-            if (file != "Users.dat" && (!c.link || file != c.link))
+        for (const auto& [file, inode] : inodesBefore) {
+            if (file != "Users.dat" && (!c.link || file != c.link)) {
                 EXPECT_TRUE(inodesAfter.count(file) && inodesAfter.at(file) == inode) << file << " written again";
+            }
+        }
         // Nothing is ever written where a link leads out of the folder.
         EXPECT_TRUE(std::filesystem::is_empty(outside));
     }
