@@ -2,12 +2,10 @@
 
 #include "foundation/TrigTables.h"
 #include "foundation/VirtualFileSystem.h"
-#include "game/BestTimes.h"
 #include "game/GameSession.h"
 #include "game/ImageLibrary.h"
 #include "game/SavedTables.h"
 #include "game/SoundManager.h"
-#include "game/UserList.h"
 #include "game/UserProfile.h"
 #include "game/physics/PhysicsConstants.h"
 
