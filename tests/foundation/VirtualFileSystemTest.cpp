@@ -4,6 +4,7 @@
 #include "platform/FileFaults.h"
 #include "tests/foundation/VfsTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SystemCallLog.h"
 #include "tests/support/Unprivileged.h"
 #include "tools/QdfWriter.h"
 #include "tools/TempFolder.h"
@@ -486,10 +487,25 @@ TEST_F(FileTree, ACopyIsNoMoreOpenThanItsSourceAndAReplacedTargetKeepsItsBits)
     VirtualFileSystem tree;
     ASSERT_EQ(tree.Init(folder.Program().c_str()), 0);
     VfsFolder* top = tree.GetRoot();
-    EXPECT_EQ(top->CopyFile(u"private.dat", u"private.dat.bak"), 0);
-    EXPECT_EQ(top->CopyFile(u"private.dat", u"shared.dat"), 0);
-    EXPECT_EQ(top->CopyFile(u"images\\only.pzi", u"from the archive.pzi"), 0);
+    std::vector<SystemCall> calls;
+    {
+        SystemCallLog log;
+        EXPECT_EQ(top->CopyFile(u"private.dat", u"private.dat.bak"), 0);
+        EXPECT_EQ(top->CopyFile(u"private.dat", u"shared.dat"), 0);
+        EXPECT_EQ(top->CopyFile(u"images\\only.pzi", u"from the archive.pzi"), 0);
+        calls = log.Calls();
+    }
     umask(savedMask);
+    // Each copy's temporary is private from its creation until it is given its bits: no one else
+    // can open it in between and read the bytes written later.
+    int temporaries = 0;
+    for (const SystemCall& call : calls) {
+        if (call.kind == SystemCall::Kind::ModeChange && call.path.find("/.~") != std::string::npos) {
+            temporaries++;
+            EXPECT_EQ(call.before, 0600u) << call.path << " was " << std::oct << call.before;
+        }
+    }
+    EXPECT_EQ(temporaries, 3);
     EXPECT_EQ(folder.Read("private.dat.bak"), "secret");
     EXPECT_EQ(bits("private.dat.bak"), 0600u);
     EXPECT_EQ(folder.Read("shared.dat"), "secret");

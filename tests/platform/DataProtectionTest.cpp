@@ -174,7 +174,8 @@ TEST_F(ProtectionHome, EveryRefusedCallOfAFirstSealFailsItAndLeavesNoKeyOrAWhole
             refused += InjectedFileFailures();
             ResetFileFaults();
             // Nothing is lost by a refused close of the key read back or of a synced folder.
-            EXPECT_EQ(made, call == FileCall::Unlink || call == FileCall::ReadClose || call == FileCall::FolderClose);
+            EXPECT_EQ(made,
+                      call == FileCall::Unlink || call == FileCall::ReadClose || call == FileCall::FolderClose);
             struct stat info;
             if (lstat(key.c_str(), &info) == 0) {
                 EXPECT_TRUE(S_ISREG(info.st_mode));
