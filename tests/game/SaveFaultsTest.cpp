@@ -1,8 +1,8 @@
 // Every file the game writes, crash-tested: for each one, each call its save makes (creating the
-// temporary, owner, bits, writes, flushes, syncs, the close, the rename, the folder's open and
-// sync) is refused in turn, and the save must end with the old file whole or the new file whole,
-// never anything else, no temporary left, the tree showing what the disk holds, and the failure
-// reported with the refused call's reason. The table of every refusal is printed.
+// temporary, owner, bits, writes, flushes, syncs, the closes, the rename, the folder's open, sync
+// and close) is refused in turn, and the save must end with the old file whole or the new file
+// whole, never anything else, no temporary left, the tree showing what the disk holds, and the
+// failure reported with the refused call's reason. The table of every refusal is printed.
 #include "tests/foundation/VfsTestSupport.h"
 #include "tests/game/SessionFixture.h"
 
