@@ -5,11 +5,10 @@
 #include "frontend/ScreenSwitcher.h"
 #include "frontend/TableKeeper.h"
 #include "game/AppContext.h"
-#include "game/BestTimes.h"
 #include "game/GameSession.h"
 #include "game/ImageLibrary.h"
+#include "game/SavedTables.h"
 #include "game/SoundManager.h"
-#include "game/UserList.h"
 #include "graphics/ImageFile.h"
 #include "graphics/ScreenSize.h"
 #include "platform/Clock.h"
@@ -22,8 +21,8 @@ namespace {
 constexpr char16_t LOADING_PICTURE[] = u"images\\loading.pzi";
 
 // Deletes what killed runs left of their replacement files in the folders the game writes: the
-// program folder, its replays, and the folders that links named "Users.dat" or "Records.dat"
-// lead to.
+// program folder, its replays, and the folders that links named after a saved table's file lead
+// to.
 void RemoveStaleReplacementFiles(const VirtualFileSystem* fileSystem)
 {
     if (!fileSystem || fileSystem->rootPath.IsEmpty())
@@ -31,8 +30,8 @@ void RemoveStaleReplacementFiles(const VirtualFileSystem* fileSystem)
     const std::u16string root(fileSystem->rootPath.View());
     RemoveStaleReplacements(root);
     RemoveStaleReplacements(root + u"Replays");
-    for (const char16_t* table : {UserList::FILE_NAME, BestTimes::FILE_NAME})
-        RemoveStaleReplacementsAtLinkTarget(root + table);
+    for (const SavedTable& table : SavedTables())
+        RemoveStaleReplacementsAtLinkTarget(root + table.fileName);
 }
 
 } // namespace
@@ -81,14 +80,13 @@ bool GameApplication::OnInitialize()
     ctx->trigTables->Build();
     ctx->soundManager->Init();
     ctx->session->Init();
-    ctx->userList->Init();
-    ctx->bestTimes->Init();
-    keptUsers = std::make_unique<TableKeeper>(*ctx->userList, &ctx->session->saveNotices);
-    keptUsers->Baseline();
-    keptUsers->KeepDamaged();
-    keptRecords = std::make_unique<TableKeeper>(*ctx->bestTimes, &ctx->session->saveNotices);
-    keptRecords->Baseline();
-    keptRecords->KeepDamaged();
+    for (const SavedTable& table : SavedTables())
+        table.in(*ctx)->Init();
+    for (const SavedTable& table : SavedTables()) {
+        keptTables.push_back(std::make_unique<TableKeeper>(*table.in(*ctx), &ctx->session->saveNotices));
+        keptTables.back()->Baseline();
+        keptTables.back()->KeepDamaged();
+    }
     switcher = CreateSwitcher();
     // Entering the menu may already have changed the profiles (the first one chosen).
     KeepTables();
@@ -99,12 +97,12 @@ void GameApplication::OnShutdown()
 {
     AppContext* ctx = AppContext::Instance();
     switcher.reset();
-    if (!ctx->bestTimes->Shutdown() && keptRecords)
-        keptRecords->ReportFailure();
-    if (!ctx->userList->Shutdown() && keptUsers)
-        keptUsers->ReportFailure();
-    keptRecords.reset();
-    keptUsers.reset();
+    const std::span<const SavedTable> tables = SavedTables();
+    for (size_t at = tables.size(); at-- > 0;) {
+        if (!tables[at].in(*ctx)->Shutdown() && at < keptTables.size())
+            keptTables[at]->ReportFailure();
+    }
+    keptTables.clear();
     ctx->session->Shutdown();
     ctx->imageLibrary->Shutdown();
     ctx->trigTables->Free();
@@ -128,13 +126,13 @@ int GameApplication::OnFrame()
 
 void GameApplication::KeepTables()
 {
-    if (!keptUsers || !keptRecords)
+    if (keptTables.empty())
         return;
     const uint64_t frequency = QueryPerformanceFrequency();
     const uint32_t nowMs = frequency ? uint32_t(QueryPerformanceCounter() * 1000 / frequency) : 0;
     // A drag of the stylus is a stream of changes: written at most once a second until it ends.
-    keptRecords->Check(nowMs, stylusHeld);
-    keptUsers->Check(nowMs, stylusHeld);
+    for (size_t at = keptTables.size(); at-- > 0;)
+        keptTables[at]->Check(nowMs, stylusHeld);
 }
 
 void GameApplication::OnSuspend()

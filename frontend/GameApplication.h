@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ScreenSwitcher;
 class TableKeeper;
@@ -75,8 +76,8 @@ private:
     void KeepTables();
 
     std::unique_ptr<ScreenSwitcher> switcher;
-    std::unique_ptr<TableKeeper> keptUsers;
-    std::unique_ptr<TableKeeper> keptRecords;
+    // One for each saved table, in the list's order.
+    std::vector<std::unique_ptr<TableKeeper>> keptTables;
     // Keeps where the pointer is.
     void SeePointer(int x, int y);
 

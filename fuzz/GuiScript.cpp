@@ -53,17 +53,25 @@ void Destroy(Widget* w)
         w->Parent()->RemoveChild(w, true);
 }
 
+// What the handlers of one script have done: each script has its own, so that no script's
+// calls count against another's.
+struct HandlerCalls {
+    // The calls that acted, at most MAX of one script.
+    static constexpr uint32_t MAX = 1024;
+    uint32_t made = 0;
+    uint32_t refused = 0; // calls past the bounds, which did nothing
+    int nesting = 0;
+};
+
 class Handler : public Callback {
 public:
-    Handler(GuiManager* manager_, uint8_t action_, uint8_t arg_)
+    Handler(GuiManager* manager_, HandlerCalls* calls_, uint8_t action_, uint8_t arg_)
         : manager(manager_)
+        , calls(calls_)
         , action(action_)
         , arg(arg_)
     {
     }
-
-    // Starts a new script: no handler has run yet.
-    static void BeginScript() { calls = 0; }
 
     int32_t Invoke(WidgetEvent* e) override
     {
@@ -71,12 +79,14 @@ public:
         // whose action fires it again several times (a popup's text set from a change of the
         // popup's own parts moves them all) multiplies its calls at every level of the nesting.
         // Both the depth and the number of calls of one script are bounded.
-        if (nesting > 8 || calls >= MAX_CALLS)
+        if (calls->nesting > 8 || calls->made >= HandlerCalls::MAX) {
+            calls->refused++;
             return 1;
-        calls++;
-        nesting++;
+        }
+        calls->made++;
+        calls->nesting++;
         Act(e ? e->sender : nullptr);
-        nesting--;
+        calls->nesting--;
         return 1;
     }
 
@@ -118,10 +128,8 @@ private:
         }
     }
 
-    static constexpr uint32_t MAX_CALLS = 1024;
-    static inline int nesting = 0;
-    static inline uint32_t calls = 0;
     GuiManager* manager;
+    HandlerCalls* calls;
     uint8_t action;
     uint8_t arg;
 };
@@ -159,18 +167,17 @@ void MakeFont(BitmapFont& font)
     font.SetGlyphImage(std::move(strip));
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Runs the script of the bytes: what its handlers did.
+HandlerCalls RunGuiScript(const uint8_t* data, size_t size)
 {
     Script s{data, size};
-    Handler::BeginScript();
+    HandlerCalls calls;
     Surface screen;
     if (screen.Create(SCREEN_WIDTH, SCREEN_HEIGHT, false) != RASTER_OK)
-        return 0;
+        return calls;
     Surface frame;
     if (frame.Create(13, 13, true) != RASTER_OK)
-        return 0;
+        return calls;
     SurfacePainter painter;
     painter.target = &screen;
     BitmapFont font;
@@ -242,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (Widget* w = Pick(*manager, s.Byte())) {
                 uint8_t event = s.Byte() % WIDGET_EVENT_COUNT;
                 uint8_t action = s.Byte(), arg = s.Byte();
-                w->events[event].Set(std::make_unique<Handler>(manager.get(), action, arg));
+                w->events[event].Set(std::make_unique<Handler>(manager.get(), &calls, action, arg));
             }
             break;
         case 11:
@@ -288,5 +295,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     manager.reset();
+    return calls;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    RunGuiScript(data, size);
     return 0;
 }

@@ -2,11 +2,10 @@
 
 #include "foundation/TrigTables.h"
 #include "foundation/VirtualFileSystem.h"
-#include "game/BestTimes.h"
 #include "game/GameSession.h"
 #include "game/ImageLibrary.h"
+#include "game/SavedTables.h"
 #include "game/SoundManager.h"
-#include "game/UserList.h"
 #include "game/UserProfile.h"
 #include "game/physics/PhysicsConstants.h"
 
@@ -34,8 +33,8 @@ AppContext::AppContext()
     soundManager = new SoundManager();
     imageLibrary = new ImageLibrary();
     session = new GameSession();
-    userList = new UserList();
-    bestTimes = new BestTimes();
+    for (const SavedTable& table : SavedTables())
+        table.make(*this);
     trigTables = new TrigTables();
     SetDefaults();
 }
@@ -130,10 +129,8 @@ void AppContext::Destroy()
     delete session;
     session = nullptr;
     ClearBike();
-    delete userList;
-    userList = nullptr;
-    delete bestTimes;
-    bestTimes = nullptr;
+    for (const SavedTable& table : SavedTables())
+        table.free(*this);
     delete trigTables;
     trigTables = nullptr;
 }

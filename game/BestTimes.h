@@ -40,9 +40,9 @@ public:
     ~BestTimes();
 
     // Empties the table, loads "Records.dat" of the program folder, selects every entry.
-    void Init();
+    void Init() override;
     // Saves, then destroys every entry and the selection: true when the file was written.
-    bool Shutdown();
+    bool Shutdown() override;
 
     // Selects the entries of a level key sorted by time (an exchange sort, fastest first), or
     // with null every entry in storage order.

@@ -31,6 +31,10 @@ public:
     // sizes of the streams.
     static constexpr uint32_t MAX_FILE_SIZE = 16u << 20;
 
+    // Empties the table, then loads its file of the context's program folder (at start-up).
+    virtual void Init() = 0;
+    // Saves the table to its file, then empties it (at shut-down): true when the file was written.
+    virtual bool Shutdown() = 0;
     // Replaces the table with the records of the file in root (the context's file system when
     // null); no file gives an empty table.
     void Load(VfsFolder* root = nullptr);

@@ -21,9 +21,9 @@ public:
     ~UserList();
 
     // Empties the list, then loads "Users.dat" of the program folder.
-    void Init();
+    void Init() override;
     // Saves, then destroys every profile: true when the file was written.
-    bool Shutdown();
+    bool Shutdown() override;
 
     // The current profile, or null.
     UserProfile* Current() const { return current; }

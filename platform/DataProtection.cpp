@@ -67,7 +67,7 @@ bool MakeFolders(const std::string& path)
     if (SyncFolder(parent.c_str()) == 0)
         return true;
     const int error = errno;
-    rmdir(path.c_str());
+    (void)RemoveFolderAt(path.c_str());
     errno = error;
     return false;
 }
@@ -97,7 +97,7 @@ bool ReadKey(const std::string& path, SecretKey& key)
     uint8_t extra;
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == off_t(KEY_SIZE)
         && TransferAll(fd, key.bytes, KEY_SIZE, false) && read(fd, &extra, 1) == 0;
-    close(fd);
+    (void)CloseDescriptor(fd, FileCall::ReadClose);
     return ok;
 }
 

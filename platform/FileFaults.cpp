@@ -37,9 +37,10 @@ Faults& State()
 
 const char* FileCallName(FileCall call)
 {
-    static const char* const names[] = {"create", "chown",       "chmod", "write",  "flush",
-                                        "sync",   "close",       "rename", "folder open",
-                                        "folder sync", "link",  "unlink", "make folder"};
+    static const char* const names[] = {"create",      "chown",        "chmod",       "write",
+                                        "flush",       "sync",         "close",       "read close",
+                                        "rename",      "folder open",  "folder sync", "folder close",
+                                        "link",        "unlink",       "make folder", "remove folder"};
     static_assert(sizeof names / sizeof names[0] == size_t(FileCall::Count));
     return call < FileCall::Count ? names[size_t(call)] : "?";
 }
@@ -115,9 +116,9 @@ namespace {
 // Closes whatever the seam says, as a refused close still lets the descriptor go: failed when
 // the close or its seam failed, with the seam's errno.
 template <class Close>
-int CloseAnyway(Close close, int failed)
+int CloseAnyway(FileCall call, Close close, int failed)
 {
-    const bool refused = CountCallMayFail(FileCall::Close);
+    const bool refused = CountCallMayFail(call);
     const int error = errno;
     const int closed = close();
     if (refused)
@@ -127,14 +128,14 @@ int CloseAnyway(Close close, int failed)
 
 } // namespace
 
-int CloseStream(FILE* stream)
+int CloseStream(FILE* stream, FileCall call)
 {
-    return CloseAnyway([stream] { return fclose(stream); }, EOF);
+    return CloseAnyway(call, [stream] { return fclose(stream); }, EOF);
 }
 
-int CloseDescriptor(int fd)
+int CloseDescriptor(int fd, FileCall call)
 {
-    return CloseAnyway([fd] { return close(fd); }, -1);
+    return CloseAnyway(call, [fd] { return close(fd); }, -1);
 }
 
 int RenameFile(const char* from, const char* to)
@@ -151,6 +152,8 @@ int MakeFolderAt(const char* path, mode_t mode)
     return CountCallMayFail(FileCall::MakeFolder) ? -1 : mkdir(path, mode);
 }
 
+int RemoveFolderAt(const char* path) { return CountCallMayFail(FileCall::RemoveFolder) ? -1 : rmdir(path); }
+
 int SyncFolder(const char* path)
 {
     const int dir = CountCallMayFail(FileCall::FolderOpen)
@@ -160,7 +163,7 @@ int SyncFolder(const char* path)
         return -1;
     const int synced = CountCallMayFail(FileCall::FolderSync) ? -1 : fsync(dir);
     const int error = errno;
-    close(dir);
+    (void)CloseDescriptor(dir, FileCall::FolderClose);
     errno = error;
     return synced;
 }

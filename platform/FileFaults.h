@@ -16,12 +16,15 @@ enum class FileCall {
     Flush,      // handing the stream's bytes to the system
     Sync,       // putting the temporary's bytes on the disk
     Close,      // closing the temporary
+    ReadClose,  // closing a file that was only read (its failure is no error)
     Rename,     // putting the temporary in the target's place
     FolderOpen, // opening the target's folder to sync it
     FolderSync, // putting the rename (or the link, or a new folder) on the disk
+    FolderClose, // closing the folder once it is synced (its failure is no error)
     Link,       // giving the temporary the target's name as well, where none may be replaced
-    Unlink,     // taking the temporary's name away once it is linked
+    Unlink,     // taking a temporary's name away: once it is linked, or when it is given up
     MakeFolder, // making a missing folder on the way to the target
+    RemoveFolder, // taking a new folder away again when its parent could not be synced
     Count
 };
 
@@ -55,10 +58,12 @@ ssize_t WriteDescriptor(int fd, const void* bytes, size_t n);
 int FlushStream(FILE* stream);
 // Puts the file's bytes on the disk.
 int SyncFile(int fd);
-// Closes the stream whatever happens; EOF when the close or its seam failed.
-int CloseStream(FILE* stream);
-// Closes the file whatever happens; -1 when the close or its seam failed.
-int CloseDescriptor(int fd);
+// Closes the stream whatever happens; EOF when the close or its seam failed. A stream that was
+// only read is closed as a ReadClose.
+int CloseStream(FILE* stream, FileCall call = FileCall::Close);
+// Closes the file whatever happens; -1 when the close or its seam failed. A file that was only
+// read is closed as a ReadClose.
+int CloseDescriptor(int fd, FileCall call = FileCall::Close);
 // Puts from in to's place.
 int RenameFile(const char* from, const char* to);
 // Gives the file at from the name to as well; fails (EEXIST) when to exists in any form.
@@ -67,6 +72,8 @@ int LinkFile(const char* from, const char* to);
 int UnlinkFile(const char* path);
 // Makes a folder, which must not exist yet.
 int MakeFolderAt(const char* path, mode_t mode);
+// Removes an empty folder.
+int RemoveFolderAt(const char* path);
 // Opens a folder ("" is the current one) and puts its entries on the disk: 0, or -1 with errno
-// set when the open or the sync fails.
+// set when the open or the sync fails (the folder's close after it changes nothing).
 int SyncFolder(const char* path);

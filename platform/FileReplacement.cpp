@@ -59,6 +59,26 @@ int CreateFreshFile(const std::function<std::string()>& nextName, std::string& p
 
 namespace {
 
+// The bits a new file gets: the default ones less the umask. Read from the process's status,
+// which leaves the umask alone for other threads; asked of the umask itself only where the
+// status does not tell.
+mode_t NewFileBits()
+{
+    if (FILE* status = fopen("/proc/self/status", "re")) {
+        char line[128];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && fgets(line, sizeof line, status))
+            found = sscanf(line, "Umask: %o", &mask) == 1;
+        fclose(status);
+        if (found)
+            return 0666 & ~mode_t(mask);
+    }
+    const mode_t mask = umask(077);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 // The reason a path that leads to something other than a regular file is refused.
 int NotRegularFileError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : ERROR_NOT_REGULAR_FILE; }
 
@@ -96,7 +116,7 @@ std::unique_ptr<PlatformFile> PlatformFile::OpenRead(std::u16string_view path)
     FILE* stream = usable ? fdopen(fd, "rb") : nullptr;
     if (!stream) {
         const int error = errno;
-        close(fd);
+        (void)CloseDescriptor(fd, FileCall::ReadClose);
         errno = error;
         return nullptr;
     }
@@ -120,8 +140,9 @@ std::unique_ptr<PlatformFile> PlatformFile::Create(std::u16string_view path, boo
         return nullptr; // a folder (or a device) is never replaced by a file
     }
     std::unique_ptr<PlatformFile> file(new PlatformFile);
-    // A replacement is private until it has the old file's bits; a new file gets the default.
-    int fd = CreateTemporary(disk, file->temporary, replacing ? 0600 : 0666);
+    // The temporary is private until it has the old file's bits, or a new file's once its last
+    // byte is written.
+    int fd = CreateTemporary(disk, file->temporary, 0600);
     if (fd < 0)
         return nullptr;
     if (replacing) {
@@ -133,8 +154,8 @@ std::unique_ptr<PlatformFile> PlatformFile::Create(std::u16string_view path, boo
     if ((replacing && ChmodFile(fd, old.st_mode & 07777) != 0)
         || !(stream = fdopen(fd, readable ? "w+b" : "wb"))) {
         const int error = errno;
-        close(fd);
-        unlink(file->temporary.c_str());
+        (void)CloseDescriptor(fd);
+        (void)UnlinkFile(file->temporary.c_str());
         file->temporary.clear();
         errno = error;
         return nullptr;
@@ -144,6 +165,8 @@ std::unique_ptr<PlatformFile> PlatformFile::Create(std::u16string_view path, boo
     file->readable = readable;
     file->writable = true;
     file->replacing = replacing;
+    if (!replacing)
+        file->newFileBits = uint32_t(NewFileBits());
     if (replacing && (old.st_mode & (S_ISUID | S_ISGID)))
         file->setIdMode = uint32_t(old.st_mode & 07777);
     return file;
@@ -153,9 +176,9 @@ PlatformFile::~PlatformFile()
 {
     const int error = errno;
     if (stream)
-        (void)(writable ? CloseStream(stream) : fclose(stream));
+        (void)CloseStream(stream, writable ? FileCall::Close : FileCall::ReadClose);
     if (!temporary.empty())
-        unlink(temporary.c_str());
+        (void)UnlinkFile(temporary.c_str());
     errno = error;
 }
 
@@ -238,13 +261,8 @@ bool PlatformFile::LimitNewFileBits(uint32_t bits)
 {
     if (!writable || !stream || spoilt)
         return false;
-    if (replacing)
-        return true;
-    struct stat st{};
-    if (fstat(fileno(stream), &st) != 0 || ChmodFile(fileno(stream), st.st_mode & bits & 07777) != 0) {
-        Fail();
-        return false;
-    }
+    if (!replacing)
+        newFileBits &= bits & 07777;
     return true;
 }
 
@@ -264,11 +282,13 @@ bool PlatformFile::Close()
             return false;
         FILE* old = stream;
         stream = nullptr;
-        return fclose(old) == 0;
+        return CloseStream(old, FileCall::ReadClose) == 0;
     }
     // A write by a process that may not keep them clears the set-id bits: they go back after the
-    // last one.
-    if (stream && (!FlushWrites() || (setIdMode && ChmodFile(fileno(stream), mode_t(setIdMode)) != 0)
+    // last one. A new file gets its bits then too.
+    const uint32_t lastBits = replacing ? setIdMode : newFileBits;
+    const bool giveBits = !replacing || setIdMode != 0;
+    if (stream && (!FlushWrites() || (giveBits && ChmodFile(fileno(stream), mode_t(lastBits)) != 0)
                    || SyncFile(fileno(stream)) != 0))
         Fail();
     if (stream) {
@@ -281,7 +301,7 @@ bool PlatformFile::Close()
     }
     if (spoilt) {
         if (!temporary.empty())
-            unlink(temporary.c_str());
+            (void)UnlinkFile(temporary.c_str());
         temporary.clear();
         errno = error;
         return false;

@@ -26,9 +26,10 @@ public:
     // EISDIR or ERROR_NOT_REGULAR_FILE for what is no regular file).
     static std::unique_ptr<PlatformFile> OpenRead(std::u16string_view path);
     // Starts a new, empty file that replaces path on Close; readable as well when asked. When path
-    // is a symbolic link, the file at the end of its links is replaced, in that file's folder. A
-    // replacement takes the old file's permission bits (and owner and group when it may); a new
-    // file the default ones. Null when path names a folder (errno EISDIR) or anything else that is
+    // is a symbolic link, the file at the end of its links is replaced, in that file's folder. The
+    // temporary is private from its creation: a replacement then takes the old file's permission
+    // bits (and owner and group when it may), a new file the default ones (less the umask) once
+    // its last byte is written. Null when path names a folder (errno EISDIR) or anything else that is
     // no regular file (ERROR_NOT_REGULAR_FILE), or the temporary file cannot be made or given the
     // old bits (errno says why).
     static std::unique_ptr<PlatformFile> Create(std::u16string_view path, bool readable);
@@ -54,7 +55,8 @@ public:
     // Hands buffered bytes to the operating system.
     bool Flush();
     // A new file (one that replaces none) gets none of the permission bits that bits lacks, as a
-    // copy of a private file stays private; false, and the file spoilt, when they cannot be set.
+    // copy of a private file stays private (it gets its bits at Close); false when the file is
+    // not written or already spoilt.
     bool LimitNewFileBits(uint32_t bits);
     // Closes the file; a written file is flushed to disk, renamed over its target, and the
     // target's folder synced so that the rename is on the disk too. A written file any of whose
@@ -88,6 +90,7 @@ private:
     bool published = false; // the temporary was renamed over the target
     bool replacing = false; // the target existed when the file was created
     uint32_t setIdMode = 0; // the old file's bits when they hold a set-id bit, which writes clear
+    uint32_t newFileBits = 0; // a new file's bits, given at Close
     int error = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "tools/FolderBuild.h"
 
 #include "foundation/Md5.h"
+#include "foundation/WideString.h"
+#include "game/SavedTables.h"
 #include "tools/QdfWriter.h"
 
 #include <algorithm>
@@ -106,7 +108,10 @@ bool IsSafeProgramPath(std::string_view path)
 
 bool IsPlayerPath(std::string_view path)
 {
-    return path == "Users.dat" || path == "Records.dat" || path == "Replays" || path.rfind("Replays\\", 0) == 0;
+    for (const SavedTable& table : SavedTables())
+        if (path == WideString(table.fileName).ToUtf8())
+            return true;
+    return path == "Replays" || path.rfind("Replays\\", 0) == 0;
 }
 
 std::string Md5Hex(const void* bytes, size_t size)

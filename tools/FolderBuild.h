@@ -20,8 +20,8 @@ struct FolderFile {
     std::vector<uint8_t> bytes;
 };
 
-// True for paths that belong to the player and are never written: "Users.dat", "Records.dat"
-// and anything in "Replays".
+// True for paths that belong to the player and are never written: the file of every saved table
+// ("Users.dat", "Records.dat") and anything in "Replays".
 bool IsPlayerPath(std::string_view path);
 // The digest as 32 lower-case hexadecimal digits.
 std::string Md5Hex(const void* bytes, size_t size);

@@ -4,6 +4,8 @@
 #include "platform/FileFaults.h"
 #include "tests/foundation/VfsTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/SystemCallLog.h"
+#include "tests/support/Unprivileged.h"
 #include "tools/QdfWriter.h"
 #include "tools/TempFolder.h"
 
@@ -237,6 +239,98 @@ TEST_F(FileTree, ACopyThatFailsLeavesTheTargetAsItWas)
     EXPECT_EQ(root->OpenRead(u"images\\logo.pzi"), nullptr); // no dead reader handed out
 }
 
+// An archive removed, turned into a folder or cut short after it was mounted: its entries stay
+// listed but open to nothing (and copy to nothing), the other archive and the loose files read
+// on, and the entries read again once the archive is back.
+TEST_F(FileTree, AnArchiveGoneOrUnreadableAfterTheScanOpensNoEntryOfIt)
+{
+    const std::string archive = folder.Read("base.qdf");
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"removed", [&] { std::filesystem::remove(folder.Disk("base.qdf")); }},
+        {"a folder in its place",
+         [&] {
+             std::filesystem::remove(folder.Disk("base.qdf"));
+             std::filesystem::create_directory(folder.Disk("base.qdf"));
+         }},
+        {"cut to its first bytes", [&] { std::filesystem::resize_file(folder.Disk("base.qdf"), 8); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        for (const char16_t* entry : {u"images\\only.pzi", u"images\\old.pzi", u"Maps\\Pack1\\l1.lev"}) {
+            SCOPED_TRACE(Narrow(entry));
+            ASSERT_NE(root->FindFile(entry), nullptr);
+            StreamReader* reader = root->OpenRead(entry);
+            EXPECT_EQ(reader, nullptr);
+            DeleteStreamReader(reader);
+            EXPECT_EQ(root->CopyFile(entry, u"copy.bin"), IO_ERR_IO_FAILED);
+            EXPECT_FALSE(folder.Exists("copy.bin"));
+            EXPECT_EQ(root->FindFile(u"copy.bin"), nullptr);
+        }
+        EXPECT_EQ(Read(u"zz.txt"), "from z");
+        EXPECT_EQ(Read(u"images\\logo.pzi"), "loose logo");
+        std::filesystem::remove_all(folder.Disk("base.qdf"));
+        folder.Write("base.qdf", archive);
+        EXPECT_EQ(Read(u"images\\only.pzi"), "only in the archive");
+    }
+}
+
+// A delete the disk refuses while the file stays (a read-only "Replays", as a user without
+// privileges sees it) fails and keeps the entry, which still reads; a file that another program
+// removed already is deleted from the tree.
+TEST(FileTreeDelete, ADeleteTheDiskRefusesKeepsTheEntryWhileTheFileStays)
+{
+    using std::filesystem::perms;
+    TempFolder folder;
+    folder.Write("Replays/run.rep", "run");
+    folder.Write("Replays/gone.rep", "gone");
+    const perms open = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec;
+    std::filesystem::permissions(folder.disk, open);
+    std::filesystem::permissions(folder.Disk("Replays"), open & ~perms::owner_write);
+    auto check = [&] {
+        VirtualFileSystem fs;
+        if (fs.Init(folder.Program().c_str()) != 0)
+            return 1;
+        VfsFolder* root = fs.GetRoot();
+        if (!root->FindFile(u"Replays\\gone.rep") || ::unlink(folder.Disk("Replays/gone.rep").c_str()) == 0)
+            return 2; // the folder must refuse this user
+        int failed = 0;
+        failed |= (root->DeleteFile(u"Replays\\run.rep") != IO_ERR_IO_FAILED) << 2;
+        failed |= (root->FindFile(u"Replays\\run.rep") == nullptr) << 3;
+        failed |= (ReadEntry(root, u"Replays\\run.rep") != std::optional<std::string>("run")) << 4;
+        return failed;
+    };
+    EXPECT_EQ(AsUnprivileged(check), 0);
+    std::filesystem::permissions(folder.Disk("Replays"), perms::owner_all);
+    EXPECT_EQ(folder.Read("Replays/run.rep"), "run");
+
+    VirtualFileSystem fs;
+    ASSERT_EQ(fs.Init(folder.Program().c_str()), 0);
+    std::filesystem::remove(folder.Disk("Replays/gone.rep"));
+    EXPECT_EQ(fs.GetRoot()->DeleteFile(u"Replays\\gone.rep"), 0);
+    EXPECT_EQ(fs.GetRoot()->FindFile(u"Replays\\gone.rep"), nullptr);
+}
+
+// Names on the disk that no path of the tree could name (control characters in them) are left
+// out of the tree, files and folders alike, with everything below them; the rest is listed.
+TEST(FileTreeScan, NamesThatCannotBePathsAreLeftOut)
+{
+    TempFolder folder;
+    folder.Write("kept.txt", "k");
+    folder.Write("Maps/01.lev", "l");
+    for (const char* bad : {"bell\x07.lev", "tab\tname.txt", "line\nbreak", "del\x7f", "ctl\x01dir/inner.txt",
+                            "Maps/esc\x1b.lev"})
+        folder.Write(bad, "x");
+    VirtualFileSystem fs;
+    ASSERT_EQ(fs.Init(folder.Program().c_str()), 0);
+    const std::map<std::u16string, std::string> expected = {
+        {u"kept.txt", "k"}, {u"Maps\\", ""}, {u"Maps\\01.lev", "l"}};
+    EXPECT_EQ(ListTree(fs.GetRoot()), expected);
+}
+
 // Copies and replacements the disk refuses, over an old file and to a new name: the reason is
 // the refused call's, the old file and the tree stay as they were, and no file is left behind.
 TEST_F(FileTree, RefusedCopiesAndReplacementsLeaveTheFilesAndTheTreeAsTheyWere)
@@ -393,10 +487,25 @@ TEST_F(FileTree, ACopyIsNoMoreOpenThanItsSourceAndAReplacedTargetKeepsItsBits)
     VirtualFileSystem tree;
     ASSERT_EQ(tree.Init(folder.Program().c_str()), 0);
     VfsFolder* top = tree.GetRoot();
-    EXPECT_EQ(top->CopyFile(u"private.dat", u"private.dat.bak"), 0);
-    EXPECT_EQ(top->CopyFile(u"private.dat", u"shared.dat"), 0);
-    EXPECT_EQ(top->CopyFile(u"images\\only.pzi", u"from the archive.pzi"), 0);
+    std::vector<SystemCall> calls;
+    {
+        SystemCallLog log;
+        EXPECT_EQ(top->CopyFile(u"private.dat", u"private.dat.bak"), 0);
+        EXPECT_EQ(top->CopyFile(u"private.dat", u"shared.dat"), 0);
+        EXPECT_EQ(top->CopyFile(u"images\\only.pzi", u"from the archive.pzi"), 0);
+        calls = log.Calls();
+    }
     umask(savedMask);
+    // Each copy's temporary is private from its creation until it is given its bits: no one else
+    // can open it in between and read the bytes written later.
+    int temporaries = 0;
+    for (const SystemCall& call : calls) {
+        if (call.kind == SystemCall::Kind::ModeChange && call.path.find("/.~") != std::string::npos) {
+            temporaries++;
+            EXPECT_EQ(call.before, 0600u) << call.path << " was " << std::oct << call.before;
+        }
+    }
+    EXPECT_EQ(temporaries, 3);
     EXPECT_EQ(folder.Read("private.dat.bak"), "secret");
     EXPECT_EQ(bits("private.dat.bak"), 0600u);
     EXPECT_EQ(folder.Read("shared.dat"), "secret");

@@ -6,6 +6,7 @@
 #include "foundation/VirtualFileSystem.h"
 #include "game/BestTimes.h"
 #include "game/GameSession.h"
+#include "game/SavedTables.h"
 #include "game/UserList.h"
 #include "platform/KeyCodes.h"
 #include "platform/SingleInstance.h"
@@ -92,9 +93,9 @@ TEST_F(AppTest, StartsUpInOrderAndEntersTheMenuOnceBeforeTheFirstFrame)
     EXPECT_EQ(seen.updatedWith, app.get());
 }
 
-// "Users.dat" and "Records.dat" links into folders of their own: a run killed while saving left
-// its temporaries there, in the program folder and in its replays, and the next start-up
-// deletes them and nothing else.
+// The file of every saved table ("Users.dat", "Records.dat") a link into a folder of its own: a
+// run killed while saving left its temporaries there, in the program folder and in its replays,
+// and the next start-up deletes them and nothing else.
 TEST_F(AppTest, StartUpDeletesTheTemporariesThatKilledRunsLeftWhereTheGameWrites)
 {
     WriteRecords(folder, {u"Ann"}, 1234);
@@ -104,9 +105,15 @@ TEST_F(AppTest, StartUpDeletesTheTemporariesThatKilledRunsLeftWhereTheGameWrites
     ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
     const std::string dead = ".~" + std::to_string(ended);
     TempFolder other;
-    for (const char* file : {"Users.dat", "Records.dat"}) {
-        const std::filesystem::path moved = other.Disk(std::string(file) + "-folder/" + file);
+    std::vector<std::string> tables;
+    for (const SavedTable& table : SavedTables())
+        tables.push_back(WideString(table.fileName).ToUtf8());
+    ASSERT_FALSE(tables.empty());
+    for (const std::string& file : tables) {
+        const std::filesystem::path moved = other.Disk(file + "-folder/" + file);
         std::filesystem::create_directories(moved.parent_path());
+        if (!folder.Exists(file))
+            folder.Write(file, ""); // an empty table
         std::filesystem::rename(folder.Disk(file), moved);
         std::filesystem::create_symlink(moved, folder.Disk(file));
     }
@@ -125,15 +132,17 @@ TEST_F(AppTest, StartUpDeletesTheTemporariesThatKilledRunsLeftWhereTheGameWrites
     };
     for (const Planted& p : inProgram)
         folder.Write(p.path, "x");
-    const Planted planted[] = {
-        {"Users.dat-folder/" + dead + "-0.tmp", false},
-        {"Users.dat-folder/" + dead + "-9.tmp", false},
-        {"Records.dat-folder/" + dead + "-3.tmp", false},
-        {"Users.dat-folder/" + dead + "-0.tmp.keep", true},
-        {"Users.dat-folder/notes.txt", true},
-        {"Records.dat-folder/" + own + "-1.tmp", true}, // this process's
-        {"unlinked/" + dead + "-0.tmp", true}, // no link leads here
-    };
+    std::vector<Planted> planted = {{"unlinked/" + dead + "-0.tmp", true}}; // no link leads here
+    for (const std::string& file : tables) {
+        const std::string there = file + "-folder/";
+        planted.insert(planted.end(), {
+                                          {there + dead + "-0.tmp", false},
+                                          {there + dead + "-9.tmp", false},
+                                          {there + dead + "-0.tmp.keep", true},
+                                          {there + "notes.txt", true},
+                                          {there + own + "-1.tmp", true}, // this process's
+                                      });
+    }
     for (const Planted& p : planted)
         other.Write(p.path, "x");
     auto app = MakeApp(true);
@@ -147,8 +156,8 @@ TEST_F(AppTest, StartUpDeletesTheTemporariesThatKilledRunsLeftWhereTheGameWrites
     StoredRecords stored(folder);
     EXPECT_EQ(stored.users.Count(), 1u);
     EXPECT_EQ(stored.times.Count(), 1u);
-    EXPECT_TRUE(std::filesystem::is_symlink(folder.Disk("Users.dat")));
-    EXPECT_TRUE(std::filesystem::is_symlink(folder.Disk("Records.dat")));
+    for (const std::string& file : tables)
+        EXPECT_TRUE(std::filesystem::is_symlink(folder.Disk(file))) << file;
 }
 
 TEST_F(AppTest, ShowsTheLoadingPictureWhileStartingUp)

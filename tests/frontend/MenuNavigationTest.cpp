@@ -3,6 +3,7 @@
 #include "tests/frontend/MenuFixture.h"
 
 #include "frontend/MenuEntries.h"
+#include "game/NetClient.h"
 #include "gui/Animation.h"
 #include "gui/EditBox.h"
 #include "gui/ListBox.h"
@@ -763,6 +764,57 @@ TEST_F(MenuNavigationTest, UploadSendsTheSelectedReplayWithTheStoredLogin)
             EXPECT_THAT(sent, ::testing::StartsWith("POST /RemoteReplayUpload.ashx"));
             EXPECT_THAT(sent, ::testing::EndsWith(std::string(replay.begin(), replay.end())));
             EXPECT_EQ(ctx->session->ReplayPath(), u"run.rep");
+        }
+    }
+}
+
+// A listed replay that became unreadable after the scan: one gone or with a folder in its place
+// does not open and the popup says so at once, with no connection; one that grew past the
+// largest upload connects and sends nothing, and the popup says the sending failed.
+TEST_F(MenuNavigationTest, AnUploadOfAReplayThatBecameUnreadableSendsNothing)
+{
+    for (const char* name : {"gone.rep", "folder.rep", "huge.rep"})
+        folder.Write(std::string("Replays\\") + name, std::vector<uint8_t>{'P', 'Z', 'R', 1});
+    folder.Mount();
+    folder.Remove("Replays\\gone.rep");
+    folder.Remove("Replays\\folder.rep");
+    std::filesystem::create_directory(folder.folder.Disk("Replays/folder.rep"));
+    std::filesystem::resize_file(folder.folder.Disk("Replays/huge.rep"), UPLOAD_REPLAY_MAX_BYTES + 1);
+    auto* list = new ListBox(menu.replaysPage);
+    menu.replayList = list;
+    ctx->onlineLogin = u"ann";
+    ctx->onlinePassword = u"pw";
+    const struct {
+        const char16_t* item;
+        bool connects;
+        std::u16string text;
+    } cases[] = {
+        {u"gone.rep", false, u"Replay system error"},
+        {u"folder.rep", false, u"Replay system error"},
+        {u"huge.rep", true, u"Connecting... OK\nSending replay...Failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideString(c.item).ToUtf8());
+        ASSERT_NE(folder.Root()->FindFile(WideString::PrefixChars(u"Replays\\", WideString(c.item))), nullptr);
+        list->ClearItems();
+        list->AddItem(WideString(c.item));
+        list->SetSelection(0);
+        menu.activeList = list;
+        std::unique_ptr<LoopbackServer> server;
+        if (c.connects) {
+            server = std::make_unique<LoopbackServer>(ServerScript{.readBytes = 1, .holdMs = 2000});
+            ctx->online.port = server->Port();
+        } else {
+            ctx->online.port = UnusedLoopbackPort();
+        }
+        menu.OnUploadReplay(nullptr);
+        UpdateUntilAnswered();
+        EXPECT_EQ(menu.uploadRequested, 0);
+        EXPECT_EQ(PopupText(), c.text);
+        ClosePopup();
+        if (server) {
+            EXPECT_EQ(server->Finish(), "");
+            EXPECT_TRUE(server->Accepted());
         }
     }
 }

@@ -97,7 +97,7 @@ TEST(ProgramOptions, OptionsAndVariablesSetTheServiceAndTheOptionWins)
         {"a?b", false}, {"a#b", false}, {"a[b", false}, {"a{b}", false}, {"a^b", false}, {"a`b", false}, {"a|b", false},
         {"a%4", false}, {"a%zz", false}, {"%", false}, {":80", false}, {"a:", false}, {"a:0", false},
         {"a:080", false}, {"a:65536", false}, {"a:8:9", false}, {"a:x", false}, {"::1", false}, {"[::1", false},
-        {"[]", false}, {"[::1]x", false}, {"[::1]:", false}, {"[a.b]", false}, {"[1:2:3:4:5:6:7:8:9]", false},
+        {"[]", false}, {"[::1]x", false}, {"[::1]x80", false}, {"[::1]:", false}, {"[a.b]", false}, {"[1:2:3:4:5:6:7:8:9]", false},
         {"[1::2::3]", false}, {"[1:2:3:4::5:6:7:8]", false}, {"[12345::]", false}, {"[1:2:3:4:5:6:7]", false}, {"[::1.2.3]", false},
         {"[1.2.3.4::]", false}, {"[1:::2]", false}, {"[:1::2]", false},
     };

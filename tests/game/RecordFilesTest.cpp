@@ -16,6 +16,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::string_view_literals;
@@ -383,6 +384,18 @@ std::map<std::string, Bytes> FilesIn(const std::filesystem::path& folder)
     return files;
 }
 
+// The inode of each regular file in a folder, by name: a file written again has a new one.
+std::map<std::string, ino_t> InodesIn(const std::filesystem::path& folder)
+{
+    std::map<std::string, ino_t> inodes;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        struct stat st{};
+        if (lstat(entry.path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            inodes[entry.path().filename().string()] = st.st_ino;
+    }
+    return inodes;
+}
+
 } // namespace
 
 // Whatever copies earlier saves kept, the copy of a damaged file never fails the save and no
@@ -455,6 +468,7 @@ TEST_F(RecordFiles, TheCopyOfADamagedFileNeverFailsTheSaveNorReplacesAnEarlierOn
         WriteFileBytes(scratch.GameFile("Users.dat"), damaged);
         c.place();
         std::map<std::string, Bytes> before = FilesIn(scratch.GameDir());
+        const std::map<std::string, ino_t> inodesBefore = InodesIn(scratch.GameDir());
         auto tree = scratch.Tree();
         UserList list;
         list.Load(tree->GetRoot());
@@ -476,6 +490,13 @@ TEST_F(RecordFiles, TheCopyOfADamagedFileNeverFailsTheSaveNorReplacesAnEarlierOn
         EXPECT_EQ(namesAfter, namesBefore);
         for (const auto& [file, bytes] : before)
             EXPECT_TRUE(after.count(file) && after.at(file) == bytes) << file;
+        // No copy there before is written again, not even with the bytes it holds.
+        const std::map<std::string, ino_t> inodesAfter = InodesIn(scratch.GameDir());
+        for (const auto& [file, inode] : inodesBefore) {
+            if (file != "Users.dat" && (!c.link || file != c.link)) {
+                EXPECT_TRUE(inodesAfter.count(file) && inodesAfter.at(file) == inode) << file << " written again";
+            }
+        }
         // Nothing is ever written where a link leads out of the folder.
         EXPECT_TRUE(std::filesystem::is_empty(outside));
     }

@@ -1,8 +1,8 @@
 // Every file the game writes, crash-tested: for each one, each call its save makes (creating the
-// temporary, owner, bits, writes, flushes, syncs, the close, the rename, the folder's open and
-// sync) is refused in turn, and the save must end with the old file whole or the new file whole,
-// never anything else, no temporary left, the tree showing what the disk holds, and the failure
-// reported with the refused call's reason. The table of every refusal is printed.
+// temporary, owner, bits, writes, flushes, syncs, the closes, the rename, the folder's open, sync
+// and close) is refused in turn, and the save must end with the old file whole or the new file
+// whole, never anything else, no temporary left, the tree showing what the disk holds, and the
+// failure reported with the refused call's reason. The table of every refusal is printed.
 #include "tests/foundation/VfsTestSupport.h"
 #include "tests/game/SessionFixture.h"
 
@@ -10,6 +10,7 @@
 #include "foundation/StreamWriter.h"
 #include "game/BestTimes.h"
 #include "game/ReplaySession.h"
+#include "game/SavedTables.h"
 #include "game/UserList.h"
 #include "platform/FileFaults.h"
 #include "tests/support/FileSizeLimit.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace {
@@ -40,8 +42,21 @@ int ReasonFor(FileCall call)
     case FileCall::Rename: return EXDEV;
     case FileCall::FolderOpen: return EMFILE;
     case FileCall::FolderSync: return EINVAL;
+    case FileCall::ReadClose: return ESTALE;
+    case FileCall::FolderClose: return ENOLINK;
+    case FileCall::Link: return EMLINK;
+    case FileCall::Unlink: return EBUSY;
+    case FileCall::MakeFolder: return ENOTDIR;
+    case FileCall::RemoveFolder: return ENOTEMPTY;
     default: return 0;
     }
+}
+
+// A refused owner change, or a refused close of what was only read or of a folder already
+// synced, loses nothing: the save goes on.
+bool Harmless(FileCall call)
+{
+    return call == FileCall::Chown || call == FileCall::ReadClose || call == FileCall::FolderClose;
 }
 
 // One file the game writes and how a save of it goes.
@@ -53,7 +68,7 @@ struct Target {
     std::function<int()> save;
     // The files the save touches, each with what it held before and what a whole save leaves.
     struct File {
-        const char16_t* path;
+        std::u16string path;
         Content old;
         Content saved;
     };
@@ -97,19 +112,19 @@ protected:
         return error;
     }
 
-    static std::string Relative(const char16_t* path)
+    static std::string Relative(const std::u16string& path)
     {
         std::string relative = WideString(path).ToUtf8();
         std::replace(relative.begin(), relative.end(), '\\', '/');
         return relative;
     }
-    Content OnDisk(const char16_t* path)
+    Content OnDisk(const std::u16string& path)
     {
         const std::string relative = Relative(path);
         return folder.folder.Exists(relative) ? Content(folder.folder.Read(relative)) : std::nullopt;
     }
     // Puts the bytes (or no file) at path, on disk and in the tree.
-    void Put(const char16_t* path, const Content& bytes)
+    void Put(const std::u16string& path, const Content& bytes)
     {
         VfsFolder* root = folder.Root();
         if (bytes) {
@@ -150,18 +165,42 @@ std::unique_ptr<UserList> Riders(std::initializer_list<const char16_t*> names)
     return list;
 }
 
-// Every kind of save: the two tables (one replacing its file, one making it), the last replay,
-// a replay saved under a name (a copy), and a table that did not load whole with its copy.
+// An older and a newer content of a saved table's file.
+struct Sample {
+    std::string older, newer;
+};
+
+// A sample of every saved table, by file name: each table the game saves needs one here.
+std::map<std::string, Sample> Samples()
+{
+    BestTimes older, newer;
+    older.Insert(BestTimes::NewEntry(u"Ann", u"Pack\\01.lev", 5000));
+    newer.Insert(BestTimes::NewEntry(u"Ann", u"Pack\\01.lev", 4321));
+    newer.Insert(BestTimes::NewEntry(u"Bob", u"Pack\\02.lev", 6789));
+    return {
+        {"Users.dat", {Saved(*Riders({u"Ann"})), Saved(*Riders({u"Ann", u"Bob"}))}},
+        {"Records.dat", {Saved(older), Saved(newer)}},
+    };
+}
+
+// Fills table with the records of bytes.
+void Fill(RecordFile& table, const std::string& bytes)
+{
+    table.Clear();
+    MemoryStream memory;
+    ASSERT_EQ(memory.Attach(bytes.data(), uint32_t(bytes.size())), 0);
+    StreamReader reader(&memory, true);
+    ASSERT_TRUE(table.LoadFrom(reader));
+}
+
+// Every kind of save: each saved table replacing its file, making it, and replacing a file that
+// did not load whole after keeping its copy; the last replay, and a replay saved under a name (a
+// copy).
 class SaveFaults : public SessionSaves {
 protected:
     void SetUp() override
     {
         SessionSaves::SetUp();
-        oldUsers = Saved(*Riders({u"Ann"}));
-        newUsers = Saved(*Riders({u"Ann", u"Bob"}));
-        times.Insert(BestTimes::NewEntry(u"Ann", u"Pack\\01.lev", 4321));
-        newTimes = Saved(times);
-        damagedUsers = newUsers + std::string("\x07\0\0", 3);
         ASSERT_EQ(Run(300), 0);
         oldReplay = OnDisk(u"Replays\\LastReplay.rep").value_or("");
         ASSERT_EQ(Run(500), 0);
@@ -169,18 +208,43 @@ protected:
         ASSERT_NE(oldReplay, newReplay);
 
         VfsFolder* root = folder.Root();
-        targets = {
-            {"Users.dat",
-             [this] { Put(u"Users.dat", oldUsers); },
-             [root] {
-                 auto list = Riders({u"Ann", u"Bob"});
-                 return list->Save(root) ? 0 : list->SaveError();
-             },
-             {{u"Users.dat", oldUsers, newUsers}}},
-            {"Records.dat (a new file)",
-             [this] { Put(u"Records.dat", std::nullopt); },
-             [this, root] { return times.Save(root) ? 0 : times.SaveError(); },
-             {{u"Records.dat", std::nullopt, newTimes}}},
+        const std::map<std::string, Sample> samples = Samples();
+        for (const SavedTable& saved : SavedTables()) {
+            const std::u16string file = saved.fileName;
+            const std::string name = WideString(file).ToUtf8();
+            const auto sample = samples.find(name);
+            ASSERT_NE(sample, samples.end()) << name << " is saved by the game, but has no sample here";
+            RecordFile* table = saved.in(*ctx);
+            ASSERT_NE(table, nullptr);
+            const std::string older = sample->second.older, newer = sample->second.newer;
+            const std::string damaged = newer + std::string("\x07\0\0", 3);
+            ASSERT_NE(older, newer);
+            auto save = [table, root] { return table->Save(root) ? 0 : table->SaveError(); };
+            targets.push_back({name,
+                               [this, file, older, table, newer] {
+                                   Put(file, older);
+                                   Fill(*table, newer);
+                               },
+                               save,
+                               {{file, older, newer}}});
+            targets.push_back({name + " (a new file)",
+                               [this, file, table, newer] {
+                                   Put(file, std::nullopt);
+                                   Fill(*table, newer);
+                               },
+                               save,
+                               {{file, std::nullopt, newer}}});
+            targets.push_back({name + " that did not load whole, and its .bak copy",
+                               [this, file, damaged, table, root] {
+                                   Put(file + u".bak", std::nullopt);
+                                   Put(file, damaged);
+                                   table->Load(root);
+                                   ASSERT_TRUE(table->NeedsBackup());
+                               },
+                               save,
+                               {{file, damaged, newer}, {file + u".bak", std::nullopt, damaged}}});
+        }
+        targets.insert(targets.end(), {
             {"Replays\\LastReplay.rep",
              [this] { Put(u"Replays\\LastReplay.rep", oldReplay); },
              [this] { return Run(500); },
@@ -195,21 +259,10 @@ protected:
                  return ToldReason();
              },
              {{u"Replays\\mine.rep", std::nullopt, newReplay}}},
-            {"Users.dat that did not load whole, and its .bak copy",
-             [this, root] {
-                 Put(u"Users.dat.bak", std::nullopt);
-                 Put(u"Users.dat", damagedUsers);
-                 damaged.Load(root);
-                 ASSERT_TRUE(damaged.NeedsBackup());
-             },
-             [this, root] { return damaged.Save(root) ? 0 : damaged.SaveError(); },
-             {{u"Users.dat", damagedUsers, newUsers}, {u"Users.dat.bak", std::nullopt, damagedUsers}}},
-        };
+        });
     }
 
-    std::string oldUsers, newUsers, newTimes, damagedUsers, oldReplay, newReplay;
-    BestTimes times;
-    UserList damaged;
+    std::string oldReplay, newReplay;
     std::vector<Target> targets;
 };
 
@@ -251,8 +304,8 @@ TEST_F(SaveFaults, EveryRefusedCallOfEverySaveLeavesTheOldFileOrTheNewOneWhole)
                 injected += InjectedFileFailures();
                 ResetFileFaults();
 
-                // A refused owner change alone is no failure; any other is, with its own reason.
-                EXPECT_EQ(error, call == FileCall::Chown ? 0 : ReasonFor(call));
+                // A harmless refusal alone is no failure; any other is, with its own reason.
+                EXPECT_EQ(error, Harmless(call) ? 0 : ReasonFor(call));
                 std::string outcome;
                 bool allNew = true;
                 for (const Target::File& file : target.files) {
@@ -264,7 +317,7 @@ TEST_F(SaveFaults, EveryRefusedCallOfEverySaveLeavesTheOldFileOrTheNewOneWhole)
                     // The tree shows what the disk holds.
                     EXPECT_EQ(ReadEntry(root, file.path), now) << WideString(file.path).ToUtf8();
                 }
-                if (call == FileCall::Chown) {
+                if (Harmless(call)) {
                     EXPECT_TRUE(allNew);
                 }
                 // The damaged file is replaced only once its copy is whole beside it.

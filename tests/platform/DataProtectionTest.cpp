@@ -157,8 +157,9 @@ TEST_F(ProtectionHome, EveryRefusedCallOfAFirstSealFailsItAndLeavesNoKeyOrAWhole
         calls[k] = FileCallCount(FileCall(k));
     EXPECT_EQ(calls[size_t(FileCall::MakeFolder)], 2u);
     EXPECT_EQ(calls[size_t(FileCall::FolderSync)], 3u);
+    EXPECT_EQ(calls[size_t(FileCall::FolderClose)], 3u);
     for (FileCall call : {FileCall::Create, FileCall::Chmod, FileCall::Write, FileCall::Sync, FileCall::Close,
-                          FileCall::Link, FileCall::Unlink})
+                          FileCall::Link, FileCall::Unlink, FileCall::ReadClose})
         EXPECT_EQ(calls[size_t(call)], 1u) << FileCallName(call);
     uint32_t refused = 0;
     for (size_t k = 0; k < size_t(FileCall::Count); k++) {
@@ -172,7 +173,9 @@ TEST_F(ProtectionHome, EveryRefusedCallOfAFirstSealFailsItAndLeavesNoKeyOrAWhole
             const bool made = ProtectData("s", 1, sealed);
             refused += InjectedFileFailures();
             ResetFileFaults();
-            EXPECT_EQ(made, call == FileCall::Unlink);
+            // Nothing is lost by a refused close of the key read back or of a synced folder.
+            EXPECT_EQ(made,
+                      call == FileCall::Unlink || call == FileCall::ReadClose || call == FileCall::FolderClose);
             struct stat info;
             if (lstat(key.c_str(), &info) == 0) {
                 EXPECT_TRUE(S_ISREG(info.st_mode));
@@ -195,7 +198,29 @@ TEST_F(ProtectionHome, EveryRefusedCallOfAFirstSealFailsItAndLeavesNoKeyOrAWhole
             EXPECT_TRUE(UnprotectData(again.data(), again.size(), opened));
         }
     }
-    EXPECT_EQ(refused, 15u);
+    EXPECT_EQ(refused, 19u);
+}
+
+// A new folder whose parent could not be synced is taken away again; where that removal is
+// refused too, the seal still fails with the sync's reason, the empty folder stays, and the next
+// seal makes the key in it.
+TEST_F(ProtectionHome, ANewFolderWhoseRemovalIsRefusedStaysEmptyAndTheNextSealUsesIt)
+{
+    ResetFileFaults();
+    InjectFileFault(FileCall::FolderSync, 1, EIO);
+    InjectFileFault(FileCall::RemoveFolder, 1, EBUSY);
+    std::vector<uint8_t> sealed;
+    errno = 0;
+    EXPECT_FALSE(ProtectData("s", 1, sealed));
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(FileCallCount(FileCall::RemoveFolder), 1u);
+    EXPECT_EQ(InjectedFileFailures(), 2u);
+    ResetFileFaults();
+    ASSERT_TRUE(std::filesystem::is_directory(folder / "xdg"));
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "xdg"));
+    const std::vector<uint8_t> again = Seal("again");
+    std::vector<uint8_t> opened;
+    EXPECT_TRUE(UnprotectData(again.data(), again.size(), opened));
 }
 
 TEST_F(ProtectionHome, KeyPathFollowsTheDataHomeRules)

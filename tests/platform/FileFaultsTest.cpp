@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <thread>
 #include <vector>
 
@@ -60,6 +62,67 @@ TEST(FileFaults, CallsFromManyThreadsAreEachCountedAndOneFaultFailsOneCall)
         EXPECT_EQ(failed.load(), c.nth ? 1u : 0u);
         EXPECT_EQ(wrongReason.load(), 0u);
         EXPECT_EQ(InjectedFileFailures(), c.nth ? 1u : 0u);
+    }
+    ResetFileFaults();
+}
+
+// A fault asked for every call (nth 0) fails each call of its kind, with its errno, until the
+// faults are reset; the other kinds go through.
+TEST(FileFaults, AFaultOfEveryCallFailsEachCallOfItsKindUntilReset)
+{
+    ResetFileFaults();
+    InjectFileFault(FileCall::Sync, 0, EIO);
+    uint32_t failed = 0;
+    for (int i = 0; i < 5; i++) {
+        errno = 0;
+        if (CountCallMayFail(FileCall::Sync)) {
+            failed++;
+            EXPECT_EQ(errno, EIO);
+        }
+        EXPECT_FALSE(CountCallMayFail(FileCall::Write));
+    }
+    EXPECT_EQ(failed, 5u);
+    EXPECT_EQ(InjectedFileFailures(), 5u);
+    ResetFileFaults();
+    EXPECT_FALSE(CountCallMayFail(FileCall::Sync));
+    EXPECT_EQ(InjectedFileFailures(), 0u);
+}
+
+// A refused close still lets the file go, and fails with the seam's errno even where the close
+// itself fails for a reason of its own: bytes left for a full device (/dev/full takes none).
+TEST(FileFaults, ARefusedCloseLetsTheFileGoAndGivesTheRefusalsReason)
+{
+    struct Case {
+        const char* name;
+        bool stream;
+        bool refused;
+        int reason; // the errno the close leaves
+    } cases[] = {
+        {"a stream, refused", true, true, EFBIG},
+        {"a stream, not refused", true, false, ENOSPC},
+        {"a descriptor, refused", false, true, EFBIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetFileFaults();
+        if (c.refused)
+            InjectFileFault(FileCall::Close, 1, EFBIG);
+        int fd = -1;
+        errno = 0;
+        if (c.stream) {
+            FILE* full = fopen("/dev/full", "wb");
+            ASSERT_NE(full, nullptr);
+            ASSERT_EQ(fwrite("bytes", 1, 5, full), 5u); // buffered: the close has them to write
+            fd = fileno(full);
+            EXPECT_EQ(CloseStream(full), EOF);
+        } else {
+            fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(CloseDescriptor(fd), -1);
+        }
+        EXPECT_EQ(errno, c.reason);
+        EXPECT_EQ(fcntl(fd, F_GETFD), -1) << "the descriptor was kept";
+        EXPECT_EQ(InjectedFileFailures(), c.refused ? 1u : 0u);
     }
     ResetFileFaults();
 }

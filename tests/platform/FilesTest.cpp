@@ -705,3 +705,110 @@ TEST(PlatformFile, EveryRefusedCallOfAReplacementFailsItWithItsReason)
         EXPECT_EQ(folder.Names(), std::vector<std::string>{"t.dat"});
     }
 }
+
+// A replacement's temporary is private from the moment it is made until it gets the old file's
+// bits, whatever the umask: no one else can open it in between and read what is written later.
+TEST(PlatformFile, AReplacementsTemporaryIsPrivateUntilItGetsTheOldBits)
+{
+    for (const mode_t mask : {mode_t(0), mode_t(022)}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        TempFolder folder;
+        folder.Write("Users.dat", "old");
+        ASSERT_EQ(chmod(folder.Disk("Users.dat").c_str(), 0600), 0);
+        std::vector<SystemCall> calls;
+        {
+            Umask umasked(mask);
+            SystemCallLog log;
+            ASSERT_TRUE(Replace(folder.ProgramPath("Users.dat"), "new"));
+            calls = log.Calls();
+        }
+        const auto first = std::find_if(calls.begin(), calls.end(), [](const SystemCall& call) {
+            return call.kind == SystemCall::Kind::ModeChange && call.path.find("/.~") != std::string::npos;
+        });
+        ASSERT_NE(first, calls.end()) << "the temporary was never given its bits";
+        EXPECT_EQ(first->before, 0600u) << std::oct << first->before;
+        EXPECT_EQ(first->mode, 0600u);
+        EXPECT_EQ(ModeOf(folder.Disk("Users.dat")), 0600u);
+    }
+}
+
+// A temporary's name that is taken already (one a killed process of the same id left) is never
+// written over: the replacement takes the next free name, so no old tail ends up in the file,
+// and the file that held the name keeps its bytes.
+TEST(PlatformFile, ATakenTemporaryNameIsPassedOverAndKeptWhole)
+{
+    TempFolder folder;
+    folder.Write("Users.dat", "old");
+    // The name of the temporary the next replacement would take, learnt from this one's rename.
+    std::string used;
+    {
+        SystemCallLog log;
+        ASSERT_TRUE(Replace(folder.ProgramPath("Users.dat"), "first"));
+        for (const SystemCall& call : log.Calls())
+            if (call.kind == SystemCall::Kind::Rename)
+                used = call.path.substr(call.path.rfind('/') + 1);
+    }
+    const std::string prefix = ".~" + std::to_string(getpid()) + "-";
+    ASSERT_EQ(used.rfind(prefix, 0), 0u) << used;
+    const unsigned serial = unsigned(std::stoul(used.substr(prefix.size())));
+    const std::string tail = "a stale temporary, much longer than the new bytes";
+    std::vector<std::string> taken;
+    for (unsigned next = serial + 1; next <= serial + 3; next++) {
+        taken.push_back(prefix + std::to_string(next) + ".tmp");
+        folder.Write(taken.back(), tail);
+    }
+    ASSERT_TRUE(Replace(folder.ProgramPath("Users.dat"), "new"));
+    EXPECT_EQ(folder.Read("Users.dat"), "new");
+    for (const std::string& name : taken)
+        EXPECT_EQ(folder.Read(name), tail) << name;
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(Temporaries(folder), taken);
+}
+
+// A temporary given up (a refused bit change at the create, a refused write, a file dropped
+// before its close) whose removal the system refuses stays behind, for the start-up sweep of the
+// next run, and the save is told the first refusal's reason; the target keeps its old bytes.
+TEST(PlatformFile, AGivenUpTemporaryWhoseRemovalIsRefusedIsLeftForTheSweep)
+{
+    struct Case {
+        const char* name;
+        FileCall refused; // the call that gives the temporary up; none for a file dropped
+        bool dropped;     // the file is destroyed without a close
+    } cases[] = {
+        {"a refused bit change at the create", FileCall::Chmod, false},
+        {"a refused write", FileCall::Write, false},
+        {"a file dropped before its close", FileCall::Count, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.Write("t.dat", "old");
+        ResetFileFaults();
+        if (c.refused != FileCall::Count)
+            InjectFileFault(c.refused, 1, ENOSPC);
+        InjectFileFault(FileCall::Unlink, 1, EBUSY);
+        errno = 0;
+        auto file = PlatformFile::Create(folder.ProgramPath("t.dat"), false);
+        if (c.refused == FileCall::Chmod) {
+            EXPECT_FALSE(file);
+            EXPECT_EQ(errno, ENOSPC);
+        } else {
+            ASSERT_TRUE(file);
+            const bool wrote = file->Write("new", 3) == 3;
+            EXPECT_EQ(wrote, c.refused != FileCall::Write);
+            if (!c.dropped) {
+                EXPECT_FALSE(file->Close());
+                EXPECT_EQ(errno, ENOSPC);
+            }
+            file.reset();
+        }
+        EXPECT_EQ(FileCallCount(FileCall::Unlink), 1u);
+        EXPECT_EQ(InjectedFileFailures(), c.refused != FileCall::Count ? 2u : 1u);
+        ResetFileFaults();
+        EXPECT_EQ(folder.Read("t.dat"), "old");
+        const std::vector<std::string> left = Temporaries(folder);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(IsReplacementTemporary(left[0])) << left[0];
+        EXPECT_EQ(left[0].rfind(".~" + std::to_string(getpid()) + "-", 0), 0u) << left[0];
+    }
+}

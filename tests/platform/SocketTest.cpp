@@ -1,10 +1,14 @@
 // The socket layer against servers on the loopback address only.
 #include "platform/Socket.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/SocketInterrupts.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -37,6 +41,17 @@ int Listener(int backlog, uint16_t& port)
     EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
     port = ntohs(address.sin_port);
     return listener;
+}
+
+// Receives until the peer closes (or a receive fails): what came, and the last result.
+std::string ReceiveAll(TcpSocket& socket, SocketResult& result)
+{
+    std::string got;
+    uint8_t buffer[16];
+    size_t received = 0;
+    while ((result = socket.Receive(buffer, received, Deadline::After(5000))) == SocketResult::Ok)
+        got.append(reinterpret_cast<const char*>(buffer), received);
+    return got;
 }
 
 } // namespace
@@ -163,12 +178,8 @@ TEST(Socket, ReceiveReportsDataTimeOutAndClose)
     ASSERT_NE(server.Port(), 0);
     TcpSocket socket;
     ASSERT_EQ(socket.Connect(LOOPBACK, server.Port(), Deadline::After(2000)), SocketResult::Ok);
-    std::string got;
-    uint8_t buffer[16];
-    size_t received = 0;
     SocketResult result;
-    while ((result = socket.Receive(buffer, received, Deadline::After(5000))) == SocketResult::Ok)
-        got.append(reinterpret_cast<const char*>(buffer), received);
+    const std::string got = ReceiveAll(socket, result);
     EXPECT_EQ(result, SocketResult::Closed);
     EXPECT_EQ(got, "abc");
     socket.Close();
@@ -177,6 +188,8 @@ TEST(Socket, ReceiveReportsDataTimeOutAndClose)
     LoopbackServer silent({.end = ServerScript::End::Hold});
     ASSERT_NE(silent.Port(), 0);
     ASSERT_EQ(socket.Connect(LOOPBACK, silent.Port(), Deadline::After(2000)), SocketResult::Ok);
+    uint8_t buffer[16];
+    size_t received = 0;
     EXPECT_EQ(socket.Receive(buffer, received, Deadline::After(200)), SocketResult::TimedOut);
     EXPECT_EQ(received, 0u);
     socket.Close();
@@ -229,4 +242,98 @@ TEST(Socket, ARaisedCancelSignalEndsEveryWaitAtOnce)
     }
     close(full);
     close(quiet);
+}
+
+namespace {
+
+std::atomic<int> caught{0};
+void Caught(int) { caught++; }
+
+// Sends this thread a signal with a handler (and no restart of interrupted calls) every
+// millisecond while it lives.
+class SignalRain {
+public:
+    SignalRain() : target(pthread_self())
+    {
+        struct sigaction action{};
+        action.sa_handler = Caught;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(SIGUSR1, &action, &saved);
+        rain = std::thread([this] {
+            while (!stop) {
+                pthread_kill(target, SIGUSR1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~SignalRain()
+    {
+        stop = true;
+        rain.join();
+        sigaction(SIGUSR1, &saved, nullptr);
+    }
+    SignalRain(const SignalRain&) = delete;
+    SignalRain& operator=(const SignalRain&) = delete;
+
+private:
+    pthread_t target;
+    struct sigaction saved{};
+    std::atomic<bool> stop{false};
+    std::thread rain;
+};
+
+} // namespace
+
+// Signals caught while the client waits (for room to send, for the reply's pieces) end its
+// waits early; each wait goes on to its deadline, and every byte goes and comes whole.
+TEST(Socket, SignalsDuringTheWaitsLoseNoByteAndNoWait)
+{
+    const auto data = Pattern(8 << 20);
+    LoopbackServer server({.readBytes = data.size(), .segments = {"ab", "c", "de"}, .end = ServerScript::End::Close});
+    ASSERT_NE(server.Port(), 0);
+    TcpSocket socket;
+    std::string got;
+    SocketResult result = SocketResult::Failed;
+    caught = 0;
+    {
+        SignalRain rain;
+        ASSERT_EQ(socket.Connect(LOOPBACK, server.Port(), Deadline::After(2000)), SocketResult::Ok);
+        EXPECT_EQ(socket.SendAll(data, Deadline::After(20000)), SocketResult::Ok);
+        got = ReceiveAll(socket, result);
+    }
+    EXPECT_GT(caught.load(), 0);
+    EXPECT_EQ(result, SocketResult::Closed);
+    EXPECT_EQ(got, "abcde");
+    socket.Close();
+    const std::string& sent = server.Finish();
+    ASSERT_EQ(sent.size(), data.size());
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), reinterpret_cast<const uint8_t*>(sent.data())));
+}
+
+// A connect, send, receive or wait that a signal interrupts is made again (an interrupted
+// connect goes on by itself and is waited for): nothing is lost and nothing fails.
+TEST(Socket, InterruptedCallsAreMadeAgain)
+{
+    const auto data = Pattern(8 << 20);
+    // The reply's second piece comes 50 ms after its first: the client waits for it.
+    LoopbackServer server({.readBytes = data.size(), .segments = {"re", "ply"}, .end = ServerScript::End::Close});
+    ASSERT_NE(server.Port(), 0);
+    TcpSocket socket;
+    InterruptNextSocketCalls(SocketCall::Connect, 1);
+    ASSERT_EQ(socket.Connect(LOOPBACK, server.Port(), Deadline::After(2000)), SocketResult::Ok);
+    EXPECT_EQ(InterruptedSocketCalls(SocketCall::Connect), 1);
+    InterruptNextSocketCalls(SocketCall::Send, 3);
+    EXPECT_EQ(socket.SendAll(data, Deadline::After(20000)), SocketResult::Ok);
+    EXPECT_EQ(InterruptedSocketCalls(SocketCall::Send), 3);
+    InterruptNextSocketCalls(SocketCall::Receive, 3);
+    InterruptNextSocketCalls(SocketCall::Poll, 3);
+    SocketResult result;
+    const std::string got = ReceiveAll(socket, result);
+    EXPECT_EQ(InterruptedSocketCalls(SocketCall::Receive), 3);
+    EXPECT_EQ(InterruptedSocketCalls(SocketCall::Poll), 3);
+    EXPECT_EQ(result, SocketResult::Closed);
+    EXPECT_EQ(got, "reply");
+    socket.Close();
+    EXPECT_EQ(server.Finish().size(), data.size());
 }

@@ -1,5 +1,7 @@
 #include "tests/support/SystemCallLog.h"
 
+#include "tests/support/NextCall.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -27,17 +29,6 @@ State& Log()
     return *state;
 }
 
-template <class Function>
-Function Next(const char* name)
-{
-    void* found = dlsym(RTLD_NEXT, name);
-    if (!found) {
-        fprintf(stderr, "SystemCallLog: no %s to hand on to\n", name);
-        abort();
-    }
-    return reinterpret_cast<Function>(found);
-}
-
 std::string PathOfDescriptor(int fd)
 {
     char link[64];
@@ -60,6 +51,8 @@ int64_t SizeOf(int fd)
     struct stat st{};
     return fstat(fd, &st) == 0 ? int64_t(st.st_size) : -1;
 }
+
+uint32_t BitsOf(const struct stat& st) { return uint32_t(st.st_mode & 07777); }
 
 bool IsFolder(int fd)
 {
@@ -185,63 +178,67 @@ extern "C" {
 
 int fsync(int fd)
 {
-    static auto next = Next<int (*)(int)>("fsync");
+    static auto next = NextCall<int (*)(int)>("fsync");
     return Made(Sync(fd), [&] { return next(fd); });
 }
 
 int fdatasync(int fd)
 {
-    static auto next = Next<int (*)(int)>("fdatasync");
+    static auto next = NextCall<int (*)(int)>("fdatasync");
     return Made(Sync(fd), [&] { return next(fd); });
 }
 
 int rename(const char* from, const char* to) noexcept
 {
-    static auto next = Next<int (*)(const char*, const char*)>("rename");
+    static auto next = NextCall<int (*)(const char*, const char*)>("rename");
     return Made(Moved(SystemCall::Kind::Rename, PathAt(AT_FDCWD, from), PathAt(AT_FDCWD, to)),
                 [&] { return next(from, to); });
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept
 {
-    static auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    static auto next = NextCall<int (*)(int, const char*, int, const char*)>("renameat");
     return Made(Moved(SystemCall::Kind::Rename, PathAt(fromDir, from), PathAt(toDir, to)),
                 [&] { return next(fromDir, from, toDir, to); });
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) noexcept
 {
-    static auto next = Next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    static auto next = NextCall<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
     return Made(Moved(SystemCall::Kind::Rename, PathAt(fromDir, from), PathAt(toDir, to)),
                 [&] { return next(fromDir, from, toDir, to, flags); });
 }
 
 int link(const char* from, const char* to) noexcept
 {
-    static auto next = Next<int (*)(const char*, const char*)>("link");
+    static auto next = NextCall<int (*)(const char*, const char*)>("link");
     return Made(Moved(SystemCall::Kind::Link, PathAt(AT_FDCWD, from), PathAt(AT_FDCWD, to)),
                 [&] { return next(from, to); });
 }
 
 int fchmod(int fd, mode_t mode) noexcept
 {
-    static auto next = Next<int (*)(int, mode_t)>("fchmod");
-    return Made({SystemCall::Kind::ModeChange, PathOfDescriptor(fd), {}, uint32_t(mode), SizeOf(fd)},
-                [&] { return next(fd, mode); });
+    static auto next = NextCall<int (*)(int, mode_t)>("fchmod");
+    struct stat st{};
+    const bool known = fstat(fd, &st) == 0;
+    SystemCall call{SystemCall::Kind::ModeChange, PathOfDescriptor(fd), {}, uint32_t(mode), known ? int64_t(st.st_size) : -1};
+    call.before = known ? BitsOf(st) : 0;
+    return Made(std::move(call), [&] { return next(fd, mode); });
 }
 
 int chmod(const char* path, mode_t mode) noexcept
 {
-    static auto next = Next<int (*)(const char*, mode_t)>("chmod");
+    static auto next = NextCall<int (*)(const char*, mode_t)>("chmod");
     struct stat st{};
-    const int64_t size = stat(path, &st) == 0 ? int64_t(st.st_size) : -1;
-    return Made({SystemCall::Kind::ModeChange, PathAt(AT_FDCWD, path), {}, uint32_t(mode), size},
-                [&] { return next(path, mode); });
+    const bool known = stat(path, &st) == 0;
+    SystemCall call{SystemCall::Kind::ModeChange, PathAt(AT_FDCWD, path), {}, uint32_t(mode), known ? int64_t(st.st_size) : -1};
+    call.before = known ? BitsOf(st) : 0;
+    return Made(std::move(call), [&] { return next(path, mode); });
 }
 
 int mkdir(const char* path, mode_t mode) noexcept
 {
-    static auto next = Next<int (*)(const char*, mode_t)>("mkdir");
+    static auto next = NextCall<int (*)(const char*, mode_t)>("mkdir");
     return Made({SystemCall::Kind::MakeFolder, PathAt(AT_FDCWD, path), {}, uint32_t(mode)},
                 [&] { return next(path, mode); });
 }

@@ -15,6 +15,7 @@ struct SystemCall {
     uint32_t mode = 0; // a mode change's bits
     int64_t size = -1; // the file's size when synced or given its bits
     int result = 0;    // what the call returned
+    uint32_t before = 0; // a mode change's: the bits the file had until then
 };
 
 const char* SystemCallName(SystemCall::Kind kind);

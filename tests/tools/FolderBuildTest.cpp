@@ -5,6 +5,7 @@
 
 #include "foundation/StreamReader.h"
 #include "foundation/VirtualFileSystem.h"
+#include "game/SavedTables.h"
 #include "tools/FolderBuild.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,11 @@ TEST(FolderBuild, RefusesPathsThatAreNotItsOwn)
     for (const char* path : {"Users.dat", "Records.dat", "Replays\\LastReplay.rep", "Replays", "", "a\\\\b", "..\\x",
                              "a\\.\\b", "a/b", "brambleton.qdf", "mkdata.list", "caf\xc3\xa9.txt"})
         EXPECT_FALSE(build.Add(path, Bytes("x"), false)) << path;
+    // The file of every table the game saves is the player's.
+    for (const SavedTable& table : SavedTables()) {
+        const std::string file = WideString(table.fileName).ToUtf8();
+        EXPECT_FALSE(build.Add(file, Bytes("x"), false)) << file;
+    }
     EXPECT_TRUE(build.Add("Maps\\Pack\\01.lev", Bytes("x"), false));
     EXPECT_TRUE(build.Add("Replays.txt", Bytes("x"), false));
 }
