@@ -26,6 +26,7 @@ inline const std::vector<std::u16string>& Texts()
         {u'a', char16_t(0xDBFF)},                  // a high surrogate at the end
         {char16_t(0xD800), u'x'},                  // a high surrogate before a letter
         {char16_t(0xDC00), char16_t(0xD800)},      // low before high
+        {char16_t(0xDC00), char16_t(0xDFFF)},      // two lows, no high
         {char16_t(0xD800), char16_t(0xD800), char16_t(0xDC00)},  // a high one before a pair
         {char16_t(0xD800), char16_t(0xDC00), char16_t(0xDC00)},  // a low one after a pair
         {char16_t(0x0800), char16_t(0xDFFF), char16_t(0xFFFF)},  // a lone one between three-byte units
