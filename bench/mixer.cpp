@@ -2,7 +2,8 @@
 // at a time) with the channels of a run: an engine loop, the start, tire and spring one-shots,
 // out of the 32 channels the game opens. Once with the engine note steady and once changing
 // every 500 ms as the tick changes it; and SDL's own mixing of the same four sounds beside it.
-// The goal: a second of output costs well under a millisecond.
+// Started together the four pass full scale, so the limiter works and looks ahead through the
+// one-shots. The goal: a second of output costs well under a millisecond.
 #include "game/SoundManager.h"
 #include "platform/SoundSystem.h"
 #include "tools/SoundEffects.h"

@@ -88,6 +88,65 @@ void MixChannel::SetPaused(bool pause)
     paused = pause;
 }
 
+namespace {
+
+// Mixes `block` frames of every channel's fades and busy, unpaused sound into acc, as sums of the
+// values times their volumes (see MixChannels), and advances the channels.
+void AddChannels(std::span<MixChannel> channels, int32_t* acc, uint32_t block, int32_t outChannels)
+{
+    std::fill(acc, acc + size_t(block) * size_t(outChannels), 0);
+    for (MixChannel& channel : channels) {
+        // One fade falls at a time, the quietest first; the louder ones hold until it is gone.
+        uint32_t falling = 0;
+        size_t kept = 0;
+        for (size_t i = 0; i < channel.fadeCount; i++) {
+            MixFade fade = channel.fades[i];
+            const SoundSample& sample = *fade.sample;
+            if (sample.channels != outChannels)
+                continue;
+            const uint32_t hold = std::min(falling, block);
+            AddSound(sample, fade.position, fade.volume, fade.gain, 0, acc, hold, outChannels);
+            const uint16_t before = fade.gain;
+            AddSound(sample, fade.position, fade.volume, fade.gain, -1, acc + size_t(hold) * size_t(outChannels), block - hold,
+                     outChannels);
+            falling = hold + (before - fade.gain);
+            if (fade.gain > 0 && !HasEnded(sample, fade.position))
+                channel.fades[kept++] = fade;
+        }
+        channel.fadeCount = uint8_t(kept);
+        if (!channel.sample || channel.paused || channel.sample->channels != outChannels)
+            continue;
+        AddSound(*channel.sample, channel.position, channel.volume, channel.gain, 1, acc, block, outChannels);
+        if (HasEnded(*channel.sample, channel.position))
+            channel.sample = nullptr;
+    }
+}
+
+// A sum of values times volumes as an output value: divided by 255 and saturated.
+int16_t Saturated(int64_t sum) { return int16_t(std::clamp<int64_t>(sum / 255, -32768, 32767)); }
+
+// The sums that the limiter lets through: MIX_LIMIT times 255.
+constexpr int64_t SUM_LIMIT = int64_t(MIX_LIMIT) * 255;
+
+// The most the channels' fades and sounds can add to one sum from now on, each at its sample's
+// peak and volume and at the gain it may reach (a rounding more for each).
+int64_t LoudestSum(std::span<const MixChannel> channels, int32_t outChannels)
+{
+    int64_t most = 0;
+    for (const MixChannel& channel : channels) {
+        for (size_t i = 0; i < channel.fadeCount; i++) {
+            const MixFade& fade = channel.fades[i];
+            if (fade.sample->channels == outChannels)
+                most += (int64_t(fade.sample->peak) * fade.volume * fade.gain >> MIX_RAMP_SHIFT) + 1;
+        }
+        if (channel.sample && !channel.paused && channel.sample->channels == outChannels)
+            most += int64_t(channel.sample->peak) * channel.volume + 1;
+    }
+    return most;
+}
+
+} // namespace
+
 void MixChannels(std::span<MixChannel> channels, int16_t* out, uint32_t frames, int32_t outChannels)
 {
     if (outChannels < 1 || outChannels > MAX_AUDIO_CHANNELS)
@@ -95,42 +154,88 @@ void MixChannels(std::span<MixChannel> channels, int16_t* out, uint32_t frames, 
     int32_t acc[BLOCK_FRAMES * MAX_AUDIO_CHANNELS];
     for (uint32_t start = 0; start < frames; start += BLOCK_FRAMES) {
         uint32_t block = std::min(BLOCK_FRAMES, frames - start);
-        size_t values = size_t(block) * size_t(outChannels);
-        std::fill(acc, acc + values, 0);
-        for (MixChannel& channel : channels) {
-            // One fade falls at a time, the quietest first; the louder ones hold until it is gone.
-            uint32_t falling = 0;
-            size_t kept = 0;
-            for (size_t i = 0; i < channel.fadeCount; i++) {
-                MixFade fade = channel.fades[i];
-                const SoundSample& sample = *fade.sample;
-                if (sample.channels != outChannels)
-                    continue;
-                const uint32_t hold = std::min(falling, block);
-                AddSound(sample, fade.position, fade.volume, fade.gain, 0, acc, hold, outChannels);
-                const uint16_t before = fade.gain;
-                AddSound(sample, fade.position, fade.volume, fade.gain, -1, acc + size_t(hold) * size_t(outChannels), block - hold,
-                         outChannels);
-                falling = hold + (before - fade.gain);
-                if (fade.gain > 0 && !HasEnded(sample, fade.position))
-                    channel.fades[kept++] = fade;
-            }
-            channel.fadeCount = uint8_t(kept);
-            if (!channel.sample || channel.paused || channel.sample->channels != outChannels)
-                continue;
-            AddSound(*channel.sample, channel.position, channel.volume, channel.gain, 1, acc, block, outChannels);
-            if (HasEnded(*channel.sample, channel.position))
-                channel.sample = nullptr;
-        }
+        AddChannels(channels, acc, block, outChannels);
         int16_t* to = out + size_t(start) * size_t(outChannels);
-        for (size_t i = 0; i < values; i++)
-            to[i] = int16_t(std::clamp(acc[i] / 255, -32768, 32767));
+        for (size_t i = 0; i < size_t(block) * size_t(outChannels); i++)
+            to[i] = Saturated(acc[i]);
     }
 }
 
 SoundMixer::SoundMixer(uint32_t channelCount)
     : channels(channelCount)
+    , lookAhead(channelCount)
+    , limiterSums(size_t(MIX_LIMITER_PIECE_FRAMES + MIX_LIMITER_LOOK_FRAMES) * MAX_AUDIO_CHANNELS)
+    , limiterLoudest(MIX_LIMITER_PIECE_FRAMES + MIX_LIMITER_LOOK_FRAMES)
 {
+}
+
+void SoundMixer::Mix(int16_t* out, uint32_t frames, int32_t outChannels)
+{
+    if (outChannels < 1 || outChannels > MAX_AUDIO_CHANNELS)
+        return;
+    const size_t width = size_t(outChannels);
+    int32_t* sums = limiterSums.data();
+    // Sums already mixed (the channels advanced past them) but not yet written out.
+    uint32_t have = 0;
+    for (uint32_t done = 0; done < frames;) {
+        const uint32_t piece = std::min(MIX_LIMITER_PIECE_FRAMES, frames - done);
+        const uint32_t wanted = std::min(piece + MIX_LIMITER_LOOK_FRAMES, frames - done);
+        for (uint32_t block; have < wanted; have += block) {
+            block = std::min(BLOCK_FRAMES, wanted - have);
+            AddChannels(channels, sums + size_t(have) * width, block, outChannels);
+        }
+        // Past the frames asked for, the sounds go on as they are until the next call; where
+        // they could pass the limit, a copy of the channels tells how.
+        uint32_t known = have;
+        if (known < piece + MIX_LIMITER_LOOK_FRAMES && LoudestSum(channels, outChannels) > SUM_LIMIT) {
+            std::copy(channels.begin(), channels.end(), lookAhead.begin());
+            for (uint32_t block; known < piece + MIX_LIMITER_LOOK_FRAMES; known += block) {
+                block = std::min(BLOCK_FRAMES, piece + MIX_LIMITER_LOOK_FRAMES - known);
+                AddChannels(lookAhead, sums + size_t(known) * width, block, outChannels);
+            }
+        }
+        Limit(sums, piece, known, width, out + size_t(done) * width);
+        std::copy(sums + size_t(piece) * width, sums + size_t(have) * width, sums);
+        have -= piece;
+        done += piece;
+    }
+}
+
+void SoundMixer::Limit(const int32_t* sums, uint32_t frames, uint32_t known, size_t width, int16_t* out)
+{
+    // The largest sum of each frame, of those to write and those after them.
+    int64_t* loudest = limiterLoudest.data();
+    bool over = false;
+    for (uint32_t f = 0; f < known; f++) {
+        int64_t most = 0;
+        for (size_t c = 0; c < width; c++)
+            most = std::max(most, std::abs(int64_t(sums[size_t(f) * width + c])));
+        loudest[f] = most;
+        over = over || most > SUM_LIMIT;
+    }
+    if (!over && limiterGain == MIX_UNITY_GAIN) {
+        for (size_t i = 0; i < size_t(frames) * width; i++)
+            out[i] = Saturated(sums[i]);
+        return;
+    }
+    // Backwards, the most the gain may be at each frame so that, falling by MIX_LIMITER_PLAN a
+    // frame, it is low enough at every frame it sees coming.
+    int64_t later = MIX_UNITY_GAIN;
+    for (uint32_t f = known; f-- > 0;) {
+        const int64_t fits = loudest[f] > SUM_LIMIT ? SUM_LIMIT * MIX_UNITY_GAIN / loudest[f] : MIX_UNITY_GAIN;
+        later = std::min(fits, later + MIX_LIMITER_PLAN);
+        loudest[f] = later;
+    }
+    // Forwards: the gain rises by MIX_LIMITER_RELEASE a frame while it may and falls as it must;
+    // a sound started since the last call may make it fall faster than planned, never faster than
+    // a ramp.
+    for (uint32_t f = 0; f < frames; f++) {
+        int64_t gain = std::min<int64_t>(limiterGain + MIX_LIMITER_RELEASE, loudest[f]);
+        gain = std::max<int64_t>(gain, int64_t(limiterGain) - MIX_LIMITER_ATTACK);
+        limiterGain = uint32_t(std::clamp<int64_t>(gain, 0, MIX_UNITY_GAIN));
+        for (size_t c = 0; c < width; c++)
+            out[size_t(f) * width + c] = Saturated(int64_t(sums[size_t(f) * width + c]) * limiterGain >> MIX_UNITY_SHIFT);
+    }
 }
 
 ChannelHandle SoundMixer::Play(const SoundSample& sample)

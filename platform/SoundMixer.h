@@ -9,6 +9,12 @@
 // gains move by one step a frame at most each way: its sound rises by one, and one of its fades,
 // the quietest, falls by one while the others hold. A sound that reaches its own end stops
 // there, as its file does.
+//
+// The mixer's output passes a limiter: where the sum of the sounds would go past MIX_LIMIT, one
+// gain over all of them brings it under. The limiter looks ahead into the samples themselves, so it
+// adds no delay; its gain falls before a peak no faster than a sound's ramp and rises again over
+// MIX_LIMITER_RELEASE_FRAMES. While the sum stays under the limit and the gain is back at unity,
+// the output is the plain sum.
 #include "platform/SoundSample.h"
 
 #include <array>
@@ -20,6 +26,22 @@
 constexpr uint32_t MIX_RAMP_SHIFT = 8;
 constexpr uint32_t MIX_RAMP_FRAMES = 1u << MIX_RAMP_SHIFT;
 constexpr uint16_t MIX_FULL_GAIN = uint16_t(MIX_RAMP_FRAMES);
+
+// The limiter: the largest output value it lets through (a few steps under full scale, so that a
+// limited peak is never taken for a clipped one) and its gain's unity. It looks
+// MIX_LIMITER_LOOK_FRAMES ahead and plans its gain to fall over that many frames at most
+// (MIX_LIMITER_PLAN a frame), which leaves room for a sound started meanwhile: the gain may
+// fall up to twice as fast, as fast as a ramp (MIX_LIMITER_ATTACK). It rises again by
+// MIX_LIMITER_RELEASE a frame. Output is written in pieces of MIX_LIMITER_PIECE_FRAMES.
+constexpr int32_t MIX_LIMIT = 32760;
+constexpr uint32_t MIX_UNITY_SHIFT = 16;
+constexpr uint32_t MIX_UNITY_GAIN = 1u << MIX_UNITY_SHIFT;
+constexpr uint32_t MIX_LIMITER_LOOK_FRAMES = 2 * MIX_RAMP_FRAMES;
+constexpr uint32_t MIX_LIMITER_PLAN = MIX_UNITY_GAIN / MIX_LIMITER_LOOK_FRAMES;
+constexpr uint32_t MIX_LIMITER_ATTACK = MIX_UNITY_GAIN / MIX_RAMP_FRAMES;
+constexpr uint32_t MIX_LIMITER_RELEASE_FRAMES = 4096;
+constexpr uint32_t MIX_LIMITER_RELEASE = MIX_UNITY_GAIN / MIX_LIMITER_RELEASE_FRAMES;
+constexpr uint32_t MIX_LIMITER_PIECE_FRAMES = 1024;
 
 // Fades a channel keeps at once, enough for any order of calls: the gains of a channel's sound
 // and fades add up to at most MIX_FULL_GAIN, a sound leaves with what it rose to since the last
@@ -82,11 +104,21 @@ public:
     MixChannel* Find(ChannelHandle handle);
     // Frees every channel at once, fades included.
     void StopAll();
-    // Mixes the channels into out (see MixChannels).
-    void Mix(int16_t* out, uint32_t frames, int32_t outChannels) { MixChannels(channels, out, frames, outChannels); }
+    // Mixes the channels into out as MixChannels does, through the limiter.
+    void Mix(int16_t* out, uint32_t frames, int32_t outChannels);
 
     std::span<MixChannel> Channels() { return channels; }
+    // The limiter's gain, out of MIX_UNITY_GAIN.
+    uint32_t LimiterGain() const { return limiterGain; }
 
 private:
+    // Writes `frames` frames of sums through the limiter, which sees the `known` frames of sums
+    // from the first.
+    void Limit(const int32_t* sums, uint32_t frames, uint32_t known, size_t width, int16_t* out);
+
     std::vector<MixChannel> channels;
+    std::vector<MixChannel> lookAhead;    // a copy of the channels for looking past a call's frames
+    std::vector<int32_t> limiterSums;     // the sums of a piece and of the frames after it
+    std::vector<int64_t> limiterLoudest;  // their frames' largest sums, then the gains they allow
+    uint32_t limiterGain = MIX_UNITY_GAIN;
 };

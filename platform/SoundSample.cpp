@@ -1,5 +1,8 @@
 #include "platform/SoundSample.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <SDL.h>
 
 namespace {
@@ -96,5 +99,8 @@ std::unique_ptr<SoundSample> DecodeWav(std::span<const uint8_t> bytes, AudioForm
     sample->channels = format.channels;
     sample->data.resize(outCount * size_t(format.channels));
     SDL_memcpy(sample->data.data(), work.data(), outCount * outFrameBytes);
+    sample->peak = 0;
+    for (int16_t value : sample->data)
+        sample->peak = std::max(sample->peak, std::abs(int32_t(value)));
     return sample;
 }

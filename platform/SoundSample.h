@@ -25,6 +25,8 @@ struct SoundSample {
     std::vector<int16_t> data;
     int32_t channels = 0;
     bool loop = false;
+    // The largest magnitude among the values; full scale unless the decoder measured it.
+    int32_t peak = 32768;
 
     uint32_t FrameCount() const { return channels > 0 ? uint32_t(data.size() / size_t(channels)) : 0; }
 };

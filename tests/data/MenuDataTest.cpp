@@ -293,4 +293,30 @@ TEST_F(MenuData, TextsFitWhereTheyAreDrawn)
     }
 }
 
+// The fonts are proportional, so spaces cannot line up a column: no line of a help text holds
+// a run of spaces after its first word. A table puts each action on a line of its own, indented
+// under its key, so that both columns begin at the same place on every line.
+TEST_F(MenuData, HelpTextsAlignNoColumnWithSpaces)
+{
+    for (uint32_t n = 76; n <= 98; n++) {
+        if (n == 88)
+            continue;
+        const std::u16string text = Text(n);
+        size_t start = 0;
+        for (size_t end; start <= text.size(); start = end + 1) {
+            end = std::min(text.find(u'\n', start), text.size());
+            std::u16string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == u'\r')
+                line.pop_back();
+            const size_t first = line.find_first_not_of(u' ');
+            EXPECT_TRUE(first == std::u16string::npos || line.find(u"  ", first) == std::u16string::npos)
+                << "entry " << n << ", line " << WideString(line).ToUtf8();
+        }
+    }
+    // The keys: every action four spaces in, under its key at the margin (lines end in "\r\n").
+    const std::u16string keys = Text(94);
+    for (const char16_t* row : {u"\nUp\r\n    throttle\r", u"\nButton 1\r\n    pause (Ctrl too)\r", u"\nEscape\r\n    back to the menu\r"})
+        EXPECT_NE(keys.find(row), std::u16string::npos) << WideString(row).ToUtf8();
+}
+
 } // namespace

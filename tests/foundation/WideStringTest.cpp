@@ -1,4 +1,5 @@
 #include "foundation/WideString.h"
+#include "tests/support/Utf16Oracle.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,17 @@ TEST(WideString, ConcatenationAndUtf8)
     EXPECT_EQ(u, std::u16string_view(u"h\u00E9\U0001F600"));
     EXPECT_EQ(u.ToUtf8(), "h\xC3\xA9\xF0\x9F\x98\x80");
     EXPECT_EQ(WideString::FromUtf8("\xC0\x80"), std::u16string_view(u"\uFFFD\uFFFD"));
+}
+
+// Three-byte characters, pairs and unpaired surrogates, which become U+FFFD one unit each, as
+// Python's codecs have them.
+TEST(WideString, ToUtf8MatchesPythonsCodecs)
+{
+    const std::vector<utf16oracle::Expected> expected = utf16oracle::Oracle(BRAMBLETON_SOURCE_DIR);
+    const std::vector<std::u16string>& texts = utf16oracle::Texts();
+    ASSERT_EQ(expected.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); i++)
+        EXPECT_EQ(WideString(std::u16string_view(texts[i])).ToUtf8(), expected[i].replaced) << "text " << i;
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "platform/SoundMixer.h"
+#include "tools/SoundEffects.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -294,7 +297,7 @@ TEST(SoundMixer, EverySoundLeavingWithinAFallFades)
     ExpectRamps(cases);
 }
 
-// Fades and rises add up like any other sounds: over full scale the output saturates, it never
+// Fades and rises add up like any other sounds: over full scale the plain sum saturates, it never
 // wraps.
 TEST(SoundMixer, CrossingsSaturate)
 {
@@ -304,10 +307,10 @@ TEST(SoundMixer, CrossingsSaturate)
     for (int i = 0; i < 3; i++)
         sounds.push_back(mixer.Play(loud));
     std::vector<int16_t> out(1000);
-    mixer.Mix(out.data(), 500, 1);
+    MixChannels(mixer.Channels(), out.data(), 500, 1);
     for (ChannelHandle sound : sounds)
         mixer.Find(sound)->Rewind();
-    mixer.Mix(out.data() + 500, 500, 1);
+    MixChannels(mixer.Channels(), out.data() + 500, 500, 1);
     EXPECT_EQ(out[0], 351);
     EXPECT_TRUE(std::is_sorted(out.begin(), out.begin() + 256));
     for (size_t i = 120; i < out.size(); i++)
@@ -362,4 +365,171 @@ TEST(SoundMixer, RandomChangesOnOneChannelNeverClick)
     // A level of 20,000 moves by 78 a frame at most, give or take a rounding.
     EXPECT_LE(largest, 79);
     EXPECT_EQ(mostFades, MIX_MAX_FADES);
+}
+
+namespace {
+
+// The game's twelve effects as the game loads them: 48 kHz stereo.
+const std::vector<std::unique_ptr<SoundSample>>& GameSounds()
+{
+    static const auto sounds = [] {
+        std::vector<std::unique_ptr<SoundSample>> out;
+        for (const SoundEffect& effect : SoundEffects()) {
+            out.push_back(DecodeWav(RenderSoundEffect(effect), AudioFormat{48000, 2}));
+            out.back()->loop = effect.loops;
+        }
+        return out;
+    }();
+    return sounds;
+}
+
+// The frame of a sample's largest left value.
+uint32_t LoudestFrame(const SoundSample& sample)
+{
+    uint32_t loudest = 0;
+    for (uint32_t f = 0; f < sample.FrameCount(); f++) {
+        if (sample.data[2 * f] > sample.data[2 * loudest])
+            loudest = f;
+    }
+    return loudest;
+}
+
+struct Start {
+    const SoundSample* sample;
+    uint32_t frame;
+};
+
+// A plain model of the sum: every sound from its start frame at full volume, rising over
+// MIX_RAMP_FRAMES (the k-th frame at gain k + 1), a one-shot until its end.
+std::vector<double> PlainSum(const std::vector<Start>& starts, uint32_t frames)
+{
+    std::vector<double> sum(size_t(frames) * 2, 0.0);
+    for (const Start& start : starts) {
+        const uint32_t length = start.sample->FrameCount();
+        for (uint32_t t = start.frame; t < frames; t++) {
+            const uint32_t k = t - start.frame;
+            if (!start.sample->loop && k >= length)
+                break;
+            const double gain = double(std::min(k + 1, MIX_RAMP_FRAMES)) / MIX_RAMP_FRAMES;
+            for (uint32_t c = 0; c < 2; c++)
+                sum[2 * size_t(t) + c] += start.sample->data[2 * size_t(k % length) + c] * gain;
+        }
+    }
+    return sum;
+}
+
+// Mixes the starts on a mixer of 32 channels in calls of at most 1,024 frames, as the device asks,
+// each sound started between two calls at its frame.
+std::vector<int16_t> MixStarts(std::vector<Start> starts, uint32_t frames, SoundMixer& mixer)
+{
+    std::sort(starts.begin(), starts.end(), [](const Start& a, const Start& b) { return a.frame < b.frame; });
+    std::vector<int16_t> out(size_t(frames) * 2);
+    size_t next = 0;
+    for (uint32_t done = 0; done < frames;) {
+        while (next < starts.size() && starts[next].frame == done)
+            mixer.Play(*starts[next++].sample);
+        uint32_t until = std::min(done + 1024, frames);
+        if (next < starts.size())
+            until = std::min(until, starts[next].frame);
+        mixer.Mix(out.data() + size_t(done) * 2, until - done, 2);
+        done = until;
+    }
+    return out;
+}
+
+} // namespace
+
+// All twelve of the game's effects at once, each started so that its largest value falls on
+// the same frame: far past full scale, more than any run makes (one engine note at a time, the
+// menu's sounds apart). The output stays under the limit, and it moves from one frame to the
+// next no more than the plain sum does plus what a gain falling at a ramp's pace adds: no click.
+// Before the sum first passes the limit the output is the plain sum; once every sound is paused,
+// silence.
+TEST(SoundMixer, TheLoudestOverlapStaysInRangeWithoutAClick)
+{
+    std::vector<Start> starts;
+    uint32_t peak = 0;
+    for (const auto& sample : GameSounds())
+        peak = std::max(peak, LoudestFrame(*sample) + 2048);
+    for (const auto& sample : GameSounds())
+        starts.push_back({sample.get(), peak - LoudestFrame(*sample)});
+    const uint32_t frames = peak + 48000;
+    const std::vector<double> sum = PlainSum(starts, frames);
+    SoundMixer mixer(32);
+    const std::vector<int16_t> out = MixStarts(starts, frames, mixer);
+
+    EXPECT_GT(sum[2 * size_t(peak)], 4 * 32767.0) << "the overlap is far past full scale";
+    int32_t loudest = 0;
+    for (int16_t value : out)
+        loudest = std::max(loudest, std::abs(int32_t(value)));
+    EXPECT_LE(loudest, MIX_LIMIT);
+    EXPECT_GE(loudest, MIX_LIMIT - 8) << "the limit is reached, not undercut";
+    size_t firstOver = 0;
+    while (std::fabs(sum[firstOver]) <= MIX_LIMIT)
+        firstOver++;
+    for (size_t i = 2; i < out.size(); i++) {
+        const double plainStep = std::fabs(sum[i] - sum[i - 2]);
+        const double gainStep = std::fabs(sum[i - 2]) / MIX_RAMP_FRAMES;
+        ASSERT_LE(std::abs(int32_t(out[i]) - int32_t(out[i - 2])), plainStep + gainStep + 24) << "frame " << i / 2;
+    }
+    // The start of the overlap, far under the limit, comes out as the plain sum (give or take
+    // the mixer's roundings, one a sound).
+    for (size_t i = 0; i + MIX_RAMP_FRAMES * 2 < firstOver; i++)
+        ASSERT_NEAR(out[i], sum[i], 12) << "frame " << i / 2;
+
+    for (MixChannel& channel : mixer.Channels())
+        channel.SetPaused(true);
+    std::vector<int16_t> pause(2 * 2048);
+    mixer.Mix(pause.data(), 2048, 2);
+    EXPECT_EQ(std::vector<int16_t>(pause.begin() + 2 * MIX_RAMP_FRAMES, pause.end()), std::vector<int16_t>(2 * (2048 - MIX_RAMP_FRAMES), 0));
+}
+
+// A sound alone, or quiet sounds together, pass the limiter untouched: the output is MixChannels'
+// plain sum value for value, through every change a channel goes through.
+TEST(SoundMixer, QuietSoundsPassTheLimiterUntouched)
+{
+    const auto& sounds = GameSounds();
+    for (size_t id = 0; id < sounds.size(); id++) {
+        SoundMixer limited(2), plain(2);
+        std::vector<int16_t> a(2 * 4096), b(2 * 4096);
+        for (SoundMixer* mixer : {&limited, &plain})
+            mixer->Play(*sounds[id]);
+        for (uint32_t call = 0; call < 8; call++) {
+            if (call == 3) {
+                limited.Channels()[0].SetPaused(true);
+                plain.Channels()[0].SetPaused(true);
+            }
+            if (call == 5) {
+                limited.Channels()[0].SetPaused(false);
+                plain.Channels()[0].SetPaused(false);
+                limited.Channels()[0].Rewind();
+                plain.Channels()[0].Rewind();
+            }
+            limited.Mix(a.data(), 4096 - call * 300, 2);
+            MixChannels(plain.Channels(), b.data(), 4096 - call * 300, 2);
+            ASSERT_EQ(a, b) << "sound " << id << ", call " << call;
+        }
+        EXPECT_EQ(limited.LimiterGain(), MIX_UNITY_GAIN);
+    }
+}
+
+// Two loops that are silent and then jump to 30,000 together, a click of their own: the limiter
+// sees the jump coming wherever it falls, within one call of the device or at the first frame
+// of the next, and the output stays under the limit.
+TEST(SoundMixer, TheLimiterSeesAJumpComingAcrossCalls)
+{
+    for (uint32_t jump : {1024u, 1100u, 1280u, 2047u, 2048u + 511u}) {
+        std::vector<int16_t> values(4096, 0);
+        std::fill(values.begin() + jump, values.end(), int16_t(30000));
+        const SoundSample loop = MakeSample(values, 1, true);
+        SoundMixer mixer(2);
+        mixer.Play(loop);
+        mixer.Play(loop);
+        std::vector<int16_t> out(4096);
+        for (uint32_t done = 0; done < 4096; done += 1024)
+            mixer.Mix(out.data() + done, 1024, 1);
+        EXPECT_EQ(*std::max_element(out.begin(), out.end()), MIX_LIMIT - 1) << "jump at " << jump;
+        EXPECT_EQ(out[jump - 1], 0) << "jump at " << jump;
+        EXPECT_GT(out[jump], 30000) << "jump at " << jump;
+    }
 }

@@ -2,6 +2,7 @@
 #include "platform/headless/NullSoundBackend.h"
 #include "tests/platform/WavFixture.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,16 +174,18 @@ TEST_F(SoundSystemTest, StaleHandleDoesNotTouchTheNewSound)
     EXPECT_EQ(Left(*backend, 2), Count(257, 258));
 }
 
-TEST_F(SoundSystemTest, LoudChannelsSaturate)
+// Four loops of 16,000 rise together past full scale: the limiter holds them under its limit,
+// and the rise never turns back or wraps.
+TEST_F(SoundSystemTest, LoudChannelsAreLimited)
 {
     SampleId loud = Load(ConstantWav(8, 16000), SampleMode::Loop);
     for (int i = 0; i < 4; i++)
         system->Play(loud);
     std::vector<int16_t> rise = backend->Render(MIX_RAMP_FRAMES);
-    EXPECT_EQ(rise[2 * 140], 32767) << "past half way up the sum is over full scale";
-    EXPECT_TRUE(std::is_sorted(rise.begin(), rise.end())) << "and it never wraps";
-    std::vector<int16_t> out = backend->Render(4);
-    EXPECT_EQ(out, std::vector<int16_t>(8, 32767));
+    EXPECT_TRUE(std::is_sorted(rise.begin(), rise.end()));
+    EXPECT_NEAR(rise.back(), MIX_LIMIT, 1) << "from half way up the plain sum is over full scale";
+    for (int16_t value : backend->Render(4))
+        EXPECT_NEAR(value, MIX_LIMIT, 1);
 }
 
 TEST_F(SoundSystemTest, AllChannelsBusyGivesAnEmptyHandle)
@@ -237,24 +240,41 @@ TEST(SoundSystem, NoDeviceFallsBackToSilence)
 }
 
 // SDL's own drivers: "dummy" opens a device that mixes on SDL's thread; an unknown driver
-// finds no device.
+// finds no device; "disk" starts but cannot open its file in a folder that is not there, as a
+// machine without sound starts SDL's audio and then finds no device to open. Without a device
+// the sound layer stays silent and works on, and SDL's audio is shut again.
 TEST(SoundSystem, SdlDevice)
 {
     struct Case {
         const char* driver;
+        const char* file;  // SDL_DISKAUDIOFILE, or null
         bool device;
     };
-    for (Case c : {Case{"dummy", true}, Case{"no-such-driver", false}}) {
+    const Case cases[] = {
+        {"dummy", nullptr, true},
+        {"no-such-driver", nullptr, false},
+        {"disk", "/nonexistent-folder/brambleton-sound.raw", false},
+    };
+    for (Case c : cases) {
         setenv("SDL_AUDIODRIVER", c.driver, 1);
+        if (c.file)
+            setenv("SDL_DISKAUDIOFILE", c.file, 1);
         std::unique_ptr<SoundSystem> output = CreateSoundOutput();
         SoundSystem& system = *output;
         EXPECT_TRUE(system.Init(48000, 32)) << c.driver;
         EXPECT_EQ(system.HasDevice(), c.device) << c.driver;
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO) != 0, c.device) << c.driver;
         EXPECT_GT(system.Format().rate, 0);
         ChannelHandle channel = system.Play(system.LoadSample(ConstantWav(48000, 100), SampleMode::Loop));
         system.SetVolume(channel, 200);
         EXPECT_TRUE(system.IsPlaying(channel)) << c.driver;
+        system.SetPaused(channel, true);
+        EXPECT_TRUE(system.IsPaused(channel)) << c.driver;
+        system.Stop(channel);
+        EXPECT_FALSE(system.IsPlaying(channel)) << c.driver;
         system.Close();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << c.driver;
         unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
     }
 }

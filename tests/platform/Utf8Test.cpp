@@ -1,4 +1,5 @@
 #include "platform/Utf8.h"
+#include "tests/support/Utf16Oracle.h"
 
 #include <gtest/gtest.h>
 
@@ -37,5 +38,24 @@ TEST(Utf8, RefusesUnpairedSurrogates)
     for (const auto& s : bad) {
         std::string out;
         EXPECT_FALSE(Utf16ToUtf8(s.data(), s.size(), out));
+    }
+}
+
+// Three-byte characters and pairs give Python's bytes; any unpaired surrogate is refused where
+// Python's strict codec refuses it, and valid text comes back unit for unit.
+TEST(Utf8, MatchesPythonsStrictCodec)
+{
+    const std::vector<utf16oracle::Expected> expected = utf16oracle::Oracle(BRAMBLETON_SOURCE_DIR);
+    const std::vector<std::u16string>& texts = utf16oracle::Texts();
+    ASSERT_EQ(expected.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); i++) {
+        std::string utf8;
+        EXPECT_EQ(Utf16ToUtf8(texts[i].data(), texts[i].size(), utf8), !expected[i].refused) << "text " << i;
+        if (expected[i].refused)
+            continue;
+        EXPECT_EQ(utf8, expected[i].strict) << "text " << i;
+        std::u16string back;
+        EXPECT_TRUE(Utf8ToUtf16(utf8.data(), utf8.size(), back)) << "text " << i;
+        EXPECT_EQ(back, texts[i]) << "text " << i;
     }
 }
