@@ -43,3 +43,31 @@ private:
     // One count per cell, in the grid's blocks, made as the grid's own are.
     std::vector<std::unique_ptr<uint32_t[]>> blocks;
 };
+
+// A floor under GridCost::MostNearby told from the edges' boxes alone, without testing a cell:
+// an edge with both ends on the grid joins at least one cell of every column of its box, so an
+// edge whose box is at most three rows high puts one entry per column into every 3 x 3 cells
+// whose rows hold its box. Only long edges are taken: a short one costs the count little.
+class NearbyFloor {
+public:
+    explicit NearbyFloor(const GridLayout& layout);
+
+    // Takes the edge of a static vertex at p0 running to p1, when it is long and low enough.
+    void AddVertex(float p0x, float p0y, float p1x, float p1y);
+    // At most GridCost::MostNearby of a count over at least the edges taken.
+    uint32_t Most() const;
+
+    // Columns an edge's box spans at least to be taken.
+    static constexpr uint32_t LONG_EDGE_COLUMNS = 64;
+
+private:
+    // The columns of an edge within the rows of the 3 x 3 cells about the row centre.
+    struct Run {
+        uint32_t centre;
+        uint32_t from;
+        uint32_t to;
+    };
+
+    GridLayout layout;
+    std::vector<Run> runs;
+};
