@@ -94,7 +94,7 @@ void AddLevelBodies(PhysicsWorld& world, float bikeScale)
     }
     for (uint32_t i = 0; i < scene.levelFile.polygons.count && i < scene.polygons.count; i++) {
         const ScenePolygon& polygon = scene.polygons[i];
-        if (polygon.flags == uint32_t(POLYGON_GRASS) || polygon.vertices.count == 0)
+        if (!IsGroundPolygon(scene.levelFile, i))
             continue;
         std::unique_ptr<RigidBody> body(new RigidBody(0, 0, 0, true, true, true));
         body->polygonIndex = int32_t(i);

@@ -1,5 +1,6 @@
 #include "game/LevelGround.h"
 
+#include "game/LevelAdmission.h"
 #include "game/physics/PhysicsConstants.h"
 #include "game/physics/PhysicsWorld.h"
 

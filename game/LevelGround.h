@@ -2,8 +2,9 @@
 // The ground of one loaded level in world units, as the physics meets it: the level file's
 // polygons, objects and pictures scaled by the ground's scale, the current kind of every object
 // with the food counters, and the level's bounds. World x grows to the right, y downward.
-#include "game/LevelAdmission.h"
 #include "game/LevelFile.h"
+#include "game/LevelRefusal.h"
+#include "game/LevelWorld.h"
 #include "game/physics/PhysicsLevel.h"
 #include "graphics/Polygon.h"
 

@@ -82,13 +82,14 @@ TEST_F(LevelLimits, EachBoundStartsALevelOneStepUnderAndRefusesOneStepOver)
             const std::vector<uint8_t> bytes = c.make(size);
             LevelFile file;
             ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size()))) << c.bound;
-            const uint64_t walk = GridWorkOf(file).walk;
-            const std::unique_ptr<GridCost> cost = CountLevelGrid(file);
-            std::printf("%s, %d: at most %llu cells walked", c.bound, size, (unsigned long long)walk);
-            if (cost)
-                std::printf(", %llu bytes, %u entries in 3 x 3 cells", (unsigned long long)cost->Bytes(), cost->MostNearby());
+            const LevelCost cost = CostOfLevel(file);
+            std::printf("%s, %d: at most %llu cells walked", c.bound, size, (unsigned long long)cost.work.walk);
+            if (cost.counted)
+                std::printf(", %llu bytes, %u entries in %u x %u cells", (unsigned long long)cost.gridBytes, cost.mostNearby,
+                            BROAD_PHASE_WINDOW, BROAD_PHASE_WINDOW);
             std::printf("\n");
-            EXPECT_EQ(AdmitLevel(file), size == c.under ? LevelRefusal::None : c.over) << c.bound << ", " << size;
+            EXPECT_EQ(cost.refusal, size == c.under ? LevelRefusal::None : c.over) << c.bound << ", " << size;
+            EXPECT_EQ(AdmitLevel(file), cost.refusal) << c.bound << ", " << size;
             // A refusal tells the level's maker which file and why, in one line.
             testing::internal::CaptureStderr();
             EXPECT_EQ(Loads(bytes), size == c.under) << c.bound << ", " << size;
@@ -113,7 +114,7 @@ TEST_F(LevelLimits, LongRampsAcrossTheLevelStart)
     const std::vector<uint8_t> bytes = ::WriteLevel(level);
     LevelFile file;
     ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
-    EXPECT_LT(GridWorkOf(file).walk, SCENE_MAX_GRID_WORK / 16);
+    EXPECT_LT(CostOfLevel(file).work.walk, SCENE_MAX_GRID_WORK / 16);
     EXPECT_EQ(AdmitLevel(file), LevelRefusal::None);
     EXPECT_TRUE(Loads(bytes));
 }
@@ -140,10 +141,12 @@ TEST_F(LevelLimits, EntriesBeyondTheGridsMemoryAreRefusedBeforeTheCount)
     const std::vector<uint8_t> bytes = StackedSliversLevel(10, 140);
     LevelFile file;
     ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
-    const GridLayout::EdgeCost work = GridWorkOf(file);
-    EXPECT_LE(work.walk, SCENE_MAX_GRID_WORK);
-    EXPECT_GT(work.joined * 8, SCENE_MAX_GRID_BYTES);
-    EXPECT_EQ(CountLevelGrid(file), nullptr);
+    const LevelCost cost = CostOfLevel(file);
+    EXPECT_LE(cost.work.walk, SCENE_MAX_GRID_WORK);
+    EXPECT_GT(cost.work.joined * 8, SCENE_MAX_GRID_BYTES);
+    EXPECT_EQ(cost.refusal, LevelRefusal::GridTooBig);
+    // Refused at once: the grid is never counted.
+    EXPECT_FALSE(cost.counted);
     EXPECT_EQ(AdmitLevel(file), LevelRefusal::GridTooBig);
     EXPECT_FALSE(Loads(bytes));
 }
