@@ -3,9 +3,11 @@
 // against the heap; and the walk that enters a level's vertices into it.
 #include "game/LevelAdmission.h"
 #include "game/LevelWorld.h"
+#include "game/physics/BodyVertex.h"
 #include "game/physics/CollisionGrid.h"
 #include "game/physics/GridCost.h"
 #include "game/physics/PhysicsConstants.h"
+#include "tests/support/AddressSpace.h"
 #include "tests/support/PlainHeap.h"
 #include "tools/LevelWriter.h"
 #include "tools/Scenario.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -114,6 +117,15 @@ std::vector<uint8_t> Crossed(int points)
     return WriteLevel(level);
 }
 
+// The outer polygon flagged as grass alone, which still becomes ground, and nothing else.
+std::vector<uint8_t> GrassOuter()
+{
+    LevelSource level;
+    level.title = "Grass";
+    level.polygons.push_back({POLYGON_GRASS, {{30, 8}, {-30, 8}, {-30, -8}, {0, -2}, {30, -8}}});
+    return WriteLevel(level);
+}
+
 struct Counted {
     uint64_t entries = 0;
     uint32_t nearby = 0;
@@ -148,6 +160,7 @@ TEST(GridCost, CountsWhatTheBuiltGridHolds)
         {"a star of long edges and a crowded cell", StarAndCrowd()},
         {"a level without an extent", Flat()},
         {"long edges crossing each other", Crossed(300)},
+        {"an outer polygon flagged as grass", GrassOuter()},
     };
     for (const auto& c : cases) {
         LevelFile file;
@@ -228,6 +241,49 @@ TEST(GridCost, BytesAreWhatTheBuildTakesFromTheHeap)
         setenv("GLIBC_TUNABLES", kept.c_str(), 1);
     else
         unsetenv("GLIBC_TUNABLES");
+}
+
+// Fills one cell of a grid under a capped address space until its slots cannot grow, then ends
+// the process: 0 when the cell still claims only the room it has and takes a vertex more once
+// the cap is lifted, 1 when it claims more, 2 when no allocation failed.
+[[noreturn]] void FillACellUntilItCannotGrow()
+{
+    CollisionGrid grid(16, 0, 16, 0, 16);
+    BodyVertex* const vertex = reinterpret_cast<BodyVertex*>(uintptr_t(64));
+    rlimit old{};
+    getrlimit(RLIMIT_AS, &old);
+    rlimit capped = old;
+    capped.rlim_cur = AddressSpace() + (uint64_t(96) << 20);
+    setrlimit(RLIMIT_AS, &capped);
+    uint32_t added = 0;
+    bool failed = false;
+    try {
+        while (added < (1u << 26)) {
+            grid.Add(0, 0, vertex);
+            added++;
+        }
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    setrlimit(RLIMIT_AS, &old);
+    if (!failed)
+        _exit(2);
+    const uint32_t count = grid.Count(0, 0);
+    const uint64_t claimed = CollisionGrid::TableBytes(grid.cellsPerSide) + CollisionGrid::BlockBytes() + CollisionGrid::CellBytes(count);
+    std::fprintf(stderr, "%u vertices added, %u in the cell: the grid says %llu bytes, it holds %llu\n", added, count,
+                 (unsigned long long)grid.Bytes(), (unsigned long long)claimed);
+    if (count != added || grid.Bytes() != claimed)
+        _exit(1);
+    grid.Add(0, 0, vertex);
+    _exit(grid.Count(0, 0) == count + 1 && grid.Item(0, 0, count + 1) == vertex ? 0 : 1);
+}
+
+TEST(CollisionGrid, ACellWhoseSlotsCannotGrowKeepsTheRoomItHas)
+{
+    if (!PLAIN_HEAP)
+        GTEST_SKIP() << "the sanitizer's allocator ends the process when it runs out";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FillACellUntilItCannotGrow(), testing::ExitedWithCode(0), "");
 }
 
 } // namespace
