@@ -79,7 +79,12 @@ Vec3 BikeStartPosition(const PhysicsWorld& world, float bikeScale)
 
 void AddLevelBodies(PhysicsWorld& world, float bikeScale)
 {
-    const LevelGround& scene = *GroundOf(world);
+    const LevelGround* ground = GroundOf(world);
+    if (!ground) {
+        world.BuildGrid(GridCellSizeFor(bikeScale));
+        return;
+    }
+    const LevelGround& scene = *ground;
     if (scene.levelFile.objects.count != 0) {
         std::unique_ptr<RigidBody> objects(new RigidBody(0, 0, 0, true, false, true));
         objects->polygonIndex = 0;

@@ -93,6 +93,5 @@ protected:
     bool ComputeBounds(SceneBounds* out) const;
 };
 
-// The ground of a world: every world that rides a level runs over one, made by whoever gives
-// the world its level.
+// The ground of a world; null for a world without a level or whose level is not a ground.
 LevelGround* GroundOf(const PhysicsWorld& world);
