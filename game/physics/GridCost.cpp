@@ -11,7 +11,7 @@ constexpr int64_t REACH = BROAD_PHASE_REACH;
 constexpr uint32_t WINDOW = BROAD_PHASE_WINDOW;
 static_assert(BROAD_PHASE_REACH <= CollisionGrid::BLOCK_SIDE, "a window reaches at most into the blocks beside its own");
 
-// How often a cell past a ninth of the step bound has the cells about it summed: a level over
+// How often a cell past its share of the step bound has the windows about it summed: a level over
 // that bound is then refused part way through its count rather than at its end.
 constexpr uint32_t NEARBY_CHECK_STEP = 8;
 
