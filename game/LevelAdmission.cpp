@@ -67,7 +67,10 @@ bool SpansFitAtGameScale(const LevelFile& file)
 
 bool WalkOver(const GridLayout::EdgeCost& work) { return work.walk > SCENE_MAX_GRID_WORK; }
 
-bool EntriesOver(const GridLayout::EdgeCost& work) { return work.joined * CollisionGrid::EntryBytes() > SCENE_MAX_GRID_BYTES; }
+bool EntriesOver(const GridLayout::EdgeCost& work)
+{
+    return work.joined * CollisionGrid::EntryBytes() > SCENE_MAX_GRID_BYTES;
+}
 
 } // namespace
 

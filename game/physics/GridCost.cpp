@@ -61,7 +61,7 @@ uint32_t GridCost::CountAt(int64_t x, int64_t y) const
     const int64_t n = layout.cellsPerSide;
     if (x < 0 || y < 0 || x >= n || y >= n)
         return 0;
-    const std::unique_ptr<uint32_t[]>& block = blocks[CollisionGrid::BlockIndex(uint32_t(x), uint32_t(y), blocksPerSide)];
+    const auto& block = blocks[CollisionGrid::BlockIndex(uint32_t(x), uint32_t(y), blocksPerSide)];
     return block ? block[CollisionGrid::SlotIndex(uint32_t(x), uint32_t(y))] : 0;
 }
 
@@ -86,8 +86,9 @@ uint32_t GridCost::MostNearby() const
     // grid count 0, as the step clamps its cells to the grid.
     const int64_t n = blocksPerSide;
     auto blockAt = [&](int64_t i, int64_t j) -> const uint32_t* {
-        return i >= 0 && j >= 0 && i < n && j < n ? blocks[CollisionGrid::BlockAt(uint32_t(i), uint32_t(j), blocksPerSide)].get()
-                                                  : nullptr;
+        if (i < 0 || j < 0 || i >= n || j >= n)
+            return nullptr;
+        return blocks[CollisionGrid::BlockAt(uint32_t(i), uint32_t(j), blocksPerSide)].get();
     };
     constexpr uint32_t BORDERED = SIDE + 2 * REACH;
     // Which of the three blocks across a bordered row or column holds cell i of it, and where.

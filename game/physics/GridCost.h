@@ -21,8 +21,8 @@ public:
     bool AddVertex(float p0x, float p0y, float p1x, float p1y);
     // The heap bytes the built grid would hold (CollisionGrid::Bytes once every vertex is in).
     uint64_t Bytes() const { return bytes; }
-    // The most entries in any window of BROAD_PHASE_WINDOW x BROAD_PHASE_WINDOW cells: what one step of a vertex moving less than a cell
-    // walks over in the cells around it.
+    // The most entries in any window of BROAD_PHASE_WINDOW x BROAD_PHASE_WINDOW cells: what
+    // one step of a vertex moving less than a cell walks over in the cells around it.
     uint32_t MostNearby() const;
     // Whether counting stopped at a bound; while it did not, Bytes() is within maxBytes.
     bool Over() const { return over; }
