@@ -79,7 +79,12 @@ Vec3 BikeStartPosition(const PhysicsWorld& world, float bikeScale)
 
 void AddLevelBodies(PhysicsWorld& world, float bikeScale)
 {
-    const LevelGround& scene = *GroundOf(world);
+    const LevelGround* ground = GroundOf(world);
+    if (!ground) {
+        world.BuildGrid(GridCellSizeFor(bikeScale));
+        return;
+    }
+    const LevelGround& scene = *ground;
     if (scene.levelFile.objects.count != 0) {
         std::unique_ptr<RigidBody> objects(new RigidBody(0, 0, 0, true, false, true));
         objects->polygonIndex = 0;
@@ -94,7 +99,7 @@ void AddLevelBodies(PhysicsWorld& world, float bikeScale)
     }
     for (uint32_t i = 0; i < scene.levelFile.polygons.count && i < scene.polygons.count; i++) {
         const ScenePolygon& polygon = scene.polygons[i];
-        if (polygon.flags == uint32_t(POLYGON_GRASS) || polygon.vertices.count == 0)
+        if (!IsGroundPolygon(scene.levelFile, i))
             continue;
         std::unique_ptr<RigidBody> body(new RigidBody(0, 0, 0, true, true, true));
         body->polygonIndex = int32_t(i);

@@ -54,7 +54,7 @@ bool PrepareLevelScene(PhysicsWorld& world, float bikeScale);
 // Where the bike starts in the prepared scene.
 Vec3 BikeStartPosition(const PhysicsWorld& world, float bikeScale);
 // The static bodies of the prepared scene (one body of its objects, then one per solid polygon)
-// and the collision grid over them.
+// and the collision grid over them; a world without a ground gets its grid alone.
 void AddLevelBodies(PhysicsWorld& world, float bikeScale);
 // Builds the bike at start (the frame, then the left and the right wheel with their springs)
 // and names its bodies in the world's setup.

@@ -44,7 +44,7 @@ void Crash(AppContext* ctx, const Contact* contact)
     ctx->crashPoint = contact->point;
 }
 
-void TakeFood(AppContext* ctx, LevelScene* scene, int32_t k)
+void TakeFood(AppContext* ctx, LevelGround* ground, int32_t k)
 {
     if (GameSession* session = ctx->session)
         if (ReplaySession* replay = session->replay.get()) {
@@ -52,9 +52,9 @@ void TakeFood(AppContext* ctx, LevelScene* scene, int32_t k)
             event.SetObjectIndex(k);
             replay->Update(&event);
         }
-    scene->SetObjectType(uint32_t(k), OBJECT_TAKEN);
+    ground->SetObjectType(uint32_t(k), OBJECT_TAKEN);
     Vec3 gravity;
-    if (!FoodGravity(scene->objects[uint32_t(k)].parameter, gravity))
+    if (!FoodGravity(ground->objects[uint32_t(k)].parameter, gravity))
         return;
     ctx->gravity = gravity;
     if (RigidBody* frame = ctx->frameBody)
@@ -87,7 +87,7 @@ void ApplyContactRules(PhysicsWorld& world, RigidBody* body, bool head)
     AppContext* ctx = AppContext::Instance();
     if (!body)
         return;
-    LevelScene* scene = SceneOf(world);
+    LevelGround* ground = GroundOf(world);
     for (uint32_t i = 0; i < body->contactCount; i++) {
         const Contact* contact = body->GetContact(i);
         if (!contact || !contact->staticVertex)
@@ -98,18 +98,18 @@ void ApplyContactRules(PhysicsWorld& world, RigidBody* body, bool head)
                 Crash(ctx, contact);
             continue;
         }
-        if (!scene || uint32_t(k) >= scene->objects.count)
+        if (!ground || uint32_t(k) >= ground->objects.count)
             continue;
-        switch (scene->objects[uint32_t(k)].kind) {
+        switch (ground->objects[uint32_t(k)].kind) {
         case OBJECT_EXIT:
-            if (scene->CountObjectsOfType(OBJECT_FOOD) == 0) {
+            if (ground->CountObjectsOfType(OBJECT_FOOD) == 0) {
                 ctx->crashed = 0;
                 ctx->raceOver = 1;
                 ctx->raceOverClockMs = ctx->clockMs;
             }
             break;
         case OBJECT_FOOD:
-            TakeFood(ctx, scene, k);
+            TakeFood(ctx, ground, k);
             break;
         case OBJECT_KILLER:
             Crash(ctx, contact);

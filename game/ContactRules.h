@@ -10,8 +10,8 @@ class RigidBody;
 // Strength of the gravity a food object may turn.
 constexpr float FOOD_GRAVITY_STRENGTH = 450.0f;
 
-// View centre and camera, then the rules for the frame, the left and the right wheel. The time
-// step is not used.
+// View centre and camera (of a world whose level is a scene), then the rules for the frame, the
+// left and the right wheel over the world's ground. The time step is not used.
 void UpdateViewAndRules(PhysicsWorld& world, float dt);
 // The rules for one body's contacts, in contact order; head is set for the frame.
 void ApplyContactRules(PhysicsWorld& world, RigidBody* body, bool head);

@@ -63,8 +63,11 @@ bool GameSession::LoadLevel(const char16_t* file, const char16_t* pack)
     }
     try {
         PhysicsWorld& physics = EnsureWorld();
-        if (!physics.level)
+        if (!SceneOf(physics)) {
+            delete physics.level;
+            physics.level = nullptr;
             physics.level = new LevelScene();
+        }
         LevelScene& scene = *SceneOf(physics);
         if (!scene.Load(path.c_str())) {
             TellRefusal(path, scene.refusal);

@@ -1,9 +1,9 @@
 #include "game/LevelAdmission.h"
 
 #include "foundation/Saturate.h"
-#include "game/physics/PhysicsConstants.h"
+#include "game/LevelWorld.h"
+#include "game/physics/GridCost.h"
 
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -20,8 +20,8 @@ GridLayout GameGridOf(const LevelFile& file)
 }
 
 // Calls visit(p0, p1) for every static vertex at the game's scale as the level's bodies link
-// them, until it returns false: each object alone; each vertex of a solid polygon with its edge
-// to the next, the last one's back to the first from three on.
+// them, until it returns false: each object alone; each vertex of a ground polygon with its
+// edge to the next, the last one's back to the first from three on.
 template <class Visit>
 void VisitStaticVertices(const LevelFile& file, Visit visit)
 {
@@ -32,9 +32,9 @@ void VisitStaticVertices(const LevelFile& file, Visit visit)
             return;
     }
     for (uint32_t i = 0; i < file.polygons.count; i++) {
-        const LevelPolygon& polygon = file.polygons[i];
-        if (i != 0 && polygon.flags == POLYGON_GRASS)
+        if (!IsGroundPolygon(file, i))
             continue;
+        const LevelPolygon& polygon = file.polygons[i];
         const uint32_t n = polygon.vertices.count;
         for (uint32_t j = 0; j < n; j++) {
             const SceneVertex p0 = ScaledVertex(polygon.vertices[j], scale);
@@ -65,95 +65,56 @@ bool SpansFitAtGameScale(const LevelFile& file)
     return true;
 }
 
-// The cost of entering the static vertices into the grid, summed until it passes a bound when
-// stop is set.
-GridLayout::EdgeCost WorkOn(const GridLayout& layout, const LevelFile& file, bool stop)
-{
-    GridLayout::EdgeCost work;
-    VisitStaticVertices(file, [&](SceneVertex p0, SceneVertex p1) {
-        const GridLayout::EdgeCost edge = layout.EdgeCostOf(p0.x, p0.y, p1.x, p1.y);
-        work.walk += edge.walk;
-        work.joined += edge.joined;
-        return !stop || !WorkOver(work);
-    });
-    return work;
-}
+bool WalkOver(const GridLayout::EdgeCost& work) { return work.walk > SCENE_MAX_GRID_WORK; }
 
-// The count of the grid of that layout over the level, its walk already judged.
-std::unique_ptr<GridCost> CountGrid(const GridLayout& layout, const LevelFile& file)
+bool EntriesOver(const GridLayout::EdgeCost& work)
 {
-    auto cost = std::make_unique<GridCost>(layout, SCENE_MAX_GRID_BYTES, SCENE_MAX_STEP_ENTRIES);
-    VisitStaticVertices(file, [&](SceneVertex p0, SceneVertex p1) { return cost->AddVertex(p0.x, p0.y, p1.x, p1.y); });
-    return cost;
+    return work.joined * CollisionGrid::EntryBytes() > SCENE_MAX_GRID_BYTES;
 }
 
 } // namespace
 
-const char* RefusalText(LevelRefusal refusal)
+LevelCost CostOfLevel(const LevelFile& file)
 {
-    switch (refusal) {
-    case LevelRefusal::None:
-        return "none";
-    case LevelRefusal::NotFound:
-        return "the file is not there";
-    case LevelRefusal::Damaged:
-        return "the file is damaged";
-    case LevelRefusal::TooLarge:
-        return "the file is over 2 MB";
-    case LevelRefusal::OutsideWorld:
-        return "a point lies outside the world";
-    case LevelRefusal::TooDeep:
-        return "the ground is too deep to build";
-    case LevelRefusal::TooLong:
-        return "the ground's edges would take too long to enter into the collision grid";
-    case LevelRefusal::GridTooBig:
-        return "the collision grid would be over its memory";
-    case LevelRefusal::TooCrowded:
-        return "too many vertices for one step to meet";
-    case LevelRefusal::OutOfMemory:
-        return "out of memory";
+    LevelCost cost;
+    if (!SpansFitAtGameScale(file)) {
+        cost.refusal = LevelRefusal::TooDeep;
+        return cost;
     }
-    return "unknown";
-}
-
-bool ScalePoint(float scale, double fileX, double fileY, float* x, float* y)
-{
-    const double wx = double(scale) * fileX;
-    const double wy = double(scale) * fileY;
-    if (!WithinWorld(wx) || !WithinWorld(wy))
-        return false;
-    *x = float(wx);
-    *y = float(wy);
-    return true;
-}
-
-GridLayout::EdgeCost GridWorkOf(const LevelFile& file) { return WorkOn(GameGridOf(file), file, false); }
-
-bool WorkOver(const GridLayout::EdgeCost& work)
-{
-    return work.walk > SCENE_MAX_GRID_WORK || work.joined * CollisionGrid::EntryBytes() > SCENE_MAX_GRID_BYTES;
-}
-
-std::unique_ptr<GridCost> CountLevelGrid(const LevelFile& file)
-{
     const GridLayout layout = GameGridOf(file);
-    return WorkOver(WorkOn(layout, file, true)) ? nullptr : CountGrid(layout, file);
+    NearbyFloor floor(layout);
+    VisitStaticVertices(file, [&](SceneVertex p0, SceneVertex p1) {
+        const GridLayout::EdgeCost edge = layout.EdgeCostOf(p0.x, p0.y, p1.x, p1.y);
+        cost.work.walk += edge.walk;
+        cost.work.joined += edge.joined;
+        floor.AddVertex(p0.x, p0.y, p1.x, p1.y);
+        return !WalkOver(cost.work) && !EntriesOver(cost.work);
+    });
+    if (WalkOver(cost.work)) {
+        cost.refusal = LevelRefusal::TooLong;
+        return cost;
+    }
+    if (EntriesOver(cost.work)) {
+        cost.refusal = LevelRefusal::GridTooBig;
+        return cost;
+    }
+    cost.nearbyFloor = floor.Most();
+    if (cost.nearbyFloor > SCENE_MAX_STEP_ENTRIES) {
+        cost.refusal = LevelRefusal::TooCrowded;
+        return cost;
+    }
+    GridCost count(layout, SCENE_MAX_GRID_BYTES, SCENE_MAX_STEP_ENTRIES);
+    VisitStaticVertices(file, [&](SceneVertex p0, SceneVertex p1) { return count.AddVertex(p0.x, p0.y, p1.x, p1.y); });
+    cost.counted = true;
+    cost.countStopped = count.Over();
+    cost.gridBytes = count.Bytes();
+    if (!cost.countStopped)
+        cost.mostNearby = count.MostNearby();
+    if (cost.gridBytes > SCENE_MAX_GRID_BYTES)
+        cost.refusal = LevelRefusal::GridTooBig;
+    else if (cost.countStopped || cost.mostNearby > SCENE_MAX_STEP_ENTRIES)
+        cost.refusal = LevelRefusal::TooCrowded;
+    return cost;
 }
 
-LevelRefusal AdmitLevel(const LevelFile& file)
-{
-    if (!SpansFitAtGameScale(file))
-        return LevelRefusal::TooDeep;
-    const GridLayout layout = GameGridOf(file);
-    const GridLayout::EdgeCost work = WorkOn(layout, file, true);
-    if (work.walk > SCENE_MAX_GRID_WORK)
-        return LevelRefusal::TooLong;
-    if (WorkOver(work))
-        return LevelRefusal::GridTooBig;
-    const std::unique_ptr<GridCost> cost = CountGrid(layout, file);
-    if (cost->Bytes() > SCENE_MAX_GRID_BYTES)
-        return LevelRefusal::GridTooBig;
-    if (cost->Over() || cost->MostNearby() > SCENE_MAX_STEP_ENTRIES)
-        return LevelRefusal::TooCrowded;
-    return LevelRefusal::None;
-}
+LevelRefusal AdmitLevel(const LevelFile& file) { return CostOfLevel(file).refusal; }

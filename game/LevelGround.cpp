@@ -1,5 +1,6 @@
 #include "game/LevelGround.h"
 
+#include "game/LevelAdmission.h"
 #include "game/physics/PhysicsConstants.h"
 #include "game/physics/PhysicsWorld.h"
 
@@ -171,4 +172,4 @@ bool LevelGround::ComputeBounds(SceneBounds* out) const
     return BoundsOver(polygons, [](const ScenePolygon& polygon, uint32_t j) { return polygon.vertices[j]; }, out);
 }
 
-LevelGround* GroundOf(const PhysicsWorld& world) { return static_cast<LevelGround*>(world.level); }
+LevelGround* GroundOf(const PhysicsWorld& world) { return dynamic_cast<LevelGround*>(world.level); }

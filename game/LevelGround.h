@@ -2,8 +2,9 @@
 // The ground of one loaded level in world units, as the physics meets it: the level file's
 // polygons, objects and pictures scaled by the ground's scale, the current kind of every object
 // with the food counters, and the level's bounds. World x grows to the right, y downward.
-#include "game/LevelAdmission.h"
 #include "game/LevelFile.h"
+#include "game/LevelRefusal.h"
+#include "game/LevelWorld.h"
 #include "game/physics/PhysicsLevel.h"
 #include "graphics/Polygon.h"
 
@@ -92,6 +93,5 @@ protected:
     bool ComputeBounds(SceneBounds* out) const;
 };
 
-// The ground of a world: every world that rides a level runs over one, made by whoever gives
-// the world its level.
+// The ground of a world; null for a world without a level or whose level is not a ground.
 LevelGround* GroundOf(const PhysicsWorld& world);

@@ -72,7 +72,7 @@ void LevelScene::MoveCamera(float dx, float dy)
     cameraY += dy;
 }
 
-LevelScene* SceneOf(const PhysicsWorld& world) { return static_cast<LevelScene*>(GroundOf(world)); }
+LevelScene* SceneOf(const PhysicsWorld& world) { return dynamic_cast<LevelScene*>(world.level); }
 
 void LevelScene::UpdateEdgeVisibility()
 {

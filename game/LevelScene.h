@@ -98,5 +98,6 @@ private:
     void WorldBuilt() override;
 };
 
-// The scene of a world of the game: the game gives every world it rides a scene.
+// The scene of a world; null for a world without a level or whose level is a ground alone (as
+// a world that rides without the game's images has).
 LevelScene* SceneOf(const PhysicsWorld& world);

@@ -45,7 +45,8 @@ public:
     // The body of a final reply of status 200 as far as it has come, decoded from its chunks;
     // an error's page is not read.
     std::span<const uint8_t> Body() const { return {body.data(), bodySize}; }
-    // The final reply's status (100..599); 0 while its status line has not come, and for bytes
+    // The final reply's status (200..599: interim replies are passed over); 0 while its status
+    // line has not come, and for bytes
     // that are no HTTP/1.x reply.
     int Status() const { return status; }
     // The login's verdict: Accepted, Refused (status 200 ending in '0'), ServiceError or NoAnswer.

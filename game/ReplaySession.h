@@ -76,7 +76,7 @@ public:
     void Discard();
     // True while recording.
     bool IsRecording() const { return mode == 0; }
-    // The bytes recorded so far (recording), for tests.
+    // The bytes recorded so far while recording; 0 before the recording starts.
     uint32_t RecordedBytes() const;
 
     uint8_t mode = 0;

@@ -16,7 +16,9 @@ struct EdgeList::Node {
     uint32_t left, right, parent;
 };
 
-EdgeList::EdgeList(int32_t capacity) { Clear(capacity); }
+EdgeList::EdgeList(int32_t capacity) : EdgeList(capacity, TreeCost()) {}
+
+EdgeList::EdgeList(int32_t capacity, TreeCost treeCost) : treeCost_(treeCost) { Clear(capacity); }
 
 EdgeList::~EdgeList() = default;
 
@@ -438,9 +440,8 @@ void EdgeList::Apply(const std::vector<Change>& changes)
     // Otherwise the removals before the first insertion go at once (removals of entries that
     // were there give the same list in any order), and the rest merges at once while the list
     // is in order, or else goes through the tree when walking would cost more: a step of the
-    // walk per entry for each insertion and each run of removals, against about 175 steps per
-    // entry to build and write out the tree and 1,500 per change in it.
-    constexpr size_t FEW = 4, TREE_ENTRY_STEPS = 175, TREE_CHANGE_STEPS = 1500;
+    // walk per entry for each insertion and each run of removals, against the tree's cost.
+    constexpr size_t FEW = 4;
     size_t c = 0;
     if (changes.size() > FEW) {
         while (c < changes.size() && changes[c].remove)
@@ -453,7 +454,7 @@ void EdgeList::Apply(const std::vector<Change>& changes)
         for (size_t d = c; d < changes.size(); d++)
             walks += !changes[d].remove || d == c || !changes[d - 1].remove;
         const size_t rest = changes.size() - c, entries = entries_.size();
-        if (alwaysTree_ || walks * entries > TREE_ENTRY_STEPS * entries + TREE_CHANGE_STEPS * rest)
+        if (walks * entries > treeCost_.perEntry * entries + treeCost_.perChange * rest)
             c = ApplyInTree(changes, c);
         while (c < changes.size()) {
             size_t end = c;

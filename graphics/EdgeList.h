@@ -29,7 +29,16 @@ public:
         bool remove;
     };
 
+    // What Apply reckons the tree costs against a walk of the list (one step per entry for each
+    // insertion and each run of removals): steps per entry to build and write out the tree, and
+    // per change made in it.
+    struct TreeCost {
+        size_t perEntry = 175;
+        size_t perChange = 1500;
+    };
+
     explicit EdgeList(int32_t capacity);
+    EdgeList(int32_t capacity, TreeCost treeCost);
     ~EdgeList();
     // Empties the list for the given capacity, keeping its memory.
     void Clear(int32_t capacity);
@@ -46,8 +55,8 @@ public:
     void RemoveEdge(uint32_t edge);
     // Makes the changes in order, leaving the list as Insert and RemoveEdge one after another
     // would: while the list is in order it merges the insertions in at once, otherwise it walks
-    // them in, or makes them in the tree where the walk would cost more. A few changes are
-    // always walked in.
+    // them in, or makes them in the tree where the walk would cost more by its TreeCost. A few
+    // changes are always walked in.
     void Apply(const std::vector<Change>& changes);
     // The first position, walking the list as it stands, whose x is not below x (the count
     // when there is none).
@@ -55,12 +64,10 @@ public:
     uint32_t Count() const { return uint32_t(entries_.size()); }
     Entry& operator[](uint32_t i) { return entries_[i]; }
 
-protected:
-    // Set, Apply takes the tree for every batch it would walk, however cheap the walk.
-    bool alwaysTree_ = false;
-
 private:
     struct Node; // of the tree
+
+    TreeCost treeCost_;
 
     bool Merge(const std::vector<Change>& changes, size_t from);
     size_t ApplyInTree(const std::vector<Change>& changes, size_t from);

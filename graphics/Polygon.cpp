@@ -61,7 +61,6 @@ void Polygon::FreeRowSpans()
     rowStart_.assign(1, 0);
     spans_.clear();
     spans_.shrink_to_fit();
-    spansBuilt_ = false;
     refused_ = false;
 }
 
@@ -164,7 +163,6 @@ void Polygon::BuildSpans()
     if (!sorted_)
         return;
     FreeRowSpans();
-    spansBuilt_ = true;
     uint32_t n = uint32_t(vertexCount_);
     if (n == 0)
         return;

@@ -52,10 +52,6 @@ public:
     void Reset(const PolygonVertex* vertices, int32_t count, bool copy);
     // Releases the vertex copy, the index array and the spans; no vertices afterwards.
     void Free();
-    // Orders the vertex indices by ascending y.
-    void SortVertices();
-    // The scan conversion; does nothing before SortVertices.
-    void BuildSpans();
     // Releases the spans and the row table; no rows afterwards.
     void FreeRowSpans();
 
@@ -68,11 +64,9 @@ public:
     // LastRow - FirstRow + 1, or 0.
     uint32_t RowCount() const { return rowCount_; }
     int32_t VertexCount() const { return vertexCount_; }
+    // The vertices: the caller's array, or the polygon's own copy of it.
     const PolygonVertex* Vertices() const { return vertices_; }
-    bool OwnsVertices() const { return bool(ownedVertices_); }
-    bool SpansBuilt() const { return spansBuilt_; }
-    bool Sorted() const { return sorted_; }
-    // True when the last BuildSpans found more work than it takes (no spans then).
+    // True when the last scan conversion found more work than it takes (no spans then).
     bool Refused() const { return refused_; }
     // The vertex indices by ascending y.
     std::span<const uint32_t> SortedIndices() const { return sortedIndices_; }
@@ -84,6 +78,10 @@ public:
 
 private:
     void KeepVertices(const PolygonVertex* vertices, int32_t count, bool copy);
+    // Orders the vertex indices by ascending y.
+    void SortVertices();
+    // The scan conversion of the sorted vertices.
+    void BuildSpans();
     bool TakeOrder(const Polygon& model);
 
     int32_t minX_ = INT32_MAX;
@@ -97,13 +95,13 @@ private:
     std::vector<uint32_t> sortedIndices_;
     uint32_t rowCount_ = 0;
     std::unique_ptr<PolygonVertex[]> ownedVertices_;
-    bool spansBuilt_ = false;
     bool sorted_ = false;
     bool refused_ = false;
 };
 
 // An upper bound of the rows and span pairs the scan conversion of these vertices looks at:
-// the row count plus half the rows each edge is active on (for vertices BuildSpans accepts).
+// the row count plus half the rows each edge is active on (for vertices the scan conversion
+// accepts).
 size_t SpanWorkOf(const PolygonVertex* vertices, int32_t count);
 
 // Orders two vertices by y: 0 when y(a) - y(b) is 0, -1 when negative, 1 otherwise.

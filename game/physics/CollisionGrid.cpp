@@ -38,7 +38,7 @@ CollisionGrid::CollisionGrid(int32_t cellSize_, int32_t minX_, int32_t maxX_, in
     , blocksPerSide(0)
     , blocks(nullptr)
 {
-    blocksPerSide = (cellsPerSide + BLOCK_SIDE - 1) >> BLOCK_SHIFT;
+    blocksPerSide = BlocksPerSide(cellsPerSide);
     blocks = static_cast<Cell***>(std::calloc(size_t(blocksPerSide) * blocksPerSide, sizeof(Cell**)));
     if (!blocks)
         throw std::bad_alloc();
@@ -99,7 +99,7 @@ uint64_t HeapBytes(uint64_t size)
 
 uint64_t CollisionGrid::TableBytes(uint32_t cellsPerSide)
 {
-    const uint64_t side = (uint64_t(cellsPerSide) + BLOCK_SIDE - 1) >> BLOCK_SHIFT;
+    const uint64_t side = BlocksPerSide(cellsPerSide);
     return HeapBytes(side * side * sizeof(Cell**));
 }
 
@@ -111,10 +111,15 @@ uint64_t CollisionGrid::CellBytes(uint32_t count)
 {
     if (count == 0)
         return 0;
-    uint64_t capacity = FIRST_CAPACITY;
+    uint32_t capacity = FIRST_CAPACITY;
     while (capacity < count)
         capacity *= 2;
-    return HeapBytes(sizeof(Cell)) + HeapBytes(capacity * sizeof(BodyVertex*));
+    return UsedCellBytes(capacity);
+}
+
+uint64_t CollisionGrid::UsedCellBytes(uint32_t capacity)
+{
+    return HeapBytes(sizeof(Cell)) + HeapBytes(uint64_t(capacity) * sizeof(BodyVertex*));
 }
 
 uint64_t CollisionGrid::GrowthBytes(uint32_t count)
@@ -124,7 +129,7 @@ uint64_t CollisionGrid::GrowthBytes(uint32_t count)
     // The slots grow only when full, from FIRST_CAPACITY (a power of two) by doubling.
     if (count < FIRST_CAPACITY || (count & (count - 1)) != 0)
         return 0;
-    return HeapBytes(uint64_t(count) * 2 * sizeof(BodyVertex*)) - HeapBytes(uint64_t(count) * sizeof(BodyVertex*));
+    return UsedCellBytes(count * 2) - UsedCellBytes(count);
 }
 
 template <class Visit>
@@ -142,7 +147,7 @@ uint64_t CollisionGrid::Bytes() const
         bytes += BlockBytes();
         for (uint32_t i = 0; i < BLOCK_SIDE * BLOCK_SIDE; i++)
             if (const Cell* cell = block[i])
-                bytes += HeapBytes(sizeof(Cell)) + HeapBytes(uint64_t(cell->capacity) * sizeof(BodyVertex*));
+                bytes += UsedCellBytes(cell->capacity);
     });
     return bytes;
 }
@@ -162,10 +167,10 @@ CollisionGrid::~CollisionGrid()
 
 CollisionGrid::Cell** CollisionGrid::Slot(uint32_t x, uint32_t y) const
 {
-    Cell** block = blocks[(y >> BLOCK_SHIFT) + size_t(x >> BLOCK_SHIFT) * blocksPerSide];
+    Cell** block = blocks[BlockIndex(x, y, blocksPerSide)];
     if (!block)
         return nullptr;
-    return &block[(y & (BLOCK_SIDE - 1)) + size_t(x & (BLOCK_SIDE - 1)) * BLOCK_SIDE];
+    return &block[SlotIndex(x, y)];
 }
 
 const CollisionGrid::Cell* CollisionGrid::Find(uint32_t x, uint32_t y) const
@@ -194,7 +199,7 @@ void CollisionGrid::Add(uint32_t x, uint32_t y, BodyVertex* vertex)
 {
     if (x >= cellsPerSide || y >= cellsPerSide)
         return;
-    Cell**& block = blocks[(y >> BLOCK_SHIFT) + size_t(x >> BLOCK_SHIFT) * blocksPerSide];
+    Cell**& block = blocks[BlockIndex(x, y, blocksPerSide)];
     if (!block) {
         block = static_cast<Cell**>(std::calloc(size_t(BLOCK_SIDE) * BLOCK_SIDE, sizeof(Cell*)));
         if (!block)
@@ -204,9 +209,12 @@ void CollisionGrid::Add(uint32_t x, uint32_t y, BodyVertex* vertex)
     if (!cell)
         cell = new Cell{0, 0, nullptr};
     if (cell->count == cell->capacity) {
-        cell->capacity = cell->capacity ? cell->capacity * 2 : FIRST_CAPACITY;
+        // The capacity follows the slots only once they are there: a failed allocation leaves
+        // the cell as it was.
+        const uint32_t capacity = cell->capacity ? cell->capacity * 2 : FIRST_CAPACITY;
         cell->items = static_cast<BodyVertex**>(
-            ReallocBlock(cell->items, size_t(cell->capacity) * sizeof(BodyVertex*), size_t(cell->count) * sizeof(BodyVertex*)));
+            ReallocBlock(cell->items, size_t(capacity) * sizeof(BodyVertex*), size_t(cell->count) * sizeof(BodyVertex*)));
+        cell->capacity = capacity;
     }
     cell->items[cell->count++] = vertex;
 }

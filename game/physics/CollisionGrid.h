@@ -101,6 +101,24 @@ public:
     // (x, y) is entry y + x * side.
     static constexpr uint32_t BLOCK_SHIFT = 5;
     static constexpr uint32_t BLOCK_SIDE = 1u << BLOCK_SHIFT;
+    // Blocks per side of a grid of that many cells per side; the block (bx, by) among them;
+    // the block of cell (x, y) and the cell's slot within its block.
+    static constexpr uint32_t BlocksPerSide(uint32_t cellsPerSide)
+    {
+        return uint32_t((uint64_t(cellsPerSide) + BLOCK_SIDE - 1) >> BLOCK_SHIFT);
+    }
+    static constexpr size_t BlockAt(uint32_t bx, uint32_t by, uint32_t blocksPerSide)
+    {
+        return by + size_t(bx) * blocksPerSide;
+    }
+    static constexpr size_t BlockIndex(uint32_t x, uint32_t y, uint32_t blocksPerSide)
+    {
+        return BlockAt(x >> BLOCK_SHIFT, y >> BLOCK_SHIFT, blocksPerSide);
+    }
+    static constexpr size_t SlotIndex(uint32_t x, uint32_t y)
+    {
+        return (y & (BLOCK_SIDE - 1)) + size_t(x & (BLOCK_SIDE - 1)) * BLOCK_SIDE;
+    }
     // The first slot capacity of a cell; it doubles when full.
     static constexpr uint32_t FIRST_CAPACITY = 4;
 
@@ -124,6 +142,8 @@ private:
         BodyVertex** items;
     };
     const Cell* Find(uint32_t x, uint32_t y) const;
+    // The heap a used cell takes with room for capacity vertices: its record and its slots.
+    static uint64_t UsedCellBytes(uint32_t capacity);
 
     Cell** Slot(uint32_t x, uint32_t y) const;
     // Calls visit(block) for every block of cell slots made so far.

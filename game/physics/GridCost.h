@@ -11,7 +11,7 @@
 class GridCost {
 public:
     // Counts for a grid of that layout; counting stops (or never starts) once the grid would
-    // hold more than maxBytes or one cell more than maxNearby entries, or once it finds 3 x 3
+    // hold more than maxBytes or one cell more than maxNearby entries, or once it finds a window of
     // cells holding more than maxNearby (which MostNearby would tell at the end).
     GridCost(const GridLayout& layout, uint64_t maxBytes, uint32_t maxNearby);
 
@@ -21,8 +21,8 @@ public:
     bool AddVertex(float p0x, float p0y, float p1x, float p1y);
     // The heap bytes the built grid would hold (CollisionGrid::Bytes once every vertex is in).
     uint64_t Bytes() const { return bytes; }
-    // The most entries in any 3 x 3 cells: what one step of a vertex moving less than a cell
-    // walks over in the cells around it.
+    // The most entries in any window of BROAD_PHASE_WINDOW x BROAD_PHASE_WINDOW cells: what
+    // one step of a vertex moving less than a cell walks over in the cells around it.
     uint32_t MostNearby() const;
     // Whether counting stopped at a bound; while it did not, Bytes() is within maxBytes.
     bool Over() const { return over; }
@@ -31,7 +31,7 @@ private:
     void Count(uint32_t x, uint32_t y);
     // The count of a cell; 0 off the grid.
     uint32_t CountAt(int64_t x, int64_t y) const;
-    // Whether any 3 x 3 cells about a cell next to (x, y) hold more than maxNearby entries.
+    // Whether any window that holds (x, y) holds more than maxNearby entries.
     bool NearbyOver(uint32_t x, uint32_t y) const;
 
     GridLayout layout;
@@ -42,4 +42,32 @@ private:
     uint32_t blocksPerSide;
     // One count per cell, in the grid's blocks, made as the grid's own are.
     std::vector<std::unique_ptr<uint32_t[]>> blocks;
+};
+
+// A floor under GridCost::MostNearby told from the edges' boxes alone, without testing a cell:
+// an edge with both ends on the grid joins at least one cell of every column of its box, so an
+// edge whose box is at most BROAD_PHASE_WINDOW rows high puts one entry per column into every
+// window whose rows hold its box. Only long edges are taken: a short one costs the count little.
+class NearbyFloor {
+public:
+    explicit NearbyFloor(const GridLayout& layout);
+
+    // Takes the edge of a static vertex at p0 running to p1, when it is long and low enough.
+    void AddVertex(float p0x, float p0y, float p1x, float p1y);
+    // At most GridCost::MostNearby of a count over at least the edges taken.
+    uint32_t Most() const;
+
+    // Columns an edge's box spans at least to be taken.
+    static constexpr uint32_t LONG_EDGE_COLUMNS = 64;
+
+private:
+    // The columns of an edge within the rows of the windows about the row centre.
+    struct Run {
+        uint32_t centre;
+        uint32_t from;
+        uint32_t to;
+    };
+
+    GridLayout layout;
+    std::vector<Run> runs;
 };

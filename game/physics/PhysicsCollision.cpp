@@ -67,13 +67,11 @@ void PhysicsWorld::CollideBody(RigidBody* body, float dt)
         if (frame && v != setup.headVertex)
             continue;
         Vec3 w = World(*v);
-        int64_t cx = grid->CellX(w.x), cy = grid->CellY(w.y);
-        int64_t gx = cx + reachX, gy = cy + reachY;
-        VisitCells((cx < gx ? cx : gx) - 1, (cx < gx ? gx : cx) + 1, (cy < gy ? cy : gy) - 1, (cy < gy ? gy : cy) + 1,
-                   [&](BodyVertex* u) {
-                       if (u->body->isStatic)
-                           CollideVertices(v, u, dt);
-                   });
+        const BroadPhaseCells cells(grid->CellX(w.x), grid->CellY(w.y), reachX, reachY);
+        VisitCells(cells.xFrom, cells.xTo, cells.yFrom, cells.yTo, [&](BodyVertex* u) {
+            if (u->body->isStatic)
+                CollideVertices(v, u, dt);
+        });
     }
 }
 

@@ -110,13 +110,10 @@ void PhysicsWorld::DebugDraw(Surface& target, float lookAheadX)
                 if (body == setup.frameBody && v != setup.headVertex)
                     continue;
                 const Vec3 w = World(*v);
-                int64_t cx = grid->CellX(w.x), cy = grid->CellY(w.y);
-                int64_t gx = cx + reachX, gy = cy + reachY;
-                int64_t x0 = (cx < gx ? cx : gx) - 1, x1 = (cx < gx ? gx : cx) + 1;
-                int64_t y0 = (cy < gy ? cy : gy) - 1, y1 = (cy < gy ? gy : cy) + 1;
+                const BroadPhaseCells cells(grid->CellX(w.x), grid->CellY(w.y), reachX, reachY);
                 uint32_t fromX, toX, fromY, toY;
-                if (!ClampToGrid(x0, x1, grid->cellsPerSide, fromX, toX) ||
-                    !ClampToGrid(y0, y1, grid->cellsPerSide, fromY, toY))
+                if (!ClampToGrid(cells.xFrom, cells.xTo, grid->cellsPerSide, fromX, toX) ||
+                    !ClampToGrid(cells.yFrom, cells.yTo, grid->cellsPerSide, fromY, toY))
                     continue;
                 for (int64_t x = fromX; x <= toX; x++) {
                     for (int64_t y = fromY; y <= toY; y++) {
@@ -128,7 +125,8 @@ void PhysicsWorld::DebugDraw(Surface& target, float lookAheadX)
                         Line(target, left, bottom, left, top, ox, oy, DARK_RED);
                     }
                 }
-                VisitCells(x0, x1, y0, y1, [&](BodyVertex* u) { BodyVertex::DebugDraw(*u, target, ox, oy, 0); });
+                VisitCells(cells.xFrom, cells.xTo, cells.yFrom, cells.yTo,
+                           [&](BodyVertex* u) { BodyVertex::DebugDraw(*u, target, ox, oy, 0); });
             }
         }
     }

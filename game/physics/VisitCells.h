@@ -3,9 +3,24 @@
 // debug view.
 #include "game/physics/BodyVertex.h"
 #include "game/physics/CollisionGrid.h"
+#include "game/physics/PhysicsConstants.h"
 #include "game/physics/PhysicsWorld.h"
 
 #include <cstdint>
+
+// The cells (not yet clamped to the grid) the broad phase looks at for a vertex in cell (cx, cy)
+// that reaches (reachX, reachY) cells in a step: the cells it sweeps and BROAD_PHASE_REACH more
+// on every side.
+struct BroadPhaseCells {
+    BroadPhaseCells(int64_t cx, int64_t cy, int64_t reachX, int64_t reachY)
+        : xFrom((reachX < 0 ? cx + reachX : cx) - BROAD_PHASE_REACH)
+        , xTo((reachX < 0 ? cx : cx + reachX) + BROAD_PHASE_REACH)
+        , yFrom((reachY < 0 ? cy + reachY : cy) - BROAD_PHASE_REACH)
+        , yTo((reachY < 0 ? cy : cy + reachY) + BROAD_PHASE_REACH)
+    {
+    }
+    int64_t xFrom, xTo, yFrom, yTo;
+};
 
 template <class Visit>
 void PhysicsWorld::VisitCells(int64_t xFrom, int64_t xTo, int64_t yFrom, int64_t yTo, Visit visit)

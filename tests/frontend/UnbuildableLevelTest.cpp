@@ -6,6 +6,7 @@
 #include "tests/frontend/JourneyFixture.h"
 
 #include "frontend/MenuEntries.h"
+#include "game/LevelAdmission.h"
 #include "game/LevelFile.h"
 #include "game/LevelScene.h"
 #include "game/UserList.h"

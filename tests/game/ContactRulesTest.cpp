@@ -3,6 +3,7 @@
 #include "tests/game/SessionFixture.h"
 
 #include "game/ContactRules.h"
+#include "tools/LevelText.h"
 #include "game/LevelScene.h"
 #include "game/ReplaySession.h"
 #include "game/physics/BodyForce.h"
@@ -222,6 +223,41 @@ TEST_F(ContactRules, TheCameraFollowsTheWheelsShiftedByTheLookAhead)
     EXPECT_EQ(session->world->viewCentre.x, 120.0f);
     EXPECT_EQ(scene->cameraX, 60.0f);
     EXPECT_EQ(scene->cameraY, 50.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A world whose level is a ground alone, as a world that rides without the game's images has:
+// the rules take food on it and move no camera; a world without a level has no rules to apply.
+TEST_F(ContactRules, AGroundAloneKeepsTheRulesAndAWorldWithoutALevelHasNone)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(CompileLevelTextToBytes(LEVEL, &bytes, &error)) << error;
+    auto ground = std::make_unique<LevelGround>();
+    ASSERT_TRUE(ground->LoadBytes(bytes.data(), uint32_t(bytes.size())));
+    PhysicsWorld& world = *session->world;
+    PhysicsLevel* const kept = world.level;
+    world.level = ground.get();
+    EXPECT_EQ(SceneOf(world), nullptr);
+    EXPECT_EQ(GroundOf(world), ground.get());
+    const float cameraX = scene->cameraX;
+    Touch(ctx->wheelBodyLeft, Object(FIRST_FOOD));
+    Rules();
+    EXPECT_EQ(ground->objects[FIRST_FOOD].kind, OBJECT_TAKEN);
+    EXPECT_EQ(scene->objects[FIRST_FOOD].kind, OBJECT_FOOD);
+    EXPECT_EQ(scene->cameraX, cameraX);
+
+    world.level = nullptr;
+    EXPECT_EQ(GroundOf(world), nullptr);
+    EXPECT_EQ(SceneOf(world), nullptr);
+    Touch(ctx->wheelBodyLeft, Object(FIRST_FOOD + 1));
+    Touch(ctx->frameBody, Object(EXIT));
+    Rules();
+    EXPECT_FALSE(ctx->raceOver);
+    world.level = kept;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // and an allocation that fails while a level loads.
 #include "tests/game/SessionFixture.h"
 #include "tests/support/CostlyLevels.h"
+#include "tests/support/AddressSpace.h"
 #include "tests/support/PlainHeap.h"
 
 #include "game/LevelAdmission.h"
@@ -82,13 +83,14 @@ TEST_F(LevelLimits, EachBoundStartsALevelOneStepUnderAndRefusesOneStepOver)
             const std::vector<uint8_t> bytes = c.make(size);
             LevelFile file;
             ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size()))) << c.bound;
-            const uint64_t walk = GridWorkOf(file).walk;
-            const std::unique_ptr<GridCost> cost = CountLevelGrid(file);
-            std::printf("%s, %d: at most %llu cells walked", c.bound, size, (unsigned long long)walk);
-            if (cost)
-                std::printf(", %llu bytes, %u entries in 3 x 3 cells", (unsigned long long)cost->Bytes(), cost->MostNearby());
+            const LevelCost cost = CostOfLevel(file);
+            std::printf("%s, %d: at most %llu cells walked", c.bound, size, (unsigned long long)cost.work.walk);
+            if (cost.counted)
+                std::printf(", %llu bytes, %u entries in %u x %u cells", (unsigned long long)cost.gridBytes, cost.mostNearby,
+                            BROAD_PHASE_WINDOW, BROAD_PHASE_WINDOW);
             std::printf("\n");
-            EXPECT_EQ(AdmitLevel(file), size == c.under ? LevelRefusal::None : c.over) << c.bound << ", " << size;
+            EXPECT_EQ(cost.refusal, size == c.under ? LevelRefusal::None : c.over) << c.bound << ", " << size;
+            EXPECT_EQ(AdmitLevel(file), cost.refusal) << c.bound << ", " << size;
             // A refusal tells the level's maker which file and why, in one line.
             testing::internal::CaptureStderr();
             EXPECT_EQ(Loads(bytes), size == c.under) << c.bound << ", " << size;
@@ -113,7 +115,7 @@ TEST_F(LevelLimits, LongRampsAcrossTheLevelStart)
     const std::vector<uint8_t> bytes = ::WriteLevel(level);
     LevelFile file;
     ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
-    EXPECT_LT(GridWorkOf(file).walk, SCENE_MAX_GRID_WORK / 16);
+    EXPECT_LT(CostOfLevel(file).work.walk, SCENE_MAX_GRID_WORK / 16);
     EXPECT_EQ(AdmitLevel(file), LevelRefusal::None);
     EXPECT_TRUE(Loads(bytes));
 }
@@ -140,10 +142,12 @@ TEST_F(LevelLimits, EntriesBeyondTheGridsMemoryAreRefusedBeforeTheCount)
     const std::vector<uint8_t> bytes = StackedSliversLevel(10, 140);
     LevelFile file;
     ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
-    const GridLayout::EdgeCost work = GridWorkOf(file);
-    EXPECT_LE(work.walk, SCENE_MAX_GRID_WORK);
-    EXPECT_GT(work.joined * 8, SCENE_MAX_GRID_BYTES);
-    EXPECT_EQ(CountLevelGrid(file), nullptr);
+    const LevelCost cost = CostOfLevel(file);
+    EXPECT_LE(cost.work.walk, SCENE_MAX_GRID_WORK);
+    EXPECT_GT(cost.work.joined * 8, SCENE_MAX_GRID_BYTES);
+    EXPECT_EQ(cost.refusal, LevelRefusal::GridTooBig);
+    // Refused at once: the grid is never counted.
+    EXPECT_FALSE(cost.counted);
     EXPECT_EQ(AdmitLevel(file), LevelRefusal::GridTooBig);
     EXPECT_FALSE(Loads(bytes));
 }
@@ -164,6 +168,42 @@ TEST_F(LevelLimits, SpansAreJudgedAtTheGamesScaleBeforeTheFirstBuild)
     }
 }
 
+// Every way a level read through the session fails is told on stderr with its own reason.
+TEST_F(LevelLimits, ARefusalIsToldWithItsReason)
+{
+    LevelSource far = BigRoom();
+    far.objects.push_back({5000, 0, OBJECT_FOOD, 0, 0});
+    std::vector<uint8_t> cut = ::WriteLevel(BigRoom());
+    cut.resize(cut.size() / 2);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;  // none: no file
+        LevelRefusal refusal;
+    } cases[] = {
+        {"cut short", cut, LevelRefusal::Damaged},
+        {"over 2 MB", PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES) + 1), LevelRefusal::TooLarge},
+        {"an object beyond the world", ::WriteLevel(far), LevelRefusal::OutsideWorld},
+        {"teeth too deep", DeepZigzagLevel(16000), LevelRefusal::TooDeep},
+        {"long edges past the walk", LongWalkLevel(WALK_UNDER + 1), LevelRefusal::TooLong},
+        {"slivers past the grid's memory", StackedSliversLevel(10, 140), LevelRefusal::GridTooBig},
+        {"one cell past the step", CrowdedCellLevel(int(SCENE_MAX_STEP_ENTRIES) + 1), LevelRefusal::TooCrowded},
+        {"no file", {}, LevelRefusal::NotFound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStderr();
+        if (c.bytes.empty()) {
+            folder.Remove("Maps\\Pack\\01.lev");
+            session->UnloadLevel();
+            EXPECT_FALSE(session->LoadLevel(u"01.lev", u"Pack"));
+        } else {
+            EXPECT_FALSE(Loads(c.bytes));
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ") + RefusalText(c.refusal) + "\n");
+    }
+}
+
 TEST_F(LevelLimits, TheFileSizeLimitRefusesALevelThatWouldBuild)
 {
     EXPECT_TRUE(Loads(PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES))));
@@ -171,19 +211,6 @@ TEST_F(LevelLimits, TheFileSizeLimitRefusesALevelThatWouldBuild)
     EXPECT_FALSE(Loads(PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES) + 1)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ") + RefusalText(LevelRefusal::TooLarge) + "\n");
-}
-
-// The process's address space now, in bytes.
-uint64_t AddressSpace()
-{
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    unsigned long long pages = 0;
-    if (f) {
-        if (std::fscanf(f, "%llu", &pages) != 1)
-            pages = 0;
-        std::fclose(f);
-    }
-    return pages * uint64_t(sysconf(_SC_PAGESIZE));
 }
 
 // Loads the hill with the address space capped a little above what the process uses, then,

@@ -53,7 +53,6 @@ TEST(LevelScene, ScalesVerticesInFloatAndObjectsInDouble)
     // The fill is scan-converted over the scene's own vertices, not a copy.
     ASSERT_NE(scene.polygons[0].fill, nullptr);
     EXPECT_EQ(scene.polygons[0].fill->Vertices(), scene.polygons[0].vertices.items.get());
-    EXPECT_FALSE(scene.polygons[0].fill->OwnsVertices());
     EXPECT_EQ(scene.polygons[0].fill->FirstRow(), -72);
     EXPECT_EQ(scene.objects[0].x, float(32.0 * 0.1));
     EXPECT_EQ(scene.objects[0].y, float(32.0 * -0.7));

@@ -200,9 +200,8 @@ TEST(Polygon, Examples)
 {
     Vertices square = {{10, 10}, {20, 10}, {20, 20}, {10, 20}};
     Polygon p(square.data(), 4, false);
-    EXPECT_TRUE(p.Sorted());
-    EXPECT_TRUE(p.SpansBuilt());
-    EXPECT_FALSE(p.OwnsVertices());
+    EXPECT_EQ(p.SortedIndices().size(), 4u);
+    EXPECT_EQ(p.Vertices(), square.data());
     EXPECT_EQ(p.FirstRow(), 10);
     EXPECT_EQ(p.LastRow(), 19);
     EXPECT_EQ(p.RowCount(), 10u);
@@ -220,7 +219,9 @@ TEST(Polygon, Examples)
     // A triangle whose top is at 3.7 starts at row 3, whose sample line 3.5 misses it.
     Vertices tri = {{0, 3.7f}, {10, 9}, {-10, 9}};
     Polygon t(tri.data(), 3, true);
-    EXPECT_TRUE(t.OwnsVertices());
+    ASSERT_NE(t.Vertices(), tri.data());
+    tri[0].y = 100;
+    EXPECT_EQ(t.Vertices()[0].y, 3.7f);
     EXPECT_EQ(t.FirstRow(), 3);
     EXPECT_EQ(t.RowSpans(0).size(), 0u);
     EXPECT_EQ(t.RowSpans(1).size(), 1u);
@@ -371,7 +372,7 @@ TEST(Polygon, ModelOrderOnlyWhereTheSortWouldGiveIt)
                 v.y = change.y(v.y);
             Polygon p;
             p.SetVertices(copy.data(), int32_t(copy.size()), false, model);
-            EXPECT_TRUE(p.Sorted()) << name;
+            EXPECT_EQ(p.SortedIndices().size(), copy.size()) << name;
             ExpectOrder(p, PlainSortOrder(copy), name);
             const Polygon sorted(copy.data(), int32_t(copy.size()), false);
             ExpectSameSpans(p, sorted, name);
@@ -812,7 +813,7 @@ TEST(Polygon, BadVertices)
     big.Free();
     EXPECT_EQ(big.VertexCount(), 0);
     EXPECT_EQ(big.RowCount(), 0u);
-    EXPECT_FALSE(big.Sorted());
+    EXPECT_TRUE(big.SortedIndices().empty());
 }
 
 TEST(PolygonFill, Examples)

@@ -1,10 +1,13 @@
 // The collision grid counted before it is built, against the grid the level's bodies then get:
-// its heap bytes and the most entries in any 3 x 3 cells; the grid's own account of its bytes
+// its heap bytes and the most entries in any window of the broad phase; the grid's own account of its bytes
 // against the heap; and the walk that enters a level's vertices into it.
 #include "game/LevelAdmission.h"
+#include "game/LevelWorld.h"
+#include "game/physics/BodyVertex.h"
 #include "game/physics/CollisionGrid.h"
 #include "game/physics/GridCost.h"
 #include "game/physics/PhysicsConstants.h"
+#include "tests/support/AddressSpace.h"
 #include "tests/support/PlainHeap.h"
 #include "tools/LevelWriter.h"
 #include "tools/Scenario.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -22,6 +26,9 @@
 #include <vector>
 
 namespace {
+
+constexpr int64_t REACH = BROAD_PHASE_REACH;
+constexpr uint32_t WINDOW = BROAD_PHASE_WINDOW;
 
 LevelSource Room(double left, double right, double top, double bottom)
 {
@@ -92,6 +99,33 @@ std::vector<uint8_t> Flat()
     return WriteLevel(level);
 }
 
+// One ground of that many points spread at random over 2,000 units along a band a quarter
+// unit deep: long edges crossing each other everywhere, a few rows high.
+std::vector<uint8_t> Crossed(int points)
+{
+    LevelSourcePolygon ground{POLYGON_OUTER, {}};
+    uint32_t seed = 38;
+    const double ys[] = {0, 0.25, 0.5, 0.25};
+    for (int i = 0; i < points; i++) {
+        seed = seed * 1664525u + 1013904223u;
+        ground.vertices.push_back({-1000.0 + 2000.0 * (seed >> 8) / double(1 << 24), ys[i % 4]});
+    }
+    LevelSource level;
+    level.title = "Crossed";
+    level.polygons.push_back(std::move(ground));
+    level.objects.push_back({-1, -30, OBJECT_START, 0, 0});
+    return WriteLevel(level);
+}
+
+// The outer polygon flagged as grass alone, which still becomes ground, and nothing else.
+std::vector<uint8_t> GrassOuter()
+{
+    LevelSource level;
+    level.title = "Grass";
+    level.polygons.push_back({POLYGON_GRASS, {{30, 8}, {-30, 8}, {-30, -8}, {0, -2}, {30, -8}}});
+    return WriteLevel(level);
+}
+
 struct Counted {
     uint64_t entries = 0;
     uint32_t nearby = 0;
@@ -106,8 +140,8 @@ Counted CountGrid(const CollisionGrid& grid)
         for (int64_t y = 0; y < n; y++) {
             c.entries += grid.Count(uint32_t(x), uint32_t(y));
             uint32_t sum = 0;
-            for (int64_t i = x - 1; i <= x + 1; i++)
-                for (int64_t j = y - 1; j <= y + 1; j++)
+            for (int64_t i = x - REACH; i <= x + REACH; i++)
+                for (int64_t j = y - REACH; j <= y + REACH; j++)
                     if (i >= 0 && j >= 0 && i < n && j < n)
                         sum += grid.Count(uint32_t(i), uint32_t(j));
             c.nearby = std::max(c.nearby, sum);
@@ -125,20 +159,24 @@ TEST(GridCost, CountsWhatTheBuiltGridHolds)
         {"a hill of 3,000 edges", Hill()},
         {"a star of long edges and a crowded cell", StarAndCrowd()},
         {"a level without an extent", Flat()},
+        {"long edges crossing each other", Crossed(300)},
+        {"an outer polygon flagged as grass", GrassOuter()},
     };
     for (const auto& c : cases) {
         LevelFile file;
         ASSERT_TRUE(file.LoadBytes(c.bytes.data(), uint32_t(c.bytes.size()))) << c.name;
-        const std::unique_ptr<GridCost> cost = CountLevelGrid(file);
-        ASSERT_NE(cost, nullptr) << c.name;
-        EXPECT_FALSE(cost->Over()) << c.name;
+        const LevelCost cost = CostOfLevel(file);
+        EXPECT_EQ(cost.refusal, LevelRefusal::None) << c.name;
+        ASSERT_TRUE(cost.counted) << c.name;
+        EXPECT_FALSE(cost.countStopped) << c.name;
+        EXPECT_LE(cost.nearbyFloor, cost.mostNearby) << c.name;
         Scenario scenario(c.bytes.data(), uint32_t(c.bytes.size()));
         ASSERT_TRUE(scenario.loaded) << c.name;
         ASSERT_NE(scenario.world.grid, nullptr) << c.name;
         const Counted built = CountGrid(*scenario.world.grid);
         EXPECT_GT(built.entries, 0u) << c.name;
-        EXPECT_EQ(cost->Bytes(), scenario.world.grid->Bytes()) << c.name;
-        EXPECT_EQ(cost->MostNearby(), built.nearby) << c.name;
+        EXPECT_EQ(cost.gridBytes, scenario.world.grid->Bytes()) << c.name;
+        EXPECT_EQ(cost.mostNearby, built.nearby) << c.name;
     }
 }
 
@@ -166,9 +204,9 @@ uint64_t GrownSlots(const CollisionGrid& grid)
 {
     LevelFile file;
     const bool read = file.LoadBytes(bytes.data(), uint32_t(bytes.size()));
-    const std::unique_ptr<GridCost> cost = read ? CountLevelGrid(file) : nullptr;
+    const LevelCost cost = read ? CostOfLevel(file) : LevelCost();
     Scenario scenario(bytes.data(), uint32_t(bytes.size()));
-    if (!cost || !scenario.loaded)
+    if (!cost.counted || !scenario.loaded)
         _exit(2);
     delete scenario.world.grid;
     scenario.world.grid = nullptr;
@@ -179,8 +217,8 @@ uint64_t GrownSlots(const CollisionGrid& grid)
     const uint64_t stated = scenario.world.grid->Bytes();
     const uint64_t slack = 16 * GrownSlots(*scenario.world.grid);
     std::fprintf(stderr, "heap taken %llu, grid %llu (slack up to %llu), count %llu\n", (unsigned long long)taken,
-                 (unsigned long long)stated, (unsigned long long)slack, (unsigned long long)cost->Bytes());
-    _exit(taken >= stated && taken <= stated + slack && stated == cost->Bytes() ? 0 : 1);
+                 (unsigned long long)stated, (unsigned long long)slack, (unsigned long long)cost.gridBytes);
+    _exit(taken >= stated && taken <= stated + slack && stated == cost.gridBytes ? 0 : 1);
 }
 
 TEST(GridCost, BytesAreWhatTheBuildTakesFromTheHeap)
@@ -205,21 +243,66 @@ TEST(GridCost, BytesAreWhatTheBuildTakesFromTheHeap)
         unsetenv("GLIBC_TUNABLES");
 }
 
+// Fills one cell of a grid under a capped address space until its slots cannot grow, then ends
+// the process: 0 when the cell still claims only the room it has and takes a vertex more once
+// the cap is lifted, 1 when it claims more, 2 when no allocation failed.
+[[noreturn]] void FillACellUntilItCannotGrow()
+{
+    CollisionGrid grid(16, 0, 16, 0, 16);
+    BodyVertex* const vertex = reinterpret_cast<BodyVertex*>(uintptr_t(64));
+    rlimit old{};
+    getrlimit(RLIMIT_AS, &old);
+    rlimit capped = old;
+    capped.rlim_cur = AddressSpace() + (uint64_t(96) << 20);
+    setrlimit(RLIMIT_AS, &capped);
+    uint32_t added = 0;
+    bool failed = false;
+    try {
+        while (added < (1u << 26)) {
+            grid.Add(0, 0, vertex);
+            added++;
+        }
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    setrlimit(RLIMIT_AS, &old);
+    if (!failed)
+        _exit(2);
+    const uint32_t count = grid.Count(0, 0);
+    const uint64_t claimed = CollisionGrid::TableBytes(grid.cellsPerSide) + CollisionGrid::BlockBytes() + CollisionGrid::CellBytes(count);
+    std::fprintf(stderr, "%u vertices added, %u in the cell: the grid says %llu bytes, it holds %llu\n", added, count,
+                 (unsigned long long)grid.Bytes(), (unsigned long long)claimed);
+    if (count != added || grid.Bytes() != claimed)
+        _exit(1);
+    grid.Add(0, 0, vertex);
+    _exit(grid.Count(0, 0) == count + 1 && grid.Item(0, 0, count + 1) == vertex ? 0 : 1);
+}
+
+TEST(CollisionGrid, ACellWhoseSlotsCannotGrowKeepsTheRoomItHas)
+{
+    if (!PLAIN_HEAP)
+        GTEST_SKIP() << "the sanitizer's allocator ends the process when it runs out";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FillACellUntilItCannotGrow(), testing::ExitedWithCode(0), "");
+}
+
 } // namespace
 
-// Nine cells over the step bound are found while counting, so a level over it is refused part
-// way; nine cells at the bound are not, whatever order their entries come in.
+// A window's cells over the step bound are found while counting, so a level over it is refused
+// part way; a window at the bound is not, whatever order its entries come in.
 TEST(GridCost, StopsPartWayOnceNineCellsHoldMoreThanTheStepBound)
 {
+    static_assert(BROAD_PHASE_WINDOW == 3, "the cases below fill the nine cells of a window of 3 x 3");
     const GridLayout layout(10, 0, 100, 0, 100);
     const uint32_t bound = 2048;
-    // Cell (x, y) of the nine about (5, 5), filled one cell after another.
+    // The cells of the window about (5, 5), filled one cell after another.
     // Returns how many vertices were counted before the count stopped.
     auto fill = [&](GridCost& cost, const std::vector<uint32_t>& counts) {
         uint32_t counted = 0;
         for (size_t c = 0; c < counts.size(); c++)
             for (uint32_t k = 0; k < counts[c] && !cost.Over(); k++) {
-                const float x = float(40 + 10 * (c % 3) + 5), y = float(40 + 10 * (c / 3) + 5);
+                const float x = float(10 * (5 - REACH) + 10 * (c % WINDOW) + 5);
+                const float y = float(10 * (5 - REACH) + 10 * (c / WINDOW) + 5);
                 counted += cost.AddVertex(x, y, x, y);
             }
         return counted;
@@ -280,5 +363,95 @@ TEST(GridCost, AnEdgesCostBoundsItsWalk)
         EXPECT_LE(cost.walk, 2 * tested);
         EXPECT_LE(cost.joined, joined);
         EXPECT_GE(cost.joined * 2, joined / 8);
+    }
+}
+
+// Crowds in the first and last columns and rows of the grid's blocks, and about the grid's far
+// corner: the most entries in any window against window sums taken plainly over the cells.
+TEST(GridCost, MostNearbyReadsEveryBlockBorder)
+{
+    const uint32_t side = CollisionGrid::BLOCK_SIDE;
+    const GridLayout layout(10, 0, 10 * (3 * side + 4), 0, 10 * (3 * side + 4));
+    const uint32_t n = layout.cellsPerSide;
+    struct Crowd {
+        uint32_t x, y, count;
+    };
+    const struct {
+        const char* name;
+        std::vector<Crowd> crowds;
+    } cases[] = {
+        {"a block's last column", {{side - 1, 5, 40}}},
+        // Only windows centred within the block hold both.
+        {"a block's last column and one two columns before it", {{side - 3, 5, 20}, {side - 1, 5, 20}}},
+        {"a block's last row and one two rows above it", {{5, side - 3, 20}, {5, side - 1, 20}}},
+        {"a block's first column and one two columns after it", {{side, 5, 20}, {side + 2, 5, 20}}},
+        {"a block's first column", {{side, 5, 40}}},
+        {"a block's last row", {{5, 2 * side - 1, 40}}},
+        {"a block's first row", {{5, 2 * side, 40}}},
+        {"a block's last corner", {{2 * side - 1, side - 1, 40}}},
+        {"across a block's border", {{side - 1, 9, 30}, {side, 9, 20}, {side + 1, 10, 10}}},
+        {"across four blocks", {{side - 1, side - 1, 5}, {side, side - 1, 6}, {side - 1, side, 7}, {side, side, 8}}},
+        {"the grid's far corner", {{n - 1, n - 1, 12}, {n - 2, n - 1, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridCost cost(layout, uint64_t(1) << 40, 1u << 30);
+        std::vector<uint32_t> counts(size_t(n) * n);
+        for (const Crowd& crowd : c.crowds) {
+            const float x = float(10 * crowd.x + 5), y = float(10 * crowd.y + 5);
+            for (uint32_t k = 0; k < crowd.count; k++)
+                ASSERT_TRUE(cost.AddVertex(x, y, x, y));
+            counts[crowd.y + size_t(crowd.x) * n] += crowd.count;
+        }
+        uint32_t most = 0;
+        for (int64_t x = 0; x < n; x++)
+            for (int64_t y = 0; y < n; y++) {
+                uint32_t sum = 0;
+                for (int64_t i = x - REACH; i <= x + REACH; i++)
+                    for (int64_t j = y - REACH; j <= y + REACH; j++)
+                        if (i >= 0 && j >= 0 && i < n && j < n)
+                            sum += counts[size_t(j) + size_t(i) * n];
+                most = std::max(most, sum);
+            }
+        EXPECT_EQ(cost.MostNearby(), most);
+    }
+}
+
+// Long edges crossing each other in a band of a few rows: the floor told from their boxes is
+// at most what the count finds, and once it passes the step bound the level is refused without
+// a count.
+TEST(GridCost, TheFloorUnderLongEdgesRefusesTheirCrowdBeforeTheCount)
+{
+    for (int points : {300, 1000, 2000, 4000}) {
+        SCOPED_TRACE(points);
+        const std::vector<uint8_t> bytes = Crossed(points);
+        LevelFile file;
+        ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
+        const LevelCost cost = CostOfLevel(file);
+        EXPECT_GT(cost.nearbyFloor, 0u);
+        // The count over the game's grid with no bound to stop it.
+        const float scale = LevelScaleFor(BIKE_SCALE);
+        SceneBounds b;
+        ASSERT_TRUE(BoundsOver(file.polygons, [scale](const LevelPolygon& p, uint32_t j) { return ScaledVertex(p.vertices[j], scale); }, &b));
+        const GridLayout layout(int32_t(GridCellSizeFor(BIKE_SCALE)), int32_t(b.minX), int32_t(b.maxX), int32_t(b.minY),
+                                int32_t(b.maxY));
+        GridCost all(layout, uint64_t(1) << 40, 1u << 30);
+        NearbyFloor floor(layout);
+        const LevelPolygon& ground = file.polygons[0];
+        for (uint32_t j = 0; j < ground.vertices.count; j++) {
+            const SceneVertex p0 = ScaledVertex(ground.vertices[j], scale);
+            const SceneVertex p1 = ScaledVertex(ground.vertices[(j + 1) % ground.vertices.count], scale);
+            all.AddVertex(p0.x, p0.y, p1.x, p1.y);
+            floor.AddVertex(p0.x, p0.y, p1.x, p1.y);
+        }
+        EXPECT_EQ(floor.Most(), cost.nearbyFloor);
+        EXPECT_LE(cost.nearbyFloor, all.MostNearby());
+        if (cost.nearbyFloor > SCENE_MAX_STEP_ENTRIES) {
+            EXPECT_EQ(cost.refusal, LevelRefusal::TooCrowded);
+            EXPECT_FALSE(cost.counted);
+        } else {
+            EXPECT_TRUE(cost.counted);
+            EXPECT_EQ(cost.refusal, all.MostNearby() > SCENE_MAX_STEP_ENTRIES ? LevelRefusal::TooCrowded : LevelRefusal::None);
+        }
     }
 }
