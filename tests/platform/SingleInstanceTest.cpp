@@ -3,17 +3,16 @@
 #include "platform/SingleInstance.h"
 #include "tests/support/Unprivileged.h"
 
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -98,6 +97,18 @@ private:
     bool fired = false;
     std::thread thread;
 };
+
+// Serves the waiting requests. Should a read wait for a peer that sends nothing, the peers' ends
+// are shut after a while so that it returns: false then.
+bool PollWithoutWaiting(SingleInstance& instance, const std::vector<int>& peers)
+{
+    Watchdog watchdog(std::chrono::seconds(5), [&] {
+        for (int fd : peers)
+            shutdown(fd, SHUT_RDWR);
+    });
+    instance.Poll();
+    return !watchdog.Stop();
+}
 
 constexpr int WAITING_PEERS = 8;
 
@@ -231,10 +242,10 @@ TEST_F(SingleInstanceClaim, AnotherUsersConnectionsAreRefused)
     std::string name = ClaimWithWindow(first, "stranger");
     ASSERT_TRUE(first.Claimed());
     // The waiting connections of the instance's own user keep their places.
-    int waiting[WAITING_PEERS];
+    std::vector<int> waiting(WAITING_PEERS);
     for (int& fd : waiting)
         ASSERT_GE(fd = Connect(name), 0);
-    first.Poll();
+    ASSERT_TRUE(PollWithoutWaiting(first, waiting));
 
     // The name is open to anyone: another user connects and asks for a raise, several times.
     int result = AsUnprivileged([&] {
@@ -244,7 +255,7 @@ TEST_F(SingleInstanceClaim, AnotherUsersConnectionsAreRefused)
         return 0;
     });
     ASSERT_EQ(result, 0);
-    first.Poll();
+    ASSERT_TRUE(PollWithoutWaiting(first, waiting));
     EXPECT_EQ(first.RaiseRequests(), 0);
     EXPECT_EQ(headless.raises, 0);
     for (int fd : waiting) {
@@ -265,19 +276,20 @@ TEST_F(SingleInstanceClaim, MoreWaitingConnectionsPushTheOldestOut)
     ASSERT_TRUE(first.Claimed());
     // Connections that send nothing, served in two rounds so that none waits in the queue.
     constexpr int COUNT = WAITING_PEERS + 4;
-    int idle[COUNT];
+    std::vector<int> idle(COUNT);
     for (int i = 0; i < COUNT; i++) {
         ASSERT_GE(idle[i] = Connect(name), 0) << i;
-        if (i == COUNT / 2)
-            first.Poll();
+        if (i == COUNT / 2) {
+            ASSERT_TRUE(PollWithoutWaiting(first, idle));
+        }
     }
-    first.Poll();
+    ASSERT_TRUE(PollWithoutWaiting(first, idle));
     for (int i = 0; i < COUNT; i++)
         EXPECT_EQ(ClosedByInstance(idle[i]), i < COUNT - WAITING_PEERS) << i;
 
     // A raise request still finds its place, and pushes the next oldest out.
     ASSERT_TRUE(SendRaw(name, "raise"));
-    first.Poll();
+    ASSERT_TRUE(PollWithoutWaiting(first, idle));
     EXPECT_EQ(first.RaiseRequests(), 1);
     EXPECT_EQ(headless.raises, 1);
     for (int i = 0; i < COUNT; i++) {
@@ -297,22 +309,14 @@ TEST_F(SingleInstanceClaim, ConnectionThatNeverSendsHoldsNothingUp)
     ASSERT_GE(partial, 0);
     ASSERT_EQ(send(partial, "rai", 3, MSG_NOSIGNAL), 3);
     ASSERT_TRUE(SendRaw(name, "raise"));
-    {
-        // Should a read wait for the silent peers, their ends are shut so that it returns.
-        Watchdog watchdog(std::chrono::seconds(5), [&] {
-            shutdown(silent, SHUT_RDWR);
-            shutdown(partial, SHUT_RDWR);
-        });
-        first.Poll();
-        EXPECT_FALSE(watchdog.Stop()) << "the instance waited for a peer that sends nothing";
-    }
+    ASSERT_TRUE(PollWithoutWaiting(first, {silent, partial})) << "the instance waited for a peer that sends nothing";
     EXPECT_EQ(first.RaiseRequests(), 1);
     EXPECT_EQ(headless.raises, 1);
 
     // The request that came in parts is served once it is whole; the silent one is still waited for.
     ASSERT_EQ(send(partial, "se", 2, MSG_NOSIGNAL), 2);
     shutdown(partial, SHUT_WR);
-    first.Poll();
+    ASSERT_TRUE(PollWithoutWaiting(first, {silent}));
     EXPECT_EQ(first.RaiseRequests(), 2);
     EXPECT_TRUE(ClosedByInstance(partial));
     EXPECT_FALSE(ClosedByInstance(silent));
