@@ -2,7 +2,7 @@
 # Line and branch coverage of the product folders under the whole test suite: a clang build with
 # source-based coverage (build-cov by default), every test under ctest, then the report of
 # foundation, graphics, game, gui, frontend and platform (tests, tools, bench and fuzz left out).
-#   tools/coverage.sh [BUILD_DIR]        JOBS=N sets ctest's parallel jobs (default: nproc)
+#   tools/coverage.sh [BUILD_DIR below the tree]     JOBS=N sets ctest's parallel jobs (default: nproc)
 # The merged profile stays in BUILD_DIR/coverage.profdata and the objects in BUILD_DIR/objects.txt
 # for further llvm-cov runs (show, export).
 cd "$(dirname "$0")/.."
@@ -14,7 +14,8 @@ llvm_cov=${LLVM_COV:-llvm-cov-14}
 product=(foundation graphics game gui frontend platform)
 
 flags="-fprofile-instr-generate -fcoverage-mapping"
-# Sources recorded by their absolute names (ccache would make them relative to the build folder).
+# Sources recorded by their absolute names, which the report below matches (ccache with a base_dir
+# would make them relative to the build folder).
 export CCACHE_BASEDIR=
 # Programs run by the build itself (mkdata) write their profiles apart from the tests' ones.
 mkdir -p "$dir"
