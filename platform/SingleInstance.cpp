@@ -59,28 +59,34 @@ socklen_t AbstractAddress(const std::string& name, sockaddr_un& address)
     return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
 }
 
-// Asks the holder of the name to raise its window; false when nobody listens.
-bool SendRaise(const sockaddr_un& address, socklen_t length)
-{
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    timeval timeout{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    bool sent = false;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-        size_t size = sizeof INSTANCE_RAISE_REQUEST - 1;
-        sent = send(fd, INSTANCE_RAISE_REQUEST, size, MSG_NOSIGNAL) == ssize_t(size);
-    }
-    close(fd);
-    return sent;
-}
-
 bool FromSameUser(int fd)
 {
     ucred credentials{};
     socklen_t size = sizeof credentials;
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == getuid();
+}
+
+enum class Holder { RAISED, ABSENT, STRANGER };
+
+// Asks the holder of the name to raise its window. Anyone may bind an abstract name: a holder
+// of another user is told nothing.
+Holder SendRaise(const sockaddr_un& address, socklen_t length)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return Holder::ABSENT;
+    timeval timeout{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    Holder holder = Holder::ABSENT;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+        size_t size = sizeof INSTANCE_RAISE_REQUEST - 1;
+        if (!FromSameUser(fd))
+            holder = Holder::STRANGER;
+        else if (send(fd, INSTANCE_RAISE_REQUEST, size, MSG_NOSIGNAL) == ssize_t(size))
+            holder = Holder::RAISED;
+    }
+    close(fd);
+    return holder;
 }
 
 } // namespace
@@ -127,8 +133,11 @@ bool SingleInstance::Acquire(const std::string& className, const std::string& pr
         close(fd);
         if (error != EADDRINUSE)
             return true;
-        if (SendRaise(address, length))
+        Holder holder = SendRaise(address, length);
+        if (holder == Holder::RAISED)
             return false;
+        if (holder == Holder::STRANGER)
+            return true; // the name is taken from us: run without the check
     }
     return false;
 }

@@ -16,8 +16,8 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // Claims the instance name; false when another instance holds it, which has then been asked
-    // to raise its window. An empty folder means the executable's own folder.
+    // Claims the instance name; false when another instance of this user holds it, which has
+    // then been asked to raise its window. An empty folder means the executable's own folder.
     bool Acquire(const std::string& className, const std::string& programFolder);
     // The window a raise request brings to the front (a request that came before it waits).
     void SetWindow(WindowHandle window);

@@ -1,11 +1,18 @@
 #include "HeadlessFixture.h"
 
 #include "platform/SingleInstance.h"
+#include "tests/support/Unprivileged.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -15,19 +22,95 @@ std::string UniqueFolder(const char* tag)
     return std::string("/nonexistent/brambleton-instance-") + tag + "-" + std::to_string(getpid());
 }
 
-// Connects to the instance socket and sends bytes; false when nobody listens.
-bool SendRaw(const std::string& name, const std::string& bytes)
+sockaddr_un Address(const std::string& name, socklen_t& length)
 {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     memcpy(address.sun_path + 1, name.data(), name.size());
-    socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-              send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
-    close(fd);
+    length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return address;
+}
+
+// A socket connected to the instance socket, or -1; a non-blocking one fails at once on a full
+// queue.
+int Connect(const std::string& name, int flags = 0)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM | flags, 0);
+    socklen_t length;
+    sockaddr_un address = Address(name, length);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Connects to the instance socket and sends bytes; false when nobody listens.
+bool SendRaw(const std::string& name, const std::string& bytes)
+{
+    int fd = Connect(name);
+    bool ok = fd >= 0 && send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+    if (fd >= 0)
+        close(fd);
     return ok;
 }
+
+// True when the instance has closed its end of the connection.
+bool ClosedByInstance(int fd)
+{
+    char byte;
+    return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// Runs an action on another thread when the guarded scope has not ended within the time, so that
+// a call that would block for ever returns and the test can fail instead of hanging.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, std::function<void()> onExpiry)
+        : thread([this, limit, onExpiry] {
+              std::unique_lock<std::mutex> lock(mutex);
+              if (!ended.wait_for(lock, limit, [this] { return over; })) {
+                  fired = true;
+                  onExpiry();
+              }
+          })
+    {
+    }
+    ~Watchdog() { Stop(); }
+    // Ends the watch; true when the action had to run.
+    bool Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            over = true;
+        }
+        ended.notify_one();
+        if (thread.joinable())
+            thread.join();
+        return fired;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool over = false;
+    bool fired = false;
+    std::thread thread;
+};
+
+// Serves the waiting requests. Should a read wait for a peer that sends nothing, the peers' ends
+// are shut after a while so that it returns: false then.
+bool PollWithoutWaiting(SingleInstance& instance, const std::vector<int>& peers)
+{
+    Watchdog watchdog(std::chrono::seconds(5), [&] {
+        for (int fd : peers)
+            shutdown(fd, SHUT_RDWR);
+    });
+    instance.Poll();
+    return !watchdog.Stop();
+}
+
+constexpr int WAITING_PEERS = 8;
 
 } // namespace
 
@@ -58,7 +141,18 @@ TEST(SingleInstanceRequest, OnlyTheWholeWordRaises)
     EXPECT_FALSE(IsRaiseRequest(nullptr, 5));
 }
 
-using SingleInstanceClaim = HeadlessTest;
+class SingleInstanceClaim : public HeadlessTest {
+protected:
+    // Claims the name of a folder of its own for the instance, with a window to raise; returns
+    // the socket name.
+    std::string ClaimWithWindow(SingleInstance& instance, const char* tag)
+    {
+        std::string folder = UniqueFolder(tag);
+        EXPECT_TRUE(instance.Acquire("BRAMBLETON_FRAMEWORK_TEST", folder));
+        instance.SetWindow(MakeWindow());
+        return SingleInstance::SocketName("BRAMBLETON_FRAMEWORK_TEST", uint32_t(getuid()), folder);
+    }
+};
 
 TEST_F(SingleInstanceClaim, SecondClaimAsksTheFirstToRaise)
 {
@@ -138,4 +232,166 @@ TEST_F(SingleInstanceClaim, NoFolderMeansTheExecutablesFolder)
     EXPECT_FALSE(second.Acquire(className, folder));
     SingleInstance third;
     EXPECT_FALSE(third.Acquire(className, folder + "/."));  // the same folder, written otherwise
+}
+
+TEST_F(SingleInstanceClaim, AnotherUsersConnectionsAreRefused)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as another user";
+    SingleInstance first;
+    std::string name = ClaimWithWindow(first, "stranger");
+    ASSERT_TRUE(first.Claimed());
+    // The waiting connections of the instance's own user keep their places.
+    std::vector<int> waiting(WAITING_PEERS);
+    for (int& fd : waiting)
+        ASSERT_GE(fd = Connect(name), 0);
+    ASSERT_TRUE(PollWithoutWaiting(first, waiting));
+
+    // The name is open to anyone: another user connects and asks for a raise, several times.
+    int result = AsUnprivileged([&] {
+        for (int i = 0; i < 3; i++)
+            if (!SendRaw(name, "raise"))
+                return 1;
+        return 0;
+    });
+    ASSERT_EQ(result, 0);
+    ASSERT_TRUE(PollWithoutWaiting(first, waiting));
+    EXPECT_EQ(first.RaiseRequests(), 0);
+    EXPECT_EQ(headless.raises, 0);
+    for (int fd : waiting) {
+        EXPECT_FALSE(ClosedByInstance(fd));
+        close(fd);
+    }
+
+    ASSERT_TRUE(SendRaw(name, "raise"));
+    first.Poll();
+    EXPECT_EQ(first.RaiseRequests(), 1);
+    EXPECT_EQ(headless.raises, 1);
+}
+
+TEST_F(SingleInstanceClaim, MoreWaitingConnectionsPushTheOldestOut)
+{
+    SingleInstance first;
+    std::string name = ClaimWithWindow(first, "crowd");
+    ASSERT_TRUE(first.Claimed());
+    // Connections that send nothing, served in two rounds so that none waits in the queue.
+    constexpr int COUNT = WAITING_PEERS + 4;
+    std::vector<int> idle(COUNT);
+    for (int i = 0; i < COUNT; i++) {
+        ASSERT_GE(idle[i] = Connect(name), 0) << i;
+        if (i == COUNT / 2) {
+            ASSERT_TRUE(PollWithoutWaiting(first, idle));
+        }
+    }
+    ASSERT_TRUE(PollWithoutWaiting(first, idle));
+    for (int i = 0; i < COUNT; i++)
+        EXPECT_EQ(ClosedByInstance(idle[i]), i < COUNT - WAITING_PEERS) << i;
+
+    // A raise request still finds its place, and pushes the next oldest out.
+    ASSERT_TRUE(SendRaw(name, "raise"));
+    ASSERT_TRUE(PollWithoutWaiting(first, idle));
+    EXPECT_EQ(first.RaiseRequests(), 1);
+    EXPECT_EQ(headless.raises, 1);
+    for (int i = 0; i < COUNT; i++) {
+        EXPECT_EQ(ClosedByInstance(idle[i]), i <= COUNT - WAITING_PEERS) << i;
+        close(idle[i]);
+    }
+}
+
+TEST_F(SingleInstanceClaim, ConnectionThatNeverSendsHoldsNothingUp)
+{
+    SingleInstance first;
+    std::string name = ClaimWithWindow(first, "silent");
+    ASSERT_TRUE(first.Claimed());
+    int silent = Connect(name);
+    int partial = Connect(name);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(partial, 0);
+    ASSERT_EQ(send(partial, "rai", 3, MSG_NOSIGNAL), 3);
+    ASSERT_TRUE(SendRaw(name, "raise"));
+    ASSERT_TRUE(PollWithoutWaiting(first, {silent, partial})) << "the instance waited for a peer that sends nothing";
+    EXPECT_EQ(first.RaiseRequests(), 1);
+    EXPECT_EQ(headless.raises, 1);
+
+    // The request that came in parts is served once it is whole; the silent one is still waited for.
+    ASSERT_EQ(send(partial, "se", 2, MSG_NOSIGNAL), 2);
+    shutdown(partial, SHUT_WR);
+    ASSERT_TRUE(PollWithoutWaiting(first, {silent}));
+    EXPECT_EQ(first.RaiseRequests(), 2);
+    EXPECT_TRUE(ClosedByInstance(partial));
+    EXPECT_FALSE(ClosedByInstance(silent));
+    close(partial);
+    close(silent);
+}
+
+TEST_F(SingleInstanceClaim, LaterInstanceGivesUpWhenTheQueueIsFull)
+{
+    std::string folder = UniqueFolder("queue");
+    SingleInstance first;
+    ASSERT_TRUE(first.Acquire("BRAMBLETON_FRAMEWORK_TEST", folder));
+    std::string name = SingleInstance::SocketName("BRAMBLETON_FRAMEWORK_TEST", uint32_t(getuid()), folder);
+    // The first instance is busy and accepts nothing: the connections wait in a short queue.
+    std::vector<int> queued;
+    for (int fd; queued.size() < 64 && (fd = Connect(name, SOCK_NONBLOCK)) >= 0;)
+        queued.push_back(fd);
+    EXPECT_GT(queued.size(), 0u);
+    EXPECT_LE(queued.size(), size_t(WAITING_PEERS + 1));
+
+    SingleInstance second;
+    {
+        // Should the later instance wait for ever, the first one empties its queue.
+        Watchdog watchdog(std::chrono::seconds(10), [&] { first.Poll(); });
+        EXPECT_FALSE(second.Acquire("BRAMBLETON_FRAMEWORK_TEST", folder));
+        EXPECT_FALSE(watchdog.Stop()) << "the later instance waited for a busy one";
+    }
+    EXPECT_FALSE(second.Claimed());
+    for (int fd : queued)
+        close(fd);
+    first.Poll();
+    EXPECT_EQ(first.RaiseRequests(), 0);
+}
+
+TEST_F(SingleInstanceClaim, NameHeldByAnotherUserIsNotObeyed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
+    std::string folder = UniqueFolder("squatter");
+    std::string name = SingleInstance::SocketName("BRAMBLETON_FRAMEWORK_TEST", uint32_t(getuid()), folder);
+    socklen_t length;
+    sockaddr_un address = Address(name, length);
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    // Another user binds the name this user's instance would take, and reports what reached it:
+    // 0 nothing, 1 bytes, 2 or more it could not listen.
+    int result = -1;
+    std::thread holder([&] {
+        result = AsUnprivileged([&] {
+            alarm(10); // a holder left waiting ends, and the test with it
+            int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0)
+                return 2;
+            char byte = 0;
+            if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1)
+                return 3;
+            for (int peer; (peer = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; close(peer))
+                if (recv(peer, &byte, 1, 0) > 0)
+                    return 1;
+            return 0;
+        });
+        close(ready[1]); // a holder that never listened ends the wait for it
+    });
+    char byte = 0;
+    bool listening = read(ready[0], &byte, 1) == 1;
+    SingleInstance mine;
+    bool runs = listening && mine.Acquire("BRAMBLETON_FRAMEWORK_TEST", folder);
+    EXPECT_EQ(write(go[1], &byte, 1), 1);
+    holder.join();
+    for (int fd : {ready[0], go[0], go[1]})
+        close(fd);
+    ASSERT_TRUE(listening) << result;
+    EXPECT_EQ(result, 0) << "the other user's socket was sent a request";
+    // The program runs, without the check: the name is not its to claim.
+    EXPECT_TRUE(runs);
+    EXPECT_FALSE(mine.Claimed());
 }
