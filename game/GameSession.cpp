@@ -93,6 +93,7 @@ void GameSession::Init()
     replay.reset();
     levelLoaded = bikeBuilt = 0;
     levelFailed = 0;
+    unsavedRun.clear();
     world.reset();
     paused = 0;
     playback = 0;
@@ -190,7 +191,10 @@ void GameSession::EndLevel()
         // A run whose level never loaded keeps the last good recording.
         if (levelFailed)
             replay->Discard();
-        else
+        else if (replay->IsRecording() && replayPath == LAST_REPLAY_PATH) {
+            unsavedRun.clear();
+            NoteReplaySave(replayPath, replay->Close(&unsavedRun));
+        } else
             NoteReplaySave(replayPath, replay->Close());
         replay.reset();
         levelFailed = 0;

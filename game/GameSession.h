@@ -175,7 +175,9 @@ public:
     // Deletes a file of "Replays" (nothing for a name that is not a safe file name).
     void DeleteReplay(const char16_t* name);
     // Copies "Replays\LastReplay.rep" to "Replays\" + name + ".rep"; false when nothing was saved.
-    // A copy that failed (the name was accepted) is reported as a failed save.
+    // When the last run's recording could not be written there, its own bytes are written
+    // instead, never the older run the file still holds. A save that failed (the name was
+    // accepted) is reported as a failed save.
     bool SaveLastReplayAs(const WideString& name);
     // True when name + ".rep" is a replay name the session accepts.
     static bool IsReplayNameAccepted(const WideString& name);
@@ -251,6 +253,8 @@ private:
     // every call into it.
     void TakePhysicsResults();
 
+    // The last live run's recording when it could not be written to "Replays\LastReplay.rep".
+    std::vector<uint8_t> unsavedRun;
     // The live selection a playback put aside for its run.
     std::u16string livePack;
     std::u16string liveLevel;

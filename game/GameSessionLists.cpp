@@ -169,10 +169,18 @@ bool GameSession::SaveLastReplayAs(const WideString& name)
         return false;
     const std::u16string target = REPLAY_FOLDER_PREFIX + std::u16string(name.View()) + std::u16string(REPLAY_EXTENSION);
     VfsFolder* root = ContextRootFolder();
+    int failure = ENOENT; // nothing recorded to save
+    if (root && !unsavedRun.empty()) {
+        // The file holds an older run: this run's own bytes are saved, or the save fails.
+        failure = root->ReplaceFile(WideString(target.c_str()), unsavedRun.data(), unsavedRun.size());
+        if (failure == 0 && target == LAST_REPLAY_PATH)
+            unsavedRun.clear();
+        NoteReplaySave(target, failure, true);
+        return failure == 0;
+    }
     const bool recorded = root && root->FindFile(WideString(LAST_REPLAY_PATH));
     if (recorded && target == LAST_REPLAY_PATH)
         return true;
-    int failure = ENOENT; // nothing recorded to save
     if (recorded)
         failure = root->CopyFile(WideString(LAST_REPLAY_PATH), WideString(target.c_str())) == 0 ? 0 : errno != 0 ? errno : EIO;
     NoteReplaySave(target, failure, true);

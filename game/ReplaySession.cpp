@@ -459,7 +459,7 @@ void ReplaySession::Apply(const ReplayFrame& frame) const
     right->angle = frame.rightAngle;
 }
 
-int ReplaySession::Close()
+int ReplaySession::Close(std::vector<uint8_t>* unsaved)
 {
     int error = 0;
     if (mode == 0 && writer) {
@@ -496,6 +496,8 @@ int ReplaySession::Close()
         file.insert(file.end(), levelDigest, levelDigest + sizeof levelDigest);
         VfsFolder* root = Root();
         error = root ? root->ReplaceFile(WideString(path.c_str()), file.data(), file.size()) : ENOENT;
+        if (error != 0 && unsaved)
+            unsaved->swap(file);
     }
     Release();
     return error;
