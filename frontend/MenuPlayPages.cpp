@@ -503,9 +503,10 @@ int32_t MenuScreen::ShowLevelFailed(WidgetEvent*)
     }
     // Neither aborted nor timed: the level never started.
     const bool notStarted = !ctx->aborted && ctx->finalTimeMs == 0;
+    const uint32_t notStartedText = session.replayRefused ? ENTRY_REPLAY_CANNOT_PLAY : ENTRY_LEVEL_CANNOT_START;
     if (failedReasonLabel)
         failedReasonLabel->SetText(
-            Text(notStarted ? ENTRY_LEVEL_CANNOT_START : ctx->aborted ? ENTRY_ABANDONED_TEXT : ENTRY_CRASHED_TEXT));
+            Text(notStarted ? notStartedText : ctx->aborted ? ENTRY_ABANDONED_TEXT : ENTRY_CRASHED_TEXT));
     ShowWidget(failedRetryButton, !notStarted);
     ShowWidget(failedTimeLabel, !notStarted);
     return 1;

@@ -1,5 +1,6 @@
 #include "game/GameSession.h"
 
+#include "foundation/FileComplaint.h"
 #include "foundation/Saturate.h"
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
@@ -145,6 +146,7 @@ void GameSession::StartLevel()
     replay = std::make_unique<ReplaySession>(replayPath.c_str(), levelFileName.c_str(), currentPack.c_str(),
                                              playerName.c_str(), playback, REPLAY_FRAME_INTERVAL_MS, &opened);
     levelFailed = 0;
+    replayRefused = 0;
     auto failBeforeStart = [&] {
         ResetTiming();
         ctx->stopFlag = 1;
@@ -155,6 +157,8 @@ void GameSession::StartLevel()
     };
     if (!opened) {
         // A replay to play back is missing or damaged: the run fails before it starts.
+        TellFileProblem("replay", replayPath, "cannot be played", replay->refusal);
+        replayRefused = 1;
         failBeforeStart();
         replay->Discard();
         replay.reset();

@@ -223,6 +223,7 @@ public:
     uint8_t levelLoaded = 0;
     uint8_t bikeBuilt = 0;
     uint8_t levelFailed = 0;  // the open run's level did not load: its recording is not kept
+    uint8_t replayRefused = 0;  // the last run was a replay that could not be played
     // Replay saves that failed, waiting to be told in the menu.
     SaveNotices saveNotices;
 

@@ -91,6 +91,8 @@ public:
     std::unique_ptr<StreamWriter, void (*)(StreamWriter*)> writer;
     ReplayChunk chunk;
     std::unique_ptr<MemoryStream> memory;
+    // Why a playback was refused, in a few words; empty when it was not.
+    std::string refusal;
 
 private:
     bool OpenPlayback(StreamReader* source);
