@@ -3,6 +3,7 @@
 #include "foundation/FileStream.h"
 #include "platform/Files.h"
 
+#include <cerrno>
 #include <climits>
 
 VirtualFileSystem::~VirtualFileSystem() { Reset(); }
@@ -166,11 +167,14 @@ Stream* VirtualFileSystem::OpenEntry(VfsFile* entry, int32_t mode)
 FileStream* VirtualFileSystem::CreateDiskFile(const WideString& path, int32_t mode)
 {
     WideString disk;
-    if (mode != FILE_MODE_CREATE || !root || !DiskPathOf(path, disk))
+    if (mode != FILE_MODE_CREATE || !root || !DiskPathOf(path, disk)) {
+        errno = EINVAL;
         return nullptr;
+    }
     std::u16string_view relative = path.View();
     for (size_t i = relative.find(u'\\'); i != std::u16string_view::npos; i = relative.find(u'\\', i + 1))
         MakeFolder(WideString::Concat(rootPath, WideString(relative.substr(0, i))).View());
+    errno = 0;  // a folder that is there already is no reason for what follows
     auto* stream = new FileStream;
     if (stream->Open(disk, FILE_MODE_CREATE) != 0 || !root->MakeFolders(path)) {
         delete stream; // nothing was written: the old file stays

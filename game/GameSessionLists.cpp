@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <tuple>
 
@@ -160,7 +161,10 @@ void GameSession::DeleteReplay(const char16_t* name)
 bool GameSession::IsReplayNameAccepted(const WideString& name)
 {
     const std::u16string file = std::u16string(name.View()) + std::u16string(REPLAY_EXTENSION);
-    return !name.IsEmpty() && IsSafePathComponent(file) && FitsName(std::u16string(REPLAY_FOLDER_PREFIX) + file);
+    // It must also become a name of the disk: whole characters, within the system's length.
+    std::string disk;
+    return !name.IsEmpty() && IsSafePathComponent(file) && FitsName(std::u16string(REPLAY_FOLDER_PREFIX) + file)
+        && ToDiskPath(file, disk) && disk.size() <= NAME_MAX;
 }
 
 bool GameSession::SaveLastReplayAs(const WideString& name)

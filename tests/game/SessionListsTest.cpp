@@ -158,6 +158,13 @@ TEST_F(SessionLists, TheLastReplayIsSavedUnderASafeName)
     for (const char16_t* bad : {u"..\\..\\Users", u"a/b", u"", u"\x01"})
         EXPECT_FALSE(session->SaveLastReplayAs(WideString(bad)));
     EXPECT_FALSE(session->SaveLastReplayAs(WideString(std::u16string(100, u'x').c_str())));
+    // Names the disk cannot hold: half a surrogate pair, and more bytes than a file name may have.
+    for (const std::u16string& unfit : {std::u16string(u"a\xD800" u"b"), std::u16string(87, u'\x20AC')}) {
+        EXPECT_FALSE(GameSession::IsReplayNameAccepted(WideString(unfit)));
+        EXPECT_FALSE(session->SaveLastReplayAs(WideString(unfit)));
+    }
+    EXPECT_TRUE(GameSession::IsReplayNameAccepted(WideString(std::u16string(83, u'\x20AC'))));
+    EXPECT_TRUE(GameSession::IsReplayNameAccepted(WideString(std::u16string(87, u'x'))));
     std::filesystem::remove(folder.folder.disk / "Replays" / "LastReplay.rep");
     folder.Mount();
     EXPECT_FALSE(session->SaveLastReplayAs(WideString(u"other")));
