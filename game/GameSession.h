@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -254,6 +255,8 @@ private:
     // every call into it.
     void TakePhysicsResults();
 
+    // The replay files told to be too long for the list.
+    mutable std::set<std::u16string> toldLongReplays;
     // The last live run's recording when it could not be written to "Replays\LastReplay.rep".
     std::vector<uint8_t> unsavedRun;
     // The live selection a playback put aside for its run.

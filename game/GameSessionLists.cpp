@@ -1,6 +1,7 @@
 // The lists the menu pages show, level titles and the replay files.
 #include "game/GameSession.h"
 
+#include "foundation/FileComplaint.h"
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cerrno>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -41,9 +43,10 @@ void AddSubfolders(const VfsFolder* folder, std::optional<NameList>& list)
 }
 
 // One entry per file with the extension (full paths from the root when asked) whose name the
-// session can hold, except the one full path left out; the list is made by its first entry.
+// session can hold, except the one full path left out; the list is made by its first entry. An
+// entry too long to hold goes to tooLong, when given.
 void AddFiles(const VfsFolder* folder, std::u16string_view extension, bool fullPaths, std::optional<NameList>& list,
-              std::u16string_view leftOut = {})
+              std::u16string_view leftOut = {}, const std::function<void(const std::u16string&)>& tooLong = {})
 {
     FileList* files = folder->GetFiles();
     for (FileList::Node* node = files ? files->head : nullptr; node; node = node->next) {
@@ -51,6 +54,8 @@ void AddFiles(const VfsFolder* folder, std::u16string_view extension, bool fullP
         if (!HasExtension(file->name.View(), extension))
             continue;
         std::u16string entry(fullPaths ? file->GetFullPath().View() : file->name.View());
+        if (!GameSession::FitsName(entry) && tooLong)
+            tooLong(entry);
         if (!GameSession::FitsName(entry) || (!leftOut.empty() && entry == leftOut))
             continue;
         if (!list)
@@ -78,8 +83,14 @@ void GameSession::ListImagePacks(std::optional<NameList>& list) const
 
 void GameSession::ListReplays(std::optional<NameList>& list) const
 {
+    // A name too long for the list is said once, so that its file is not lost without a word.
+    auto tooLong = [this](const std::u16string& name) {
+        if (toldLongReplays.insert(name).second)
+            TellFileProblem("replay", std::u16string(REPLAY_FOLDER_PREFIX) + name, "is left off the replays list",
+                            "its name is longer than " + std::to_string(SESSION_NAME_MAX) + " characters");
+    };
     if (const VfsFolder* replays = FindFolder(u"Replays"))
-        AddFiles(replays, REPLAY_EXTENSION, false, list);
+        AddFiles(replays, REPLAY_EXTENSION, false, list, {}, tooLong);
     if (!list)
         return;
     // By name whatever order the files came in: the last recording first, then the others with

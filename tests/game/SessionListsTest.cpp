@@ -171,6 +171,25 @@ TEST_F(SessionLists, TheLastReplayIsSavedUnderASafeName)
     EXPECT_FALSE(std::filesystem::exists(folder.folder.disk / "Replays" / "other.rep"));
 }
 
+// A replay file whose name is too long for the list is left off it, and said once on stderr.
+TEST_F(SessionLists, ReplaysTooLongForTheListAreSaidOnce)
+{
+    const std::string longest(SESSION_NAME_MAX - 4, 'l'), longer(SESSION_NAME_MAX - 3, 'x');
+    folder.Write("Replays\\" + longest + ".rep", {1});
+    folder.Write("Replays\\" + longer + ".rep", {1});
+    folder.Mount();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; i++) {
+        std::optional<NameList> replays;
+        session->ListReplays(replays);
+        ASSERT_TRUE(replays);
+        EXPECT_EQ(Utf8(replays), (std::vector<std::string>{"LastReplay.rep", "a.rep", longest + ".rep"}));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "brambleton: replay Replays\\" + longer + ".rep is left off the replays list: its name is longer than "
+                  + std::to_string(SESSION_NAME_MAX) + " characters\n");
+}
+
 // The replay list is sorted whatever order the files reach the tree in (saved ones join it
 // last): the last recording first, then by name without case, case deciding only between names
 // that differ in nothing else.
