@@ -110,6 +110,26 @@ TEST_F(SealedPasswords, AWrongOrDamagedKeyGivesNoPassword)
     }
 }
 
+// A field the key at hand cannot open gives way to a new password that the key seals.
+TEST_F(SealedPasswords, ANewPasswordSealedWithTheKeyAtHandReplacesAFieldItCouldNotOpen)
+{
+    SaveProfile();
+    WriteFileBytes(scratch.KeyFile(), Bytes(32, 9));  // another key
+    {
+        UserList list;
+        Reload(list);
+        EXPECT_EQ(list.OnlinePassword(), nullptr);
+        list.SetOnlinePassword(u"fresh");
+        auto tree = scratch.Tree();
+        ASSERT_TRUE(list.Save(tree->GetRoot()));
+    }
+    EXPECT_FALSE(Contains(Users(), Utf16Bytes(u"fresh")));
+    UserList list;
+    Reload(list);
+    ASSERT_NE(list.OnlinePassword(), nullptr);
+    EXPECT_EQ(std::u16string(list.OnlinePassword()), u"fresh");
+}
+
 TEST_F(SealedPasswords, AKeyFileThatIsNotAKeyIsNeverReplacedAndNothingIsStoredInTheClear)
 {
     std::filesystem::create_directories(scratch.KeyFile().parent_path());
