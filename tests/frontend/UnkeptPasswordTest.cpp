@@ -33,19 +33,12 @@ TEST_F(MenuJourney, APasswordItsKeyCannotSealIsToldOnceAndNeverStoredInTheClear)
         told.push_back({Utf8(box()->title), Utf8(box()->body)});
         GuiManager::GetInstance()->Popup()->OnOk(nullptr);
     });
-    int quiet = 0, more = 0;
+    int more = 0;
     Add("remembered again", [&] { return Showing(&MenuScreen::usersPage) && !GuiManager::GetInstance()->Popup(); },
         [&] { remember(u"hunterz"); });
-    Add("no second box", [&] {
-        more += InMenu() && GuiManager::GetInstance()->Popup() != nullptr;
-        return ++quiet > 120;
-    }, [&] { app->Quit(); });
-    std::string said;
-    {
-        StderrCapture err;
-        ASSERT_EQ(Run(), "");
-        said = err.Text();
-    }
+    QuitAfterQuietFrames("no second box", more);
+    const auto [stuck, said] = RunSaying();
+    ASSERT_EQ(stuck, "");
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].first, title);
     // The path is broken after a '/' where it would not fit the box.

@@ -13,12 +13,8 @@ TEST_F(MenuJourney, EachUnreadableFileIsNamedOnceWithWhy)
     int frames = 0;
     Add("menu", [&] { return InMenu() && ++frames > 10; }, [&] { TapPageButton(0); });
     Add("play page", [&] { return Showing(&MenuScreen::playPage); }, [&] { app->Quit(); });
-    std::string said;
-    {
-        StderrCapture err;
-        ASSERT_EQ(Run(), "");
-        said = err.Text();
-    }
+    const auto [stuck, said] = RunSaying();
+    ASSERT_EQ(stuck, "");
     EXPECT_EQ(said, "brambleton: archive junk.qdf cannot be read: it is not an archive, or it is damaged\n"
                     "brambleton: font images\\font2.fnt cannot be read: it is empty\n"
                     "brambleton: image _menu\\List.pzi cannot be read: it is not an image the game reads\n");
