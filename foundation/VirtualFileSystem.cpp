@@ -1,8 +1,11 @@
 #include "foundation/VirtualFileSystem.h"
 
+#include "foundation/FileComplaint.h"
 #include "foundation/FileStream.h"
 #include "platform/Files.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 
 VirtualFileSystem::~VirtualFileSystem() { Reset(); }
@@ -166,11 +169,14 @@ Stream* VirtualFileSystem::OpenEntry(VfsFile* entry, int32_t mode)
 FileStream* VirtualFileSystem::CreateDiskFile(const WideString& path, int32_t mode)
 {
     WideString disk;
-    if (mode != FILE_MODE_CREATE || !root || !DiskPathOf(path, disk))
+    if (mode != FILE_MODE_CREATE || !root || !DiskPathOf(path, disk)) {
+        errno = EINVAL;
         return nullptr;
+    }
     std::u16string_view relative = path.View();
     for (size_t i = relative.find(u'\\'); i != std::u16string_view::npos; i = relative.find(u'\\', i + 1))
         MakeFolder(WideString::Concat(rootPath, WideString(relative.substr(0, i))).View());
+    errno = 0;  // a folder that is there already is no reason for what follows
     auto* stream = new FileStream;
     if (stream->Open(disk, FILE_MODE_CREATE) != 0 || !root->MakeFolders(path)) {
         delete stream; // nothing was written: the old file stays
@@ -229,16 +235,24 @@ bool VirtualFileSystem::GetDiskFileInfo(const WideString& path, FileInfo& info) 
 
 void VirtualFileSystem::MountArchive(const WideString& path, VfsFolder* folder)
 {
-    if (!folder || archiveCount >= MAX_ARCHIVES)
+    if (!folder)
         return;
+    // Named from the program folder, as the game names its files.
+    const std::u16string_view name = path.View().substr(std::min(rootPath.View().size(), path.View().size()));
+    auto refuse = [&](const char* reason) { TellFileProblem("archive", name, "cannot be read", reason); };
+    if (archiveCount >= MAX_ARCHIVES)
+        return refuse("the game reads no more archives");
     ArchiveDirectory directory;
     {
         FileStream file;
-        if (file.Open(path, FILE_MODE_READ) != 0 || !ResourceArchive::ReadDirectory(file, directory))
-            return; // not an archive, or not a sound one: it takes no number
+        errno = 0;
+        if (file.Open(path, FILE_MODE_READ) != 0)
+            return refuse(FileErrorText(errno != 0 ? errno : EIO));
+        if (!ResourceArchive::ReadDirectory(file, directory))
+            return refuse("it is not an archive, or it is damaged"); // it takes no number
     }
     if (directory.dataStart > INT32_MAX)
-        return;
+        return refuse("it is too large");
     archiveCount++;
     AddArchiveRecord(path, GetFileCreationTime(path), int32_t(directory.dataStart));
     size_t index = 0;

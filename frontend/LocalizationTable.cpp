@@ -1,5 +1,6 @@
 #include "frontend/LocalizationTable.h"
 
+#include "foundation/FileComplaint.h"
 #include "foundation/StreamReader.h"
 #include "foundation/VfsTree.h"
 
@@ -92,28 +93,33 @@ void LocalizationTable::Release()
     textBlock.reset();
 }
 
-bool LocalizationTable::Load(VfsFolder* root, const WideString& path)
+bool LocalizationTable::Load(VfsFolder* root, const WideString& path, std::string* told)
 {
     StreamReader* reader = root ? root->OpenRead(path) : nullptr;
     if (!reader) {
-        Report(path, "cannot be opened");
+        Report(path, "cannot be read", "the file is not there, or it cannot be opened", told);
         return false;
     }
     bool loaded = LoadFrom(*reader);
     DeleteStreamReader(reader);
     if (!loaded)
-        Report(path, "is no localisation table (its magic differs, or it is too large)");
-    else if (!IsWhole()) {
-        const std::string what = "is damaged: " + std::to_string(entryCount) + " entries announced, "
-            + std::to_string(wholeCount) + " read whole";
-        Report(path, what.c_str());
-    }
+        Report(path, "cannot be read", "it is no localisation table (its magic differs, or it is too large)", told);
+    else if (!IsWhole())
+        Report(path, "is damaged",
+               std::to_string(entryCount) + " entries announced, " + std::to_string(wholeCount) + " read whole", told);
+    else if (told)
+        told->clear();
     return loaded;
 }
 
-void LocalizationTable::Report(const WideString& path, const char* what)
+void LocalizationTable::Report(const WideString& path, const char* problem, const std::string& reason, std::string* told)
 {
-    fprintf(stderr, "%s: %s\n", path.ToUtf8().c_str(), what);
+    const std::string line = std::string(problem) + ": " + reason;
+    if (told && *told == line)
+        return;
+    if (told)
+        *told = line;
+    TellFileProblem("localisation", path.View(), problem, reason);
 }
 
 bool LocalizationTable::LoadFrom(StreamReader& reader)

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class StreamReader;
@@ -61,8 +62,10 @@ public:
 
     // Reads the file at path in root: true when it was read; false (the table unchanged) when it
     // is missing, its magic differs or it is too large. A loaded table is replaced. A file that
-    // could not be read, or was read but is not whole, is reported on stderr with its path.
-    bool Load(VfsFolder* root, const WideString& path);
+    // could not be read, or was read but is not whole, is reported on stderr with its path; with
+    // told, only when that report differs from the one told holds (which it then becomes; a
+    // whole table empties it), so that a table loaded again is not reported again.
+    bool Load(VfsFolder* root, const WideString& path, std::string* told = nullptr);
     // As Load, from the reader's position.
     bool LoadFrom(StreamReader& reader);
     // Takes a copy of block as the text block and builds count entries from its records. Records
@@ -85,7 +88,7 @@ public:
 
 private:
     void Release();
-    static void Report(const WideString& path, const char* what);
+    static void Report(const WideString& path, const char* problem, const std::string& reason, std::string* told);
 
     std::unique_ptr<LocalizedText[]> entries; // the records the text block holds
     uint32_t entryCount = 0;

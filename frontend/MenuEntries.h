@@ -120,5 +120,9 @@ enum : uint32_t {
     ENTRY_SERVICE_ERROR = 129,     // the line after a failed exchange: the service's error, its status follows
     ENTRY_TOO_LONG = 130,          // the line after a failed exchange: name and password too long beside the host
 
-    ENTRY_COUNT = 131, // the entries of a whole table
+    ENTRY_PASSWORD_NOT_KEPT = 131, // the title of the box that tells a password could not be sealed
+    ENTRY_KEY_UNUSABLE = 132,      // that box: the lines before the key's path and the reason
+    ENTRY_REPLAY_CANNOT_PLAY = 133, // failed page: when the replay could not be played
+
+    ENTRY_COUNT = 134, // the entries of a whole table
 };

@@ -16,7 +16,10 @@
 #include "gui/ImageButton.h"
 #include "gui/ListBox.h"
 #include "gui/MessageBox.h"
+#include "graphics/BitmapFont.h"
+#include "graphics/ScreenSize.h"
 #include "gui/Painter.h"
+#include "gui/SurfacePainter.h"
 #include "gui/Picture.h"
 #include "gui/SpinBox.h"
 #include "gui/TextView.h"
@@ -38,12 +41,38 @@ const char16_t SENT[] = u"Connecting... OK\nSending replay...OK";
 const char16_t SEND_FAILED[] = u"Connecting... OK\nSending replay...Failed";
 const char16_t REPLAY_ERROR[] = u"Replay system error";
 
+// The widest text a message box keeps on the screen: the box is 30 pixels wider.
+constexpr int32_t MESSAGE_TEXT_WIDTH = SCREEN_WIDTH - 30;
+
 GuiManager* Gui() { return GuiManager::GetInstance(); }
 
 void SetPopupText(const WideString& text)
 {
     if (GuiManager* gui = Gui())
         gui->SetPopupText(text);
+}
+
+// A disk path in lines that fit width in the font, broken after its '/'s (a part too wide for
+// a line keeps a line of its own); the path as it is without a font.
+std::u16string BrokenPath(std::u16string_view path, const BitmapFont* font, int32_t width)
+{
+    std::u16string lines, line;
+    auto fits = [&](const std::u16string& text) {
+        int32_t w = 0, h = 0;
+        font->MeasureText(WideString(text), w, h);
+        return w <= width;
+    };
+    while (!path.empty()) {
+        const size_t cut = path.find(u'/');
+        const std::u16string part(path.substr(0, cut == std::u16string_view::npos ? path.size() : cut + 1));
+        path.remove_prefix(part.size());
+        if (font && !line.empty() && !fits(line + part)) {
+            lines += line + u"\n";
+            line.clear();
+        }
+        line += part;
+    }
+    return lines + line;
 }
 
 // A slide of the widget toward (x, y); a slide out hides it on arrival.
@@ -286,6 +315,12 @@ void MenuScreen::ShowSaveNotice()
     if (!gui || !session || gui->Popup() || gui->IsAnimating() || !session->saveNotices.Pending())
         return;
     std::u16string file, kept;
+    if (session->saveNotices.TakeUnkeptPassword(file, kept)) {
+        const BitmapFont* font = painter ? painter->fonts[FONT_REGULAR] : nullptr;
+        const std::u16string body = std::u16string(Text(ENTRY_KEY_UNUSABLE)) + u"\n" + BrokenPath(file, font, MESSAGE_TEXT_WIDTH) + u"\n" + kept;
+        gui->ShowTitledMessageBox(WideString(Text(ENTRY_PASSWORD_NOT_KEPT)), WideString(body));
+        return;
+    }
     if (session->saveNotices.TakeDamaged(file, kept)) {
         const std::u16string body =
             file + u"\n" + Text(ENTRY_COULD_NOT_READ) + u"\n" + Text(ENTRY_KEPT_IN) + u"\n" + kept;

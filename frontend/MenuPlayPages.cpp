@@ -33,11 +33,22 @@ namespace {
 
 constexpr int32_t RESULT_LABEL_FLAGS = TEXT_FONT_20 | TEXT_CENTER;
 constexpr int32_t RESULT_LABEL_HEIGHT = 40;
-// The default replay name is built for a buffer of this many units, its NUL included.
-constexpr size_t DEFAULT_NAME_BUFFER = 200;
 constexpr std::u16string_view LAST_REPLAY_FILE = u"LastReplay.rep";
 
 GameSession& Session() { return *AppContext::Instance()->session; }
+
+// The replay name offered for a level: rider_pack_level, with the rider's part and then the pack's
+// cut short until the session takes it as a replay name (empty when even the rest does not fit).
+std::u16string OfferedReplayName(std::u16string rider, std::u16string pack, const std::u16string& level)
+{
+    auto name = [&] { return rider + u"_" + pack + u"_" + level; };
+    auto fits = [&] { return GameSession::IsReplayNameAccepted(WideString(name())); };
+    while (!fits() && !rider.empty())
+        rider.pop_back();
+    while (!fits() && !pack.empty())
+        pack.pop_back();
+    return fits() ? name() : std::u16string();
+}
 
 PackProgress* Progress()
 {
@@ -431,12 +442,9 @@ int32_t MenuScreen::ShowSaveReplayPage(WidgetEvent*)
     GameSession& session = Session();
     std::u16string name;
     const UserProfile* profile = CurrentProfile();
-    if (profile && session.levelIndex >= 0) {
-        name = std::u16string(TextOf(profile->name)) + u"_" + session.currentPack + u"_" + Decimal("%d", session.CurrentLevelIndex() + 1);
-        // Too long for the name buffer: the player types one.
-        if (name.size() >= DEFAULT_NAME_BUFFER)
-            name.clear();
-    }
+    if (profile && session.levelIndex >= 0)
+        name = OfferedReplayName(std::u16string(TextOf(profile->name)), session.currentPack,
+                                 Decimal("%d", session.CurrentLevelIndex() + 1));
     if (replayNameBox) {
         GuiManager::GetInstance()->SetFocus(replayNameBox);
         replayNameBox->SetText(WideString(name));
@@ -503,9 +511,10 @@ int32_t MenuScreen::ShowLevelFailed(WidgetEvent*)
     }
     // Neither aborted nor timed: the level never started.
     const bool notStarted = !ctx->aborted && ctx->finalTimeMs == 0;
+    const uint32_t notStartedText = session.replayRefused ? ENTRY_REPLAY_CANNOT_PLAY : ENTRY_LEVEL_CANNOT_START;
     if (failedReasonLabel)
         failedReasonLabel->SetText(
-            Text(notStarted ? ENTRY_LEVEL_CANNOT_START : ctx->aborted ? ENTRY_ABANDONED_TEXT : ENTRY_CRASHED_TEXT));
+            Text(notStarted ? notStartedText : ctx->aborted ? ENTRY_ABANDONED_TEXT : ENTRY_CRASHED_TEXT));
     ShowWidget(failedRetryButton, !notStarted);
     ShowWidget(failedTimeLabel, !notStarted);
     return 1;

@@ -141,7 +141,7 @@ int MenuScreen::Enter()
 
     localization = new LocalizationTable();
     const bool tableWhole =
-        localization->Load(ContextRootFolder(), WideString(u"localizations\\default.loc")) && localization->IsWhole();
+        localization->Load(ContextRootFolder(), WideString(u"localizations\\default.loc"), &toldTable) && localization->IsWhole();
     nextScreen = SCREEN_STAY;
     loginRequested = 0;
     uploadRequested = 0;

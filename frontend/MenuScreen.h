@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CheckLabel;
 class EditBox;
@@ -198,6 +199,7 @@ public:
     // ---- State (non-owning widget pointers are valid from Enter to Leave) ----------------------
     int32_t nextScreen = SCREEN_STAY;
     LocalizationTable* localization = nullptr;
+    std::string toldTable;  // what was told of a localisation table that is not whole, once
     SurfacePainter* painter = nullptr;
     Picture* shownPage = nullptr;
     Picture* usersPage = nullptr;

@@ -1,5 +1,6 @@
 #include "game/GameSession.h"
 
+#include "foundation/FileComplaint.h"
 #include "foundation/Saturate.h"
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
@@ -93,6 +94,7 @@ void GameSession::Init()
     replay.reset();
     levelLoaded = bikeBuilt = 0;
     levelFailed = 0;
+    unsavedRun.clear();
     world.reset();
     paused = 0;
     playback = 0;
@@ -144,6 +146,7 @@ void GameSession::StartLevel()
     replay = std::make_unique<ReplaySession>(replayPath.c_str(), levelFileName.c_str(), currentPack.c_str(),
                                              playerName.c_str(), playback, REPLAY_FRAME_INTERVAL_MS, &opened);
     levelFailed = 0;
+    replayRefused = 0;
     auto failBeforeStart = [&] {
         ResetTiming();
         ctx->stopFlag = 1;
@@ -154,6 +157,8 @@ void GameSession::StartLevel()
     };
     if (!opened) {
         // A replay to play back is missing or damaged: the run fails before it starts.
+        TellFileProblem("replay", replayPath, "cannot be played", replay->refusal);
+        replayRefused = 1;
         failBeforeStart();
         replay->Discard();
         replay.reset();
@@ -190,7 +195,10 @@ void GameSession::EndLevel()
         // A run whose level never loaded keeps the last good recording.
         if (levelFailed)
             replay->Discard();
-        else
+        else if (replay->IsRecording() && replayPath == LAST_REPLAY_PATH) {
+            unsavedRun.clear();
+            NoteReplaySave(replayPath, replay->Close(&unsavedRun));
+        } else
             NoteReplaySave(replayPath, replay->Close());
         replay.reset();
         levelFailed = 0;

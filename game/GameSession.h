@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -175,7 +176,9 @@ public:
     // Deletes a file of "Replays" (nothing for a name that is not a safe file name).
     void DeleteReplay(const char16_t* name);
     // Copies "Replays\LastReplay.rep" to "Replays\" + name + ".rep"; false when nothing was saved.
-    // A copy that failed (the name was accepted) is reported as a failed save.
+    // When the last run's recording could not be written there, its own bytes are written
+    // instead, never the older run the file still holds. A save that failed (the name was
+    // accepted) is reported as a failed save.
     bool SaveLastReplayAs(const WideString& name);
     // True when name + ".rep" is a replay name the session accepts.
     static bool IsReplayNameAccepted(const WideString& name);
@@ -221,6 +224,7 @@ public:
     uint8_t levelLoaded = 0;
     uint8_t bikeBuilt = 0;
     uint8_t levelFailed = 0;  // the open run's level did not load: its recording is not kept
+    uint8_t replayRefused = 0;  // the last run was a replay that could not be played
     // Replay saves that failed, waiting to be told in the menu.
     SaveNotices saveNotices;
 
@@ -251,6 +255,10 @@ private:
     // every call into it.
     void TakePhysicsResults();
 
+    // The replay files told to be too long for the list.
+    mutable std::set<std::u16string> toldLongReplays;
+    // The last live run's recording when it could not be written to "Replays\LastReplay.rep".
+    std::vector<uint8_t> unsavedRun;
     // The live selection a playback put aside for its run.
     std::u16string livePack;
     std::u16string liveLevel;

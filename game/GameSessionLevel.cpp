@@ -1,6 +1,7 @@
 // Level loading, the bike and the turn-around.
 #include "game/GameSession.h"
 
+#include "foundation/FileComplaint.h"
 #include "game/AppContext.h"
 #include "game/BikeBuilder.h"
 #include "game/ContactRules.h"
@@ -13,9 +14,7 @@
 #include "game/physics/PhysicsWorld.h"
 #include "game/physics/RigidBody.h"
 #include "game/physics/Spring.h"
-#include "platform/Utf8.h"
 
-#include <cstdio>
 #include <new>
 #include <string>
 #include <utility>
@@ -34,9 +33,7 @@ namespace {
 // One line for the level's maker: which file and why it cannot start.
 void TellRefusal(const std::u16string& path, LevelRefusal refusal)
 {
-    std::string name;
-    Utf16ToUtf8(path.data(), path.size(), name);
-    std::fprintf(stderr, "brambleton: level %s cannot start: %s\n", name.c_str(), RefusalText(refusal));
+    TellFileProblem("level", path, "cannot start", RefusalText(refusal));
 }
 
 } // namespace

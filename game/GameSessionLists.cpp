@@ -1,6 +1,7 @@
 // The lists the menu pages show, level titles and the replay files.
 #include "game/GameSession.h"
 
+#include "foundation/FileComplaint.h"
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
@@ -10,7 +11,9 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -40,9 +43,10 @@ void AddSubfolders(const VfsFolder* folder, std::optional<NameList>& list)
 }
 
 // One entry per file with the extension (full paths from the root when asked) whose name the
-// session can hold, except the one full path left out; the list is made by its first entry.
+// session can hold, except the one full path left out; the list is made by its first entry. An
+// entry too long to hold goes to tooLong, when given.
 void AddFiles(const VfsFolder* folder, std::u16string_view extension, bool fullPaths, std::optional<NameList>& list,
-              std::u16string_view leftOut = {})
+              std::u16string_view leftOut = {}, const std::function<void(const std::u16string&)>& tooLong = {})
 {
     FileList* files = folder->GetFiles();
     for (FileList::Node* node = files ? files->head : nullptr; node; node = node->next) {
@@ -50,6 +54,8 @@ void AddFiles(const VfsFolder* folder, std::u16string_view extension, bool fullP
         if (!HasExtension(file->name.View(), extension))
             continue;
         std::u16string entry(fullPaths ? file->GetFullPath().View() : file->name.View());
+        if (!GameSession::FitsName(entry) && tooLong)
+            tooLong(entry);
         if (!GameSession::FitsName(entry) || (!leftOut.empty() && entry == leftOut))
             continue;
         if (!list)
@@ -77,8 +83,14 @@ void GameSession::ListImagePacks(std::optional<NameList>& list) const
 
 void GameSession::ListReplays(std::optional<NameList>& list) const
 {
+    // A name too long for the list is said once, so that its file is not lost without a word.
+    auto tooLong = [this](const std::u16string& name) {
+        if (toldLongReplays.insert(name).second)
+            TellFileProblem("replay", std::u16string(REPLAY_FOLDER_PREFIX) + name, "is left off the replays list",
+                            "its name is longer than " + std::to_string(SESSION_NAME_MAX) + " characters");
+    };
     if (const VfsFolder* replays = FindFolder(u"Replays"))
-        AddFiles(replays, REPLAY_EXTENSION, false, list);
+        AddFiles(replays, REPLAY_EXTENSION, false, list, {}, tooLong);
     if (!list)
         return;
     // By name whatever order the files came in: the last recording first, then the others with
@@ -160,7 +172,10 @@ void GameSession::DeleteReplay(const char16_t* name)
 bool GameSession::IsReplayNameAccepted(const WideString& name)
 {
     const std::u16string file = std::u16string(name.View()) + std::u16string(REPLAY_EXTENSION);
-    return !name.IsEmpty() && IsSafePathComponent(file) && FitsName(std::u16string(REPLAY_FOLDER_PREFIX) + file);
+    // It must also become a name of the disk: whole characters, within the system's length.
+    std::string disk;
+    return !name.IsEmpty() && IsSafePathComponent(file) && FitsName(std::u16string(REPLAY_FOLDER_PREFIX) + file)
+        && ToDiskPath(file, disk) && disk.size() <= NAME_MAX;
 }
 
 bool GameSession::SaveLastReplayAs(const WideString& name)
@@ -169,10 +184,18 @@ bool GameSession::SaveLastReplayAs(const WideString& name)
         return false;
     const std::u16string target = REPLAY_FOLDER_PREFIX + std::u16string(name.View()) + std::u16string(REPLAY_EXTENSION);
     VfsFolder* root = ContextRootFolder();
+    int failure = ENOENT; // nothing recorded to save
+    if (root && !unsavedRun.empty()) {
+        // The file holds an older run: this run's own bytes are saved, or the save fails.
+        failure = root->ReplaceFile(WideString(target.c_str()), unsavedRun.data(), unsavedRun.size());
+        if (failure == 0 && target == LAST_REPLAY_PATH)
+            unsavedRun.clear();
+        NoteReplaySave(target, failure, true);
+        return failure == 0;
+    }
     const bool recorded = root && root->FindFile(WideString(LAST_REPLAY_PATH));
     if (recorded && target == LAST_REPLAY_PATH)
         return true;
-    int failure = ENOENT; // nothing recorded to save
     if (recorded)
         failure = root->CopyFile(WideString(LAST_REPLAY_PATH), WideString(target.c_str())) == 0 ? 0 : errno != 0 ? errno : EIO;
     NoteReplaySave(target, failure, true);

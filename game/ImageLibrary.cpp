@@ -1,9 +1,11 @@
 #include "game/ImageLibrary.h"
 
+#include "foundation/FileComplaint.h"
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
 #include "game/RecordFile.h"
 #include "graphics/BitmapFont.h"
+#include "graphics/FontMetrics.h"
 #include "graphics/ImageFile.h"
 #include "graphics/Surface.h"
 
@@ -74,16 +76,46 @@ void ImageLibrary::LoadFonts()
         if (fonts[i])
             continue;
         fonts[i] = std::make_unique<BitmapFont>();
-        if (root)
-            fonts[i]->Load(root, WideString(FONT_PATHS[i]));
+        if (!root)
+            continue;
+        BitmapFont& font = *fonts[i];
+        const std::u16string metrics = std::u16string(FONT_PATHS[i]) + u".fnt";
+        const VfsFile* file = root->FindFile(WideString(metrics));
+        if (!font.Load(root, WideString(FONT_PATHS[i])))
+            TellUnreadable("font", metrics, !file ? "the file is not there"
+                                                  : file->size > FONT_METRICS_MAX_BYTES ? "it is too large" : "it cannot be read");
+        else if (font.Metrics().ranges.empty() || font.Metrics().spans.empty())
+            TellUnreadable("font", metrics, file && file->size == 0 ? "it is empty" : "it holds no glyphs");
+        if (!font.GlyphImage()) {
+            const std::u16string strip = std::u16string(FONT_PATHS[i]) + u".pzi";
+            TellUnreadable("font", strip, root->FindFile(WideString(strip)) ? "it is not an image the game reads"
+                                                                           : "the file is not there");
+        }
     }
+}
+
+void ImageLibrary::TellUnreadable(const char* what, std::u16string_view path, const char* reason) const
+{
+    if (told.insert(std::u16string(path)).second)
+        TellFileProblem(what, path, "cannot be read", reason);
 }
 
 BitmapFont* ImageLibrary::Font(uint32_t index) const { return index < FONT_COUNT ? fonts[index].get() : nullptr; }
 
 std::unique_ptr<Surface> ImageLibrary::LoadFrom(VfsFolder* folder, const char16_t* path) const
 {
-    return folder && loadImage ? loadImage(folder, WideString(path)) : nullptr;
+    if (!folder || !loadImage)
+        return nullptr;
+    std::unique_ptr<Surface> image = loadImage(folder, WideString(path));
+    if (!image) {
+        const VfsFile* file = folder->FindFile(WideString(path));
+        WideString full = folder->GetPath();
+        if (!full.IsEmpty())
+            full.AppendChars(u"\\", 1);
+        full.AppendChars(path, uint32_t(std::char_traits<char16_t>::length(path)));
+        TellUnreadable("image", full.View(), file ? "it is not an image the game reads" : "the file is not there");
+    }
+    return image;
 }
 
 void ImageLibrary::LoadMenuImages()

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 #include <string_view>
 
 class BitmapFont;
@@ -86,10 +88,14 @@ public:
     ImageLoader loadImage;
 
 private:
+    // The image at a path below folder; a file that cannot be read is told on stderr, once.
     std::unique_ptr<Surface> LoadFrom(VfsFolder* folder, const char16_t* path) const;
+    // Tells on stderr, once for each file, that it cannot be read and why.
+    void TellUnreadable(const char* what, std::u16string_view path, const char* reason) const;
 
     std::unique_ptr<BitmapFont> fonts[FONT_COUNT];
     std::unique_ptr<std::unique_ptr<Surface>[]> menuImages;    // none until loaded
     std::unique_ptr<std::unique_ptr<Surface>[]> objectImages;  // none while no pack is loaded
     WideString loadedPack;
+    mutable std::set<std::u16string> told;  // the files told to be unreadable
 };

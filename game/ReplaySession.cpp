@@ -110,7 +110,11 @@ ReplaySession::ReplaySession(const char16_t* replayPath, const char16_t* levelNa
 {
     if (mode != 0) {
         VfsFolder* root = Root();
+        errno = 0;
         StreamReader* source = root ? root->OpenRead(WideString(path.c_str())) : nullptr;
+        if (!source)
+            refusal = !root || !root->FindFile(WideString(path.c_str())) ? "the file is not there"
+                : FileErrorText(errno != 0 ? errno : EIO);
         bool opened = source && OpenPlayback(source);
         if (!opened)
             Release();
@@ -158,34 +162,42 @@ bool ReplaySession::OpenPlayback(StreamReader* source)
     AppContext* ctx = AppContext::Instance();
     const int64_t size = reader->GetSize();
     const int64_t smallest = int64_t(sizeof REPLAY_MAGIC) + 3 * 2 + REPLAY_TRAILER_BYTES;
-    if (size < smallest || size > INT32_MAX)
+    auto refuse = [&](const char* why) {
+        refusal = why;
         return false;
+    };
+    if (size < 0)
+        return refuse("it cannot be read");
+    if (size < smallest)
+        return refuse("it is too short to be a replay");
+    if (size > INT32_MAX)
+        return refuse("it is too large");
     dataEnd = uint32_t(size) - REPLAY_TRAILER_BYTES;
 
     uint8_t magic[sizeof REPLAY_MAGIC];
     if (reader->Read(magic, sizeof magic) != int32_t(sizeof magic) || std::memcmp(magic, REPLAY_MAGIC, sizeof magic) != 0)
-        return false;
+        return refuse("it is not a replay");
 
     uint32_t timeBits = 0;
     uint8_t crashed = 0, aborted = 0;
     if (reader->Seek(-int32_t(REPLAY_TRAILER_BYTES), STREAM_SEEK_END) < 0 || reader->ReadU32(&timeBits) != 0 ||
         reader->ReadU8(&crashed) != 0 || reader->ReadU8(&aborted) != 0)
-        return false;
+        return refuse("its end cannot be read");
     const float finalTime = BitsFloat(timeBits);
     if (!(finalTime >= 0.0f && finalTime <= REPLAY_MAX_RACE_MS))
-        return false;
+        return refuse("its final time is damaged");
 
     std::u16string level, pack, player;
     if (reader->Seek(int32_t(sizeof REPLAY_MAGIC), STREAM_SEEK_BEGIN) < 0 || !ReadName(level, SESSION_NAME_MAX + 1) ||
         !ReadName(pack, SESSION_NAME_MAX + 1) || !ReadName(player, REPLAY_PLAYER_NAME_CAPACITY))
-        return false;
+        return refuse("its names are damaged or too long");
     if (!IsReplayName(level, false) || !IsReplayName(pack, true))
-        return false;
+        return refuse("its level or pack is no file name");
 
     trailerTimeMs = finalTime;
     const int32_t chunksStart = reader->GetStream()->Tell();
     if (chunksStart < 0 || !ChunksHold() || reader->Seek(chunksStart, STREAM_SEEK_BEGIN) < 0)
-        return false;
+        return refuse("its recording is damaged");
     ctx->finalTimeMs = finalTime;
     ctx->crashed = crashed;
     ctx->aborted = aborted;
@@ -459,7 +471,7 @@ void ReplaySession::Apply(const ReplayFrame& frame) const
     right->angle = frame.rightAngle;
 }
 
-int ReplaySession::Close()
+int ReplaySession::Close(std::vector<uint8_t>* unsaved)
 {
     int error = 0;
     if (mode == 0 && writer) {
@@ -496,6 +508,8 @@ int ReplaySession::Close()
         file.insert(file.end(), levelDigest, levelDigest + sizeof levelDigest);
         VfsFolder* root = Root();
         error = root ? root->ReplaceFile(WideString(path.c_str()), file.data(), file.size()) : ENOENT;
+        if (error != 0 && unsaved)
+            unsaved->swap(file);
     }
     Release();
     return error;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class MemoryStream;
 class StreamReader;
@@ -70,8 +71,9 @@ public:
     void RecordFrame();
     // Recording: the closing frame, the end chunk and the trailer are written to the replay path,
     // replacing its file atomically. Both modes: everything is released. 0, or the errno of a
-    // failed write (the old file then stays as it was).
-    int Close();
+    // failed write (the old file then stays as it was); the bytes of a recording that could not
+    // be written go to unsaved when it is given.
+    int Close(std::vector<uint8_t>* unsaved = nullptr);
     // Releases everything without writing.
     void Discard();
     // True while recording.
@@ -89,6 +91,8 @@ public:
     std::unique_ptr<StreamWriter, void (*)(StreamWriter*)> writer;
     ReplayChunk chunk;
     std::unique_ptr<MemoryStream> memory;
+    // Why a playback was refused, in a few words; empty when it was not.
+    std::string refusal;
 
 private:
     bool OpenPlayback(StreamReader* source);

@@ -70,3 +70,18 @@ bool SaveNotices::TakeDamaged(std::u16string& file, std::u16string& kept)
     }
     return damage.has_value();
 }
+
+void SaveNotices::NoteUnkeptPassword(std::u16string_view key, std::u16string_view reason)
+{
+    unkept.push_back({std::u16string(key), std::u16string(reason)});
+}
+
+bool SaveNotices::TakeUnkeptPassword(std::u16string& key, std::u16string& reason)
+{
+    const std::optional<Unkept> notice = TakeOldest(unkept);
+    if (notice) {
+        key = notice->key;
+        reason = notice->reason;
+    }
+    return notice.has_value();
+}

@@ -27,8 +27,12 @@ public:
     void NoteDamaged(const std::u16string& file, const std::u16string& kept);
     // Takes the oldest waiting notice of a damaged file; false when none waits.
     bool TakeDamaged(std::u16string& file, std::u16string& kept);
-    // True while a notice of either kind waits.
-    bool Pending() const { return !waiting.empty() || !damaged.empty(); }
+    // Queues the notice of a password that could not be sealed: the key's path and why.
+    void NoteUnkeptPassword(std::u16string_view key, std::u16string_view reason);
+    // Takes the oldest waiting notice of a password not kept; false when none waits.
+    bool TakeUnkeptPassword(std::u16string& key, std::u16string& reason);
+    // True while a notice of any kind waits.
+    bool Pending() const { return !waiting.empty() || !damaged.empty() || !unkept.empty(); }
 
 private:
     struct Notice {
@@ -41,5 +45,10 @@ private:
     };
     std::deque<Notice> waiting;
     std::deque<Damage> damaged;
+    struct Unkept {
+        std::u16string key;
+        std::u16string reason;
+    };
+    std::deque<Unkept> unkept;
     std::set<std::u16string> told; // files whose failure was queued since their last success
 };

@@ -41,14 +41,14 @@ bool IsSealedPassword(const CountedText& field)
     return units.size() > MARK_UNITS && units[0] == MARK_FIRST && units[1] == MARK_SECOND;
 }
 
-bool SealPassword(const CountedText& password, CountedText& field)
+bool SealPassword(const CountedText& password, CountedText& field, std::string* problem)
 {
     field.Clear();
     if (!password.IsSet())
         return true;
     std::vector<uint8_t> clear = UnitBytes(password.Units(), 0, password.Length() - 1);  // without the NUL
     std::vector<uint8_t> sealed;
-    bool ok = ProtectData(clear.data(), clear.size(), sealed);
+    bool ok = ProtectData(clear.data(), clear.size(), sealed, problem);
     Wipe(clear);
     if (!ok)
         return false;

@@ -5,6 +5,8 @@
 // hold it.
 #include "game/CountedText.h"
 
+#include <string>
+
 enum class PasswordField {
     Absent,    // no field
     Clear,     // a password in the clear
@@ -12,8 +14,9 @@ enum class PasswordField {
     Unopened,  // a sealed field that the key at hand does not open (missing key, other key, damage)
 };
 
-// Seals a password for storing; false when the platform has no key to seal with.
-bool SealPassword(const CountedText& password, CountedText& field);
+// Seals a password for storing; false when the platform has no key to seal with (why goes to
+// problem, when given).
+bool SealPassword(const CountedText& password, CountedText& field, std::string* problem = nullptr);
 // The password a stored field holds (none when it cannot be opened), and what kind of field it was.
 PasswordField OpenPassword(const CountedText& field, CountedText& password);
 // True when the field has the sealed form's marker.

@@ -1,5 +1,6 @@
 #include "game/SoundManager.h"
 
+#include "foundation/FileComplaint.h"
 #include "foundation/Saturate.h"
 #include "foundation/StreamReader.h"
 #include "foundation/VirtualFileSystem.h"
@@ -36,6 +37,14 @@ std::optional<std::vector<uint8_t>> ReadSoundFile(const char16_t* path)
     return bytes;
 }
 
+// Why ReadSoundFile gave nothing for a path.
+const char* UnreadableReason(const char16_t* path)
+{
+    VirtualFileSystem* fileSystem = *AppContext::Instance()->fileSystem;
+    const VfsFile* file = fileSystem && fileSystem->GetRoot() ? fileSystem->GetRoot()->FindFile(WideString(path)) : nullptr;
+    return !file ? "the file is not there" : file->size > MAX_WAV_BYTES ? "it is too large" : "it cannot be read";
+}
+
 // The context's volume under the profile's rule, as a channel volume (truncated).
 int32_t ChannelVolume() { return SaturateToInt32(double(UserProfile::ClampVolume(AppContext::Instance()->volume)) * 255.0); }
 
@@ -62,10 +71,14 @@ bool SoundManager::Init()
     slots = std::make_unique<std::array<Slot, SOUND_COUNT>>();
     for (uint32_t id = 0; id < SOUND_COUNT; id++) {
         std::optional<std::vector<uint8_t>> bytes = ReadSoundFile(SOUND_FILES[id].path);
-        if (!bytes)
+        if (!bytes) {
+            TellFileProblem("sound", SOUND_FILES[id].path, "cannot be read", UnreadableReason(SOUND_FILES[id].path));
             continue;
+        }
         Slot& slot = (*slots)[id];
         slot.sample = output->LoadSample(*bytes, SOUND_FILES[id].loops ? SampleMode::Loop : SampleMode::Once);
+        if (slot.sample == NO_SAMPLE)
+            TellFileProblem("sound", SOUND_FILES[id].path, "cannot be read", "it is not a sound the game plays");
         output->SampleLength(slot.sample);
     }
     return true;

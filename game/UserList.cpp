@@ -3,9 +3,12 @@
 #include "foundation/PtrArray.h"
 #include "foundation/StreamReader.h"
 #include "foundation/StreamWriter.h"
+#include "foundation/FileComplaint.h"
+#include "game/AppContext.h"
 #include "game/GameSession.h"
 #include "game/RecordFile.h"
 #include "game/SealedPassword.h"
+#include "platform/DataProtection.h"
 
 #include <cstdio>
 #include <memory>
@@ -44,20 +47,21 @@ bool ReadProfile(StreamReader& reader, UserProfile& profile)
 }
 
 // The password field to store: sealed anew when the password is known (or the clear password,
-// when not sealed), else the field that could not be opened, else none.
-CountedText PasswordFieldToStore(const UserProfile& profile, bool seal)
+// when not sealed), else the field that could not be opened, else none. A password that cannot
+// be sealed is never stored in the clear: why goes to problem.
+CountedText PasswordFieldToStore(const UserProfile& profile, bool seal, std::string* problem)
 {
     CountedText field;
     if (profile.password.IsSet() && !seal)
         return profile.password;
-    if (profile.password.IsSet() && SealPassword(profile.password, field))
+    if (profile.password.IsSet() && SealPassword(profile.password, field, problem))
         return field;
     return profile.sealedPassword;
 }
 
-bool WriteProfile(StreamWriter& writer, const UserProfile& profile, bool seal = true)
+bool WriteProfile(StreamWriter& writer, const UserProfile& profile, bool seal = true, std::string* problem = nullptr)
 {
-    CountedText field = PasswordFieldToStore(profile, seal);
+    CountedText field = PasswordFieldToStore(profile, seal, problem);
     const float volume = UserProfile::ClampVolume(profile.volume);
     bool ok = WriteField(writer, uint32_t(profile.index)) && WriteField(writer, volume)
         && WriteField(writer, profile.gameSound) && WriteField(writer, profile.menuSounds)
@@ -131,7 +135,23 @@ RecordRead UserList::ReadRecord(StreamReader& reader)
     return cut ? RecordRead::Mended : RecordRead::Kept;
 }
 
-bool UserList::WriteRecord(StreamWriter& writer, uint32_t at) const { return WriteProfile(writer, *profiles[at]); }
+bool UserList::WriteRecord(StreamWriter& writer, uint32_t at) const
+{
+    std::string problem;
+    const bool written = WriteProfile(writer, *profiles[at], true, &problem);
+    if (problem.empty()) {
+        if (profiles[at]->password.IsSet())
+            toldKeyProblem.clear();
+    } else if (problem != toldKeyProblem) {
+        // Told once, until a password is sealed again.
+        toldKeyProblem = problem;
+        const std::string key = SecretKeyPath();
+        TellFileProblem("key", std::string_view(key), "cannot be used, the password is not stored", problem);
+        if (GameSession* session = AppContext::Instance()->session)
+            session->saveNotices.NoteUnkeptPassword(WideString::FromUtf8(key).View(), WideString::FromUtf8(problem).View());
+    }
+    return written;
+}
 
 bool UserList::WriteContent(StreamWriter& writer) const
 {
@@ -202,8 +222,7 @@ void UserList::SetOnlineLogin(const char16_t* login)
 
 void UserList::SetOnlinePassword(const char16_t* password)
 {
-    if (current) {
+    // A stored field that could not be opened stays until the new password is sealed.
+    if (current)
         current->password.Set(password);
-        current->sealedPassword.Clear();
-    }
 }

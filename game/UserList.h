@@ -8,6 +8,7 @@
 #include "game/UserProfile.h"
 
 #include <cstdint>
+#include <string>
 
 // Load, Save, LoadFrom and SaveTo (RecordFile) read and write the profiles in list order; a
 // profile whose name is in the list already is dropped.
@@ -78,4 +79,5 @@ private:
     uint32_t count = 0;
     UserProfile** profiles = nullptr;
     TextIndex loadedNames;  // while loading: the position of each name in the list
+    mutable std::string toldKeyProblem;  // why the last password could not be sealed, once told
 };

@@ -1,12 +1,14 @@
 #include "platform/DataProtection.h"
 #include "platform/FileFaults.h"
 #include "platform/FileReplacement.h"
+#include "platform/Files.h"
 
 #include <sodium.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -62,8 +64,12 @@ bool MakeFolders(const std::string& path)
     const std::string parent = FolderOf(path);
     if (parent.empty() || parent == path || !MakeFolders(parent))
         return false;
-    if (MakeFolderAt(path.c_str(), 0700) != 0)
-        return errno == EEXIST && IsFolder(path);
+    if (MakeFolderAt(path.c_str(), 0700) != 0) {
+        if (errno != EEXIST)
+            return false;
+        errno = ENOTDIR;  // something other than a folder is in the way
+        return IsFolder(path);
+    }
     if (SyncFolder(parent.c_str()) == 0)
         return true;
     const int error = errno;
@@ -87,18 +93,33 @@ bool TransferAll(int fd, uint8_t* bytes, size_t n, bool write)
     return true;
 }
 
-// Reads the key file; false when it is missing or is not exactly one key.
-bool ReadKey(const std::string& path, SecretKey& key)
+// Reads the key file; false when it is missing or is not exactly one key, with why in problem
+// (errno is ENOENT when nothing is there).
+bool ReadKey(const std::string& path, SecretKey& key, std::string& problem)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    if (fd < 0) {
+        const int error = errno;
+        problem = strerror(error);
+        errno = error;
         return false;
+    }
     struct stat info;
     uint8_t extra;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == off_t(KEY_SIZE)
-        && TransferAll(fd, key.bytes, KEY_SIZE, false) && read(fd, &extra, 1) == 0;
+    bool ok = fstat(fd, &info) == 0;
+    if (!ok)
+        problem = strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        problem = FileErrorText(S_ISDIR(info.st_mode) ? EISDIR : ERROR_NOT_REGULAR_FILE);
+    else if (info.st_size != off_t(KEY_SIZE))
+        problem = "it holds " + std::to_string(info.st_size) + " bytes, not a key's " + std::to_string(KEY_SIZE);
+    else if (!TransferAll(fd, key.bytes, KEY_SIZE, false) || read(fd, &extra, 1) != 0)
+        problem = "it could not be read whole";
+    else
+        problem.clear();
     (void)CloseDescriptor(fd, FileCall::ReadClose);
-    return ok;
+    errno = EINVAL;  // something is there
+    return problem.empty();
 }
 
 // Creates a new, private file beside path under a name no one can guess: the descriptor, or -1
@@ -139,19 +160,28 @@ bool CreateKey(const std::string& path)
     return ok && SyncFolder(folder.c_str()) == 0;
 }
 
-bool UseKey(bool create, SecretKey& key)
+bool UseKey(bool create, SecretKey& key, std::string& problem)
 {
-    if (sodium_init() < 0)
+    if (sodium_init() < 0) {
+        problem = "the cipher library does not start";
         return false;
+    }
     std::string path = SecretKeyPath();
-    if (path.empty())
+    if (path.empty()) {
+        problem = "neither XDG_DATA_HOME nor a home folder is known";
         return false;
-    if (ReadKey(path, key))
+    }
+    if (ReadKey(path, key, problem))
         return true;
+    const int error = errno;
     struct stat info;
-    if (!create || lstat(path.c_str(), &info) == 0)  // never replace a key that is there
+    if (!create || error != ENOENT || lstat(path.c_str(), &info) == 0)  // never replace a key that is there
         return false;
-    return CreateKey(path) && ReadKey(path, key);
+    if (CreateKey(path) && ReadKey(path, key, problem))
+        return true;
+    if (errno != EINVAL)
+        problem = strerror(errno);
+    return false;
 }
 
 }
@@ -162,12 +192,16 @@ std::string SecretKeyPath()
     return home.empty() ? home : home + "/brambleton/secret.key";
 }
 
-bool ProtectData(const void* data, size_t n, std::vector<uint8_t>& sealed)
+bool ProtectData(const void* data, size_t n, std::vector<uint8_t>& sealed, std::string* problem)
 {
     sealed.clear();
     SecretKey key;
-    if (!UseKey(true, key))
+    std::string why;
+    if (!UseKey(true, key, why)) {
+        if (problem)
+            *problem = why;
         return false;
+    }
     static const uint8_t nothing = 0;
     sealed.resize(PROTECTED_OVERHEAD + n);
     uint8_t* nonce = sealed.data();
@@ -183,7 +217,8 @@ bool UnprotectData(const void* sealed, size_t n, std::vector<uint8_t>& data)
     if (n < PROTECTED_OVERHEAD)
         return false;
     SecretKey key;
-    if (!UseKey(false, key))
+    std::string why;
+    if (!UseKey(false, key, why))
         return false;
     const uint8_t* nonce = static_cast<const uint8_t*>(sealed);
     data.resize(n - PROTECTED_OVERHEAD + 1);  // never empty, so its buffer exists

@@ -12,8 +12,9 @@
 constexpr size_t PROTECTED_OVERHEAD = 40;
 
 // Seals n bytes with the user's key, creating the key when there is none: nonce, then the
-// authenticated cipher text. False when no key can be read or made.
-bool ProtectData(const void* data, size_t n, std::vector<uint8_t>& sealed);
+// authenticated cipher text. False when no key can be read or made; why goes to problem (when
+// given). A key file that is there but no key is never replaced.
+bool ProtectData(const void* data, size_t n, std::vector<uint8_t>& sealed, std::string* problem = nullptr);
 // Opens what ProtectData sealed. False when the key is missing or not the one it was sealed with,
 // or the sealed bytes were changed.
 bool UnprotectData(const void* sealed, size_t n, std::vector<uint8_t>& data);

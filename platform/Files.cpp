@@ -131,8 +131,14 @@ std::u16string RunningProgramPath()
 bool ToDiskPath(std::u16string_view path, std::string& out)
 {
     out.clear();
-    if (path.find(u'\0') != std::u16string_view::npos || !Utf16ToUtf8(path.data(), path.size(), out))
+    if (path.find(u'\0') != std::u16string_view::npos) {
+        errno = EINVAL;
         return false;
+    }
+    if (!Utf16ToUtf8(path.data(), path.size(), out)) {
+        errno = EILSEQ;  // half a surrogate pair: no file name holds it
+        return false;
+    }
     std::replace(out.begin(), out.end(), '\\', '/');
     return true;
 }

@@ -49,8 +49,8 @@ bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries);
 // The full path of the running program.
 std::u16string RunningProgramPath();
 
-// A program path as the operating system's path; false when it holds a 0 unit or an unpaired
-// surrogate.
+// A program path as the operating system's path; false when it holds a 0 unit (errno EINVAL) or
+// an unpaired surrogate (EILSEQ).
 bool ToDiskPath(std::u16string_view path, std::string& out);
 // An operating-system path as a program path; false when it is not UTF-8 or holds a '\'.
 bool FromDiskPath(std::string_view path, std::u16string& out);

@@ -374,6 +374,26 @@ TEST_F(FileTree, RefusedCopiesAndReplacementsLeaveTheFilesAndTheTreeAsTheyWere)
     }
 }
 
+// A name that no disk file can have (half a surrogate pair) is refused for that reason, not for
+// one that an earlier call left behind (the folders made on the way are there already).
+TEST_F(FileTree, ANameNoFileCanHaveIsRefusedForThatReason)
+{
+    std::filesystem::create_directories(folder.Disk("Replays"));
+    VirtualFileSystem again;
+    ASSERT_EQ(again.Init(folder.Program().c_str()), 0);
+    VfsFolder* top = again.GetRoot();
+    const std::vector<uint8_t> bytes = Bytes("saved");
+    const WideString half(u"Replays\\a\xD800" u"b.rep");
+    const std::vector<std::string> replays = folder.Names("Replays");
+    errno = EEXIST;
+    EXPECT_EQ(top->ReplaceFile(half, bytes.data(), bytes.size()), EILSEQ);
+    errno = EEXIST;
+    EXPECT_EQ(top->CopyFile(u"readme.txt", half), IO_ERR_IO_FAILED);
+    EXPECT_EQ(errno, EILSEQ);
+    EXPECT_EQ(top->FindFile(half), nullptr);
+    EXPECT_EQ(folder.Names("Replays"), replays);
+}
+
 // A save of a file that lives only in an archive, refused by the disk at any of its calls, leaves
 // the archive's entry in the tree and readable, and nothing on disk; the next save that goes
 // through puts the disk file in its place.

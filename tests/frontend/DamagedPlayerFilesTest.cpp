@@ -41,17 +41,10 @@ TEST_F(MenuJourney, DamagedPlayerFilesAreEachToldOnceAndKeptByteForByte)
     };
     Add("first box", [&] { return InMenu() && box(); }, answer);
     Add("second box", [&] { return InMenu() && box(); }, answer);
-    int quiet = 0, more = 0;
-    Add("no more boxes", [&] {
-        more += InMenu() && GuiManager::GetInstance()->Popup() != nullptr;
-        return ++quiet > 120;
-    }, [&] { app->Quit(); });
-    std::string said;
-    {
-        StderrCapture err;
-        ASSERT_EQ(Run(), "");
-        said = err.Text();
-    }
+    int more = 0;
+    QuitAfterQuietFrames("no more boxes", more);
+    const auto [stuck, said] = RunSaying();
+    ASSERT_EQ(stuck, "");
     EXPECT_EQ(told, (std::vector<Told>{{notRead, "Users.dat" + lines + "Users.dat.bak"},
                                        {notRead, "Records.dat" + lines + "Records.dat.bak"}}));
     EXPECT_EQ(more, 0);

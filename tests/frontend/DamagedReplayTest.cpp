@@ -4,7 +4,9 @@
 #include "tests/frontend/JourneyFixture.h"
 
 #include "foundation/VirtualFileSystem.h"
+#include "frontend/MenuEntries.h"
 #include "game/BestTimes.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <cstring>
 #include <random>
@@ -70,6 +72,7 @@ std::vector<uint8_t> Whole()
 struct Damaged {
     const char* name;
     std::vector<uint8_t> bytes;
+    const char* reason;  // what stderr says of it
 };
 
 std::vector<Damaged> DamagedReplays()
@@ -83,11 +86,11 @@ std::vector<Damaged> DamagedReplays()
     std::vector<uint8_t> noise(500);
     for (uint8_t& b : noise)
         b = uint8_t(random());
-    return {{"0 bytes", {}},
-            {"the header only", header},
-            {"cut in the middle of a chunk", cut},
-            {"a wrong magic", magic},
-            {"500 random bytes", noise}};
+    return {{"0 bytes", {}, "it is too short to be a replay"},
+            {"the header only", header, "its names are damaged or too long"},
+            {"cut in the middle of a chunk", cut, "its recording is damaged"},
+            {"a wrong magic", magic, "it is not a replay"},
+            {"500 random bytes", noise, "it is not a replay"}};
 }
 
 } // namespace
@@ -147,12 +150,24 @@ TEST_F(MenuJourney, DamagedReplaysGiveTheFailedPageAndChangeNoFile)
         Add(std::string("failed page for ") + damaged.name,
             [&] { return Showing(&MenuScreen::levelFailedPage) || Showing(&MenuScreen::levelCompletePage); }, [&] {
                 EXPECT_EQ(Menu()->shownPage, Menu()->levelFailedPage) << damaged.name;
+                // Said to be a replay that cannot be played, not a level that cannot load.
+                EXPECT_EQ(Utf8(Menu()->failedReasonLabel->text), Text(ENTRY_REPLAY_CANNOT_PLAY)) << damaged.name;
                 EXPECT_EQ(snapshot(), before) << damaged.name;
                 TapPageButton(1);
             });
     }
     Add("done", [&] { return Showing(&MenuScreen::replaysPage); }, [&] { Press(KEY_ESCAPE); });
 
-    EXPECT_EQ(Run(6000), "");
+    std::string said;
+    {
+        StderrCapture err;
+        EXPECT_EQ(Run(6000), "");
+        said = err.Text();
+    }
     EXPECT_EQ(snapshot(), before);
+    // One line for each damaged replay, naming it and why.
+    std::string expected;
+    for (const Damaged& damaged : cases)
+        expected += std::string("brambleton: replay Replays\\damaged.rep cannot be played: ") + damaged.reason + "\n";
+    EXPECT_EQ(said, expected);
 }

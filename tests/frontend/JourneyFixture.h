@@ -23,11 +23,13 @@
 #include "gui/SpinBox.h"
 #include "gui/TableView.h"
 #include "platform/KeyCodes.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tools/SolutionRun.h"
 
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 inline std::string Utf8(const WideString& text) { return text.ToUtf8(); }
@@ -108,6 +110,26 @@ protected:
     void Add(std::string name, std::function<bool()> ready, std::function<void()> act)
     {
         steps.push_back({std::move(name), std::move(ready), std::move(act)});
+    }
+
+    // A last step that counts into more the frames of 120 in which the menu shows a box, then
+    // quits.
+    void QuitAfterQuietFrames(std::string name, int& more)
+    {
+        auto quiet = std::make_shared<int>(0);
+        Add(std::move(name), [this, quiet, &more] {
+            more += InMenu() && GuiManager::GetInstance()->Popup() != nullptr;
+            return ++*quiet > 120;
+        }, [this] { app->Quit(); });
+    }
+
+    // Runs the program through the steps with stderr captured: the name of the step it got stuck
+    // at, or "", and what was said.
+    std::pair<std::string, std::string> RunSaying()
+    {
+        StderrCapture err;
+        const std::string stuck = Run();
+        return {stuck, err.Text()};
     }
 
     // A step that waits for the live run of level and aborts it with Escape.

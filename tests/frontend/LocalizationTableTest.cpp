@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -377,7 +379,7 @@ TEST(LocalizationFile, DamagedTablesAreReportedWithTheFilesName)
         const char* said;   // in the message; null: no message
     } cases[] = {
         {"whole", &sample, true, nullptr},
-        {"no entries at all", nullptr, false, "cannot be opened"},
+        {"no entries at all", nullptr, false, "cannot be read: the file is not there"},
         {"count far above the records", &moreThanHeld, true, "2147483647 entries announced, 5 read whole"},
         {"cut in half", &half, true, "5 entries announced, 2 read whole"},
         {"header only", nullptr, true, "0 read whole"},
@@ -401,7 +403,8 @@ TEST(LocalizationFile, DamagedTablesAreReportedWithTheFilesName)
             EXPECT_TRUE(table.IsWhole());
             continue;
         }
-        EXPECT_NE(said.find("localizations\\default.loc: "), std::string::npos) << said;
+        EXPECT_EQ(said.rfind("brambleton: localisation localizations\\default.loc ", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
     }
 }

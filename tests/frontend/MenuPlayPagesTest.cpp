@@ -530,6 +530,37 @@ TEST_F(MenuPlayPages, RefusedNamesAndRefusedSavesAreToldOnTheSavePage)
     EXPECT_EQ(gui->Popup(), nullptr);
 }
 
+// The name offered is one the save takes, however long the rider's name: the rider's part is cut
+// short and the pack and the level's number stay.
+TEST_F(MenuPlayPages, TheOfferedReplayNameIsSavedForARiderOfTheLongestName)
+{
+    WriteReplay("LastReplay.rep", "recorded");
+    Build();
+    const struct {
+        std::u16string rider;
+        std::u16string offered;
+    } cases[] = {
+        {std::u16string(SESSION_NAME_MAX, u'r'), std::u16string(81, u'r') + u"_Ten_3"},
+        {std::u16string(81, u'q'), std::u16string(81, u'q') + u"_Ten_3"},
+        {u"ann", u"ann_Ten_3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideString(c.rider).ToUtf8());
+        ctx->userList->Clear();
+        Rider(u"Ten", 4, 2)->name.Set(c.rider.c_str());
+        session->levelIndex = 2;
+        screen.shownPage = nullptr;
+        screen.ShowSaveReplayPage(&event);
+        Settle();
+        EXPECT_EQ(std::u16string(screen.replayNameBox->GetText().View()), c.offered);
+        screen.OnSaveReplay(&event);
+        EXPECT_EQ(gui->Popup(), nullptr);
+        EXPECT_EQ(screen.shownPage, screen.playPage);
+        EXPECT_EQ(folder.folder.Read("Replays/" + WideString(c.offered).ToUtf8() + ".rep"), "recorded");
+        Settle();
+    }
+}
+
 TEST_F(MenuPlayPages, SaveReplayWithoutAProfileOffersNoName)
 {
     Build();

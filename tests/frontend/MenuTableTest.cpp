@@ -116,6 +116,32 @@ class DamagedMenuTable : public MenuTest, public testing::WithParamInterface<Dam
 
 } // namespace
 
+// The menu reads its table at every entry: a damaged one is told the first time only, and again
+// only when what is wrong with it changes.
+TEST_F(MenuTest, ADamagedTableIsToldOnceOverEveryEntryOfTheMenu)
+{
+    std::vector<uint8_t> table = MenuTable(122);
+    table.resize(table.size() / 2);
+    folder.Write("localizations\\default.loc", table);
+    Prepare(false, true);
+    testing::internal::CaptureStderr();
+    Enter();
+    Leave();
+    Enter();
+    Leave();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind("brambleton: localisation localizations\\default.loc is damaged: 122 entries announced, ", 0), 0u)
+        << said;
+    table.resize(table.size() / 2);
+    folder.Write("localizations\\default.loc", table);
+    folder.Mount();
+    testing::internal::CaptureStderr();
+    Enter();
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
 // A damaged table is reported with its name; the menu shows what could be read, "Undefined"
 // for the rest, and its exit button still quits.
 TEST_P(DamagedMenuTable, IsReportedAndTheMenuStillQuits)
@@ -131,7 +157,7 @@ TEST_P(DamagedMenuTable, IsReportedAndTheMenuStillQuits)
     testing::internal::CaptureStderr();
     Enter();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("localizations\\default.loc: is damaged"), std::string::npos) << said;
+    EXPECT_NE(said.find("localizations\\default.loc is damaged: "), std::string::npos) << said;
     EXPECT_EQ(std::u16string(menu.Text(112)) == u"Undefined", !c.titleDefined);
     EXPECT_EQ(std::u16string(menu.Text(c.missing)), u"Undefined");
 

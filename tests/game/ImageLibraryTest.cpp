@@ -311,3 +311,28 @@ TEST(ImageLibraryFiles, DrawHelpersDrawTheImagesTheyAreGiven)
 }
 
 } // namespace
+
+namespace {
+
+// An image of a pack that cannot be read is named once on stderr, however often its pack loads;
+// the other images of the pack load as ever.
+TEST_F(ImageLibraryTest, AnUnreadableImageIsNamedOnceWhateverThePackLoads)
+{
+    // One opaque pixel: magic 0xFEB7, type 1, one palette entry, 1 x 1, the pixel.
+    const std::vector<uint8_t> pixel = {0xB7, 0xFE, 1, 0, 1, 0, 1, 0, 0x1F, 0};
+    for (const char* pack : {"default", "night"})
+        for (const char16_t* name : OBJECT_IMAGE_NAMES)
+            folder.Write(std::string("images\\packs\\") + pack + "\\" + WideString(name).ToUtf8(), pixel);
+    folder.Write("images\\packs\\night\\sky.pzi", {1, 2, 3});
+    AppContext* context = folder.Mount();
+    ImageLibrary* images = context->imageLibrary;
+    testing::internal::CaptureStderr();
+    for (const char16_t* pack : {u"night", u"default", u"night"}) {
+        context->imagePackName.Set(pack);
+        ASSERT_EQ(images->LoadPack(), 1);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "brambleton: image images\\packs\\night\\sky.pzi cannot be read: it is not an image the game reads\n");
+}
+
+} // namespace

@@ -1,11 +1,17 @@
 // The online password in "Users.dat": sealed with the user's key, never stored in the clear, and
 // "no password" whenever the key at hand cannot open it.
 #include "game/SealedPassword.h"
+#include "game/AppContext.h"
+#include "game/GameSession.h"
 #include "game/UserList.h"
 #include "tests/game/RecordTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -104,6 +110,26 @@ TEST_F(SealedPasswords, AWrongOrDamagedKeyGivesNoPassword)
     }
 }
 
+// A field the key at hand cannot open gives way to a new password that the key seals.
+TEST_F(SealedPasswords, ANewPasswordSealedWithTheKeyAtHandReplacesAFieldItCouldNotOpen)
+{
+    SaveProfile();
+    WriteFileBytes(scratch.KeyFile(), Bytes(32, 9));  // another key
+    {
+        UserList list;
+        Reload(list);
+        EXPECT_EQ(list.OnlinePassword(), nullptr);
+        list.SetOnlinePassword(u"fresh");
+        auto tree = scratch.Tree();
+        ASSERT_TRUE(list.Save(tree->GetRoot()));
+    }
+    EXPECT_FALSE(Contains(Users(), Utf16Bytes(u"fresh")));
+    UserList list;
+    Reload(list);
+    ASSERT_NE(list.OnlinePassword(), nullptr);
+    EXPECT_EQ(std::u16string(list.OnlinePassword()), u"fresh");
+}
+
 TEST_F(SealedPasswords, AKeyFileThatIsNotAKeyIsNeverReplacedAndNothingIsStoredInTheClear)
 {
     std::filesystem::create_directories(scratch.KeyFile().parent_path());
@@ -154,6 +180,111 @@ TEST(SealedPasswordField, ClearFieldsPassThroughAndNoFieldIsNoPassword)
     EXPECT_TRUE(IsSealedPassword(onlyMark));
     EXPECT_EQ(OpenPassword(onlyMark, out), PasswordField::Unopened);
     EXPECT_FALSE(out.IsSet());
+}
+
+// What a Remember against a key that cannot be used leaves: the line said on stderr (once for two
+// saves), the notices waiting for the menu, and the file's bytes.
+struct UnkeptPassword {
+    std::string said;
+    std::vector<std::pair<std::u16string, std::u16string>> notices;
+    Bytes users;
+};
+
+UnkeptPassword RememberTwice(const ScratchFolder& scratch)
+{
+    UnkeptPassword result;
+    GameSession* session = AppContext::Instance()->session;
+    std::u16string key, reason;
+    while (session->saveNotices.TakeUnkeptPassword(key, reason)) {
+    }
+    auto tree = scratch.Tree();
+    UserList list;
+    list.Load(tree->GetRoot());
+    list.SetCurrent(list.FindByName(u"Ann"));
+    StderrCapture err;
+    // Saved first as it was read, then twice after a new password is remembered, for Ann and for
+    // a rider who had none.
+    list.Save(tree->GetRoot());
+    list.SetOnlinePassword(u"hunter3");
+    list.SetCurrent(list.Add(UserList::NewUser(u"Bob")));
+    list.SetOnlinePassword(u"hunter4");
+    list.Save(tree->GetRoot());
+    list.Save(tree->GetRoot());
+    result.said = err.Text();
+    while (session->saveNotices.TakeUnkeptPassword(key, reason))
+        result.notices.push_back({key, reason});
+    result.users = ReadFileBytes(scratch.GameFile("Users.dat"));
+    return result;
+}
+
+// A remembered password whose key cannot be used is told once, with the key's path and why, on
+// stderr and to the menu; it is never stored in the clear, and the stored field that the key
+// could not open goes back as it was.
+TEST_F(SealedPasswords, AKeyThatCannotBeUsedIsToldOnceAndNothingIsStoredInTheClear)
+{
+    SaveProfile();
+    const Bytes saved = Users();
+    const std::filesystem::path data = scratch.DataDir(), folder = data / "brambleton", key = scratch.KeyFile();
+    auto fresh = [&] {
+        std::filesystem::remove_all(data);
+        std::filesystem::create_directories(folder);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        std::string reason;
+    } cases[] = {
+        {"XDG_DATA_HOME a file", [&] { std::filesystem::remove_all(data); WriteFileBytes(data, {1}); }, strerror(ENOTDIR)},
+        {"XDG_DATA_HOME a link loop", [&] { std::filesystem::remove_all(data); std::filesystem::create_symlink(data, data); },
+         strerror(ELOOP)},
+        {"brambleton a file", [&] { fresh(); std::filesystem::remove(folder); WriteFileBytes(folder, {1}); },
+         strerror(ENOTDIR)},
+        {"secret.key a folder", [&] { fresh(); std::filesystem::create_directory(key); }, strerror(EISDIR)},
+        {"secret.key a link loop", [&] { fresh(); std::filesystem::create_symlink(key, key); }, strerror(ELOOP)},
+        {"secret.key 5 bytes long", [&] { fresh(); WriteFileBytes(key, Bytes(5, 5)); }, "it holds 5 bytes, not a key's 32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(scratch.GameFile("Users.dat"), saved);
+        c.arrange();
+        const UnkeptPassword result = RememberTwice(scratch);
+        EXPECT_EQ(result.said, "brambleton: key " + key.string() + " cannot be used, the password is not stored: "
+                                   + c.reason + "\n");
+        ASSERT_EQ(result.notices.size(), 1u);
+        EXPECT_EQ(result.notices[0].first, std::u16string(WideString::FromUtf8(key.string()).View()));
+        EXPECT_EQ(result.notices[0].second, std::u16string(WideString::FromUtf8(c.reason).View()));
+        EXPECT_FALSE(Contains(result.users, Utf16Bytes(u"hunter")));
+        // Ann's record is the one saved with the good key, byte for byte; Bob's follows it.
+        ASSERT_GT(result.users.size(), saved.size());
+        EXPECT_EQ(Bytes(result.users.begin(), result.users.begin() + long(saved.size())), saved);
+        EXPECT_TRUE(Contains(result.users, Utf16Bytes(u"Bob")));
+        // A key file that was there is never replaced.
+        std::error_code unreachable;
+        EXPECT_EQ(std::filesystem::is_regular_file(std::filesystem::symlink_status(key, unreachable)),
+                  c.reason.rfind("it holds", 0) == 0);
+    }
+}
+
+// The same for a folder that the user may not write into, as a user without privileges.
+TEST_F(SealedPasswords, AKeyFolderThatCannotBeWrittenIsToldOnce)
+{
+    SaveProfile();
+    const Bytes saved = Users();
+    std::filesystem::remove_all(scratch.DataDir());
+    std::filesystem::create_directory(scratch.DataDir());
+    for (const std::filesystem::path& open : {scratch.path, scratch.GameDir(), scratch.GameFile("Users.dat")})
+        chmod(open.c_str(), 0777);
+    chmod(scratch.DataDir().c_str(), 0555);
+    const std::string expected = "brambleton: key " + scratch.KeyFile().string()
+        + " cannot be used, the password is not stored: " + strerror(EACCES) + "\n";
+    const int failed = AsUnprivileged([&] {
+        const UnkeptPassword result = RememberTwice(scratch);
+        return (result.said != expected) | (result.notices.size() != 1) << 1
+            | Contains(result.users, Utf16Bytes(u"hunter")) << 2
+            | (result.users.size() <= saved.size() || !std::equal(saved.begin(), saved.end(), result.users.begin())) << 3
+            | std::filesystem::exists(scratch.DataDir() / "brambleton") << 4;
+    });
+    EXPECT_EQ(failed, 0);
 }
 
 }

@@ -158,10 +158,36 @@ TEST_F(SessionLists, TheLastReplayIsSavedUnderASafeName)
     for (const char16_t* bad : {u"..\\..\\Users", u"a/b", u"", u"\x01"})
         EXPECT_FALSE(session->SaveLastReplayAs(WideString(bad)));
     EXPECT_FALSE(session->SaveLastReplayAs(WideString(std::u16string(100, u'x').c_str())));
+    // Names the disk cannot hold: half a surrogate pair, and more bytes than a file name may have.
+    for (const std::u16string& unfit : {std::u16string(u"a\xD800" u"b"), std::u16string(87, u'\x20AC')}) {
+        EXPECT_FALSE(GameSession::IsReplayNameAccepted(WideString(unfit)));
+        EXPECT_FALSE(session->SaveLastReplayAs(WideString(unfit)));
+    }
+    EXPECT_TRUE(GameSession::IsReplayNameAccepted(WideString(std::u16string(83, u'\x20AC'))));
+    EXPECT_TRUE(GameSession::IsReplayNameAccepted(WideString(std::u16string(87, u'x'))));
     std::filesystem::remove(folder.folder.disk / "Replays" / "LastReplay.rep");
     folder.Mount();
     EXPECT_FALSE(session->SaveLastReplayAs(WideString(u"other")));
     EXPECT_FALSE(std::filesystem::exists(folder.folder.disk / "Replays" / "other.rep"));
+}
+
+// A replay file whose name is too long for the list is left off it, and said once on stderr.
+TEST_F(SessionLists, ReplaysTooLongForTheListAreSaidOnce)
+{
+    const std::string longest(SESSION_NAME_MAX - 4, 'l'), longer(SESSION_NAME_MAX - 3, 'x');
+    folder.Write("Replays\\" + longest + ".rep", {1});
+    folder.Write("Replays\\" + longer + ".rep", {1});
+    folder.Mount();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; i++) {
+        std::optional<NameList> replays;
+        session->ListReplays(replays);
+        ASSERT_TRUE(replays);
+        EXPECT_EQ(Utf8(replays), (std::vector<std::string>{"LastReplay.rep", "a.rep", longest + ".rep"}));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "brambleton: replay Replays\\" + longer + ".rep is left off the replays list: its name is longer than "
+                  + std::to_string(SESSION_NAME_MAX) + " characters\n");
 }
 
 // The replay list is sorted whatever order the files reach the tree in (saved ones join it

@@ -5,7 +5,11 @@
 #include "game/LevelScene.h"
 #include "game/ReplaySession.h"
 #include "game/UserList.h"
+#include "tests/support/FileSizeLimit.h"
 
+#include <gmock/gmock.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -328,6 +332,71 @@ TEST_F(SessionSelection, WatchingReplaysLeavesThePlayerFilesByteIdentical)
     EXPECT_EQ(FileBytes(folder.folder.disk / "Users.dat"), users);
     EXPECT_EQ(FileBytes(folder.folder.disk / "Records.dat"), records);
     EXPECT_EQ(ctx->userList->Current()->FindProgress(u"Intro"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The pack and level names a recording starts with, as its header holds them.
+std::string RecordedNames(const std::string& bytes)
+{
+    std::string names;
+    for (size_t i = 4; i + 1 < bytes.size() && names.size() < 40; i += 2)
+        names.push_back(bytes[i] ? bytes[i] : '|');
+    return names.substr(0, names.find("||"));
+}
+
+// A run whose recording the disk refused is saved from its own bytes or not at all: Save replay
+// never copies the older run that "LastReplay.rep" still holds, and says why it could not save.
+TEST_F(SessionSelection, SavingARunWhoseRecordingFailedNeverCopiesTheRunBefore)
+{
+    session->SetPlayer(u"ann");
+    session->SetPack(u"Two");
+    session->SelectLevel(1);
+    Run();
+    session->EndLevel();
+    const std::string before = FileBytes(LastReplay());
+    ASSERT_EQ(RecordedNames(before), "02.lev|Two|ann");
+
+    session->SetPack(u"Five");
+    session->SelectLevel(3);
+    Run();
+    std::string said;
+    {
+        FileSizeLimit limit(8);
+        StderrCapture err;
+        session->EndLevel();
+        // Still full: the save fails with the reason of the failed write, and nothing is copied.
+        EXPECT_FALSE(session->SaveLastReplayAs(WideString(u"mine")));
+        said = err.Text();
+    }
+    EXPECT_EQ(FileBytes(LastReplay()), before);
+    EXPECT_FALSE(std::filesystem::exists(folder.folder.disk / "Replays" / "mine.rep"));
+    EXPECT_THAT(said, ::testing::HasSubstr("cannot save Replays\\LastReplay.rep: File too large"));
+    EXPECT_THAT(said, ::testing::HasSubstr("cannot save Replays\\mine.rep: File too large"));
+    std::u16string file;
+    int error = 0;
+    ASSERT_TRUE(session->saveNotices.Take(file, error));
+    EXPECT_EQ(file, u"Replays\\LastReplay.rep");
+    ASSERT_TRUE(session->saveNotices.Take(file, error));
+    EXPECT_EQ(file, u"Replays\\mine.rep");
+    EXPECT_EQ(error, EFBIG);
+
+    // With room again the run itself is kept, under each name asked for.
+    for (const char* name : {"mine", "again"}) {
+        ASSERT_TRUE(session->SaveLastReplayAs(WideString::FromUtf8(name)));
+        const std::string saved = FileBytes(folder.folder.disk / "Replays" / (std::string(name) + ".rep"));
+        EXPECT_EQ(RecordedNames(saved), "04.lev|Five|ann") << name;
+    }
+    EXPECT_EQ(FileBytes(LastReplay()), before);
+
+    // A run recorded whole is saved as its file holds it.
+    Run();
+    session->EndLevel();
+    ASSERT_TRUE(session->SaveLastReplayAs(WideString(u"third")));
+    EXPECT_EQ(FileBytes(folder.folder.disk / "Replays" / "third.rep"), FileBytes(LastReplay()));
+    EXPECT_EQ(RecordedNames(FileBytes(LastReplay())), "04.lev|Five|ann");
 }
 
 } // namespace

@@ -158,6 +158,28 @@ TEST_F(SoundManagerTest, MissingFilesLeaveTheirSlotsWithoutSample)
     EXPECT_EQ(calls, (Calls{"IsPlaying(none)", "Play(s-1)=c0", "SetVolume(c0,255)"})) << "the layer plays nothing for no sample";
 }
 
+// Each effect that cannot be had is named on stderr with why, once, in table order.
+TEST_F(SoundManagerTest, EachSoundThatCannotBeReadIsNamedWithWhy)
+{
+    TempFolder sparse;
+    sparse.Write("music/Crash.wav", "C");
+    sparse.Write("music/Tire.wav", "");
+    Fresh(sparse);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(manager->Init());
+    EXPECT_TRUE(manager->Init());
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::string expected;
+    for (const SoundFile& file : SOUND_FILES) {
+        const std::string path = WideString(file.path).ToUtf8();
+        if (path == "music\\Crash.wav")
+            continue;
+        expected += "brambleton: sound " + path + " cannot be read: "
+            + (path == "music\\Tire.wav" ? "it is not a sound the game plays" : "the file is not there") + "\n";
+    }
+    EXPECT_EQ(said, expected);
+}
+
 TEST_F(SoundManagerTest, WithoutAFileSystemNothingIsLoaded)
 {
     DestroyVirtualFileSystem(AppContext::Instance()->fileSystem);

@@ -317,7 +317,9 @@ TEST(UserListLogin, LoginAndPasswordOfTheCurrentProfile)
     EXPECT_EQ(ann->password.Length(), 7u);
     ann->sealedPassword.Set(u"kept");
     list.SetOnlinePassword(u"new");
-    EXPECT_FALSE(ann->sealedPassword.IsSet());  // a new password replaces a field that did not open
+    // A field that did not open stays until the new password is sealed in its place (on saving).
+    EXPECT_TRUE(ann->sealedPassword.IsSet());
+    EXPECT_EQ(std::u16string(list.OnlinePassword()), u"new");
 }
 
 }
