@@ -15,6 +15,21 @@ int32_t DrawCoordinate(int64_t v) { return int32_t(std::clamp<int64_t>(v, -(int6
 
 int32_t ToInt32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// For a tab: moves the cursor cx of a line that starts at start to the first stop right of it
+// and forgets the previous glyph. False, with nothing changed, for any other character.
+bool Tabbed(char16_t c, int64_t start, int64_t& cx, uint16_t& previous)
+{
+    if (c != u'\t')
+        return false;
+    // Stops lie every TAB_WIDTH pixels from the start on both sides of it: negative advances
+    // can take the cursor left of the start.
+    const int64_t offset = cx - start;
+    const int64_t below = offset >= 0 ? offset / BitmapFont::TAB_WIDTH : -((-offset - 1) / BitmapFont::TAB_WIDTH) - 1;
+    cx = start + (below + 1) * BitmapFont::TAB_WIDTH;
+    previous = BitmapFont::NO_GLYPH;
+    return true;
+}
+
 } // namespace
 
 BitmapFont::~BitmapFont()
@@ -151,6 +166,8 @@ void BitmapFont::DrawText(int32_t x, int32_t y, const WideString& text, Surface*
         }
         if (c == u'\r')
             continue;
+        if (Tabbed(c, x, cx, previous))
+            continue;
         Step step = StepOf(c, previous);
         if (step.glyph == NO_GLYPH) {
             DrawMissingBox(cx, cy, nullptr, *destination);
@@ -187,6 +204,8 @@ void BitmapFont::DrawTextClipped(int32_t x, int32_t y, const WideString& text, c
         }
         if (c == u'\r' || cx > lastColumn)
             continue;
+        if (Tabbed(c, x, cx, previous))
+            continue;
         Step step = StepOf(c, previous);
         if (step.glyph == NO_GLYPH)
             DrawMissingBox(cx, cy, &area, *destination);
@@ -200,7 +219,7 @@ void BitmapFont::DrawTextClipped(int32_t x, int32_t y, const WideString& text, c
 bool BitmapFont::HasGlyphs(const WideString& text) const
 {
     for (char16_t c : text.View())
-        if (c != u'\n' && c != u'\r' && StepOf(c, NO_GLYPH).glyph == NO_GLYPH)
+        if (c != u'\n' && c != u'\r' && c != u'\t' && StepOf(c, NO_GLYPH).glyph == NO_GLYPH)
             return false;
     return true;
 }
@@ -219,6 +238,8 @@ void BitmapFont::MeasureText(const WideString& text, int32_t& width, int32_t& he
             continue;
         }
         if (c == u'\r')
+            continue;
+        if (Tabbed(c, 0, line, previous))
             continue;
         Step step = StepOf(c, previous);
         if (step.glyph != NO_GLYPH)

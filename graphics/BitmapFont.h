@@ -6,9 +6,11 @@
 // H = strip height - glyph top; a glyph drawn at (x, y) has its first row on row y.
 //
 // Text is drawn from a top-left position: '\n' returns to the start x one line height lower,
-// '\r' is ignored, a glyph advances by width + kerning - spacing, and a character the font lacks
-// shows as a red box 10 pixels wide that advances 10. The first character of a text is never
-// kerned; after a line break the next one is kerned against the last glyph before it.
+// '\r' is ignored, '\t' moves on to the next tab stop right of the cursor (stops lie every
+// TAB_WIDTH pixels from the start x), a glyph advances by width + kerning - spacing, and a
+// character the font lacks shows as a red box 10 pixels wide that advances 10. The first
+// character of a text and the one after a tab are never kerned; after a line break the next one
+// is kerned against the last glyph before it.
 //
 // Nothing is drawn or measured unless the ranges, the spans and the strip are all present. The
 // tables come from outside: a glyph index past the spans, or a span or glyph top that does not
@@ -27,6 +29,8 @@ class BitmapFont {
 public:
     static constexpr uint16_t NO_GLYPH = 0xFFFF;
     static constexpr int32_t MISSING_WIDTH = 10;
+    // The distance between tab stops: a key name of the small font and a gap fit before one.
+    static constexpr int32_t TAB_WIDTH = 48;
 
     // A font with no tables and no strip.
     BitmapFont() = default;
@@ -62,8 +66,8 @@ public:
     // Width of the widest line's advance + 2 and line height x lines; nothing is written when
     // the font is incomplete.
     void MeasureText(const WideString& text, int32_t& width, int32_t& height) const;
-    // True when every character but line breaks has a glyph: a clipped draw then stays inside
-    // its clip (a missing-glyph box does not).
+    // True when every character but line breaks and tabs has a glyph: a clipped draw then stays
+    // inside its clip (a missing-glyph box does not).
     bool HasGlyphs(const WideString& text) const;
     // Width of the widest line of count units, where '\r' ends a line and '\n' is an ordinary
     // character; 0 when the font is incomplete.

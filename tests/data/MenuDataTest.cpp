@@ -294,29 +294,53 @@ TEST_F(MenuData, TextsFitWhereTheyAreDrawn)
 }
 
 // The fonts are proportional, so spaces cannot line up a column: no line of a help text holds
-// a run of spaces after its first word. A table puts each action on a line of its own, indented
-// under its key, so that both columns begin at the same place on every line.
+// a run of spaces. A table puts one tab between its columns instead, and every key of the keys
+// table ends short of the first tab stop, so every action starts on it.
 TEST_F(MenuData, HelpTextsAlignNoColumnWithSpaces)
 {
+    // The lines of a text, which ends them with "\r\n".
+    auto lines = [](const std::u16string& text) {
+        std::vector<std::u16string> out;
+        for (size_t start = 0, end; start <= text.size(); start = end + 1) {
+            end = std::min(text.find(u'\n', start), text.size());
+            out.push_back(text.substr(start, end - start));
+            if (!out.back().empty() && out.back().back() == u'\r')
+                out.back().pop_back();
+        }
+        return out;
+    };
     for (uint32_t n = 76; n <= 98; n++) {
         if (n == 88)
             continue;
-        const std::u16string text = Text(n);
-        size_t start = 0;
-        for (size_t end; start <= text.size(); start = end + 1) {
-            end = std::min(text.find(u'\n', start), text.size());
-            std::u16string line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == u'\r')
-                line.pop_back();
-            const size_t first = line.find_first_not_of(u' ');
-            EXPECT_TRUE(first == std::u16string::npos || line.find(u"  ", first) == std::u16string::npos)
+        for (const std::u16string& line : lines(Text(n)))
+            EXPECT_EQ(line.find(u"  "), std::u16string::npos)
                 << "entry " << n << ", line " << WideString(line).ToUtf8();
-        }
     }
-    // The keys: every action four spaces in, under its key at the margin (lines end in "\r\n").
-    const std::u16string keys = Text(94);
-    for (const char16_t* row : {u"\nUp\r\n    throttle\r", u"\nButton 1\r\n    pause (Ctrl too)\r", u"\nEscape\r\n    back to the menu\r"})
-        EXPECT_NE(keys.find(row), std::u16string::npos) << WideString(row).ToUtf8();
+
+    const char16_t* const KEYS[][2] = {
+        {u"Up", u"throttle"},       {u"Down", u"brake"},
+        {u"Left", u"lean left"},    {u"Right", u"lean right"},
+        {u"Enter", u"turn around"}, {u"Shift", u"jump"},
+        {u"Button 1", u"pause (Ctrl too)"}, {u"Escape", u"back to the menu"},
+    };
+    std::vector<std::u16string> rows;
+    for (const std::u16string& line : lines(Text(94)))
+        if (line.find(u'\t') != std::u16string::npos)
+            rows.push_back(line);
+    ASSERT_EQ(rows.size(), std::size(KEYS));
+    const BitmapFont& small = fonts[2];
+    for (size_t i = 0; i < rows.size(); i++) {
+        EXPECT_EQ(rows[i], std::u16string(KEYS[i][0]) + u"\t" + KEYS[i][1]);
+        // Measured widths hold 2 pixels more than the advance; a gap of at least 3 is left.
+        int32_t w = 0, h = 0;
+        small.MeasureText(WideString(KEYS[i][0]), w, h);
+        EXPECT_LE(w - 2 + 3, BitmapFont::TAB_WIDTH) << WideString(KEYS[i][0]).ToUtf8();
+        // The key, its tab and the action measure as the stop and the action alone.
+        int32_t rowW = 0, actionW = 0;
+        small.MeasureText(WideString(rows[i]), rowW, h);
+        small.MeasureText(WideString(KEYS[i][1]), actionW, h);
+        EXPECT_EQ(rowW, BitmapFont::TAB_WIDTH + actionW) << WideString(KEYS[i][0]).ToUtf8();
+    }
 }
 
 } // namespace

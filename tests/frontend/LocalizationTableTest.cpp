@@ -303,6 +303,8 @@ TEST(LocalizationSourceText, ParsesEntriesAndParagraphs)
                          "First\r\n"
                          "\n"
                          "Second \xE2\x82\xAC\n"
+                         "Up\tthrottle\n"
+                         "\tindented\n"
                          "\\# not a comment\n"
                          "\\entry 5\n"
                          "\n"
@@ -316,7 +318,8 @@ TEST(LocalizationSourceText, ParsesEntriesAndParagraphs)
     EXPECT_EQ(table.entries[0].text, u"Play");
     EXPECT_EQ(table.entries[0].y, 282);
     EXPECT_EQ(table.entries[1].x, -5);
-    EXPECT_EQ(table.entries[1].text, u"First\r\n\r\nSecond \u20AC\r\n# not a comment\r\nentry 5");
+    EXPECT_EQ(table.entries[1].text,
+              u"First\r\n\r\nSecond \u20AC\r\nUp\tthrottle\r\n\tindented\r\n# not a comment\r\nentry 5");
     EXPECT_EQ(table.entries[2].text, u"");
 }
 

@@ -259,6 +259,73 @@ TEST(BitmapFont, DrawTextClippedDiffersAsDescribed)
     }
 }
 
+// Tab stops lie every 48 pixels from the start x. A tab moves the cursor to the first stop right
+// of it, so a key of any width shorter than a stop puts what follows its tab in one column; the
+// character after a tab is not kerned.
+TEST(BitmapFont, TabsMoveTheCursorToTheNextStop)
+{
+    constexpr int kStop = 48;
+    BitmapFont font;
+    MakeFont(font);
+    const MeasureCase measured[] = {
+        {u"\t", kStop + 2, 8},
+        {u"\tA", kStop + 4 + 2, 8},
+        {u"A\tA", kStop + 4 + 2, 8},               // not 53: the second A is not kerned
+        {u"AB\tA", kStop + 4 + 2, 8},              // a wider key, the same column
+        {u"BCCCCCCCCC\tA", 2 * kStop + 4 + 2, 8}, // 3 + 9 * 5 = 48: a key reaching a stop goes on to the next
+        {u"A\t\t", 2 * kStop + 2, 8},
+        {u"A\tB\nCC\tA", kStop + 4 + 2, 16},     // every line's stops from the start
+    };
+    for (const MeasureCase& c : measured) {
+        int32_t w = -1, h = -1;
+        font.MeasureText(WideString(c.text), w, h);
+        EXPECT_EQ(w, c.width) << WideString(c.text).ToUtf8();
+        EXPECT_EQ(h, c.height) << WideString(c.text).ToUtf8();
+    }
+    EXPECT_TRUE(font.HasGlyphs(WideString(u"A\tB\n\r")));
+
+    // The destination is narrower than a stop, so the drawings start left of it.
+    const DrawCase drawn[] = {
+        {u"A\tB", -30, 2, {{A, -30, 2}, {B, -30 + kStop, 2}}},
+        {u"AB\tA", -30, 2, {{A, -30, 2}, {B, -28, 2}, {A, -30 + kStop, 2}}}, // not kerned against B
+        {u"BCCCCCCCCC\tA", -70, 2, {{A, -70 + 2 * kStop, 2}}},               // the key lies off the edge
+        {u"\tC", -45, 2, {{C, -45 + kStop, 2}}},
+        {u"A\tB\nC\tA", -30, 2, {{B, -30 + kStop, 2}, {A, -30 + kStop, 10}}},
+        {u"A\t\nb", 3, 2, {{A, 3, 2}, {b, 3, 10}}}, // b is not kerned against the A before the tab
+    };
+    for (const DrawCase& c : drawn) {
+        std::unique_ptr<Surface> dst = Destination();
+        font.DrawText(c.x, c.y, WideString(c.text), dst.get());
+        EXPECT_EQ(Diff(*dst, *Expected(c.placements)), "") << WideString(c.text).ToUtf8();
+        const Rect whole(0, 0, 40, 30);
+        std::unique_ptr<Surface> clipped = Destination();
+        font.DrawTextClipped(c.x, c.y, WideString(c.text), &whole, clipped.get());
+        EXPECT_EQ(Diff(*clipped, *Expected(c.placements)), "") << "clipped: " << WideString(c.text).ToUtf8();
+    }
+    // Clipped, what follows a tab is cut at the clip's edge like any glyph.
+    std::unique_ptr<Surface> dst = Destination();
+    const Rect clip(0, 0, 22, 30);
+    font.DrawTextClipped(-30, 2, WideString(u"A\tCC"), &clip, dst.get());
+    EXPECT_EQ(Diff(*dst, *Expected({{C, -30 + kStop, 2}}, clip)), "");
+
+    // Negative advances take the cursor left of the start: the stops go on there, each the first
+    // one right of the cursor. B advances -2 when the spacing is 6.
+    FontMetrics m = TestMetrics();
+    m.spacing = 6;
+    BitmapFont tight;
+    MakeFont(tight, m);
+    const std::pair<std::u16string, int32_t> left[] = {
+        {u"BB\tCC", 2},                             // -4: the stop at 0, where C advances 0
+        {std::u16string(24, u'B') + u"\tCC", 2},     // -48, on a stop: the next one, 0
+        {std::u16string(25, u'B') + u"\t\tCC", 2},  // -50: -48, then 0
+    };
+    for (const auto& [text, width] : left) {
+        int32_t w = -1, h = -1;
+        tight.MeasureText(WideString(text), w, h);
+        EXPECT_EQ(w, width) << text.size();
+    }
+}
+
 TEST(BitmapFont, IncompleteFontDrawsAndMeasuresNothing)
 {
     BitmapFont noStrip;

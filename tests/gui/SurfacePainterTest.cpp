@@ -4,6 +4,7 @@
 #include "gui/Label.h"
 #include "gui/MessageBox.h"
 #include "gui/Picture.h"
+#include "gui/TextView.h"
 
 #include "graphics/BitmapFont.h"
 #include "graphics/Surface.h"
@@ -395,6 +396,58 @@ TEST(SurfacePainterScreen, LabelAndMessageBoxMeasureWithTheRealFonts)
     EXPECT_EQ(Rect(box->x, box->y, box->width, box->height), Rect(5, 116, 230, 88));
     EXPECT_EQ(box->okButton->x, 62);
     EXPECT_EQ(box->okButton->y, 166);
+}
+
+// A table in a text view: a key, a tab and an action a line. Tab stops lie every 48 pixels from
+// the text's left edge, so every action whose key is narrower than a stop starts on the first
+// stop, and one after a key as wide as a stop on the second.
+TEST(SurfacePainterScreen, TextViewSetsWhatFollowsATabAtTheNextStop)
+{
+    constexpr int32_t STOP = 48;
+    constexpr int32_t CELL = 4; // every character of the small font: a 4 x 8 cell
+    Surface screen;
+    ASSERT_EQ(screen.Create(160, 48, false), RASTER_OK);
+    auto small = CellFont(CELL, 8, 0x001F);
+    SurfacePainter painter;
+    painter.target = &screen;
+    painter.fonts[FONT_SMALL] = small.get();
+    GuiManager manager(&painter);
+    Widget* root = new Widget(nullptr);
+    manager.SetRoot(root);
+
+    struct Row {
+        std::u16string key, action;
+    };
+    const Row rows[] = {{u"Up", u"ab"}, {u"Shift", u"cde"}, {u"Button 1", u"f"}, {u"TwelveLetter", u"gh"}};
+    std::u16string text;
+    for (const Row& r : rows)
+        text += (text.empty() ? u"" : u"\n") + r.key + u"\t" + r.action;
+    auto* view = new TextView(root);
+    view->SetRect(8, 0, 150, 48);
+    view->SetTextFlags(TEXT_SMALL);
+    view->SetText(WideString(text));
+    view->Draw();
+
+    // The text starts 3 right of the body; the clip leaves its first column and row free.
+    const int32_t left = view->body->x + 3;
+    const int32_t clipLeft = view->x + 4, clipRight = view->x + view->width - 3;
+    for (size_t i = 0; i < std::size(rows); i++) {
+        const int32_t keyEnd = left + CELL * int32_t(rows[i].key.size());
+        const int32_t column = left + (CELL * int32_t(rows[i].key.size()) / STOP + 1) * STOP;
+        const int32_t actionEnd = column + CELL * int32_t(rows[i].action.size());
+        const int32_t y = int32_t(i) * 8 + 5;
+        std::string want, got;
+        for (int32_t x = 0; x < screen.Width(); x++) {
+            const bool inText = (x >= left && x < keyEnd) || (x >= column && x < actionEnd);
+            want += inText && x >= clipLeft && x < clipRight ? '#' : '.';
+            got += screen.Pixels()[y * screen.Width() + x] ? '#' : '.';
+        }
+        EXPECT_EQ(got, want) << WideString(rows[i].key).ToUtf8();
+    }
+    int32_t w = 0, h = 0;
+    painter.MeasureText(WideString(text), &w, &h, TEXT_SMALL);
+    EXPECT_EQ(w, 2 * STOP + CELL * 2 + 2);
+    EXPECT_EQ(h, 32);
 }
 
 namespace {
