@@ -47,9 +47,9 @@ void AddFiles(const VfsFolder* folder, std::u16string_view extension, bool fullP
     FileList* files = folder->GetFiles();
     for (FileList::Node* node = files ? files->head : nullptr; node; node = node->next) {
         const VfsFile* file = node->item;
-        if (!HasExtension(file->name.View(), extension))
+        if (!HasExtension(file->Name().View(), extension))
             continue;
-        std::u16string entry(fullPaths ? file->GetFullPath().View() : file->name.View());
+        std::u16string entry(fullPaths ? file->GetFullPath().View() : file->Name().View());
         if (!GameSession::FitsName(entry) || (!leftOut.empty() && entry == leftOut))
             continue;
         if (!list)
