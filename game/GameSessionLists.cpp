@@ -146,7 +146,7 @@ std::u16string GameSession::LevelTitle(int32_t index)
     VfsFolder* root = ContextRootFolder();
     if (!root)
         return {};
-    return std::u16string(titleReader.ReadTitle(path.c_str(), root).View());
+    return titles.Title(path, root, titleReader);
 }
 
 void GameSession::DeleteReplay(const char16_t* name)

@@ -111,6 +111,33 @@ TEST_F(SessionLists, LevelTitlesComeFromTheFiles)
     EXPECT_EQ(session->LevelTitle(0), u"Loose");
 }
 
+// A title is read once while its file stays as it was; a file changed or replaced on disk gives
+// its new title, one taken away none.
+TEST_F(SessionLists, ATitleIsReadAgainOnlyWhenItsFileChanged)
+{
+    namespace fs = std::filesystem;
+    session->SetPack(u"Pack1");
+    EXPECT_EQ(session->LevelTitle(0), u"First");
+    const fs::path file = folder.folder.disk / "Maps" / "Pack1" / "01.lev";
+    const fs::file_time_type time = fs::last_write_time(file);
+    const uintmax_t size = fs::file_size(file);
+    // New bytes of the same size and time: the title known is not read again.
+    WriteLevel("Maps\\Pack1\\01.lev", Level("Fixst"));
+    ASSERT_EQ(fs::file_size(file), size);
+    fs::last_write_time(file, time);
+    EXPECT_EQ(session->LevelTitle(0), u"First");
+    fs::last_write_time(file, time + std::chrono::seconds(1));
+    EXPECT_EQ(session->LevelTitle(0), u"Fixst");
+    // Another file put in its place, of the same size and time.
+    WriteLevel("Maps\\Pack1\\other.tmp", Level("Third"));
+    fs::last_write_time(folder.folder.disk / "Maps" / "Pack1" / "other.tmp", fs::last_write_time(file));
+    fs::rename(folder.folder.disk / "Maps" / "Pack1" / "other.tmp", file);
+    EXPECT_EQ(session->LevelTitle(0), u"Third");
+    EXPECT_EQ(session->LevelTitle(1), u"Second");
+    fs::remove(file);
+    EXPECT_EQ(session->LevelTitle(0), u"");
+}
+
 TEST_F(SessionLists, UsersAndBestTimeRows)
 {
     for (const char16_t* name : {u"ann", u"bob"})
