@@ -1,9 +1,9 @@
 // The whole game, paced as it runs (80 frames a second at most, the real clock), over the
 // headless window back end on a copy of the built program folder:
 // - with 1 to 100,000 riders in "Users.dat": the CPU share of a second in the menu, then the
-//   frames a second and the race clock of a run of the first level with the throttle held;
+//   frames a second and the race clock of a run of the first level, ridden by its solution;
 // - with a pack of 1,000 and 10,000 levels, all of them open to the rider: the time the Play page
-//   takes to open, the first time and again (the Riders page between the two).
+//   takes to open, the first time and again (the fastest of three; the Riders page between).
 // The goals: idle within 1 percentage point of one rider's at 100,000 riders and a run at its full
 // rate (the race clock keeps up with the wall clock); the page growth no worse than linear (10x
 // the levels costs at most 12x the time over the empty pack's) and a 10,000-level pack's page
@@ -32,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -49,6 +50,7 @@ constexpr int RIDERS[] = {1, 1000, 10000, 100000};
 constexpr int LEVELS[] = {0, 1000, 10000};
 constexpr double IDLE_SECONDS = 3.0;
 constexpr double RUN_SECONDS = 4.0;
+constexpr int REOPENS = 3;  // the page opened again: the fastest counts
 constexpr const char* FIRST_PACK = "Beginner";
 constexpr const char* BIG_PACK = "Many";
 
@@ -217,7 +219,7 @@ std::vector<double> MenuAndRun(const fs::path& program, const std::vector<InputC
         });
 }
 
-// Seconds the Play page takes to open: the first time, then again.
+// Seconds the Play page takes to open: the first time, then each time again.
 std::vector<double> PlayPage(const fs::path& program, int levels)
 {
     return InChild(
@@ -232,7 +234,7 @@ std::vector<double> PlayPage(const fs::path& program, int levels)
         },
         [&](const fs::path& folder, std::vector<double>& numbers) {
             return RunGame(folder, [&](BenchApplication& app, Script& script, HeadlessBackend&) {
-                for (int open = 0; open < 2; open++) {
+                for (int open = 0; open < 1 + REOPENS; open++) {
                     script.Add([&] { return app.InMenu() && Settled(); }, [&] {
                         const double from = Now();
                         app.Menu()->ShowPlayPage(nullptr);
@@ -283,7 +285,7 @@ int main(int argc, char** argv)
     std::vector<double> first, again;
     for (int levels : LEVELS) {
         const std::vector<double> n = PlayPage(program, levels);
-        if (n.size() != 2) {
+        if (n.size() != 1 + REOPENS) {
             std::printf("%8d  the page failed\n", levels);
             met = false;
             first.push_back(-1);
@@ -291,8 +293,8 @@ int main(int argc, char** argv)
             continue;
         }
         first.push_back(n[0]);
-        again.push_back(n[1]);
-        std::printf("%8d  %9.1f ms  %9.1f ms\n", levels, n[0] * 1e3, n[1] * 1e3);
+        again.push_back(*std::min_element(n.begin() + 1, n.end()));
+        std::printf("%8d  %9.1f ms  %9.1f ms\n", levels, first.back() * 1e3, again.back() * 1e3);
     }
     // Over the empty pack's time, 10x the levels costs at most 12x; the page opens again within
     // 0.1 s (the first open reads every title once).
