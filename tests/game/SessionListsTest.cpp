@@ -5,6 +5,7 @@
 #include "game/BestTimes.h"
 #include "game/RaceTime.h"
 #include "game/UserList.h"
+#include "tools/QdfWriter.h"
 
 #include <cmath>
 #include <filesystem>
@@ -136,6 +137,32 @@ TEST_F(SessionLists, ATitleIsReadAgainOnlyWhenItsFileChanged)
     EXPECT_EQ(session->LevelTitle(1), u"Second");
     fs::remove(file);
     EXPECT_EQ(session->LevelTitle(0), u"");
+}
+
+// A level in an archive: its title is read once while the archive file stays as it was.
+TEST_F(SessionLists, ATitleInAnArchiveIsReadAgainOnlyWhenTheArchiveChanged)
+{
+    namespace fs = std::filesystem;
+    auto archiveOf = [](const std::string& title) {
+        std::vector<uint8_t> level;
+        std::string error;
+        EXPECT_TRUE(CompileLevelTextToBytes(Level(title.c_str()), &level, &error)) << error;
+        QdfWriter writer;
+        EXPECT_TRUE(writer.AddFile(u"Maps\\Packed\\01.lev", level, false));
+        return writer.Build();
+    };
+    folder.Write("levels.qdf", archiveOf("Packed"));
+    folder.Mount();
+    session->SetPack(u"Packed");
+    ASSERT_EQ(session->LevelCount(), 1u);
+    EXPECT_EQ(session->LevelTitle(0), u"Packed");
+    const fs::path archive = folder.folder.disk / "levels.qdf";
+    const fs::file_time_type time = fs::last_write_time(archive);
+    folder.Write("levels.qdf", archiveOf("Pecked"));
+    fs::last_write_time(archive, time);
+    EXPECT_EQ(session->LevelTitle(0), u"Packed");
+    fs::last_write_time(archive, time + std::chrono::seconds(1));
+    EXPECT_EQ(session->LevelTitle(0), u"Pecked");
 }
 
 TEST_F(SessionLists, UsersAndBestTimeRows)
