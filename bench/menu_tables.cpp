@@ -98,7 +98,10 @@ struct Script {
         std::function<bool()> ready;
         std::function<void()> act;
     };
-    void Add(std::function<bool()> ready, std::function<void()> act) { steps.push_back({std::move(ready), std::move(act)}); }
+    void Add(std::function<bool()> ready, std::function<void()> act)
+    {
+        steps.push_back({std::move(ready), std::move(act)});
+    }
     void Frame(BenchApplication& app)
     {
         if (next < steps.size() && steps[next].ready()) {
@@ -183,7 +186,9 @@ std::vector<double> MenuAndRun(const fs::path& program, const std::vector<InputC
 {
     return InChild(
         program,
-        [&](const fs::path& folder) { WriteFile(folder / "Users.dat", UsersFile(riders, FIRST_PACK, [](int) { return 0; })); },
+        [&](const fs::path& folder) {
+            WriteFile(folder / "Users.dat", UsersFile(riders, FIRST_PACK, [](int) { return 0; }));
+        },
         [&](const fs::path& folder, std::vector<double>& numbers) {
             double from = 0, cpuFrom = 0, raceFrom = 0;
             int frames = 0;
@@ -203,7 +208,8 @@ std::vector<double> MenuAndRun(const fs::path& program, const std::vector<InputC
                 app.onDrive = [&] {
                     const float race = AppContext::Instance()->raceTimeMs;
                     for (; due < solution.size() && solution[due].raceTimeMs <= race && app.InGame(); due++)
-                        headless.Input().Key(ControlKeyOf(solution[due].input, AppContext::Instance()->controlKeys), solution[due].value != 0, false);
+                        headless.Input().Key(ControlKeyOf(solution[due].input, AppContext::Instance()->controlKeys),
+                                             solution[due].value != 0, false);
                 };
                 script.Add([&] { return app.InGame() && AppContext::Instance()->session->LoadedLevel(); }, [&] {
                     from = Now();
@@ -252,12 +258,14 @@ std::vector<double> PlayPage(const fs::path& program, int levels)
 
 int main(int argc, char** argv)
 {
-    const fs::path program = argc > 1 ? fs::path(argv[1]) : fs::canonical("/proc/self/exe").parent_path().parent_path() / "game";
+    const fs::path program =
+        argc > 1 ? fs::path(argv[1]) : fs::canonical("/proc/self/exe").parent_path().parent_path() / "game";
     if (!fs::exists(program / "brambleton.qdf")) {
         std::fprintf(stderr, "no program folder at %s\n", program.c_str());
         return 2;
     }
-    const fs::path solutions = argc > 2 ? fs::path(argv[2]) : program.parent_path().parent_path() / "data" / "solutions";
+    const fs::path solutions =
+        argc > 2 ? fs::path(argv[2]) : program.parent_path().parent_path() / "data" / "solutions";
     std::vector<InputChange> solution;
     std::string error;
     if (!ParseSolutionScript(ReadWholeFile<std::string>(solutions / FIRST_PACK / "01.txt"), solution, error)

@@ -109,7 +109,8 @@ VfsFolder* MountRecords(Folders& folders, int size)
 
 VfsFolder* MountUsers(Folders& folders, int size)
 {
-    return folders.Root("Users" + std::to_string(size), "Users.dat", UsersFile(size, "Pack", [](int i) { return i % 20; }));
+    return folders.Root("Users" + std::to_string(size), "Users.dat",
+                        UsersFile(size, "Pack", [](int i) { return i % 20; }));
 }
 
 // Prints each size's fastest and median round, every doubling and the largest size against the
