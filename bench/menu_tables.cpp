@@ -3,7 +3,8 @@
 // - with 1 to 100,000 riders in "Users.dat": the CPU share of a second in the menu, then the
 //   frames a second and the race clock of a run of the first level, ridden by its solution;
 // - with a pack of 1,000 and 10,000 levels, all of them open to the rider: the time the Play page
-//   takes to open, the first time and again (the fastest of three; the Riders page between).
+//   takes to open, the first time and again (the fastest of three; the Riders page between), the
+//   fastest of three starts of the game for each.
 // The goals: idle within 1 percentage point of one rider's at 100,000 riders and a run at its full
 // rate (the race clock keeps up with the wall clock); the page growth no worse than linear (10x
 // the levels costs at most 12x the time over the empty pack's) and a 10,000-level pack's page
@@ -50,7 +51,8 @@ constexpr int RIDERS[] = {1, 1000, 10000, 100000};
 constexpr int LEVELS[] = {0, 1000, 10000};
 constexpr double IDLE_SECONDS = 3.0;
 constexpr double RUN_SECONDS = 4.0;
-constexpr int REOPENS = 3;  // the page opened again: the fastest counts
+constexpr int REOPENS = 3;      // the page opened again: the fastest counts
+constexpr int PAGE_ROUNDS = 3;  // starts of the game for each pack size: the fastest counts
 constexpr const char* FIRST_PACK = "Beginner";
 constexpr const char* BIG_PACK = "Many";
 
@@ -290,19 +292,26 @@ int main(int argc, char** argv)
             met = met && oneRider >= 0 && n[0] - oneRider <= 0.01 && n[2] >= 0.97;
     }
     std::printf("\n%8s  %12s  %12s\n", "levels", "first open", "again");
-    std::vector<double> first, again;
-    for (int levels : LEVELS) {
-        const std::vector<double> n = PlayPage(program, levels);
-        if (n.size() != 1 + REOPENS) {
-            std::printf("%8d  the page failed\n", levels);
-            met = false;
-            first.push_back(-1);
-            again.push_back(-1);
-            continue;
+    // The sizes take turns, round after round; each keeps its fastest round.
+    std::vector<double> first(std::size(LEVELS), -1), again(std::size(LEVELS), -1);
+    for (int round = 0; round < PAGE_ROUNDS; round++) {
+        for (size_t s = 0; s < std::size(LEVELS); s++) {
+            const std::vector<double> n = PlayPage(program, LEVELS[s]);
+            if (n.size() != 1 + REOPENS) {
+                std::printf("%8d  a page failed in round %d\n", LEVELS[s], round + 1);
+                met = false;
+                continue;
+            }
+            const double reopened = *std::min_element(n.begin() + 1, n.end());
+            first[s] = first[s] < 0 ? n[0] : std::min(first[s], n[0]);
+            again[s] = again[s] < 0 ? reopened : std::min(again[s], reopened);
         }
-        first.push_back(n[0]);
-        again.push_back(*std::min_element(n.begin() + 1, n.end()));
-        std::printf("%8d  %9.1f ms  %9.1f ms\n", levels, first.back() * 1e3, again.back() * 1e3);
+    }
+    for (size_t s = 0; s < std::size(LEVELS); s++) {
+        if (first[s] < 0)
+            std::printf("%8d  the page failed\n", LEVELS[s]);
+        else
+            std::printf("%8d  %9.1f ms  %9.1f ms\n", LEVELS[s], first[s] * 1e3, again[s] * 1e3);
     }
     // Over the empty pack's time, 10x the levels costs at most 12x; the page opens again within
     // 0.1 s (the first open reads every title once).
