@@ -7,6 +7,7 @@
 // page cache, the CPU time of the load alone. The sizes take turns, round after round, so that
 // whatever else the machine runs falls on every size alike; each size keeps its fastest round.
 // Usage: bench_record_files [ROUNDS]  (30 by default)
+#include "bench/PlayerFiles.h"
 #include "foundation/VirtualFileSystem.h"
 #include "game/BestTimes.h"
 #include "game/UserList.h"
@@ -29,32 +30,6 @@ constexpr int SIZES[] = {1000, 2000, 4000, 8000, 16000, 32000, 64000};
 constexpr double MAX_DOUBLING_RATIO = 2.5;
 constexpr double MAX_LARGEST_SECONDS = 0.2;
 
-struct Bytes {
-    void U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; i++)
-            data.push_back(char(v >> (8 * i)));
-    }
-    void Zeros(size_t n) { data.append(n, '\0'); }
-    // UTF-16LE units of an ASCII text with its NUL.
-    void Text(const std::string& s)
-    {
-        for (char c : s) {
-            data.push_back(c);
-            data.push_back('\0');
-        }
-        Zeros(2);
-    }
-    std::string data;
-};
-
-std::string Numbered(const char* prefix, int i)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%s%06d", prefix, i);
-    return text;
-}
-
 std::string RecordsFile(int keys)
 {
     Bytes b;
@@ -67,34 +42,6 @@ std::string RecordsFile(int keys)
         b.U32(uint32_t(key.size() + 1));
         b.Text(name);
         b.Text(key);
-    }
-    return b.data;
-}
-
-std::string UsersFile(int riders)
-{
-    Bytes b;
-    const std::string pack = "default", progress = "Pack";
-    for (int i = 0; i < riders; i++) {
-        const std::string name = Numbered("Rider", i);
-        b.U32(uint32_t(i));
-        b.U32(0x3F800000u);  // volume 1.0
-        for (int k = 0; k < 6; k++)
-            b.data.push_back(char(k % 2));
-        b.U32(uint32_t(name.size() + 1));
-        b.U32(uint32_t(pack.size() + 1));
-        b.U32(0);
-        b.U32(0);
-        for (uint32_t key : {37u, 39u, 38u, 40u, 13u, 193u})
-            b.U32(key);
-        b.Text(name);
-        b.Text(pack);
-        b.U32(1);
-        b.U32(uint32_t(progress.size() + 1));
-        b.Text(progress);
-        b.U32(uint32_t(i % 20));
-        b.U32(uint32_t(i % 20));
-        b.U32(0);
     }
     return b.data;
 }
@@ -162,7 +109,8 @@ VfsFolder* MountRecords(Folders& folders, int size)
 
 VfsFolder* MountUsers(Folders& folders, int size)
 {
-    return folders.Root("Users" + std::to_string(size), "Users.dat", UsersFile(size));
+    return folders.Root("Users" + std::to_string(size), "Users.dat",
+                        UsersFile(size, "Pack", [](int i) { return i % 20; }));
 }
 
 // Prints each size's fastest and median round, every doubling and the largest size against the

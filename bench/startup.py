@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """Start-up time, idle CPU and peak memory of the game in a window on an Xvfb of its own.
 
-  startup.py [--runs N] [--idle SECONDS] GAME [GAME ...]
+  startup.py [--runs N] [--idle SECONDS] [--paths LIST] [--replays LIST] [--riders LIST] GAME [GAME ...]
 
 Each GAME is a built game executable with its program folder beside it (build/game/brambleton);
 the folder is copied first so that the runs change nothing there. Every GAME is run with each
-display path (BRAMBLETON_DISPLAY=surface and =renderer; a build that knows only one ignores the
-setting), the runs taking turns so that a busy machine weighs on all of them alike.
+display path of --paths (BRAMBLETON_DISPLAY=surface and =renderer by default; a build that knows
+only one ignores the setting), the runs taking turns so that a busy machine weighs on all of them
+alike. --replays 0,1000,10000 runs each GAME with that many files in "Replays" (a copy of the
+folder for each count), --riders 1,1000 with that many riders in "Users.dat" (the first one
+chosen in the menu).
 
 A run starts the game, reads a few pixels of its window until they show the menu, and notes the
 time since the start. With --idle it then waits a second, measures the CPU time the process uses
@@ -20,6 +23,7 @@ import os
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -33,7 +37,7 @@ PATHS = ["surface", "renderer"]
 WIDTH, HEIGHT = 480, 640
 # Window points (two window pixels per screen pixel) spread over the whole screen.
 PROBES = [(x * 2 + 1, y * 2 + 1) for y in range(8, 320, 24) for x in range(6, 240, 26)]
-TIMEOUT = 30
+TIMEOUT = 60
 
 
 class X:
@@ -121,6 +125,34 @@ def peak_rss_mb(pid):
     return float("nan")
 
 
+def users_file(riders):
+    """Users.dat of riders "Rider000000" on, each with the image pack "default" and no level of
+    "Beginner" done yet."""
+    def text(s):
+        return (s + "\0").encode("utf-16-le")
+    out = bytearray()
+    for i in range(riders):
+        name, pack, progress = "Rider%06d" % i, "default", "Beginner"
+        out += struct.pack("<If6BIIII6i", i, 1.0, 1, 1, 1, 1, 0, 0, len(name) + 1, len(pack) + 1, 0, 0,
+                           37, 39, 38, 40, 13, 193)
+        out += text(name) + text(pack)
+        out += struct.pack("<II", 1, len(progress) + 1) + text(progress) + struct.pack("<III", 0, 0, 0)
+    return bytes(out)
+
+
+def seed(folder, replays, riders):
+    """Puts the replay files and the riders into a copied program folder."""
+    if replays is not None:
+        os.makedirs(os.path.join(folder, "Replays"), exist_ok=True)
+        body = b"PZR\x11" + bytes(60)
+        for i in range(replays):
+            with open(os.path.join(folder, "Replays", "r%06d.rep" % i), "wb") as f:
+                f.write(body)
+    if riders is not None:
+        with open(os.path.join(folder, "Users.dat"), "wb") as f:
+            f.write(users_file(riders))
+
+
 def run(x, env, game, path, menu, idle):
     """One start: (seconds to the menu, idle CPU share, peak RSS in MB); or the menu's pixels
     when menu is None."""
@@ -164,21 +196,38 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--idle", type=float, default=0.0, help="seconds of idle CPU measurement per run")
+    parser.add_argument("--paths", default=",".join(PATHS), help="display paths, comma-separated")
+    parser.add_argument("--replays", help="counts of files in Replays, comma-separated")
+    parser.add_argument("--riders", help="counts of riders in Users.dat, comma-separated")
     parser.add_argument("games", nargs="+")
     args = parser.parse_args()
+    paths = args.paths.split(",")
+    setups = [("", None, None)]
+    if args.replays or args.riders:
+        setups = [("%d replays" % int(n), int(n), None) for n in (args.replays or "").split(",") if n]
+        setups += [("%d riders" % int(n), None, int(n)) for n in (args.riders or "").split(",") if n]
 
     work = tempfile.mkdtemp(prefix="brambleton-startup-")
     server, display = start_xvfb()
     try:
         env = program_env(display)
         x = X(display)
-        games = []
+        games, menus = [], {}
         for n, game in enumerate(args.games):
-            copy = os.path.join(work, str(n))
-            shutil.copytree(os.path.dirname(os.path.abspath(game)), copy, symlinks=True)
-            games.append((game, os.path.join(copy, os.path.basename(game))))
-        combos = [(name, game, path) for name, game in games for path in PATHS]
-        menus = {name: run(x, env, game, PATHS[0], None, 0) for name, game in games}
+            def copy_of(tag, replays, riders):
+                copy = os.path.join(work, "%d-%s" % (n, tag))
+                shutil.copytree(os.path.dirname(os.path.abspath(game)), copy, symlinks=True)
+                seed(copy, replays, riders)
+                return os.path.join(copy, os.path.basename(game))
+            # The menu's pixels, learnt from a folder that starts at once: without replays, and
+            # with one rider for the riders' runs.
+            learnt = {kind: run(x, env, copy_of("menu" + kind, None, riders), paths[0], None, 0)
+                      for kind, riders in (("", None), ("riders", 1))}
+            for m, (label, replays, riders) in enumerate(setups):
+                name = game + (" " + label if label else "")
+                games.append((name, copy_of(str(m), replays, riders)))
+                menus[name] = learnt["riders" if riders is not None else ""]
+        combos = [(name, game, path) for name, game in games for path in paths]
         results = {c: [] for c in combos}
         for _ in range(args.runs):
             for combo in combos:

@@ -17,6 +17,15 @@ VfsFile::VfsFile(VfsFolder* folder_, uint32_t archiveWord_, uint32_t offset_, ui
 
 VfsFile::VfsFile(const WideString& name_) : name(name_) {}
 
+void VfsFile::SetName(const WideString& newName)
+{
+    auto change = [&] { name = newName; };
+    if (folder && folder->files)
+        folder->files->Rename(this, change);
+    else
+        change();
+}
+
 WideString VfsFile::GetFullPath() const
 {
     if (!folder)
@@ -29,7 +38,7 @@ WideString VfsFile::GetFullPath() const
 
 VfsFile* FileList::Replace(VfsFile* entry)
 {
-    Node* node = FindNode(entry->name.View(), nullptr);
+    Node* node = FindNode(entry->Name().View(), nullptr);
     if (!node)
         return nullptr;
     delete node->item;
@@ -172,7 +181,7 @@ int32_t VfsFolder::DeleteFile(const WideString& path)
         if (owner->DeleteDiskFile(full) != 0 && owner->DiskFileExists(full))
             return IO_ERR_IO_FAILED;
     }
-    entry->folder->files->RemoveByName(entry->name.View());
+    entry->folder->files->RemoveByName(entry->Name().View());
     return 0;
 }
 

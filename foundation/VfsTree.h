@@ -5,8 +5,11 @@
 #include "foundation/WideString.h"
 
 #include <cstdint>
+#include <functional>
 #include <new>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 class StreamReader;
 class StreamWriter;
@@ -28,8 +31,10 @@ public:
 
     // A copy of the name.
     WideString GetName() const { return name; }
-    // Replaces the name.
-    void SetName(const WideString& newName) { name = newName; }
+    // The name itself.
+    const WideString& Name() const { return name; }
+    // Replaces the name (and renames the entry in its folder's list when it is listed there).
+    void SetName(const WideString& newName);
     VfsFolder* GetFolder() const { return folder; }
     uint32_t GetArchiveWord() const { return archiveWord; }
     uint32_t GetOffset() const { return offset; }
@@ -48,11 +53,15 @@ public:
     uint32_t offset = 0;
     uint32_t storedSize = 0;
     uint32_t size = 0;
-    WideString name;
+
+private:
+    WideString name;  // the lists index their items by name: changed through SetName alone
 };
 
 // A singly linked list that owns its items, with a cursor for iteration:
 // Rewind, then Current until it gives null, calling Next after each item.
+// Beside the list an index finds the first item of a name at once; it gives exactly what a walk
+// along the list would (the first in list order among items of one name).
 template <class T>
 class OwnedList {
 public:
@@ -79,6 +88,10 @@ public:
     uint32_t Count() const { return count; }
     // The first item named exactly name, or null.
     T* FindByName(std::u16string_view name) const;
+    // Renames item through change (which gives it its new name), keeping the index true when the
+    // item is in this list.
+    template <class Change>
+    void Rename(const T* item, Change change);
 
     Node* head = nullptr;
     Node* cursor = nullptr;
@@ -88,6 +101,27 @@ public:
 protected:
     Node* FindNode(std::u16string_view name, Node** previous) const;
     void Unlink(Node* node, Node* previous);
+
+private:
+    // The nodes of one name: the first in list order, and how many there are.
+    struct Named {
+        Node* first;
+        uint32_t count;
+    };
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>{}(name); }
+    };
+
+    static std::u16string_view NameOf(const Node* node) { return node->item->Name().View(); }
+    // Enters a linked node under its name.
+    void Index(Node* node);
+    // Takes a node that is still linked out of the index.
+    void Unindex(Node* node);
+    // True when a comes before b in the list (both linked, a != b).
+    bool Precedes(const Node* a, const Node* b) const;
+
+    std::unordered_map<std::u16string, Named, NameHash, std::equal_to<>> index;
 };
 
 class FolderList : public OwnedList<VfsFolder> {};
@@ -114,6 +148,7 @@ public:
     VfsFolder& operator=(const VfsFolder&) = delete;
 
     const WideString& GetName() const { return name; }
+    const WideString& Name() const { return name; }
     VfsFolder* GetParent() const { return parent; }
     VirtualFileSystem* GetOwner() const { return owner; }
     FileList* GetFiles() const { return files; }
@@ -153,7 +188,10 @@ public:
     // (EIO when the system gave none), and then the old file and the tree stay as they were.
     int ReplaceFile(const WideString& path, const uint8_t* bytes, size_t size);
 
-    WideString name;
+private:
+    WideString name;  // never changes: the parent's list indexes the folder by it
+
+public:
     VirtualFileSystem* owner = nullptr;
     VfsFolder* parent = nullptr;
     FileList* files = nullptr;
@@ -174,6 +212,7 @@ private:
 template <class T>
 void OwnedList<T>::Clear()
 {
+    index.clear();
     for (Node* node = head; node;) {
         Node* next = node->next;
         delete node->item;
@@ -196,6 +235,7 @@ T* OwnedList<T>::Append(T* item)
         head = node;
     tail = node;
     count++;
+    Index(node);
     return item;
 }
 
@@ -218,20 +258,23 @@ T* OwnedList<T>::FindByName(std::u16string_view name) const
 template <class T>
 typename OwnedList<T>::Node* OwnedList<T>::FindNode(std::u16string_view name, Node** previous) const
 {
-    Node* before = nullptr;
-    for (Node* node = head; node; before = node, node = node->next) {
-        if (node->item->name.View() == name) {
-            if (previous)
-                *previous = before;
-            return node;
-        }
+    auto named = index.find(name);
+    if (named == index.end())
+        return nullptr;
+    Node* node = named->second.first;
+    if (previous) {
+        Node* before = nullptr;
+        for (Node* walk = head; walk != node; walk = walk->next)
+            before = walk;
+        *previous = before;
     }
-    return nullptr;
+    return node;
 }
 
 template <class T>
 void OwnedList<T>::Unlink(Node* node, Node* previous)
 {
+    Unindex(node);
     if (previous)
         previous->next = node->next;
     else
@@ -243,4 +286,65 @@ void OwnedList<T>::Unlink(Node* node, Node* previous)
     count--;
     delete node->item;
     delete node;
+}
+
+template <class T>
+template <class Change>
+void OwnedList<T>::Rename(const T* item, Change change)
+{
+    Node* node = nullptr;
+    auto named = index.find(item->Name().View());
+    for (Node* walk = named == index.end() ? nullptr : named->second.first; walk && !node; walk = walk->next)
+        if (walk->item == item)
+            node = walk;
+    if (node)
+        Unindex(node);
+    change();
+    if (node)
+        Index(node);
+}
+
+template <class T>
+void OwnedList<T>::Index(Node* node)
+{
+    auto [named, added] = index.try_emplace(std::u16string(NameOf(node)), Named{node, 1});
+    if (added)
+        return;
+    named->second.count++;
+    if (Precedes(node, named->second.first))
+        named->second.first = node;
+}
+
+template <class T>
+void OwnedList<T>::Unindex(Node* node)
+{
+    auto named = index.find(NameOf(node));
+    if (named == index.end())
+        return;
+    if (--named->second.count == 0) {
+        index.erase(named);
+        return;
+    }
+    if (named->second.first != node)
+        return;
+    // The next node of the name follows this one.
+    Node* next = node->next;
+    while (next && NameOf(next) != NameOf(node))
+        next = next->next;
+    named->second.first = next;
+}
+
+template <class T>
+bool OwnedList<T>::Precedes(const Node* a, const Node* b) const
+{
+    // Appending puts a node last, so only a renamed one can come first; a walk decides.
+    if (a == tail)
+        return false;
+    for (const Node* walk = head; walk; walk = walk->next) {
+        if (walk == a)
+            return true;
+        if (walk == b)
+            return false;
+    }
+    return false;
 }

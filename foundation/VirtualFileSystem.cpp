@@ -79,7 +79,7 @@ VfsFolder* VirtualFileSystem::AddFolder(VfsFolder* parent, VfsFolder* folder)
         delete folder;
         return nullptr;
     }
-    if (VfsFolder* existing = parent->folders->FindByName(folder->name.View())) {
+    if (VfsFolder* existing = parent->folders->FindByName(folder->Name().View())) {
         delete folder;
         return existing;
     }
@@ -97,7 +97,7 @@ VfsFile* VirtualFileSystem::AddFile(VfsFolder* folder, VfsFile* entry)
         return nullptr;
     }
     entry->folder = folder;
-    VfsFile* existing = folder->files->FindByName(entry->name.View());
+    VfsFile* existing = folder->files->FindByName(entry->Name().View());
     if (!existing) {
         if (!folder->AddFile(entry)) {
             delete entry;

@@ -258,7 +258,7 @@ int32_t MenuScreen::FillLevelPackList()
         if (!profile)
             continue;
         const PackProgress* first = profile->ProgressAt(0);
-        if (profile->progressCount == 0 || (first && first->packName.Equals(name.c_str())))
+        if (profile->ProgressCount() == 0 || (first && first->packName.Equals(name.c_str())))
             session.SetPack(CurrentItem(activeSpinBox).c_str());
     }
     if (!session.currentPack.empty()) {

@@ -91,7 +91,7 @@ bool RemoveLaterCopies(SpinBox* spin, const WideString& name)
 }
 
 // Writes an option's state into the current profile and returns it.
-uint8_t StoreOption(const CheckLabel* check, uint8_t UserProfile::*option)
+uint8_t StoreOption(const CheckLabel* check, ProfileField<uint8_t> UserProfile::*option)
 {
     const uint8_t on = check && check->IsChecked() ? 1 : 0;
     if (UserProfile* profile = CurrentProfile())

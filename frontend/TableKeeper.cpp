@@ -33,6 +33,9 @@ bool TableKeeper::Check(uint32_t nowMs, bool streaming)
     const uint64_t revision = table.Revision();
     if (revision != 0 && revision == checkedRevision)
         return true;
+    // A stream held back writes nothing, so what it changed is looked at only once it may be.
+    if (streaming && wrote && nowMs - lastWriteMs < STREAM_PERIOD_MS)
+        return true;
     std::vector<uint8_t> now;
     if (!Content(now))
         return true;
@@ -40,8 +43,6 @@ bool TableKeeper::Check(uint32_t nowMs, bool streaming)
         checkedRevision = revision;  // a failed write is tried again at the next change or at shut-down
         return true;
     }
-    if (streaming && wrote && nowMs - lastWriteMs < STREAM_PERIOD_MS)
-        return true;
     checkedRevision = revision;
     lastWriteMs = nowMs;
     wrote = true;

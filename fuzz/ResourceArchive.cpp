@@ -31,7 +31,7 @@ uint32_t ReadAll(VfsFolder* folder)
     uint32_t sum = 0;
     FileList* files = folder->GetFiles();
     for (files->Rewind(); VfsFile* f = files->Current(); files->Next()) {
-        StreamReader* reader = folder->OpenRead(f->name);
+        StreamReader* reader = folder->OpenRead(f->Name());
         if (!reader)
             continue;
         uint8_t buffer[4096];

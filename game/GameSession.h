@@ -12,6 +12,7 @@
 #include "game/BikeBuilder.h"
 #include "game/InputRecord.h"
 #include "game/LevelFile.h"
+#include "game/LevelTitles.h"
 #include "game/PackLevels.h"
 #include "game/SaveNotices.h"
 
@@ -200,6 +201,7 @@ public:
     std::unique_ptr<ReplaySession> replay;
     std::unique_ptr<Stopwatch> stopwatch;
     LevelFile titleReader;
+    LevelTitles titles;  // read with titleReader
     float engineSoundTimeMs = 0;
     float springSoundTimeMs = 0;
     float measuredStepRate = 40;

@@ -51,9 +51,9 @@ void AddFiles(const VfsFolder* folder, std::u16string_view extension, bool fullP
     FileList* files = folder->GetFiles();
     for (FileList::Node* node = files ? files->head : nullptr; node; node = node->next) {
         const VfsFile* file = node->item;
-        if (!HasExtension(file->name.View(), extension))
+        if (!HasExtension(file->Name().View(), extension))
             continue;
-        std::u16string entry(fullPaths ? file->GetFullPath().View() : file->name.View());
+        std::u16string entry(fullPaths ? file->GetFullPath().View() : file->Name().View());
         if (!GameSession::FitsName(entry) && tooLong)
             tooLong(entry);
         if (!GameSession::FitsName(entry) || (!leftOut.empty() && entry == leftOut))
@@ -158,7 +158,7 @@ std::u16string GameSession::LevelTitle(int32_t index)
     VfsFolder* root = ContextRootFolder();
     if (!root)
         return {};
-    return std::u16string(titleReader.ReadTitle(path.c_str(), root).View());
+    return titles.Title(path, root, titleReader);
 }
 
 void GameSession::DeleteReplay(const char16_t* name)

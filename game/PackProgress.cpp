@@ -16,14 +16,16 @@ int32_t PositionOf(const std::vector<int32_t>& skipped, int32_t level)
 bool PackProgress::CanSkip(const PackLevels& levels, int32_t level) const
 {
     return levels.IsLevelIndexValid(level) && PositionOf(skipped, level) < 0
-        && skipped.size() < MAX_SKIPPED_LEVELS && uint32_t(level) < levels.LastLevelIndex();
+        && skipped.Get().size() < MAX_SKIPPED_LEVELS && uint32_t(level) < levels.LastLevelIndex();
 }
 
 bool PackProgress::AddSkipped(const PackLevels& levels, int32_t level)
 {
     if (!CanSkip(levels, level))
         return false;
-    skipped.push_back(level);
+    std::vector<int32_t> more = skipped;
+    more.push_back(level);
+    skipped = more;
     return true;
 }
 
@@ -32,8 +34,10 @@ void PackProgress::RemoveSkipped(const PackLevels& levels, int32_t level)
     int32_t at = FindSkipped(levels, level);
     if (at < 0)
         return;
-    skipped[size_t(at)] = skipped.back();
-    skipped.pop_back();
+    std::vector<int32_t> fewer = skipped;
+    fewer[size_t(at)] = fewer.back();
+    fewer.pop_back();
+    skipped = fewer;
 }
 
 int32_t PackProgress::FindSkipped(const PackLevels& levels, int32_t level) const
@@ -45,8 +49,7 @@ int32_t PackProgress::FindSkipped(const PackLevels& levels, int32_t level) const
 
 void PackProgress::FreeMembers()
 {
-    skipped.clear();
-    skipped.shrink_to_fit();
+    skipped = std::vector<int32_t>();
     packName.Clear();
 }
 

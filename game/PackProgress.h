@@ -3,6 +3,7 @@
 // nor skipped), the level to select next time, and the levels skipped on the way.
 #include "game/CountedText.h"
 #include "game/PackLevels.h"
+#include "game/ProfileField.h"
 
 #include <cstdint>
 #include <vector>
@@ -31,9 +32,10 @@ public:
     // Destroys an entry (the element destroyer of a profile's progress array).
     static void Delete(PackProgress* entry, bool flag);
 
-    int32_t index = 0;          // position in the profile's progress array
-    uint32_t levelsDone = 0;    // the first level not yet finished or skipped
-    uint32_t currentLevel = 0;  // the level to select next time
-    CountedText packName;
-    std::vector<int32_t> skipped;  // unordered
+    int32_t index = 0;  // position in the profile's progress array
+    // The stored fields; every change of one is counted (ProfileField).
+    ProfileField<uint32_t> levelsDone = 0u;    // the first level not yet finished or skipped
+    ProfileField<uint32_t> currentLevel = 0u;  // the level to select next time
+    ProfileText packName;
+    ProfileField<std::vector<int32_t>> skipped;  // unordered
 };

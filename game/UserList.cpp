@@ -25,24 +25,39 @@ bool ReadProfile(StreamReader& reader, UserProfile& profile)
     if (!CountFits(reader, 1, FIXED_RECORD_SIZE))
         return false;
     uint32_t index, nameLength, packLength, loginLength, passwordLength;
-    bool ok = ReadField(reader, index) && ReadField(reader, profile.volume) && ReadField(reader, profile.gameSound)
-        && ReadField(reader, profile.menuSounds) && ReadField(reader, profile.showSky)
-        && ReadField(reader, profile.showPictures) && ReadField(reader, profile.practiceMode)
-        && ReadField(reader, profile.thirtyDraws) && ReadField(reader, nameLength) && ReadField(reader, packLength)
-        && ReadField(reader, loginLength) && ReadField(reader, passwordLength);
+    float volume;
+    uint8_t gameSound, menuSounds, showSky, showPictures, practiceMode, thirtyDraws;
+    int32_t keys[6];
+    bool ok = ReadField(reader, index) && ReadField(reader, volume) && ReadField(reader, gameSound)
+        && ReadField(reader, menuSounds) && ReadField(reader, showSky) && ReadField(reader, showPictures)
+        && ReadField(reader, practiceMode) && ReadField(reader, thirtyDraws) && ReadField(reader, nameLength)
+        && ReadField(reader, packLength) && ReadField(reader, loginLength) && ReadField(reader, passwordLength);
     for (int i = 0; ok && i < 6; i++)
-        ok = ReadField(reader, profile.keys[i]);
+        ok = ReadField(reader, keys[i]);
     if (!ok)
         return false;
-    profile.volume = UserProfile::ClampVolume(profile.volume);
+    profile.volume = UserProfile::ClampVolume(volume);
+    profile.gameSound = gameSound;
+    profile.menuSounds = menuSounds;
+    profile.showSky = showSky;
+    profile.showPictures = showPictures;
+    profile.practiceMode = practiceMode;
+    profile.thirtyDraws = thirtyDraws;
+    for (int i = 0; i < 6; i++)
+        profile.keys[i] = keys[i];
     uint64_t textUnits = uint64_t(nameLength) + packLength + loginLength + passwordLength;
-    CountedText field;
-    if (!CountFits(reader, textUnits * 2 + 4, 1) || !ReadCountedText(reader, nameLength, profile.name)
-        || !ReadCountedText(reader, packLength, profile.imagePack)
-        || !ReadCountedText(reader, loginLength, profile.login) || !ReadCountedText(reader, passwordLength, field))
+    CountedText name, pack, login, field;
+    if (!CountFits(reader, textUnits * 2 + 4, 1) || !ReadCountedText(reader, nameLength, name)
+        || !ReadCountedText(reader, packLength, pack) || !ReadCountedText(reader, loginLength, login)
+        || !ReadCountedText(reader, passwordLength, field))
         return false;
-    if (OpenPassword(field, profile.password) == PasswordField::Unopened)
+    profile.name = name;
+    profile.imagePack = pack;
+    profile.login = login;
+    CountedText password;
+    if (OpenPassword(field, password) == PasswordField::Unopened)
         profile.sealedPassword = field;  // kept as it is, so that the right key still opens it later
+    profile.password = password;
     return profile.ReadProgress(reader);
 }
 
@@ -81,6 +96,8 @@ UserList::~UserList() { Clear(); }
 
 void UserList::Clear()
 {
+    if (current || count)
+        CountProfileChange();
     current = nullptr;
     PtrArrayClear(profiles, count, true, UserProfile::Destroy);
 }
@@ -164,14 +181,18 @@ bool UserList::WriteContent(StreamWriter& writer) const
 
 bool UserList::SetCurrent(UserProfile* profile)
 {
+    if (profile != current)
+        CountProfileChange();
     current = profile;
     return profile != nullptr;
 }
 
 void UserList::MoveCurrentFirst()
 {
-    if (current && uint32_t(current->index) < count && profiles[current->index] == current)
+    if (current && current->index > 0 && uint32_t(current->index) < count && profiles[current->index] == current) {
         PtrArraySwap(profiles, 0, uint32_t(current->index));
+        CountProfileChange();
+    }
 }
 
 UserProfile* UserList::FindByName(const char16_t* name) const
@@ -187,8 +208,10 @@ UserProfile* UserList::At(uint32_t at) const { return PtrArrayGet(profiles, coun
 
 UserProfile* UserList::Add(UserProfile* profile)
 {
-    if (profile)
+    if (profile) {
         PtrArrayAppend(profiles, count, profile);
+        CountProfileChange();
+    }
     return profile;
 }
 
@@ -199,6 +222,7 @@ void UserList::Remove(UserProfile* profile)
     if (current == profile)
         current = nullptr;
     PtrArrayRemove(profiles, count, profile, true, UserProfile::Destroy);
+    CountProfileChange();
 }
 
 UserProfile* UserList::NewUser(const char16_t* name)

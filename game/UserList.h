@@ -60,6 +60,10 @@ public:
     // The records as Save writes them, but with each password in the clear instead of sealed
     // anew: equal lists give equal bytes. Never for a file.
     bool WriteContent(StreamWriter& writer) const override;
+    // Changes with every change of a profile, its progress, the list's order or the current
+    // profile (counted for every profile table alike: a change of another table is looked at
+    // and found to be none).
+    uint64_t Revision() const override { return ProfileChangeCount(); }
 
 private:
     void BeginLoad() override;

@@ -15,7 +15,7 @@ constexpr uint64_t MIN_PROGRESS_SIZE = 16;
 void AdvanceFrontier(PackProgress& entry, const PackLevels& levels)
 {
     if (entry.levelsDone < levels.LastLevelIndex()) {
-        entry.levelsDone++;
+        entry.levelsDone = entry.levelsDone + 1;
         entry.currentLevel = entry.levelsDone;
     }
 }
@@ -84,20 +84,26 @@ PackProgress* UserProfile::CurrentPackProgress(const PackLevels& levels) const
 void UserProfile::MoveProgressFirst(const PackLevels& levels)
 {
     int32_t at = FindProgressIndex(levels.CurrentPackName());
-    if (at > 0)
+    if (at > 0) {
         PtrArraySwap(progress, 0, uint32_t(at));
+        CountProfileChange();
+    }
 }
 
 void UserProfile::AddProgress(PackProgress* entry)
 {
-    if (entry && IndexOfProgress(entry) < 0)
+    if (entry && IndexOfProgress(entry) < 0) {
         PtrArrayAppend(progress, progressCount, entry);
+        CountProfileChange();
+    }
 }
 
 void UserProfile::RemoveProgress(PackProgress* entry)
 {
-    if (IndexOfProgress(entry) >= 0)
+    if (IndexOfProgress(entry) >= 0) {
         PtrArrayRemove(progress, progressCount, entry, true, PackProgress::Delete);
+        CountProfileChange();
+    }
 }
 
 PackProgress* UserProfile::NewProgress(const char16_t* pack)
@@ -161,17 +167,23 @@ bool UserProfile::ReadProgress(StreamReader& reader)
         return false;
     for (uint32_t i = 0; i < entries; i++) {
         std::unique_ptr<PackProgress> entry(NewProgress(nullptr));
-        uint32_t nameLength, skippedCount;
-        if (!ReadField(reader, nameLength) || !ReadCountedText(reader, nameLength, entry->packName)
-            || !ReadField(reader, entry->levelsDone) || !ReadField(reader, entry->currentLevel)
+        uint32_t nameLength, levelsDone, currentLevel, skippedCount;
+        CountedText packName;
+        if (!ReadField(reader, nameLength) || !ReadCountedText(reader, nameLength, packName)
+            || !ReadField(reader, levelsDone) || !ReadField(reader, currentLevel)
             || !ReadField(reader, skippedCount) || !CountFits(reader, skippedCount, 4))
             return false;
-        entry->skipped.resize(skippedCount);
-        for (int32_t& level : entry->skipped) {
+        std::vector<int32_t> skipped(skippedCount);
+        for (int32_t& level : skipped) {
             if (!ReadField(reader, level))
                 return false;
         }
+        entry->packName = packName;
+        entry->levelsDone = levelsDone;
+        entry->currentLevel = currentLevel;
+        entry->skipped = skipped;
         PtrArrayAppend(progress, progressCount, entry.release());
+        CountProfileChange();
     }
     return true;
 }
@@ -184,9 +196,9 @@ bool UserProfile::WriteProgress(StreamWriter& writer) const
         const PackProgress& entry = *progress[i];
         if (!WriteField(writer, entry.packName.Length()) || !WriteCountedText(writer, entry.packName)
             || !WriteField(writer, entry.levelsDone) || !WriteField(writer, entry.currentLevel)
-            || !WriteField(writer, uint32_t(entry.skipped.size())))
+            || !WriteField(writer, uint32_t(entry.skipped.Get().size())))
             return false;
-        for (int32_t level : entry.skipped) {
+        for (int32_t level : entry.skipped.Get()) {
             if (!WriteField(writer, level))
                 return false;
         }

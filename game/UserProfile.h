@@ -5,6 +5,7 @@
 #include "game/CountedText.h"
 #include "game/PackLevels.h"
 #include "game/PackProgress.h"
+#include "game/ProfileField.h"
 #include "platform/KeyCodes.h"
 
 #include <cstdint>
@@ -33,6 +34,8 @@ public:
     // The volume rule of SetVolume.
     static float ClampVolume(float value);
 
+    // The number of progress entries.
+    uint32_t ProgressCount() const { return progressCount; }
     // Position of the first progress entry whose pack name equals pack exactly; -1.
     int32_t FindProgressIndex(const char16_t* pack) const;
     // That entry, or null.
@@ -67,23 +70,26 @@ public:
     // Writes the progress part of a record; false when a write fell short.
     bool WriteProgress(StreamWriter& writer) const;
 
-    int32_t index = 0;  // position in the user list; -1 before it is added
-    float volume = 1.0f;
-    CountedText password;        // online password in the clear, in memory only
-    CountedText sealedPassword;  // a stored password field that could not be opened, kept as read
-    CountedText login;
-    CountedText name;
-    CountedText imagePack;
-    PackProgress** progress = nullptr;
-    uint32_t progressCount = 0;
-    int32_t keys[6];
-    uint8_t showSky = 1;
-    uint8_t menuSounds = 1;
-    uint8_t gameSound = 1;
-    uint8_t thirtyDraws = 0;  // 1: 30 draws per second, 0: 40
-    uint8_t showPictures = 1;
-    uint8_t practiceMode = 0;
+    // The stored fields; every change of one is counted (ProfileField).
+    int32_t index = 0;  // position in the user list; -1 before it is added (changed by the list alone)
+    ProfileField<float> volume = 1.0f;
+    ProfileText password;        // online password in the clear, in memory only
+    ProfileText sealedPassword;  // a stored password field that could not be opened, kept as read
+    ProfileText login;
+    ProfileText name;
+    ProfileText imagePack;
+    ProfileField<int32_t> keys[6];
+    ProfileField<uint8_t> showSky = 1;
+    ProfileField<uint8_t> menuSounds = 1;
+    ProfileField<uint8_t> gameSound = 1;
+    ProfileField<uint8_t> thirtyDraws = 0;  // 1: 30 draws per second, 0: 40
+    ProfileField<uint8_t> showPictures = 1;
+    ProfileField<uint8_t> practiceMode = 0;
 
 private:
     PackProgress* FindOrAddProgress(const char16_t* pack);
+
+    // Changed only by the operations above, each of which counts its change.
+    PackProgress** progress = nullptr;
+    uint32_t progressCount = 0;
 };

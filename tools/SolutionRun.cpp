@@ -3,6 +3,7 @@
 #include "foundation/VirtualFileSystem.h"
 #include "game/GameSession.h"
 #include "game/InputRecord.h"
+#include "platform/KeyCodes.h"
 #include "game/LevelScene.h"
 #include "platform/Clock.h"
 
@@ -204,4 +205,16 @@ std::filesystem::path NewTemporaryFolder(const char* program, const char* name)
         return {};
     }
     return pattern;
+}
+
+int ControlKeyOf(uint32_t input, const int keys[6])
+{
+    switch (input) {
+    case INPUT_LEAN_LEFT: return keys[0];
+    case INPUT_LEAN_RIGHT: return keys[1];
+    case INPUT_THROTTLE: return keys[2];
+    case INPUT_BRAKE: return keys[3];
+    case INPUT_TURN: return keys[4];
+    default: return KEY_SHIFT;
+    }
 }

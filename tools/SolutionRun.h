@@ -33,6 +33,8 @@ struct InputChange {
 bool ParseSolutionScript(std::string_view text, std::vector<InputChange>& script, std::string& error);
 // The script as text, one change a line.
 std::string FormatSolutionScript(const std::vector<InputChange>& script);
+// The key that plays a script's input with the control keys of the six slots (jump: Shift).
+int ControlKeyOf(uint32_t input, const int keys[6]);
 // Applies to input the changes from script[next] on that are due at raceTimeMs; next moves past them.
 void ApplyDueChanges(const std::vector<InputChange>& script, size_t& next, float raceTimeMs, InputRecord& input);
 

@@ -28,12 +28,12 @@ inline std::map<std::u16string, std::string> ListTree(VfsFolder* folder, const s
     std::map<std::u16string, std::string> out;
     FileList* files = folder->GetFiles();
     for (files->Rewind(); VfsFile* f = files->Current(); files->Next()) {
-        std::u16string path = prefix + std::u16string(f->name.View());
-        out[path] = ReadEntry(folder, std::u16string(f->name.View())).value_or("<unreadable>");
+        std::u16string path = prefix + std::u16string(f->Name().View());
+        out[path] = ReadEntry(folder, std::u16string(f->Name().View())).value_or("<unreadable>");
     }
     FolderList* folders = folder->GetFolders();
     for (folders->Rewind(); VfsFolder* sub = folders->Current(); folders->Next()) {
-        std::u16string path = prefix + std::u16string(sub->name.View()) + u"\\";
+        std::u16string path = prefix + std::u16string(sub->Name().View()) + u"\\";
         out[path] = "";
         out.merge(ListTree(sub, path));
     }

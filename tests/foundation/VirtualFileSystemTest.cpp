@@ -636,7 +636,7 @@ TEST(FileTreeLists, RemovingTheCursorNodeKeepsTheIterationAlive)
     list.Rewind();
     list.Next();
     EXPECT_EQ(list.RemoveByName(u"b"), 0);
-    EXPECT_EQ(list.Current()->name, std::u16string_view(u"c"));
+    EXPECT_EQ(list.Current()->Name(), std::u16string_view(u"c"));
     EXPECT_EQ(list.RemoveByName(u"c"), 0);
     EXPECT_EQ(list.Current(), nullptr);
     EXPECT_EQ(list.Next(), 255);
@@ -648,5 +648,77 @@ TEST(FileTreeLists, RemovingTheCursorNodeKeepsTheIterationAlive)
     EXPECT_EQ(list.Replace(&stranger), nullptr);
     list.Append(new VfsFile(WideString(u"d")));
     list.SeekLast();
-    EXPECT_EQ(list.Current()->name, std::u16string_view(u"d"));
+    EXPECT_EQ(list.Current()->Name(), std::u16string_view(u"d"));
+}
+
+// The name index beside a folder's list gives what a walk along the list gives, whatever was
+// appended (names repeated, names differing only in case), removed, replaced or renamed before.
+TEST(FileTreeLists, LookupsByNameGiveTheFirstOfTheListInOrder)
+{
+    const char16_t* const names[] = {u"a", u"A", u"b", u"a.lev", u"A.lev", u"", u"ab"};
+    auto walk = [](const FileList& list, std::u16string_view name) -> VfsFile* {
+        for (FileList::Node* node = list.head; node; node = node->next)
+            if (node->item->Name().View() == name)
+                return node->item;
+        return nullptr;
+    };
+    for (uint32_t seed = 1; seed <= 20; seed++) {
+        SCOPED_TRACE(seed);
+        VfsFolder folder(WideString(u"Maps"));
+        FileList& list = *folder.GetFiles();
+        std::vector<VfsFile*> strangers;  // entries of the folder that are not in its list
+        uint32_t state = seed;
+        auto next = [&](uint32_t n) {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) % n;
+        };
+        for (int step = 0; step < 400; step++) {
+            const WideString name(names[next(std::size(names))]);
+            switch (next(6)) {
+            case 0:
+            case 1:
+                list.Append(new VfsFile(&folder, 0, 0, 0, uint32_t(step), name));
+                break;
+            case 2: {
+                VfsFile* first = walk(list, name.View());
+                EXPECT_EQ(list.RemoveByName(name.View()), first ? 0 : IO_ERR_FAILED);
+                break;
+            }
+            case 3: {
+                auto* entry = new VfsFile(&folder, 0, 0, 0, uint32_t(step), name);
+                if (!list.Replace(entry))
+                    delete entry;
+                break;
+            }
+            case 4: {
+                // A listed entry renamed, the n-th in list order.
+                const uint32_t n = list.Count() ? next(list.Count()) : 0;
+                FileList::Node* node = list.head;
+                for (uint32_t i = 0; node && i < n; i++)
+                    node = node->next;
+                if (node)
+                    node->item->SetName(name);
+                break;
+            }
+            default: {
+                // An entry of the folder that is not in its list, renamed: the list does not change.
+                strangers.push_back(new VfsFile(&folder, 0, 0, 0, 0, name));
+                strangers.back()->SetName(WideString(names[next(std::size(names))]));
+                break;
+            }
+            }
+            for (const char16_t* probe : names)
+                ASSERT_EQ(list.FindByName(probe), walk(list, probe)) << "step " << step;
+            uint32_t count = 0;
+            for (FileList::Node* node = list.head; node; node = node->next)
+                count++;
+            ASSERT_EQ(list.Count(), count);
+        }
+        for (VfsFile* stranger : strangers)
+            delete stranger;
+        list.Clear();
+        EXPECT_EQ(list.FindByName(u"a"), nullptr);
+        list.Append(new VfsFile(&folder, 0, 0, 0, 0, WideString(u"a")));
+        EXPECT_NE(list.FindByName(u"a"), nullptr);
+    }
 }

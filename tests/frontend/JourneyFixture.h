@@ -56,18 +56,7 @@ inline std::vector<InputChange> Solution(const char* pack, const char* level)
 }
 
 // The control key of each input of a solution (the default keys; jump is Shift).
-inline int KeyOf(uint32_t input)
-{
-    const int* keys = AppContext::Instance()->controlKeys;
-    switch (input) {
-    case INPUT_LEAN_LEFT: return keys[0];
-    case INPUT_LEAN_RIGHT: return keys[1];
-    case INPUT_THROTTLE: return keys[2];
-    case INPUT_BRAKE: return keys[3];
-    case INPUT_TURN: return keys[4];
-    default: return KEY_SHIFT;
-    }
-}
+inline int KeyOf(uint32_t input) { return ControlKeyOf(input, AppContext::Instance()->controlKeys); }
 
 // A run of the program driven by a list of steps: each waits for its condition, then acts.
 class MenuJourney : public AppTest {

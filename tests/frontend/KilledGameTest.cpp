@@ -242,3 +242,53 @@ TEST_F(KilledGame, AfterACapturedKeyOnlyItsCodeChangedOnDisk)
     ASSERT_EQ(users.Count(), 1u);
     EXPECT_THAT(users.At(0)->keys, ::testing::ElementsAre(KEY_RIGHT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1));
 }
+
+// The login or the password alone, stored with the remember button: only that text's length and
+// its field are new on disk (the password's sealed, so its bytes are the key's), and the game
+// reads it back.
+class KilledOnlineField : public KilledGame {
+protected:
+    // Types text into the box of the Riders page and stores it; lengthAt: the offset of its
+    // length in the record, whose field follows the texts stored before it.
+    void StoreAlone(EditBox* MenuScreen::*box, const char16_t* text, size_t lengthAt,
+                    const ProfileText UserProfile::*field)
+    {
+        MenuWithRider([this] { TapPageButton(2); });
+        KeepFilesBefore("users page", [this] { return Showing(&MenuScreen::usersPage); }, [this, box, text] {
+            (Menu()->*box)->SetText(WideString(text));
+            TapWidget(Menu()->storeLoginButton);
+        });
+        ASSERT_EQ(RunAndKill([this, field, text] { return Player() && (Player()->*field).Equals(text); }), "");
+
+        const std::vector<uint8_t> before = Before("Users.dat");
+        const std::vector<uint8_t> now = Now("Users.dat");
+        ASSERT_GE(before.size(), 54u);
+        ASSERT_EQ(U32At(before, lengthAt), 0u);
+        size_t texts = 54;
+        for (size_t at = 14; at < lengthAt; at += 4)
+            texts += 2 * U32At(before, at);
+        ASSERT_GE(now.size(), 54u);
+        const size_t added = 2 * U32At(now, lengthAt);
+        ASSERT_GT(added, 0u);
+        ASSERT_EQ(now.size(), before.size() + added);
+        const long length = long(lengthAt);
+        EXPECT_TRUE(std::equal(before.begin(), before.begin() + length, now.begin()));
+        EXPECT_TRUE(std::equal(before.begin() + length + 4, before.begin() + long(texts), now.begin() + length + 4));
+        EXPECT_TRUE(std::equal(before.begin() + long(texts), before.end(), now.begin() + long(texts + added)));
+        UserList users;
+        BestTimes times;
+        ReadBack(users, times);
+        ASSERT_EQ(users.Count(), 1u);
+        EXPECT_TRUE((users.At(0)->*field).Equals(text));
+    }
+};
+
+TEST_F(KilledOnlineField, AfterAStoredLoginOnlyTheLoginChangedOnDisk)
+{
+    StoreAlone(&MenuScreen::loginBox, u"rider1", 22, &UserProfile::login);
+}
+
+TEST_F(KilledOnlineField, AfterAStoredPasswordOnlyThePasswordFieldChangedOnDisk)
+{
+    StoreAlone(&MenuScreen::passwordBox, u"secret", 26, &UserProfile::password);
+}

@@ -385,7 +385,7 @@ TEST_F(MenuTest, SkipLevelSkipsTheFurthestOpenLevelOrSaysWhyItCannot)
         played.clear();
         menu.OnSkipLevel(nullptr);
         entry = ann->CurrentPackProgress(*ctx->session);
-        EXPECT_EQ(entry ? entry->skipped.size() : 0u, c.skippedAfter);
+        EXPECT_EQ(entry ? entry->skipped.Get().size() : 0u, c.skippedAfter);
         EXPECT_EQ(ctx->session->CurrentLevelIndex(), c.selectedAfter);
         EXPECT_EQ(Gui()->Popup() != nullptr, c.message);
         if (c.message) {

@@ -337,7 +337,7 @@ TEST_F(MenuUserPagesTest, OptionTogglesWriteTheContextAndTheCurrentProfile)
     struct Case {
         const char* name;
         CheckLabel* MenuScreen::*check;
-        uint8_t UserProfile::*option;
+        ProfileField<uint8_t> UserProfile::*option;
         int (*context)(const AppContext&); // the context's value for checked / unchecked
         int on, off;
     };

@@ -3,12 +3,15 @@
 // written at the next change or at shut-down once the obstacle is gone.
 #include "frontend/TableKeeper.h"
 
+#include "foundation/MemoryStream.h"
+#include "foundation/StreamWriter.h"
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
 #include "game/BestTimes.h"
 #include "game/SaveNotices.h"
 #include "game/UserList.h"
 #include "platform/Files.h"
+#include "tests/game/RecordTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tools/TempFolder.h"
 
@@ -26,6 +29,41 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// What a list holds, as the keeper compares it (the passwords in the clear).
+std::vector<uint8_t> ContentOf(const UserList& list)
+{
+    MemoryStream buffer;
+    buffer.AllocateGrowable();
+    StreamWriter writer(&buffer, true);
+    EXPECT_TRUE(list.WriteContent(writer));
+    return std::vector<uint8_t>(buffer.GetBuffer(), buffer.GetBuffer() + buffer.Tell());
+}
+
+// XDG_DATA_HOME in a folder of the test's own while it lives, for the sealed password's key.
+class KeyFolder {
+public:
+    KeyFolder()
+    {
+        const char* old = getenv("XDG_DATA_HOME");
+        hadOld = old != nullptr;
+        if (old)
+            previous = old;
+        setenv("XDG_DATA_HOME", folder.disk.c_str(), 1);
+    }
+    ~KeyFolder()
+    {
+        if (hadOld)
+            setenv("XDG_DATA_HOME", previous.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+
+private:
+    TempFolder folder;
+    std::string previous;
+    bool hadOld = false;
+};
 
 class TableKeeperTest : public ::testing::Test {
 protected:
@@ -153,6 +191,87 @@ TEST_F(TableKeeperTest, TheShutDownSaveWritesWhatARefusedWriteLeftBehind)
     EXPECT_TRUE(users.Shutdown());
     EXPECT_EQ(users.SaveError(), 0);
     EXPECT_EQ(VolumeOnDisk(), 0.25f);
+}
+
+// Every kind of change of what "Users.dat" holds is counted, so that the check after it writes
+// the file; a check after no change writes nothing (the file, taken away, stays away).
+TEST_F(TableKeeperTest, EveryKindOfProfileChangeIsCountedAndWrittenAtTheNextCheck)
+{
+    KeyFolder keys;
+    const TestLevels pack(10, u"Pack"), other(10, u"Other");
+    UserProfile* ann = users.Add(UserList::NewUser(u"Ann"));
+    UserProfile* bob = users.Add(UserList::NewUser(u"Bob"));
+    UserProfile* cid = nullptr;
+    ann->CompleteLevel(pack, u"Pack", 0);
+    ann->CompleteLevel(other, u"Other", 0);
+    ASSERT_TRUE(users.Save());
+    TableKeeper keeper(users);
+    keeper.Baseline();
+    PackProgress* progress = ann->FindProgress(u"Pack");
+    struct Change {
+        std::string what;
+        std::function<void()> change;
+    };
+    std::vector<Change> changes = {
+        {"the volume", [&] { ann->SetVolume(0.5f); }},
+        {"the volume, stored as it is", [&] { ann->volume = 0.25f; }},
+        {"the volume to 0", [&] { ann->volume = 0.0f; }},
+        {"the volume to -0", [&] { ann->volume = -0.0f; }},
+        {"the sky", [&] { ann->showSky = 0; }},
+        {"the menu sounds", [&] { ann->menuSounds = 0; }},
+        {"the game sound", [&] { ann->gameSound = 0; }},
+        {"thirty draws", [&] { ann->thirtyDraws = 1; }},
+        {"the pictures", [&] { ann->showPictures = 0; }},
+        {"practice", [&] { ann->practiceMode = 1; }},
+        {"the image pack", [&] { ann->SetImagePack(u"winter"); }},
+        {"the image pack taken away", [&] { ann->imagePack.Clear(); }},
+        {"the current profile moved first", [&] { users.SetCurrent(bob); users.MoveCurrentFirst(); }},
+        {"the login", [&] { users.SetOnlineLogin(u"bob1"); }},
+        {"the password", [&] { users.SetOnlinePassword(u"secret"); }},
+        {"the password alone, of the same length", [&] { users.SetOnlinePassword(u"secreT"); }},
+        {"the password field as read", [&] { bob->password.Clear(); bob->sealedPassword.Set(u"kept"); }},
+        {"the name", [&] { ann->name.Set(u"Anna"); }},
+        {"a finished level", [&] { ann->CompleteLevel(pack, u"Pack", 1); }},
+        {"a skipped level", [&] { ann->SkipLevel(pack, u"Pack", 2); }},
+        {"a skipped level finished", [&] { ann->CompleteLevel(pack, u"Pack", 2); }},
+        {"the current level", [&] { progress->currentLevel = 7; }},
+        {"the frontier", [&] { progress->levelsDone = 9; }},
+        {"the skipped levels", [&] { progress->skipped = std::vector<int32_t>{4}; }},
+        {"the pack's name", [&] { progress->packName.Set(u"Pack2"); }},
+        {"the progress of another pack moved first", [&] { ann->MoveProgressFirst(other); }},
+        {"a new pack's progress", [&] { ann->AddProgress(UserProfile::NewProgress(u"Third")); }},
+        {"a pack's progress removed", [&] { ann->RemoveProgress(ann->FindProgress(u"Third")); }},
+        {"a new profile", [&] { cid = users.Add(UserList::NewUser(u"Cid")); }},
+        {"a profile removed", [&] { users.Remove(cid); }},
+        {"the first profile removed, the last moved in", [&] { users.Remove(users.At(0)); }},
+        {"the list emptied", [&] { users.Clear(); }},
+        {"the file loaded again", [&] { users.Load(); }},
+    };
+    for (int slot = 0; slot < 6; slot++)
+        changes.insert(changes.begin(), {"key slot " + std::to_string(slot), [&, slot] { ann->keys[slot] = KEY_SHIFT; }});
+    UserList reread;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> before = ContentOf(users);
+        const uint64_t revision = users.Revision();
+        if (c.what == "the file loaded again") {
+            // Another program's file, which the list reads anew.
+            UserList elsewhere;
+            elsewhere.Add(UserList::NewUser(u"Dot"));
+            ASSERT_TRUE(elsewhere.Save());
+        }
+        c.change();
+        ASSERT_NE(ContentOf(users), before) << "the case changes nothing";
+        EXPECT_NE(users.Revision(), revision);
+        EXPECT_TRUE(keeper.Check(0, false));
+        reread.Load();
+        EXPECT_EQ(ContentOf(reread), ContentOf(users));
+
+        fs::remove(folder.Disk("Users.dat"));
+        EXPECT_TRUE(keeper.Check(0, false));
+        EXPECT_FALSE(fs::exists(folder.Disk("Users.dat")));
+        ASSERT_TRUE(users.Save());
+    }
 }
 
 // The best times count their changes, so the keeper looks at their content only after one; a

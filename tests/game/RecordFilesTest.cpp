@@ -160,7 +160,7 @@ TEST_F(RecordFiles, UsersFixtureReadsAsWrittenAndSavesBackWithSealedPasswords)
     EXPECT_TRUE(ann->imagePack.Equals(u"default"));
     EXPECT_TRUE(ann->login.Equals(u"ann77"));
     EXPECT_TRUE(ann->password.Equals(u"s3cret"));
-    ASSERT_EQ(ann->progressCount, 2u);
+    ASSERT_EQ(ann->ProgressCount(), 2u);
     EXPECT_TRUE(ann->ProgressAt(0)->packName.Equals(u"Pack1"));
     EXPECT_EQ(ann->ProgressAt(0)->levelsDone, 4u);
     EXPECT_EQ(ann->ProgressAt(0)->currentLevel, 2u);
@@ -177,9 +177,9 @@ TEST_F(RecordFiles, UsersFixtureReadsAsWrittenAndSavesBackWithSealedPasswords)
     UserProfile* nameless = list.At(2);
     EXPECT_FALSE(nameless->name.IsSet());
     EXPECT_TRUE(nameless->password.Equals(u"pw \u00e9"));
-    ASSERT_EQ(nameless->progressCount, 1u);
+    ASSERT_EQ(nameless->ProgressCount(), 1u);
     EXPECT_FALSE(nameless->ProgressAt(0)->packName.IsSet());
-    EXPECT_EQ(nameless->ProgressAt(0)->skipped.size(), 5u);
+    EXPECT_EQ(nameless->ProgressAt(0)->skipped.Get().size(), 5u);
 
     UserProfile* small = list.At(3);
     EXPECT_TRUE(small->name.Equals(u"ann"));  // another case is another name

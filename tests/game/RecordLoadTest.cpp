@@ -227,7 +227,7 @@ TEST_F(RecordLoad, CrowdedProfilesLoadAsThePlainRulesLoadThem)
         for (UserList* list : {&fromMemory, &fromDisk}) {
             for (uint32_t i = 0; i < list->Count(); i++) {
                 ASSERT_EQ(list->At(i)->index, int32_t(i));
-                for (uint32_t p = 0; p < list->At(i)->progressCount; p++)
+                for (uint32_t p = 0; p < list->At(i)->ProgressCount(); p++)
                     ASSERT_EQ(list->At(i)->IndexOfProgress(list->At(i)->ProgressAt(p)), int32_t(p));
             }
             EXPECT_EQ(SaveBytes([&](StreamWriter& w) { return list->SaveTo(w); }), saved);

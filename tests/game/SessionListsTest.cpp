@@ -5,6 +5,7 @@
 #include "game/BestTimes.h"
 #include "game/RaceTime.h"
 #include "game/UserList.h"
+#include "tools/QdfWriter.h"
 
 #include <cmath>
 #include <filesystem>
@@ -109,6 +110,59 @@ TEST_F(SessionLists, LevelTitlesComeFromTheFiles)
     EXPECT_EQ(session->LevelTitle(-1), u"");
     session->SetPack(u".UserLevels.");
     EXPECT_EQ(session->LevelTitle(0), u"Loose");
+}
+
+// A title is read once while its file stays as it was; a file changed or replaced on disk gives
+// its new title, one taken away none.
+TEST_F(SessionLists, ATitleIsReadAgainOnlyWhenItsFileChanged)
+{
+    namespace fs = std::filesystem;
+    session->SetPack(u"Pack1");
+    EXPECT_EQ(session->LevelTitle(0), u"First");
+    const fs::path file = folder.folder.disk / "Maps" / "Pack1" / "01.lev";
+    const fs::file_time_type time = fs::last_write_time(file);
+    const uintmax_t size = fs::file_size(file);
+    // New bytes of the same size and time: the title known is not read again.
+    WriteLevel("Maps\\Pack1\\01.lev", Level("Fixst"));
+    ASSERT_EQ(fs::file_size(file), size);
+    fs::last_write_time(file, time);
+    EXPECT_EQ(session->LevelTitle(0), u"First");
+    fs::last_write_time(file, time + std::chrono::seconds(1));
+    EXPECT_EQ(session->LevelTitle(0), u"Fixst");
+    // Another file put in its place, of the same size and time.
+    WriteLevel("Maps\\Pack1\\other.tmp", Level("Third"));
+    fs::last_write_time(folder.folder.disk / "Maps" / "Pack1" / "other.tmp", fs::last_write_time(file));
+    fs::rename(folder.folder.disk / "Maps" / "Pack1" / "other.tmp", file);
+    EXPECT_EQ(session->LevelTitle(0), u"Third");
+    EXPECT_EQ(session->LevelTitle(1), u"Second");
+    fs::remove(file);
+    EXPECT_EQ(session->LevelTitle(0), u"");
+}
+
+// A level in an archive: its title is read once while the archive file stays as it was.
+TEST_F(SessionLists, ATitleInAnArchiveIsReadAgainOnlyWhenTheArchiveChanged)
+{
+    namespace fs = std::filesystem;
+    auto archiveOf = [](const std::string& title) {
+        std::vector<uint8_t> level;
+        std::string error;
+        EXPECT_TRUE(CompileLevelTextToBytes(Level(title.c_str()), &level, &error)) << error;
+        QdfWriter writer;
+        EXPECT_TRUE(writer.AddFile(u"Maps\\Packed\\01.lev", level, false));
+        return writer.Build();
+    };
+    folder.Write("levels.qdf", archiveOf("Packed"));
+    folder.Mount();
+    session->SetPack(u"Packed");
+    ASSERT_EQ(session->LevelCount(), 1u);
+    EXPECT_EQ(session->LevelTitle(0), u"Packed");
+    const fs::path archive = folder.folder.disk / "levels.qdf";
+    const fs::file_time_type time = fs::last_write_time(archive);
+    folder.Write("levels.qdf", archiveOf("Pecked"));
+    fs::last_write_time(archive, time);
+    EXPECT_EQ(session->LevelTitle(0), u"Packed");
+    fs::last_write_time(archive, time + std::chrono::seconds(1));
+    EXPECT_EQ(session->LevelTitle(0), u"Pecked");
 }
 
 TEST_F(SessionLists, UsersAndBestTimeRows)

@@ -70,7 +70,7 @@ TEST(ProgressRules, FinishedAndSkippedLevels)
             result = profile.SkipLevel(levels, u"Pack", c.level);
         else
             profile.CompleteLevel(levels, u"Pack", c.level);
-        EXPECT_EQ(profile.progressCount, 1u);
+        EXPECT_EQ(profile.ProgressCount(), 1u);
         EXPECT_EQ(entry->levelsDone, c.wantDone);
         EXPECT_EQ(entry->currentLevel, c.wantCurrent);
         EXPECT_EQ(Sorted(entry->skipped), Sorted(c.wantSkipped));
@@ -92,7 +92,7 @@ TEST(ProgressRules, SkipThenFinishWalkthrough)
     EXPECT_EQ(entry->currentLevel, 4u);
     EXPECT_EQ(entry->skipped, std::vector<int32_t>{3});
     profile.CompleteLevelInCurrentPack(levels, 3);
-    EXPECT_TRUE(entry->skipped.empty());
+    EXPECT_TRUE(entry->skipped.Get().empty());
     EXPECT_EQ(entry->levelsDone, 4u);
     EXPECT_EQ(entry->currentLevel, 4u);
 }
@@ -103,7 +103,7 @@ TEST(ProgressRules, MissingProgressIsCreatedEvenForAnInvalidLevel)
     UserProfile profile;
     profile.CompleteLevel(levels, u"A", 7);
     profile.SkipLevel(levels, u"B", 0);
-    ASSERT_EQ(profile.progressCount, 2u);
+    ASSERT_EQ(profile.ProgressCount(), 2u);
     EXPECT_TRUE(profile.ProgressAt(0)->packName.Equals(u"A"));
     EXPECT_EQ(profile.ProgressAt(0)->levelsDone, 0u);
     EXPECT_TRUE(profile.ProgressAt(1)->packName.Equals(u"B"));
@@ -141,7 +141,7 @@ TEST(ProgressRules, CanSkipAndFindSkipped)
         EXPECT_EQ(entry.CanSkip(levels, c.level), c.canSkip);
         EXPECT_EQ(entry.FindSkipped(levels, c.level), c.found);
         EXPECT_EQ(entry.AddSkipped(levels, c.level), c.canSkip);
-        EXPECT_EQ(entry.skipped.size(), c.skipped.size() + (c.canSkip ? 1 : 0));
+        EXPECT_EQ(entry.skipped.Get().size(), c.skipped.size() + (c.canSkip ? 1 : 0));
     }
 }
 
@@ -160,7 +160,7 @@ TEST(ProgressRules, RemoveSkippedMovesTheLastIntoThePlace)
 std::vector<std::u16string> PackOrder(const UserProfile& profile)
 {
     std::vector<std::u16string> names;
-    for (uint32_t i = 0; i < profile.progressCount; i++) {
+    for (uint32_t i = 0; i < profile.ProgressCount(); i++) {
         EXPECT_EQ(profile.ProgressAt(i)->index, int32_t(i));
         names.emplace_back(profile.ProgressAt(i)->packName.Text());
     }
@@ -173,7 +173,7 @@ TEST(ProgressOrder, MoveProgressFirstSwapsAndRemoveFillsTheHole)
     for (const char16_t* pack : {u"A", u"B", u"C", u"D"})
         profile.AddProgress(UserProfile::NewProgress(pack));
     profile.AddProgress(profile.ProgressAt(1));  // already there: not added twice
-    EXPECT_EQ(profile.progressCount, 4u);
+    EXPECT_EQ(profile.ProgressCount(), 4u);
 
     profile.MoveProgressFirst(TestLevels(5, u"C"));
     EXPECT_EQ(PackOrder(profile), (std::vector<std::u16string>{u"C", u"B", u"A", u"D"}));
@@ -190,7 +190,7 @@ TEST(ProgressOrder, MoveProgressFirstSwapsAndRemoveFillsTheHole)
 
     PackProgress stray;
     profile.RemoveProgress(&stray);  // not in the array: nothing happens
-    EXPECT_EQ(profile.progressCount, 3u);
+    EXPECT_EQ(profile.ProgressCount(), 3u);
 }
 
 std::vector<std::u16string> UserOrder(const UserList& list)
