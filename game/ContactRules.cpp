@@ -65,29 +65,11 @@ void TakeFood(AppContext* ctx, LevelGround* ground, int32_t k)
         }
 }
 
-} // namespace
-
-void UpdateViewAndRules(PhysicsWorld& world, float)
+// The rules for one body's contacts over the ground (the objects' rules need one).
+void ApplyRules(AppContext* ctx, LevelGround* ground, RigidBody* body, bool head)
 {
-    AppContext* ctx = AppContext::Instance();
-    if (!ctx->wheelBodyLeft || !ctx->wheelBodyRight)
-        return;
-    Vec3 sum;
-    Vec3::Add(ctx->wheelBodyLeft->position, sum, ctx->wheelBodyRight->position);
-    Vec3::Divided(sum, world.viewCentre, 2.0f);
-    if (LevelScene* scene = SceneOf(world))
-        scene->SetCamera(ctx->lookAheadX + world.viewCentre.x, world.viewCentre.y);
-    ApplyContactRules(world, ctx->frameBody, true);
-    ApplyContactRules(world, ctx->wheelBodyLeft, false);
-    ApplyContactRules(world, ctx->wheelBodyRight, false);
-}
-
-void ApplyContactRules(PhysicsWorld& world, RigidBody* body, bool head)
-{
-    AppContext* ctx = AppContext::Instance();
     if (!body)
         return;
-    LevelGround* ground = GroundOf(world);
     for (uint32_t i = 0; i < body->contactCount; i++) {
         const Contact* contact = body->GetContact(i);
         if (!contact || !contact->staticVertex)
@@ -118,4 +100,30 @@ void ApplyContactRules(PhysicsWorld& world, RigidBody* body, bool head)
             break;
         }
     }
+}
+
+} // namespace
+
+void UpdateViewAndRules(PhysicsWorld& world, float)
+{
+    AppContext* ctx = AppContext::Instance();
+    if (!ctx->wheelBodyLeft || !ctx->wheelBodyRight)
+        return;
+    Vec3 sum;
+    Vec3::Add(ctx->wheelBodyLeft->position, sum, ctx->wheelBodyRight->position);
+    Vec3::Divided(sum, world.viewCentre, 2.0f);
+    // The level's kind is looked up once a step: a scene is a ground as well.
+    LevelScene* scene = SceneOf(world);
+    if (scene)
+        scene->SetCamera(ctx->lookAheadX + world.viewCentre.x, world.viewCentre.y);
+    LevelGround* ground = scene ? scene : GroundOf(world);
+    ApplyRules(ctx, ground, ctx->frameBody, true);
+    ApplyRules(ctx, ground, ctx->wheelBodyLeft, false);
+    ApplyRules(ctx, ground, ctx->wheelBodyRight, false);
+}
+
+void ApplyContactRules(PhysicsWorld& world, RigidBody* body, bool head)
+{
+    if (body)
+        ApplyRules(AppContext::Instance(), GroundOf(world), body, head);
 }

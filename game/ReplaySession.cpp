@@ -112,9 +112,10 @@ ReplaySession::ReplaySession(const char16_t* replayPath, const char16_t* levelNa
         VfsFolder* root = Root();
         errno = 0;
         StreamReader* source = root ? root->OpenRead(WideString(path.c_str())) : nullptr;
-        if (!source)
-            refusal = !root || !root->FindFile(WideString(path.c_str())) ? "the file is not there"
-                : FileErrorText(errno != 0 ? errno : EIO);
+        if (!source) {
+            const int error = errno != 0 ? errno : EIO;  // before the look-up below can change it
+            refusal = !root || !root->FindFile(WideString(path.c_str())) ? "the file is not there" : FileErrorText(error);
+        }
         bool opened = source && OpenPlayback(source);
         if (!opened)
             Release();

@@ -108,8 +108,6 @@ public:
     void Mix(int16_t* out, uint32_t frames, int32_t outChannels);
 
     std::span<MixChannel> Channels() { return channels; }
-    // The limiter's gain, out of MIX_UNITY_GAIN.
-    uint32_t LimiterGain() const { return limiterGain; }
 
 private:
     // Writes `frames` frames of sums through the limiter, which sees the `known` frames of sums

@@ -111,15 +111,15 @@ uint64_t CollisionGrid::CellBytes(uint32_t count)
 {
     if (count == 0)
         return 0;
-    uint32_t capacity = FIRST_CAPACITY;
+    uint64_t capacity = FIRST_CAPACITY;
     while (capacity < count)
         capacity *= 2;
     return UsedCellBytes(capacity);
 }
 
-uint64_t CollisionGrid::UsedCellBytes(uint32_t capacity)
+uint64_t CollisionGrid::UsedCellBytes(uint64_t capacity)
 {
-    return HeapBytes(sizeof(Cell)) + HeapBytes(uint64_t(capacity) * sizeof(BodyVertex*));
+    return HeapBytes(sizeof(Cell)) + HeapBytes(capacity * sizeof(BodyVertex*));
 }
 
 uint64_t CollisionGrid::GrowthBytes(uint32_t count)
@@ -129,7 +129,7 @@ uint64_t CollisionGrid::GrowthBytes(uint32_t count)
     // The slots grow only when full, from FIRST_CAPACITY (a power of two) by doubling.
     if (count < FIRST_CAPACITY || (count & (count - 1)) != 0)
         return 0;
-    return UsedCellBytes(count * 2) - UsedCellBytes(count);
+    return UsedCellBytes(uint64_t(count) * 2) - UsedCellBytes(count);
 }
 
 template <class Visit>

@@ -143,7 +143,7 @@ private:
     };
     const Cell* Find(uint32_t x, uint32_t y) const;
     // The heap a used cell takes with room for capacity vertices: its record and its slots.
-    static uint64_t UsedCellBytes(uint32_t capacity);
+    static uint64_t UsedCellBytes(uint64_t capacity);
 
     Cell** Slot(uint32_t x, uint32_t y) const;
     // Calls visit(block) for every block of cell slots made so far.

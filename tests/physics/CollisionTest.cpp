@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +70,40 @@ TEST(CollisionGrid, CellsGrowInOrderAndIgnoreOutOfRange)
     EXPECT_EQ(grid.Item(2, 3, 3), nullptr);
     EXPECT_EQ(grid.Item(7, 0, 1), nullptr);
     EXPECT_EQ(grid.Count(3, 2), 0u);
+}
+
+// The heap of a cell against the C library's chunks (a word of header, 16-byte steps, 32 at
+// least), for counts up to the largest: its record and its slots, doubled from 4 until they hold
+// the count. Run apart under an alarm, so that a count no doubling reaches fails instead of hanging.
+[[noreturn]] void CheckCellBytesUpToTheLargestCount()
+{
+    alarm(10);
+    auto chunk = [](uint64_t n) { return std::max<uint64_t>(32, (n + 8 + 15) & ~uint64_t(15)); };
+    const uint64_t record = CollisionGrid::CellBytes(1) - chunk(4 * sizeof(BodyVertex*));
+    bool ok = CollisionGrid::CellBytes(0) == 0;
+    for (uint32_t count : {1u, 4u, 5u, 1u << 20, (1u << 31) - 1, 1u << 31, (1u << 31) + 1, UINT32_MAX}) {
+        uint64_t capacity = CollisionGrid::FIRST_CAPACITY;
+        while (capacity < count)
+            capacity *= 2;
+        const uint64_t bytes = record + chunk(capacity * sizeof(BodyVertex*));
+        if (CollisionGrid::CellBytes(count) != bytes) {
+            std::fprintf(stderr, "CellBytes(%u) is %llu, not %llu\n", count,
+                         (unsigned long long)CollisionGrid::CellBytes(count), (unsigned long long)bytes);
+            ok = false;
+        }
+        const uint64_t growth = CollisionGrid::GrowthBytes(count);
+        if (count < UINT32_MAX && CollisionGrid::CellBytes(count + 1) - CollisionGrid::CellBytes(count) != growth) {
+            std::fprintf(stderr, "GrowthBytes(%u) is %llu\n", count, (unsigned long long)growth);
+            ok = false;
+        }
+    }
+    _exit(ok ? 0 : 1);
+}
+
+TEST(CollisionGrid, CellBytesHoldUpToTheLargestCount)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CheckCellBytesUpToTheLargestCount(), testing::ExitedWithCode(0), "");
 }
 
 // The cell is x 0..16, y 0..16 (minY 0 at the top, maxY 16 at the bottom).

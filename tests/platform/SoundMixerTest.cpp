@@ -509,7 +509,12 @@ TEST(SoundMixer, QuietSoundsPassTheLimiterUntouched)
             MixChannels(plain.Channels(), b.data(), 4096 - call * 300, 2);
             ASSERT_EQ(a, b) << "sound " << id << ", call " << call;
         }
-        EXPECT_EQ(limited.LimiterGain(), MIX_UNITY_GAIN);
+        // The limiter's gain is left at unity: the sound played again is still the plain sum.
+        limited.Channels()[0].Rewind();
+        plain.Channels()[0].Rewind();
+        limited.Mix(a.data(), 4096, 2);
+        MixChannels(plain.Channels(), b.data(), 4096, 2);
+        EXPECT_EQ(a, b) << "sound " << id << ", played again";
     }
 }
 
