@@ -55,22 +55,29 @@ bool ReadProfile(StreamReader& reader, UserProfile& profile)
     profile.imagePack = pack;
     profile.login = login;
     CountedText password;
-    if (OpenPassword(field, password) == PasswordField::Unopened)
+    const PasswordField kind = OpenPassword(field, password);
+    if (kind == PasswordField::Unopened)
         profile.sealedPassword = field;  // kept as it is, so that the right key still opens it later
+    else if (kind == PasswordField::Opened)
+        profile.lastSealed = field;
     profile.password = password;
     return profile.ReadProgress(reader);
 }
 
 // The password field to store: sealed anew when the password is known (or the clear password,
 // when not sealed), else the field that could not be opened, else none. A password that cannot
-// be sealed is never stored in the clear: why goes to problem.
+// be sealed is never stored in the clear: why goes to problem, and the field sealed last stays.
 CountedText PasswordFieldToStore(const UserProfile& profile, bool seal, std::string* problem)
 {
     CountedText field;
     if (profile.password.IsSet() && !seal)
         return profile.password;
-    if (profile.password.IsSet() && SealPassword(profile.password, field, problem))
+    if (profile.password.IsSet() && SealPassword(profile.password, field, problem)) {
+        profile.lastSealed = field;
         return field;
+    }
+    if (profile.password.IsSet() && profile.lastSealed.IsSet())
+        return profile.lastSealed;
     return profile.sealedPassword;
 }
 

@@ -75,6 +75,9 @@ public:
     ProfileField<float> volume = 1.0f;
     ProfileText password;        // online password in the clear, in memory only
     ProfileText sealedPassword;  // a stored password field that could not be opened, kept as read
+    // The sealed field of the password as last read or sealed: written back while the password
+    // cannot be sealed. Not counted, as each seal gives new bytes for the same password.
+    mutable CountedText lastSealed;
     ProfileText login;
     ProfileText name;
     ProfileText imagePack;

@@ -182,6 +182,51 @@ TEST(SealedPasswordField, ClearFieldsPassThroughAndNoFieldIsNoPassword)
     EXPECT_FALSE(out.IsSet());
 }
 
+// A password sealed once, at the last start or in this session, stays in the file when its key
+// can no longer be used: the next start with that key opens it.
+TEST_F(SealedPasswords, ThePasswordSealedLastStaysWhenItsKeyCannotBeUsedLater)
+{
+    const struct {
+        const char* what;
+        Bytes keyAtLoad;               // empty: the key the password was saved with
+        const char16_t* newPassword;   // remembered before the first save, or none
+        const char16_t* opened;        // what the key at load opens after both saves
+    } cases[] = {
+        {"opened at load", {}, nullptr, PASSWORD},
+        {"sealed anew over a field the key did not open", Bytes(32, 9), u"fresh", u"fresh"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(scratch.DataDir());
+        SaveProfile();
+        if (!c.keyAtLoad.empty())
+            WriteFileBytes(scratch.KeyFile(), c.keyAtLoad);
+        const Bytes key = ReadFileBytes(scratch.KeyFile());
+        {
+            StderrCapture err;
+            UserList list;
+            Reload(list);
+            if (c.newPassword)
+                list.SetOnlinePassword(c.newPassword);
+            auto tree = scratch.Tree();
+            ASSERT_TRUE(list.Save(tree->GetRoot()));
+            std::filesystem::remove(scratch.KeyFile());
+            std::filesystem::create_directory(scratch.KeyFile());  // the key cannot be used now
+            list.SetOnlineLogin(u"ann78");
+            list.Save(tree->GetRoot());
+        }
+        EXPECT_FALSE(Contains(Users(), Utf16Bytes(u"fresh")));
+        EXPECT_FALSE(Contains(Users(), Utf16Bytes(PASSWORD)));
+        std::filesystem::remove(scratch.KeyFile());
+        WriteFileBytes(scratch.KeyFile(), key);
+        UserList list;
+        Reload(list);
+        EXPECT_EQ(std::u16string(list.OnlineLogin()), u"ann78");
+        ASSERT_NE(list.OnlinePassword(), nullptr);
+        EXPECT_EQ(std::u16string(list.OnlinePassword()), c.opened);
+    }
+}
+
 // What a Remember against a key that cannot be used leaves: the line said on stderr (once for two
 // saves), the notices waiting for the menu, and the file's bytes.
 struct UnkeptPassword {
