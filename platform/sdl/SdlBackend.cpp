@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -353,6 +354,8 @@ private:
     // surface is not the one drawn last (made anew after a resize).
     void DrawSurface(Native& native, const FrameArea* changed)
     {
+        // Until this draw is done, nothing is known to be in the window surface.
+        const void* drawn = std::exchange(native.drawnSurface, nullptr);
         // The window surface is made anew after a resize; ask for it every time.
         SDL_Surface* target = SDL_GetWindowSurface(native.window);
         if (!target || (target->format->BytesPerPixel != 2 && target->format->BytesPerPixel != 4))
@@ -361,11 +364,13 @@ private:
         if (layout.x < 0 || layout.y < 0 || layout.width * layout.scale > target->w ||
             layout.height * layout.scale > target->h)
             return;
-        const bool whole = !changed || target->pixels != native.drawnSurface || target->w != native.drawnWidth ||
+        const bool whole = !changed || target->pixels != drawn || target->w != native.drawnWidth ||
                            target->h != native.drawnHeight;
         const FrameArea area = whole ? FrameArea{0, 0, native.textureWidth, native.textureHeight} : *changed;
-        if (area.IsEmpty())
+        if (area.IsEmpty()) {
+            native.drawnSurface = drawn;
             return;
+        }
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
             return;
         if (whole)
