@@ -1,52 +1,73 @@
 #include "platform/FrameChange.h"
 
+#include <algorithm>
 #include <cstring>
 
-namespace {
-
-bool RowsEqual(const uint16_t* a, const uint16_t* b, int width)
+std::vector<FrameArea> ChangedRows(const uint16_t* a, const uint16_t* b, int width, int height)
 {
-    return std::memcmp(a, b, size_t(width) * sizeof(uint16_t)) == 0;
+    std::vector<FrameArea> rows;
+    if (width <= 0 || height <= 0)
+        return rows;
+    for (int y = 0; y < height; y++) {
+        const uint16_t* p = a + size_t(y) * size_t(width);
+        const uint16_t* q = b + size_t(y) * size_t(width);
+        if (std::memcmp(p, q, size_t(width) * sizeof(uint16_t)) == 0)
+            continue;
+        int left = 0;
+        while (p[left] == q[left])
+            left++;
+        int right = width - 1;
+        while (p[right] == q[right])
+            right--;
+        rows.push_back({left, y, right - left + 1, 1});
+    }
+    return rows;
 }
-
-} // namespace
 
 FrameArea ChangedArea(const uint16_t* a, const uint16_t* b, int width, int height)
 {
-    FrameArea area;
-    if (width <= 0 || height <= 0)
-        return area;
-    auto row = [width](const uint16_t* frame, int y) { return frame + size_t(y) * size_t(width); };
-    int top = 0;
-    while (top < height && RowsEqual(row(a, top), row(b, top), width))
-        top++;
-    if (top == height)
-        return area;
-    int bottom = height - 1;
-    while (RowsEqual(row(a, bottom), row(b, bottom), width))
-        bottom--;
-    // Each row narrows only the columns not yet known to have changed.
-    int left = width;
-    int right = -1;
-    for (int y = top; y <= bottom; y++) {
-        const uint16_t* p = row(a, y);
-        const uint16_t* q = row(b, y);
-        int x = 0;
-        while (x < left && p[x] == q[x])
-            x++;
-        if (x < left)
-            left = x;
-        x = width - 1;
-        while (x > right && p[x] == q[x])
-            x--;
-        if (x > right)
-            right = x;
+    return Bounds(ChangedRows(a, b, width, height));
+}
+
+FrameArea Bounds(std::span<const FrameArea> areas)
+{
+    FrameArea bounds;
+    bool any = false;
+    int right = 0, bottom = 0;
+    for (const FrameArea& area : areas) {
+        if (area.IsEmpty())
+            continue;
+        if (!any) {
+            bounds = area;
+            right = area.x + area.width;
+            bottom = area.y + area.height;
+            any = true;
+            continue;
+        }
+        bounds.x = std::min(bounds.x, area.x);
+        bounds.y = std::min(bounds.y, area.y);
+        right = std::max(right, area.x + area.width);
+        bottom = std::max(bottom, area.y + area.height);
     }
-    area.x = left;
-    area.y = top;
-    area.width = right - left + 1;
-    area.height = bottom - top + 1;
-    return area;
+    if (any) {
+        bounds.width = right - bounds.x;
+        bounds.height = bottom - bounds.y;
+    }
+    return bounds;
+}
+
+std::vector<FrameArea> RowBands(std::span<const FrameArea> rows)
+{
+    std::vector<FrameArea> bands;
+    size_t start = 0;
+    for (size_t i = 1; i <= rows.size(); i++) {
+        if (i < rows.size() && rows[i].y == rows[i - 1].y + rows[i - 1].height)
+            continue;
+        if (i > start)
+            bands.push_back(Bounds(rows.subspan(start, i - start)));
+        start = i;
+    }
+    return bands;
 }
 
 void CopyArea(uint16_t* target, const uint16_t* source, int width, const FrameArea& area)

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -274,11 +275,13 @@ public:
         if (!native || width != native->textureWidth || height != native->textureHeight)
             return;
         const size_t count = size_t(width) * size_t(height);
-        FrameArea changed{0, 0, width, height};
+        std::vector<FrameArea> changed;
         if (native->useSurface) {
             // Only what changed since the last frame is scaled and sent.
             if (native->frame.size() == count)
-                changed = ChangedArea(native->frame.data(), pixels, width, height);
+                changed = ChangedRows(native->frame.data(), pixels, width, height);
+            else
+                changed.push_back({0, 0, width, height});
             native->frame.assign(pixels, pixels + count);
         } else if (native->texture) {
             SDL_UpdateTexture(native->texture, nullptr, pixels, width * 2);
@@ -349,10 +352,10 @@ private:
         return true;
     }
 
-    // Draws the changed area of the frame into the window surface and sends it; the whole
-    // window, borders included, when no area is given (the window lost its picture) or the
+    // Draws the changed areas of the frame into the window surface and sends them; the whole
+    // window, borders included, when no areas are given (the window lost its picture) or the
     // surface is not the one drawn last (made anew after a resize).
-    void DrawSurface(Native& native, const FrameArea* changed)
+    void DrawSurface(Native& native, const std::vector<FrameArea>* changed)
     {
         // Until this draw is done, nothing is known to be in the window surface.
         const void* drawn = std::exchange(native.drawnSurface, nullptr);
@@ -366,8 +369,10 @@ private:
             return;
         const bool whole = !changed || target->pixels != drawn || target->w != native.drawnWidth ||
                            target->h != native.drawnHeight;
-        const FrameArea area = whole ? FrameArea{0, 0, native.textureWidth, native.textureHeight} : *changed;
-        if (area.IsEmpty()) {
+        const FrameArea all{0, 0, native.textureWidth, native.textureHeight};
+        const std::span<const FrameArea> areas = whole ? std::span<const FrameArea>(&all, 1)
+                                                       : std::span<const FrameArea>(*changed);
+        if (areas.empty()) {
             native.drawnSurface = drawn;
             return;
         }
@@ -376,10 +381,12 @@ private:
         if (whole)
             FillBorders(target, layout);
         const uint32_t* table = pixelTable.For(target->format);
-        if (target->format->BytesPerPixel == 4)
-            ScaleInto<uint32_t>(target, layout, native.frame.data(), native.textureWidth, area, table);
-        else
-            ScaleInto<uint16_t>(target, layout, native.frame.data(), native.textureWidth, area, table);
+        for (const FrameArea& area : areas) {
+            if (target->format->BytesPerPixel == 4)
+                ScaleInto<uint32_t>(target, layout, native.frame.data(), native.textureWidth, area, table);
+            else
+                ScaleInto<uint16_t>(target, layout, native.frame.data(), native.textureWidth, area, table);
+        }
         if (SDL_MUSTLOCK(target))
             SDL_UnlockSurface(target);
         native.drawnSurface = target->pixels;
@@ -389,9 +396,12 @@ private:
             SDL_UpdateWindowSurface(native.window);
             return;
         }
-        const SDL_Rect sent{layout.x + area.x * layout.scale, layout.y + area.y * layout.scale,
-                            area.width * layout.scale, area.height * layout.scale};
-        SDL_UpdateWindowSurfaceRects(native.window, &sent, 1);
+        // Adjacent rows go out together, each run as one rectangle.
+        std::vector<SDL_Rect> sent;
+        for (const FrameArea& band : RowBands(areas))
+            sent.push_back({layout.x + band.x * layout.scale, layout.y + band.y * layout.scale,
+                            band.width * layout.scale, band.height * layout.scale});
+        SDL_UpdateWindowSurfaceRects(native.window, sent.data(), int(sent.size()));
     }
 
     bool StartVideo()
@@ -468,9 +478,9 @@ private:
         native.drawnSurface = nullptr;
     }
 
-    // Shows the presented frame again: only its changed area when one is given, else the whole
+    // Shows the presented frame again: only its changed areas when they are given, else the whole
     // window.
-    void Redraw(Native& native, const FrameArea* changed = nullptr)
+    void Redraw(Native& native, const std::vector<FrameArea>* changed = nullptr)
     {
         if (!native.presented || native.gone)
             return;

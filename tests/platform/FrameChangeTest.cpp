@@ -1,9 +1,11 @@
-// The rectangle where two frames differ, against a plain pixel-by-pixel search, and the copy of
-// such a rectangle.
+// Where two frames differ, row by row and as one rectangle, against a plain pixel-by-pixel search;
+// the runs of changed rows; and the copy of a rectangle.
 #include "platform/FrameChange.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -26,7 +28,30 @@ FrameArea PlainChangedArea(const std::vector<uint16_t>& a, const std::vector<uin
     return FrameArea{left, top, right - left + 1, bottom - top + 1};
 }
 
+// The changed columns of each row, one pixel at a time.
+std::vector<FrameArea> PlainChangedRows(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int width,
+                                        int height)
+{
+    std::vector<FrameArea> rows;
+    for (int y = 0; y < height; y++) {
+        int left = width, right = -1;
+        for (int x = 0; x < width; x++)
+            if (a[size_t(y * width + x)] != b[size_t(y * width + x)]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        if (right >= 0)
+            rows.push_back({left, y, right - left + 1, 1});
+    }
+    return rows;
+}
+
 } // namespace
+
+void PrintTo(const FrameArea& a, std::ostream* out)
+{
+    *out << "(" << a.x << ", " << a.y << ", " << a.width << " x " << a.height << ")";
+}
 
 TEST(FrameChange, TheChangedAreaBoundsEveryChangedPixel)
 {
@@ -71,6 +96,7 @@ TEST(FrameChange, TheChangedAreaBoundsEveryChangedPixel)
             b[random() % b.size()] ^= uint16_t(1 + random() % 0xFFFF);
         const FrameArea got = ChangedArea(a.data(), b.data(), width, height);
         const FrameArea want = PlainChangedArea(a, b, width, height);
+        ASSERT_EQ(ChangedRows(a.data(), b.data(), width, height), PlainChangedRows(a, b, width, height)) << round;
         ASSERT_EQ(got.IsEmpty(), want.IsEmpty()) << round;
         if (want.IsEmpty())
             continue;
@@ -78,6 +104,27 @@ TEST(FrameChange, TheChangedAreaBoundsEveryChangedPixel)
         ASSERT_EQ(got.y, want.y) << round;
         ASSERT_EQ(got.width, want.width) << round;
         ASSERT_EQ(got.height, want.height) << round;
+    }
+}
+
+TEST(FrameChange, AdjacentChangedRowsMakeOneBand)
+{
+    using Areas = std::vector<FrameArea>;
+    struct Case {
+        const char* what;
+        Areas rows;
+        Areas bands;
+    } cases[] = {
+        {"none", {}, {}},
+        {"one row", {{3, 4, 2, 1}}, {{3, 4, 2, 1}}},
+        {"adjacent rows of different spans", {{3, 4, 2, 1}, {1, 5, 2, 1}, {4, 6, 5, 1}}, {{1, 4, 8, 3}}},
+        {"a gap of one row", {{0, 0, 1, 1}, {5, 1, 1, 1}, {2, 3, 4, 1}}, {{0, 0, 6, 2}, {2, 3, 4, 1}}},
+        {"the first and the last row", {{0, 0, 7, 1}, {6, 9, 1, 1}}, {{0, 0, 7, 1}, {6, 9, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RowBands(c.rows), c.bands);
+        EXPECT_EQ(Bounds(RowBands(c.rows)), Bounds(c.rows));
     }
 }
 
