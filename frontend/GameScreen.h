@@ -103,6 +103,7 @@ private:
     void UncoverView(Surface& screen) const;
     // Notes where the head-up display and the button now cover the kept view.
     void NoteCover(const Surface& screen);
+    // Whether a view of the screen's size is kept.
     bool ViewFits(const Surface& screen) const;
 
     InputRecord input;
