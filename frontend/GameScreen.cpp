@@ -49,6 +49,8 @@ int GameScreen::Enter()
     nextScreen = SCREEN_STAY;
     gui.reset();
     painter.reset();
+    view.clear();
+    covered = FrameArea();
     PrepareBestTime();
     Session()->StartLevel();
     BuildExitButton();
@@ -96,12 +98,16 @@ int GameScreen::Draw()
     AppContext* ctx = AppContext::Instance();
     GameSession* session = Session();
     // The game view at the draw rate; it attaches the screen surface to the back buffer.
-    if (!ctx->stopFlag)
-        session->DrawFrame();
+    const bool newView = !ctx->stopFlag && session->DrawFrame();
     Surface* screen = ctx->screenSurface;
     if (!screen)
         return 0;
-    // The head-up display and the exit button in every frame.
+    // The head-up display and the exit button in every frame, always over the view itself: drawn
+    // over their own last drawing, their blended edges would darken from frame to frame.
+    if (newView)
+        KeepView(*screen);
+    else
+        UncoverView(*screen);
     if (const BitmapFont* font = ctx->imageLibrary ? ctx->imageLibrary->Font(HUD_FONT) : nullptr)
         DrawHeadUpDisplay(*font, *screen);
     if (gui) {
@@ -109,7 +115,35 @@ int GameScreen::Draw()
         gui->RequestRedraw();
         gui->Draw();
     }
+    NoteCover(*screen);
     return 0;
+}
+
+bool GameScreen::ViewFits(const Surface& screen) const
+{
+    return screen.Pixels() && screen.Width() == viewWidth &&
+           view.size() == size_t(screen.Width()) * size_t(screen.Height());
+}
+
+void GameScreen::KeepView(const Surface& screen)
+{
+    covered = FrameArea();
+    view.clear();
+    viewWidth = screen.Width();
+    if (screen.Pixels())
+        view.assign(screen.Pixels(), screen.Pixels() + size_t(screen.Width()) * size_t(screen.Height()));
+}
+
+void GameScreen::UncoverView(Surface& screen) const
+{
+    if (ViewFits(screen))
+        CopyArea(screen.Pixels(), view.data(), viewWidth, covered);
+}
+
+void GameScreen::NoteCover(const Surface& screen)
+{
+    if (ViewFits(screen))
+        covered = ChangedArea(view.data(), screen.Pixels(), viewWidth, screen.Height());
 }
 
 void GameScreen::DrawHeadUpDisplay(const BitmapFont& font, Surface& screen) const

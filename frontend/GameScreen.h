@@ -14,11 +14,13 @@
 // ends the run when it is released; being inside the view, a tap on it leans the bike as well.
 #include "frontend/Screen.h"
 #include "game/InputRecord.h"
+#include "platform/FrameChange.h"
 #include "platform/KeyCodes.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class BitmapFont;
 class GuiManager;
@@ -95,6 +97,14 @@ private:
     void BuildExitButton();
     // The race time, the best or replayed time and the food counter.
     void DrawHeadUpDisplay(const BitmapFont& font, Surface& screen) const;
+    // The view just drawn, kept as it lies beneath the head-up display and the button.
+    void KeepView(const Surface& screen);
+    // Puts back the kept view where the head-up display and the button covered it.
+    void UncoverView(Surface& screen) const;
+    // Notes where the head-up display and the button now cover the kept view.
+    void NoteCover(const Surface& screen);
+    // Whether a view of the screen's size is kept.
+    bool ViewFits(const Surface& screen) const;
 
     InputRecord input;
     int32_t nextScreen = SCREEN_STAY;
@@ -102,4 +112,8 @@ private:
     std::unique_ptr<GuiManager> gui;         // the manager of the painter: the root and the button
     std::u16string bestTimeText;
     float bestTimeMs = 0;
+    // The last game view drawn, and where the head-up display and the button lie over it.
+    std::vector<uint16_t> view;
+    int viewWidth = 0;
+    FrameArea covered;
 };

@@ -149,8 +149,9 @@ public:
     bool IsDrawDue() const;
     // Counts a draw of the game view in the current window.
     void CountDraw() { drawsInWindow++; }
-    // Draws the loaded level with the bike into the display's back buffer when a draw is due.
-    void DrawFrame();
+    // Draws the loaded level with the bike into the display's back buffer when a draw is due;
+    // true when it drew.
+    bool DrawFrame();
 
     // One frame of the run: at most one physics step, against the step rate.
     void Tick();

@@ -7,22 +7,23 @@
 #include "graphics/Surface.h"
 #include "platform/Display.h"
 
-void GameSession::DrawFrame()
+bool GameSession::DrawFrame()
 {
     AppContext* ctx = AppContext::Instance();
     if (ctx->stopFlag || !IsDrawDue())
-        return;
+        return false;
     Surface* screen = ctx->screenSurface;
     if (!screen)
-        return;
+        return false;
     if (ctx->display) {
         // The back buffer may only be wrapped when it holds the whole screen.
         const DisplaySurface back = ctx->display->GetBackBuffer();
         if (!back.pixels || back.width != SCREEN_WIDTH || back.height < SCREEN_HEIGHT)
-            return;
+            return false;
         screen->Attach(SCREEN_WIDTH, SCREEN_HEIGHT, back.pixels, nullptr);
     }
     if (LevelScene* scene = LoadedLevel())
         scene->Draw(screen, true);
     CountDraw();
+    return true;
 }

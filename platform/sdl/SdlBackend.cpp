@@ -1,3 +1,4 @@
+#include "platform/FrameChange.h"
 #include "platform/Utf8.h"
 #include "platform/WindowBackend.h"
 #include "platform/sdl/SdlInput.h"
@@ -13,7 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,20 +64,21 @@ private:
     Uint32 tableFormat = SDL_PIXELFORMAT_UNKNOWN;
 };
 
-// Draws width x height pixels into the surface, scaled and centred as the layout says, with
-// black borders; the surface holds 2 or 4 bytes per pixel.
+// Draws the area of the width x height pixels into the surface, scaled and placed as the layout
+// says; the surface holds 2 or 4 bytes per pixel.
 template <class Pixel>
-void ScaleInto(SDL_Surface* target, const ScreenLayout& layout, const uint16_t* pixels, int width, int height,
-               const uint32_t* table)
+void ScaleInto(SDL_Surface* target, const ScreenLayout& layout, const uint16_t* pixels, int width,
+               const FrameArea& area, const uint32_t* table)
 {
     auto* base = static_cast<uint8_t*>(target->pixels);
     const int scale = layout.scale;
-    const int rowBytes = width * scale * int(sizeof(Pixel));
-    for (int y = 0; y < height; y++) {
-        auto* row = reinterpret_cast<Pixel*>(base + size_t(layout.y + y * scale) * size_t(target->pitch)) + layout.x;
-        const uint16_t* source = pixels + size_t(y) * size_t(width);
+    const int rowBytes = area.width * scale * int(sizeof(Pixel));
+    for (int y = area.y; y < area.y + area.height; y++) {
+        auto* row = reinterpret_cast<Pixel*>(base + size_t(layout.y + y * scale) * size_t(target->pitch)) + layout.x +
+                    area.x * scale;
+        const uint16_t* source = pixels + size_t(y) * size_t(width) + size_t(area.x);
         Pixel* out = row;
-        for (int x = 0; x < width; x++) {
+        for (int x = 0; x < area.width; x++) {
             const Pixel p = Pixel(table[source[x]]);
             for (int k = 0; k < scale; k++)
                 *out++ = p;
@@ -270,14 +274,22 @@ public:
         Native* native = Find(handle);
         if (!native || width != native->textureWidth || height != native->textureHeight)
             return;
-        if (native->useSurface)
-            native->frame.assign(pixels, pixels + size_t(width) * size_t(height));
-        else if (native->texture)
+        const size_t count = size_t(width) * size_t(height);
+        std::vector<FrameArea> changed;
+        if (native->useSurface) {
+            // Only what changed since the last frame is scaled and sent.
+            if (native->frame.size() == count)
+                changed = ChangedRows(native->frame.data(), pixels, width, height);
+            else
+                changed.push_back({0, 0, width, height});
+            native->frame.assign(pixels, pixels + count);
+        } else if (native->texture) {
             SDL_UpdateTexture(native->texture, nullptr, pixels, width * 2);
-        else
+        } else {
             return;
+        }
         native->presented = true;
-        Redraw(*native);
+        Redraw(*native, &changed);
     }
 
     // SDL's own time, with which it counts the clicks of a double click.
@@ -322,6 +334,10 @@ private:
         int refusedWidth = 0; // the last size below the minimum that the window grew back from
         int refusedHeight = 0;
         std::vector<uint16_t> frame; // the presented frame, when drawn into the window surface
+        // The window surface that holds the whole frame and its borders; none until drawn.
+        const void* drawnSurface = nullptr;
+        int drawnWidth = 0;
+        int drawnHeight = 0;
     };
 
     static bool OpenSurface(Native& native)
@@ -336,8 +352,13 @@ private:
         return true;
     }
 
-    void DrawSurface(Native& native)
+    // Draws the changed areas of the frame into the window surface and sends them; the whole
+    // window, borders included, when no areas are given (the window lost its picture) or the
+    // surface is not the one drawn last (made anew after a resize).
+    void DrawSurface(Native& native, const std::vector<FrameArea>* changed)
     {
+        // Until this draw is done, nothing is known to be in the window surface.
+        const void* drawn = std::exchange(native.drawnSurface, nullptr);
         // The window surface is made anew after a resize; ask for it every time.
         SDL_Surface* target = SDL_GetWindowSurface(native.window);
         if (!target || (target->format->BytesPerPixel != 2 && target->format->BytesPerPixel != 4))
@@ -346,17 +367,41 @@ private:
         if (layout.x < 0 || layout.y < 0 || layout.width * layout.scale > target->w ||
             layout.height * layout.scale > target->h)
             return;
+        const bool whole = !changed || target->pixels != drawn || target->w != native.drawnWidth ||
+                           target->h != native.drawnHeight;
+        const FrameArea all{0, 0, native.textureWidth, native.textureHeight};
+        const std::span<const FrameArea> areas = whole ? std::span<const FrameArea>(&all, 1)
+                                                       : std::span<const FrameArea>(*changed);
+        if (areas.empty()) {
+            native.drawnSurface = drawn;
+            return;
+        }
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0)
             return;
-        FillBorders(target, layout);
+        if (whole)
+            FillBorders(target, layout);
         const uint32_t* table = pixelTable.For(target->format);
-        if (target->format->BytesPerPixel == 4)
-            ScaleInto<uint32_t>(target, layout, native.frame.data(), native.textureWidth, native.textureHeight, table);
-        else
-            ScaleInto<uint16_t>(target, layout, native.frame.data(), native.textureWidth, native.textureHeight, table);
+        for (const FrameArea& area : areas) {
+            if (target->format->BytesPerPixel == 4)
+                ScaleInto<uint32_t>(target, layout, native.frame.data(), native.textureWidth, area, table);
+            else
+                ScaleInto<uint16_t>(target, layout, native.frame.data(), native.textureWidth, area, table);
+        }
         if (SDL_MUSTLOCK(target))
             SDL_UnlockSurface(target);
-        SDL_UpdateWindowSurface(native.window);
+        native.drawnSurface = target->pixels;
+        native.drawnWidth = target->w;
+        native.drawnHeight = target->h;
+        if (whole) {
+            SDL_UpdateWindowSurface(native.window);
+            return;
+        }
+        // Adjacent rows go out together, each run as one rectangle.
+        std::vector<SDL_Rect> sent;
+        for (const FrameArea& band : RowBands(areas))
+            sent.push_back({layout.x + band.x * layout.scale, layout.y + band.y * layout.scale,
+                            band.width * layout.scale, band.height * layout.scale});
+        SDL_UpdateWindowSurfaceRects(native.window, sent.data(), int(sent.size()));
     }
 
     bool StartVideo()
@@ -430,14 +475,17 @@ private:
         native.presented = false;
         native.useSurface = false;
         native.frame.clear();
+        native.drawnSurface = nullptr;
     }
 
-    void Redraw(Native& native)
+    // Shows the presented frame again: only its changed areas when they are given, else the whole
+    // window.
+    void Redraw(Native& native, const std::vector<FrameArea>* changed = nullptr)
     {
         if (!native.presented || native.gone)
             return;
         if (native.useSurface) {
-            DrawSurface(native);
+            DrawSurface(native, changed);
             return;
         }
         if (!native.renderer)

@@ -10,8 +10,11 @@
 #include "frontend/GameScreen.h"
 #include "frontend/MenuScreen.h"
 #include "game/GameSession.h"
+#include "game/LevelScene.h"
+#include "game/RaceTime.h"
 #include "game/UserList.h"
 #include "platform/KeyCodes.h"
+#include "tools/ImageWriter.h"
 #include "tools/SoundEffects.h"
 
 #include <gmock/gmock.h>
@@ -181,4 +184,84 @@ TEST_F(AppTest, ADeactivatedWindowIsSilentUntilItIsActiveAgain)
     EXPECT_GT(loud(0, deactivatedAt), deactivatedAt / 2) << "the run sounds";
     EXPECT_EQ(loud(deactivatedAt + MIX_RAMP_FRAMES, activatedAt), 0u) << "the inactive window is silent";
     EXPECT_GT(loud(activatedAt, activatedAt + 600 * SECOND / 1000), 500 * SECOND / 1000) << "the engine goes on";
+}
+
+// A run presents a frame only when it shows something new: a new game view, or a head-up display
+// whose texts changed. The other frames draw the same pixels again and present nothing, with the
+// texts' and the exit button's blended edges as in any frame, and a paused run presents nothing.
+TEST_F(AppTest, ARunPresentsOnlyNewViewsAndChangedTexts)
+{
+    WritePlayFolder(folder);
+    WriteTestFont(folder, "images/fontbold");
+    Surface released;
+    ASSERT_EQ(released.Create(37, 24, true), 0);
+    released.Fill(nullptr, Color(250, 200, 40), 255);
+    for (int y = 0; y < 24; y++)
+        released.Plane()[y * 37] = 128; // a blended edge
+    folder.Write("_menu/ExitButtonOFF.pzi", EncodeImage(released));
+
+    auto app = MakeApp(false);
+    AppContext* ctx = AppContext::Instance();
+    int gameFrame = 0, runFrames = 0, pausedFrames = 0, views = 0, unwarranted = 0, presentsWhilePaused = 0;
+    int presents = 0;             // before the frame
+    bool viewDue = false;         // a new view comes in the next frame
+    std::string texts, nextTexts; // the head-up display's texts of this frame and of the next one
+    auto hudTexts = [&] {
+        const LevelScene* scene = ctx->session->LoadedLevel();
+        return WideString(FormatRaceTime(ctx->raceTimeMs).c_str()).ToUtf8() + " " +
+               std::to_string(scene ? scene->foodRemaining : -1);
+    };
+    app->onFrame = [&](int frame) {
+        ScreenSwitcher* switcher = app->Switcher();
+        WindowInput& input = headless.Input();
+        auto* menu = static_cast<MenuScreen*>(switcher->Menu());
+        const bool inGame = switcher->Current() == switcher->Game();
+        if (frame == 1) {
+            TapWidget(input, menu->playPageButton);
+        } else if (frame == 7) {
+            if (menu->playButton)
+                TapWidget(input, menu->playButton);
+        } else if (frame > 7 && inGame && !gameFrame) {
+            gameFrame = frame;
+            input.Key(KEY_UP, true, false); // throttle
+        } else if (gameFrame && inGame && frame > gameFrame + 1 && frame <= gameFrame + 200) {
+            // This frame drew what the last one foresaw.
+            const bool changed = viewDue || texts != nextTexts;
+            const int presented = headless.presents - presents;
+            EXPECT_LE(presented, changed ? 1 : 0) << "frame " << frame - gameFrame << " of the run";
+            unwarranted += presented > int(changed);
+            views += viewDue;
+            runFrames++;
+            if (ctx->session->IsPaused()) {
+                pausedFrames++;
+                presentsWhilePaused += presented;
+            }
+            if (frame == gameFrame + 120)
+                input.Key(KEY_CONTROL, false, false); // the pause toggles on release
+            else if (frame == gameFrame + 160)
+                input.Key(KEY_CONTROL, false, false);
+        } else if (gameFrame && frame == gameFrame + 201) {
+            input.Key(KEY_UP, false, false);
+            input.Key(KEY_ESCAPE, true, false); // abort
+            input.Key(KEY_ESCAPE, false, false);
+        } else if (gameFrame && frame == gameFrame + 202) {
+            input.Key(KEY_ESCAPE, true, false); // quit
+        } else if (frame > 300) {
+            app->Quit();
+        }
+        texts = nextTexts;
+        nextTexts = inGame ? hudTexts() : "";
+        viewDue = inGame && !ctx->stopFlag && ctx->session->IsDrawDue();
+        presents = headless.presents;
+    };
+    app->Run();
+    EXPECT_EQ(app->ExitCode(), 0);
+    ASSERT_NE(gameFrame, 0);
+    EXPECT_EQ(runFrames, 199);
+    EXPECT_EQ(unwarranted, 0);
+    // About half the frames bring a new view at the draw rate of 40 (at 80 frames a second).
+    EXPECT_GT(views, 60);
+    EXPECT_LT(views, 140);
+    EXPECT_GT(pausedFrames, 30);
+    EXPECT_EQ(presentsWhilePaused, 1); // the frame that saw the pause come
 }

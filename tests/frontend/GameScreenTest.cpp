@@ -6,6 +6,7 @@
 #include "game/UserList.h"
 #include "game/ImageLibrary.h"
 #include "game/LevelScene.h"
+#include "game/RaceTime.h"
 #include "graphics/BitmapFont.h"
 #include "graphics/Surface.h"
 #include "gui/GuiManager.h"
@@ -413,4 +414,93 @@ TEST_F(GameScreenTest, TheExitButtonEndsTheRunWhenReleasedOverIt)
     screen.Leave();
     EXPECT_EQ(GuiManager::GetInstance(), nullptr);
     ctx->screenSurface = nullptr;
+}
+
+// Between two draws of the game view every frame shows the last view with the head-up display
+// and the button drawn once over it, as a fresh draw would: their blended edges never darken
+// from frame to frame, and a frame in which nothing changed is the frame before it.
+TEST_F(GameScreenTest, FramesBetweenViewsShowTheLastViewUnderTheCurrentHeadUpDisplay)
+{
+    WriteTestFont(folder.folder, "images/fontbold");
+    // The button opaque but for a half-transparent left column; an opaque bottom panel.
+    Surface released, pressed, panel;
+    ASSERT_EQ(released.Create(37, 24, true), 0);
+    ASSERT_EQ(pressed.Create(37, 24, true), 0);
+    ASSERT_EQ(panel.Create(240, 80, false), 0);
+    released.Fill(nullptr, Color(250, 200, 40), 255);
+    pressed.Fill(nullptr, Color(40, 200, 250), 255);
+    panel.Fill(nullptr, Color(90, 60, 30), 255);
+    for (Surface* image : {&released, &pressed})
+        for (int y = 0; y < 24; y++) {
+            std::memset(image->Plane() + y * 37, 255, 37);
+            image->Plane()[y * 37] = 128;
+        }
+    folder.Write("_menu\\ExitButtonOFF.pzi", EncodeImage(released));
+    folder.Write("_menu\\ExitButtonON.pzi", EncodeImage(pressed));
+    folder.Write("_menu\\Bottomlayer.pzi", EncodeImage(panel));
+
+    EnterRoom();
+    ctx->imageLibrary->Init();
+    for (int drawRate : {40, 30}) {
+        SCOPED_TRACE(drawRate);
+        screen.Enter();
+        ctx->drawRate = drawRate;
+        const BitmapFont* font = ctx->imageLibrary->Font(1);
+        ASSERT_NE(font, nullptr);
+        LevelScene* scene = session->LoadedLevel();
+        ASSERT_NE(scene, nullptr);
+
+        Surface shown, view, expected;
+        ASSERT_EQ(shown.Create(240, 320, false), 0);
+        ASSERT_EQ(view.Create(240, 320, false), 0);
+        ASSERT_EQ(expected.Create(240, 320, false), 0);
+        ctx->screenSurface = &shown;
+        const size_t bytes = 240 * 320 * sizeof(uint16_t);
+        std::vector<uint16_t> previous(240 * 320);
+        std::vector<uint16_t> edges; // the button's half-transparent column, frame by frame
+        int views = 0, between = 0, unchanged = 0;
+        screen.OnKeyDown(ctx->controlKeys[2]); // throttle: the bike rides, the clock runs
+        for (int tick = 0; tick < 160; tick++) {
+            if (tick == 100 || tick == 130)
+                session->TogglePause(); // a paused stretch: nothing changes at all
+            AdvanceMs(tick % 2 ? 13 : 12); // 80 frames a second
+            screen.Update(nullptr);
+            ASSERT_FALSE(ctx->stopFlag) << tick;
+            const bool newView = session->IsDrawDue();
+            if (newView) {
+                // The view as the screen draws it: over what the buffer held.
+                std::memcpy(view.Pixels(), shown.Pixels(), bytes);
+                scene->Draw(&view, true);
+            }
+            std::memcpy(previous.data(), shown.Pixels(), bytes);
+            screen.Draw();
+
+            // The oracle: the view, then the texts and the button drawn over it once.
+            std::memcpy(expected.Pixels(), view.Pixels(), bytes);
+            font->DrawText(155, 240, WideString(FormatRaceTime(ctx->raceTimeMs).c_str()), &expected);
+            char counter[16];
+            snprintf(counter, sizeof counter, "%d/%d", scene->foodTotal - scene->foodRemaining, scene->foodTotal);
+            font->DrawText(185, 290, WideString::FromUtf8(counter), &expected);
+            expected.BlitRect(203, 0, &released, nullptr, 255, 0);
+            ASSERT_EQ(std::memcmp(shown.Pixels(), expected.Pixels(), bytes), 0) << "tick " << tick;
+
+            for (int y = 0; y < 24; y++)
+                edges.push_back(shown.Pixels()[y * 240 + 203]);
+            views += newView;
+            between += !newView;
+            if (session->IsPaused() && tick > 100) {
+                EXPECT_EQ(std::memcmp(shown.Pixels(), previous.data(), bytes), 0) << "paused tick " << tick;
+                unchanged++;
+            }
+        }
+        EXPECT_GT(views, 40);
+        EXPECT_GT(between, 40);
+        EXPECT_EQ(unchanged, 29);
+        // Over a black view the column is the same on every frame.
+        for (size_t i = 24; i < edges.size(); i++)
+            ASSERT_EQ(edges[i], edges[i % 24]) << "frame " << i / 24 << " row " << i % 24;
+        screen.OnKeyUp(ctx->controlKeys[2]);
+        screen.Leave();
+        ctx->screenSurface = nullptr;
+    }
 }

@@ -8,7 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -68,7 +71,8 @@ int MaskShift(uint32_t mask)
     return shift;
 }
 
-// Reads a 24- or 32-bit TrueColor ZPixmap dump; an empty picture when it is anything else.
+// Reads a TrueColor ZPixmap dump of 8, 16 or 32 bits a pixel, each channel widened to 8 bits; an
+// empty picture when it is anything else.
 Picture ParseXwd(const std::string& data)
 {
     Picture picture;
@@ -80,22 +84,27 @@ Picture ParseXwd(const std::string& data)
     uint32_t headerSize = header[0], format = header[2], width = header[4], height = header[5];
     uint32_t byteOrder = header[7], bitsPerPixel = header[11], bytesPerLine = header[12];
     uint32_t redMask = header[14], greenMask = header[15], blueMask = header[16], colors = header[19];
-    if (format != 2 || bitsPerPixel != 32 || width == 0 || height == 0 || width > 10000 || height > 10000)
+    const uint32_t bytes = bitsPerPixel / 8;
+    if (format != 2 || (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 32) || width == 0 ||
+        height == 0 || width > 10000 || height > 10000 || !redMask || !greenMask || !blueMask)
         return picture;
     size_t start = size_t(headerSize) + size_t(colors) * 12;
-    if (data.size() < start + size_t(bytesPerLine) * height || bytesPerLine < width * 4)
+    if (data.size() < start + size_t(bytesPerLine) * height || bytesPerLine < width * bytes)
         return picture;
+    auto channel = [](uint32_t value, uint32_t mask) {
+        const uint32_t top = mask >> MaskShift(mask);
+        return ((value & mask) >> MaskShift(mask)) * 255 / top;
+    };
     picture.width = int(width);
     picture.height = int(height);
     for (uint32_t y = 0; y < height; y++) {
         for (uint32_t x = 0; x < width; x++) {
-            const auto* p = reinterpret_cast<const uint8_t*>(data.data() + start + size_t(y) * bytesPerLine + x * 4);
-            uint32_t value = byteOrder == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
-                                            : uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24;
-            uint32_t r = (value & redMask) >> MaskShift(redMask);
-            uint32_t g = (value & greenMask) >> MaskShift(greenMask);
-            uint32_t b = (value & blueMask) >> MaskShift(blueMask);
-            picture.pixels.push_back(r << 16 | g << 8 | b);
+            const auto* p = reinterpret_cast<const uint8_t*>(data.data() + start + size_t(y) * bytesPerLine + x * bytes);
+            uint32_t value = 0;
+            for (uint32_t i = 0; i < bytes; i++)
+                value |= uint32_t(p[byteOrder == 0 ? i : bytes - 1 - i]) << (8 * i);
+            picture.pixels.push_back(channel(value, redMask) << 16 | channel(value, greenMask) << 8 |
+                                     channel(value, blueMask));
         }
     }
     return picture;
@@ -115,7 +124,7 @@ void DrawPattern(TestApp& app)
     pixels[50 * width + 100] = YELLOW;
 }
 
-// An application whose log goes down a pipe, one line per entry.
+// An application whose log goes down a pipe, one line per entry; it counts the presses of 'A'.
 class ReportingApp : public TestApp {
 public:
     explicit ReportingApp(int fd)
@@ -129,13 +138,35 @@ public:
         ssize_t written = write(fd, line.data(), line.size());
         (void)written;
     }
+    void OnKeyDown(int key) override
+    {
+        if (key == 'A')
+            marks++;
+        TestApp::OnKeyDown(key);
+    }
+
+    int marks = 0;
 
 private:
     int fd;
 };
 
+// How a window application is started.
+struct WindowAppOptions {
+    const char* displayPath = nullptr; // BRAMBLETON_DISPLAY, left unset when null
+    int errorFd = -1;                  // the child's standard error, when set
+    bool drawMarks = false;            // a yellow block a press of 'A' moves, beside the pattern
+    const char16_t* title = u"Brambleton window test";
+    uint32_t instanceId = 0;
+};
+
+// The block of a number of marks: 3 x 2 screen pixels, 20 further right for every press.
+constexpr int MARK_Y = 200, MARK_WIDTH = 3, MARK_HEIGHT = 2;
+int MarkX(int marks) { return 30 + 20 * marks; }
+
 // Starts the application over the SDL back end in a child process; its log comes from reader.
-pid_t StartWindowApp(const std::string& display, const std::string& folder, int& readFd)
+pid_t StartWindowApp(const std::string& display, const std::string& folder, int& readFd,
+                     const WindowAppOptions& options = {})
 {
     int report[2];
     if (pipe(report) != 0)
@@ -143,16 +174,27 @@ pid_t StartWindowApp(const std::string& display, const std::string& folder, int&
     pid_t child = fork();
     if (child == 0) {
         close(report[0]);
+        if (options.errorFd >= 0)
+            dup2(options.errorFd, 2);
         setenv("DISPLAY", display.c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
+        if (options.displayPath)
+            setenv("BRAMBLETON_DISPLAY", options.displayPath, 1);
+        else
+            unsetenv("BRAMBLETON_DISPLAY");
         SetWindowBackend(nullptr);
         SetClockSource(nullptr);
         ReportingApp app(report[1]);
+        app.title = options.title;
+        app.instanceId = options.instanceId;
         app.programFolder = folder;
         bool announced = false;
         app.onDraw = [&](TestApp& a) {
             DrawPattern(a);
+            if (options.drawMarks)
+                a.screenSurface.FillRect(MarkX(app.marks), MARK_Y, MARK_WIDTH, MARK_HEIGHT,
+                                         Color::FromRGB565(YELLOW), 255);
             if (!announced) {
                 announced = true;
                 a.Log("drawn");
@@ -307,4 +349,216 @@ TEST(SdlWindow, WithoutADisplayItSaysSoAndFails)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_THAT(message, ::testing::HasSubstr("needs a graphical display"));
+}
+
+namespace {
+
+// The window's whole picture as it should be: the pattern with its marks, scaled by the largest
+// whole factor that fits and centred, black around it.
+std::vector<uint32_t> ExpectedWindow(int width, int height, int marks)
+{
+    auto rgb = [](uint16_t c) {
+        const uint32_t r = c >> 11, g = c >> 5 & 63, b = c & 31;
+        return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+    };
+    const int scale = std::max(1, std::min(width / 240, height / 320));
+    const int left = (width - 240 * scale) / 2, top = (height - 320 * scale) / 2;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0);
+    for (int y = 0; y < 320 * scale; y++)
+        for (int x = 0; x < 240 * scale; x++) {
+            const int sx = x / scale, sy = y / scale;
+            uint16_t c = sy < 160 ? (sx < 120 ? RED : GREEN) : (sx < 120 ? BLUE : WHITE);
+            if ((sx == 100 && sy == 50) || (marks >= 0 && sx >= MarkX(marks) && sx < MarkX(marks) + MARK_WIDTH &&
+                                            sy >= MARK_Y && sy < MARK_Y + MARK_HEIGHT))
+                c = YELLOW;
+            pixels[size_t(top + y) * size_t(width) + size_t(left + x)] = rgb(c);
+        }
+    return pixels;
+}
+
+// The X id of the window with the title, or "".
+std::string FindWindow(const std::string& display, const std::string& title)
+{
+    std::string window = Command(display, "xdotool search --sync --name '^" + title + "$'");
+    return window.substr(0, window.find('\n'));
+}
+
+// Dumps the window until it shows the picture, for a few seconds; "" then, or what is wrong.
+std::string AwaitPicture(const std::string& display, const std::string& window, int width, int height, int marks)
+{
+    const std::vector<uint32_t> expected = ExpectedWindow(width, height, marks);
+    std::string wrong;
+    const auto start = std::chrono::steady_clock::now();
+    do {
+        const Picture picture = ParseXwd(Command(display, "xwd -silent -id " + window));
+        if (picture.width != width || picture.height != height) {
+            wrong = "a dump of " + std::to_string(picture.width) + " x " + std::to_string(picture.height);
+            continue;
+        }
+        size_t bad = 0, first = 0;
+        for (size_t i = 0; i < expected.size(); i++)
+            if (!Near(picture.pixels[i], expected[i]) && bad++ == 0)
+                first = i;
+        if (bad == 0)
+            return "";
+        wrong = std::to_string(bad) + " wrong pixels, the first at (" + std::to_string(first % size_t(width)) + ", " +
+                std::to_string(first / size_t(width)) + "): " + Hex(picture.pixels[first]) + " instead of " +
+                Hex(expected[first]);
+        usleep(100000);
+    } while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5));
+    return wrong;
+}
+
+std::string ReadAll(int fd)
+{
+    std::string text;
+    char chunk[512];
+    ssize_t count;
+    while ((count = read(fd, chunk, sizeof chunk)) > 0)
+        text.append(chunk, size_t(count));
+    return text;
+}
+
+} // namespace
+
+// Each way of showing the frame, on screens of 24, 16 and 8 bits: the whole window is right after
+// the first frame, after small changes, after resizes to sizes that are and are not a whole
+// multiple of the screen (black borders around it), and after it was hidden and shown again.
+TEST(SdlWindow, EveryDisplayPathShowsExactlyTheFrameAtEverySizeAndDepth)
+{
+    struct Case {
+        const char* what;
+        const char* path; // BRAMBLETON_DISPLAY
+        const char* screen;
+        std::vector<std::string> more; // Xvfb's further arguments
+        const char* said;              // what the program says on its standard error
+    } cases[] = {
+        {"the window surface", "surface", "1000x1100x24", {}, ""},
+        {"the renderer", "renderer", "1000x1100x24", {}, ""},
+        {"the window surface in 16 bits", nullptr, "1000x1100x16", {}, ""},
+        {"the renderer in 16 bits", "renderer", "1000x1100x16", {}, ""},
+        // Pixels of one byte: the window surface cannot take them, the renderer does.
+        {"the renderer in place of the surface", "surface", "1000x1100x8", {"-cc", "4"}, ""},
+        {"a bad choice", "mirror", "1000x1100x24", {},
+         "BRAMBLETON_DISPLAY is \"renderer\" or \"surface\", not \"mirror\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Xvfb xvfb(c.screen, c.more);
+        ASSERT_FALSE(xvfb.display.empty()) << "Xvfb did not start (package xvfb)";
+        char pattern[] = "/tmp/brambleton-window-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string folder = pattern;
+        int errors[2];
+        ASSERT_EQ(pipe(errors), 0);
+        WindowAppOptions options;
+        options.displayPath = c.path;
+        options.errorFd = errors[1];
+        options.drawMarks = true;
+        int readFd = -1;
+        const pid_t child = StartWindowApp(xvfb.display, folder, readFd, options);
+        close(errors[1]);
+        ASSERT_GT(child, 0);
+        LineReader reader(readFd);
+        const bool ready = reader.WaitFor("ready");
+        const std::string window = ready ? FindWindow(xvfb.display, WINDOW_TITLE) : "";
+        EXPECT_TRUE(ready && !window.empty()) << "the window application did not start";
+        if (ready && !window.empty()) {
+            EXPECT_EQ(AwaitPicture(xvfb.display, window, 480, 640, 0), "") << "at first";
+            Command(xvfb.display, "xdotool windowfocus --sync " + window);
+            Command(xvfb.display, "xdotool key a");
+            EXPECT_EQ(AwaitPicture(xvfb.display, window, 480, 640, 1), "") << "after a change";
+            // The whole window on the screen, where a dump sees all of it.
+            Command(xvfb.display, "xdotool windowmove --sync " + window + " 0 0");
+            const int sizes[][2] = {{601, 777}, {750, 1000}, {959, 1001}};
+            int marks = 1;
+            for (const auto& size : sizes) {
+                const std::string at = std::to_string(size[0]) + " x " + std::to_string(size[1]);
+                Command(xvfb.display, "xdotool windowsize " + window + " " + std::to_string(size[0]) + " " +
+                                          std::to_string(size[1]));
+                EXPECT_EQ(AwaitPicture(xvfb.display, window, size[0], size[1], marks), "") << "resized to " << at;
+                Command(xvfb.display, "xdotool key a");
+                marks++;
+                EXPECT_EQ(AwaitPicture(xvfb.display, window, size[0], size[1], marks), "") << "changed at " << at;
+            }
+            Command(xvfb.display, "xdotool windowunmap --sync " + window + " windowmap --sync " + window);
+            EXPECT_EQ(AwaitPicture(xvfb.display, window, 959, 1001, marks), "") << "shown again";
+        }
+        kill(child, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        const std::string said = ReadAll(errors[0]);
+        close(errors[0]);
+        EXPECT_EQ(said, c.said[0] ? std::string(program_invocation_short_name) + ": " + c.said : std::string());
+        rmdir(folder.c_str());
+    }
+}
+
+// A second start of the same program raises the first one's window above the others and ends.
+TEST(SdlWindow, ASecondStartRaisesTheFirstWindow)
+{
+    Xvfb xvfb;
+    ASSERT_FALSE(xvfb.display.empty()) << "Xvfb did not start (package xvfb)";
+    char pattern[] = "/tmp/brambleton-window-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string otherFolder = folder + "/other";
+    ASSERT_EQ(mkdir(otherFolder.c_str(), 0700), 0);
+
+    struct Started {
+        pid_t pid = -1;
+        int fd = -1;
+    };
+    auto start = [&](const std::string& where, const char16_t* title) {
+        WindowAppOptions options;
+        options.title = title;
+        Started s;
+        s.pid = StartWindowApp(xvfb.display, where, s.fd, options);
+        return s;
+    };
+    // The first window, then another program's window over it.
+    Started first = start(folder, u"Brambleton first");
+    ASSERT_GT(first.pid, 0);
+    LineReader firstLog(first.fd);
+    ASSERT_TRUE(firstLog.WaitFor("ready"));
+    Started other = start(otherFolder, u"Brambleton other");
+    ASSERT_GT(other.pid, 0);
+    LineReader otherLog(other.fd);
+    ASSERT_TRUE(otherLog.WaitFor("ready"));
+    const std::string firstWindow = FindWindow(xvfb.display, "Brambleton first");
+    const std::string otherWindow = FindWindow(xvfb.display, "Brambleton other");
+    ASSERT_FALSE(firstWindow.empty());
+    ASSERT_FALSE(otherWindow.empty());
+    // xwininfo lists the top-level windows from the top down.
+    auto listed = [](const std::string& window) {
+        char id[32];
+        snprintf(id, sizeof id, "0x%lx ", std::stoul(window));
+        return std::string(id);
+    };
+    auto firstOnTop = [&] {
+        const std::string tree = Command(xvfb.display, "xwininfo -root -children");
+        const size_t a = tree.find(listed(firstWindow)), b = tree.find(listed(otherWindow));
+        return a != std::string::npos && b != std::string::npos && a < b;
+    };
+    EXPECT_FALSE(firstOnTop());
+
+    Started second = start(folder, u"Brambleton second");
+    ASSERT_GT(second.pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(second.pid, &status, 0), second.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "status " << status; // Run gave 0
+    close(second.fd);
+    const auto since = std::chrono::steady_clock::now();
+    while (!firstOnTop() && std::chrono::steady_clock::now() - since < std::chrono::seconds(5))
+        usleep(100000);
+    EXPECT_TRUE(firstOnTop()) << Command(xvfb.display, "xwininfo -root -children");
+    EXPECT_EQ(Command(xvfb.display, "xdotool search --name '^Brambleton second$'"), "");
+
+    for (pid_t pid : {first.pid, other.pid}) {
+        kill(pid, SIGTERM);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    rmdir(otherFolder.c_str());
+    rmdir(folder.c_str());
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 // Generous bound on how long one step of the real window may take before the test gives up.
 constexpr int STEP_TIMEOUT_MS = 30000;
@@ -59,10 +60,11 @@ private:
     std::string buffer;
 };
 
-// An Xvfb server of this test, on a display number it picks itself.
+// An Xvfb server of this test, on a display number it picks itself, with one screen of the size
+// and depth given (WxHxD) and any further arguments.
 class Xvfb {
 public:
-    Xvfb()
+    explicit Xvfb(const std::string& screen = "800x800x24", const std::vector<std::string>& more = {})
     {
         int ready[2];
         if (pipe(ready) != 0)
@@ -74,8 +76,12 @@ public:
             dup2(null, 1);
             dup2(null, 2);
             std::string fd = std::to_string(ready[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x800x24", "-nolisten", "tcp",
-                   (char*)nullptr);
+            std::vector<const char*> args = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+                                             "-nolisten", "tcp"};
+            for (const std::string& arg : more)
+                args.push_back(arg.c_str());
+            args.push_back(nullptr);
+            execvp("Xvfb", const_cast<char* const*>(args.data()));
             _exit(127);
         }
         close(ready[1]);
