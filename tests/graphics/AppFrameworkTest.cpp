@@ -1,5 +1,6 @@
 #include "FrameworkFixture.h"
 
+#include "tests/support/ChildCoverage.h"
 #include "platform/KeyCodes.h"
 #include "platform/SingleInstance.h"
 
@@ -294,6 +295,7 @@ TEST_F(FrameworkTest, SecondInstanceInTheSameFolderRaisesTheFirst)
         int result = second.Run();
         bool clean = result == 0 && second.ExitCode() == 0 && second.otherInstanceRunning &&
                      second.initializeCalls == 0 && backend.windowsCreated == 0 && !second.display;
+        WriteChildCoverage();
         _exit(clean ? 0 : 11);
     }
     close(go[0]);

@@ -3,6 +3,7 @@
 #include "TestApp.h"
 #include "platform/Clock.h"
 #include "platform/WindowBackend.h"
+#include "tests/support/ChildCoverage.h"
 #include "tests/support/Xvfb.h"
 
 #include <gmock/gmock.h>
@@ -205,6 +206,7 @@ pid_t StartWindowApp(const std::string& display, const std::string& folder, int&
                 a.Log("ready");
         };
         int result = app.Run();
+        WriteChildCoverage();
         _exit(result == 1 ? 0 : 3);
     }
     close(report[1]);
@@ -335,6 +337,7 @@ TEST(SdlWindow, WithoutADisplayItSaysSoAndFails)
         app.programFolder = "/nonexistent/brambleton-no-display-" + std::to_string(getpid());
         app.onFrame = [](TestApp& a) { a.Quit(); }; // should it start after all, it ends at once
         int result = app.Run();
+        WriteChildCoverage();
         _exit(result == 0 && app.initializeCalls == 0 ? app.ExitCode() : 9);
     }
     close(errors[1]);

@@ -2,6 +2,7 @@
 // our window, the errors of the requests about it are ignored, and every other error reaches the
 // handler that was there before.
 #include "platform/WindowBackend.h"
+#include "tests/support/ChildCoverage.h"
 #include "tests/support/Xvfb.h"
 
 #include <gmock/gmock.h>
@@ -105,6 +106,7 @@ XID FindWindow(::Display* display, const char* title)
     backend.DestroyWindow(window);
     XFreeGC(other, gc);
     XCloseDisplay(other);
+    WriteChildCoverage();
     _exit(0);
 }
 
