@@ -16,5 +16,5 @@ bool IsGroundPolygon(const LevelFile& file, uint32_t i)
     if (i >= file.polygons.count)
         return false;
     const LevelPolygon& polygon = file.polygons[i];
-    return polygon.vertices.count != 0 && (i == 0 || polygon.flags != POLYGON_GRASS);
+    return polygon.vertices.count != 0 && IsGroundKind(i, polygon.flags);
 }

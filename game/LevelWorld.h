@@ -53,6 +53,9 @@ inline SceneVertex ScaledVertex(const LevelVertex& v, float scale) { return Scen
 // beyond SCENE_MAX_EXTENT.
 bool ScalePoint(float scale, double fileX, double fileY, float* x, float* y);
 
-// Whether the file's polygon becomes a static body of the ground: every polygon with vertices
-// but one flagged exactly POLYGON_GRASS (the outer polygon 0 whatever its flags).
+// Whether polygon number i with these flags is ground the bike meets: all but one flagged exactly
+// POLYGON_GRASS, the outer polygon 0 whatever its flags.
+inline bool IsGroundKind(uint32_t i, int32_t flags) { return i == 0 || flags != POLYGON_GRASS; }
+// Whether the file's polygon becomes a static body of the ground: one of the ground's kind that
+// has vertices.
 bool IsGroundPolygon(const LevelFile& file, uint32_t polygon);

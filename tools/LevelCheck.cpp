@@ -5,6 +5,7 @@
 #include "game/LevelFile.h"
 #include "game/BikeBuilder.h"
 #include "game/LevelGround.h"
+#include "game/LevelWorld.h"
 #include "game/physics/PhysicsConstants.h"
 #include "game/physics/PhysicsWorld.h"
 #include "tools/PlaneGeometry.h"
@@ -27,9 +28,8 @@ std::vector<PlanePoint> Ring(const LevelSourcePolygon& polygon)
     return ring;
 }
 
-// Whether the game builds the polygon as ground the bike meets: all but pure grass; the first
-// polygon always.
-bool IsGround(const LevelSource& level, size_t i) { return i == 0 || level.polygons[i].flags != POLYGON_GRASS; }
+// Whether the game builds the polygon as ground the bike meets.
+bool IsGround(const LevelSource& level, size_t i) { return IsGroundKind(uint32_t(i), level.polygons[i].flags); }
 
 // Whether the ground lies outside the polygon: the first one always, any other made outer.
 bool IsOuter(const LevelSource& level, size_t i) { return i == 0 || (level.polygons[i].flags & POLYGON_OUTER) != 0; }
