@@ -226,6 +226,7 @@ TEST_F(TableKeeperTest, EveryKindOfProfileChangeIsCountedAndWrittenAtTheNextChec
         {"the image pack", [&] { ann->SetImagePack(u"winter"); }},
         {"the image pack taken away", [&] { ann->imagePack.Clear(); }},
         {"the current profile moved first", [&] { users.SetCurrent(bob); users.MoveCurrentFirst(); }},
+        {"the current profile, chosen before, moved first", [&] { users.MoveCurrentFirst(); }},
         {"the login", [&] { users.SetOnlineLogin(u"bob1"); }},
         {"the password", [&] { users.SetOnlinePassword(u"secret"); }},
         {"the password alone, of the same length", [&] { users.SetOnlinePassword(u"secreT"); }},
@@ -252,6 +253,10 @@ TEST_F(TableKeeperTest, EveryKindOfProfileChangeIsCountedAndWrittenAtTheNextChec
     UserList reread;
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);
+        if (c.what == "the current profile, chosen before, moved first") {
+            users.SetCurrent(users.At(1));  // no change of the file: looked at and found none
+            ASSERT_TRUE(keeper.Check(0, false));
+        }
         const std::vector<uint8_t> before = ContentOf(users);
         const uint64_t revision = users.Revision();
         if (c.what == "the file loaded again") {

@@ -129,6 +129,15 @@ TEST_F(SessionLists, ATitleIsReadAgainOnlyWhenItsFileChanged)
     EXPECT_EQ(session->LevelTitle(0), u"First");
     fs::last_write_time(file, time + std::chrono::seconds(1));
     EXPECT_EQ(session->LevelTitle(0), u"Fixst");
+    // Changed again within the same second: a time finer than seconds tells it.
+    WriteLevel("Maps\\Pack1\\01.lev", Level("Fixet"));
+    fs::last_write_time(file, time + std::chrono::seconds(1));
+    EXPECT_EQ(session->LevelTitle(0), u"Fixst");
+    const fs::file_time_type finer = time + std::chrono::seconds(1) + std::chrono::microseconds(1);
+    fs::last_write_time(file, finer);
+    if (fs::last_write_time(file) == finer) {
+        EXPECT_EQ(session->LevelTitle(0), u"Fixet");
+    }
     // Another file put in its place, of the same size and time.
     WriteLevel("Maps\\Pack1\\other.tmp", Level("Third"));
     fs::last_write_time(folder.folder.disk / "Maps" / "Pack1" / "other.tmp", fs::last_write_time(file));
