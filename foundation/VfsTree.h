@@ -229,13 +229,26 @@ T* OwnedList<T>::Append(T* item)
     Node* node = new (std::nothrow) Node{item, nullptr};
     if (!node)
         return nullptr;
+    Node* before = tail;
     if (tail)
         tail->next = node;
     else
         head = node;
     tail = node;
     count++;
-    Index(node);
+    try {
+        Index(node);
+    } catch (const std::bad_alloc&) {
+        // The index has no room for the name: the list stays as it was, and the item the caller's.
+        if (before)
+            before->next = nullptr;
+        else
+            head = nullptr;
+        tail = before;
+        count--;
+        delete node;
+        return nullptr;
+    }
     return item;
 }
 

@@ -3,7 +3,9 @@
 #include "foundation/VirtualFileSystem.h"
 #include "platform/FileFaults.h"
 #include "tests/foundation/VfsTestSupport.h"
+#include "tests/support/AddressSpace.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/PlainHeap.h"
 #include "tests/support/SystemCallLog.h"
 #include "tests/support/Unprivileged.h"
 #include "tools/QdfWriter.h"
@@ -15,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -649,6 +653,47 @@ TEST(FileTreeLists, RemovingTheCursorNodeKeepsTheIterationAlive)
     list.Append(new VfsFile(WideString(u"d")));
     list.SeekLast();
     EXPECT_EQ(list.Current()->Name(), std::u16string_view(u"d"));
+}
+
+// An entry whose name the index has no room for is not appended: the list stays whole and
+// usable, and the entry stays the caller's.
+TEST(FileTreeLists, AnAppendWithoutRoomForTheNameLeavesTheListAsItWas)
+{
+    if (!PLAIN_HEAP)
+        GTEST_SKIP() << "the sanitizer's allocator ends the process when it runs out";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A name of 128 M units that lives outside the heap, so that only its copy into the index
+    // needs room.
+    struct Named {
+        std::u16string_view name;
+        struct Text {
+            std::u16string_view name;
+            std::u16string_view View() const { return name; }
+        };
+        Text Name() const { return {name}; }
+    };
+    EXPECT_EXIT(
+        {
+            const size_t units = size_t(128) << 20;
+            void* pages = mmap(nullptr, units * 2, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (pages == MAP_FAILED)
+                _exit(2);
+            OwnedList<Named> list;
+            list.Append(new Named{u"a"});
+            struct rlimit cap;
+            getrlimit(RLIMIT_AS, &cap);
+            cap.rlim_cur = rlim_t(AddressSpace() + (uint64_t(64) << 20));
+            if (setrlimit(RLIMIT_AS, &cap) != 0)
+                _exit(3);
+            Named* huge = new Named{std::u16string_view(static_cast<const char16_t*>(pages), units)};
+            const bool refused = list.Append(huge) == nullptr;
+            const bool whole = list.Count() == 1 && list.head == list.tail && list.head->next == nullptr
+                && list.FindByName(u"a") == list.head->item && !list.FindByName(huge->name);
+            delete huge;
+            const bool usable = list.Append(new Named{u"b"}) && list.Count() == 2 && list.FindByName(u"b");
+            _exit(refused && whole && usable ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // The name index beside a folder's list gives what a walk along the list gives, whatever was
