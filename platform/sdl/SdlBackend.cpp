@@ -392,16 +392,20 @@ private:
         native.drawnSurface = target->pixels;
         native.drawnWidth = target->w;
         native.drawnHeight = target->h;
+        int sentOut;
         if (whole) {
-            SDL_UpdateWindowSurface(native.window);
-            return;
+            sentOut = SDL_UpdateWindowSurface(native.window);
+        } else {
+            // Adjacent rows go out together, each run as one rectangle.
+            std::vector<SDL_Rect> sent;
+            for (const FrameArea& band : RowBands(areas))
+                sent.push_back({layout.x + band.x * layout.scale, layout.y + band.y * layout.scale,
+                                band.width * layout.scale, band.height * layout.scale});
+            sentOut = SDL_UpdateWindowSurfaceRects(native.window, sent.data(), int(sent.size()));
         }
-        // Adjacent rows go out together, each run as one rectangle.
-        std::vector<SDL_Rect> sent;
-        for (const FrameArea& band : RowBands(areas))
-            sent.push_back({layout.x + band.x * layout.scale, layout.y + band.y * layout.scale,
-                            band.width * layout.scale, band.height * layout.scale});
-        SDL_UpdateWindowSurfaceRects(native.window, sent.data(), int(sent.size()));
+        // What did not reach the window is sent again whole with the next frame.
+        if (sentOut != 0)
+            native.drawnSurface = nullptr;
     }
 
     bool StartVideo()
