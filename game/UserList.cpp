@@ -78,7 +78,8 @@ CountedText PasswordFieldToStore(const UserProfile& profile, bool seal, std::str
     }
     if (profile.password.IsSet() && profile.lastSealed.IsSet())
         return profile.lastSealed;
-    return profile.sealedPassword;
+    // A password sealed since has taken the place of a field the key could not open.
+    return profile.lastSealed.IsSet() ? CountedText() : profile.sealedPassword;
 }
 
 bool WriteProfile(StreamWriter& writer, const UserProfile& profile, bool seal = true, std::string* problem = nullptr)

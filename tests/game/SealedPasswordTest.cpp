@@ -227,6 +227,28 @@ TEST_F(SealedPasswords, ThePasswordSealedLastStaysWhenItsKeyCannotBeUsedLater)
     }
 }
 
+// A password sealed over a field the key could not open takes its place for good: once the
+// password is forgotten, the old field is not stored again either.
+TEST_F(SealedPasswords, AForgottenPasswordLeavesNoOlderFieldBehind)
+{
+    SaveProfile();
+    const Bytes key = ReadFileBytes(scratch.KeyFile());
+    WriteFileBytes(scratch.KeyFile(), Bytes(32, 9));  // another key
+    {
+        UserList list;
+        Reload(list);
+        list.SetOnlinePassword(u"fresh");
+        auto tree = scratch.Tree();
+        ASSERT_TRUE(list.Save(tree->GetRoot()));
+        list.SetOnlinePassword(nullptr);
+        ASSERT_TRUE(list.Save(tree->GetRoot()));
+    }
+    WriteFileBytes(scratch.KeyFile(), key);  // the key of the first password
+    UserList list;
+    Reload(list);
+    EXPECT_EQ(list.OnlinePassword(), nullptr);
+}
+
 // What a Remember against a key that cannot be used leaves: the line said on stderr (once for two
 // saves), the notices waiting for the menu, and the file's bytes.
 struct UnkeptPassword {
