@@ -108,6 +108,21 @@ protected:
         return box;
     }
     int Slides() const { return Played(SOUND_MENU_SLIDE); }
+    // A replay list under the Replays page, as the menu makes it.
+    ListBox* ReplayList()
+    {
+        auto* list = new ListBox(menu.replaysPage);
+        menu.replayList = list;
+        return list;
+    }
+    // Makes item the list's only row, selected, and the list the active one.
+    void SelectOnly(ListBox* list, const char16_t* item)
+    {
+        list->ClearItems();
+        list->AddItem(WideString(item));
+        list->SetSelection(0);
+        menu.activeList = list;
+    }
     // Updates until the online exchange under way has ended (or 20 s have passed), recording
     // each popup text seen after an update.
     std::vector<std::u16string> UpdateUntilAnswered()
@@ -586,8 +601,7 @@ TEST_F(MenuNavigationTest, RepliesAreToldInThePopupAsHttp11FramesThem)
     const std::vector<uint8_t> replay = {'P', 'Z', 'R', 1};
     folder.Write("Replays\\run.rep", replay);
     folder.Mount();
-    auto* list = new ListBox(menu.replaysPage);
-    menu.replayList = list;
+    ListBox* list = ReplayList();
     list->AddItem(u"run.rep");
     // What the popup says for an answer, as the README tells it.
     auto popup = [](NetAnswer answer, int status, bool upload) -> std::u16string {
@@ -634,8 +648,7 @@ TEST_F(MenuNavigationTest, ANameAndPasswordTooLongForTheRequestAreToldSo)
     ASSERT_EQ(std::string_view(ctx->online.hostName).size(), 33u);
     folder.Write("Replays\\run.rep", std::vector<uint8_t>{'P', 'Z', 'R'});
     folder.Mount();
-    auto* list = new ListBox(menu.replaysPage);
-    menu.replayList = list;
+    ListBox* list = ReplayList();
     list->AddItem(u"run.rep");
     struct Case {
         std::u16string login, password;
@@ -709,8 +722,7 @@ TEST_F(MenuNavigationTest, UploadSendsTheSelectedReplayWithTheStoredLogin)
     const std::vector<uint8_t> replay = {'P', 'Z', 'R', 1, 2, 3, 0, 9};
     folder.Write("Replays\\run.rep", replay);
     folder.Mount(); // the file system lists what was there when it was mounted
-    auto* list = new ListBox(menu.replaysPage);
-    menu.replayList = list;
+    ListBox* list = ReplayList();
     ctx->onlineLogin = u"ann";
     ctx->onlinePassword = u"pw";
     struct Case {
@@ -741,10 +753,7 @@ TEST_F(MenuNavigationTest, UploadSendsTheSelectedReplayWithTheStoredLogin)
     ctx->online.timeoutMs = 300;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        list->ClearItems();
-        list->AddItem(WideString(c.item));
-        list->SetSelection(0);
-        menu.activeList = list;
+        SelectOnly(list, c.item);
         std::unique_ptr<LoopbackServer> server;
         if (c.reply) {
             // The whole request is read before the reply.
@@ -780,8 +789,7 @@ TEST_F(MenuNavigationTest, AnUploadOfAReplayThatBecameUnreadableSendsNothing)
     folder.Remove("Replays\\folder.rep");
     std::filesystem::create_directory(folder.folder.Disk("Replays/folder.rep"));
     std::filesystem::resize_file(folder.folder.Disk("Replays/huge.rep"), UPLOAD_REPLAY_MAX_BYTES + 1);
-    auto* list = new ListBox(menu.replaysPage);
-    menu.replayList = list;
+    ListBox* list = ReplayList();
     ctx->onlineLogin = u"ann";
     ctx->onlinePassword = u"pw";
     const struct {
@@ -796,10 +804,7 @@ TEST_F(MenuNavigationTest, AnUploadOfAReplayThatBecameUnreadableSendsNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(WideString(c.item).ToUtf8());
         ASSERT_NE(folder.Root()->FindFile(WideString::PrefixChars(u"Replays\\", WideString(c.item))), nullptr);
-        list->ClearItems();
-        list->AddItem(WideString(c.item));
-        list->SetSelection(0);
-        menu.activeList = list;
+        SelectOnly(list, c.item);
         std::unique_ptr<LoopbackServer> server;
         if (c.connects) {
             server = std::make_unique<LoopbackServer>(ServerScript{.readBytes = 1, .holdMs = 2000});
@@ -821,8 +826,7 @@ TEST_F(MenuNavigationTest, AnUploadOfAReplayThatBecameUnreadableSendsNothing)
 
 TEST_F(MenuNavigationTest, UploadWithoutASelectedReplayDoesNothing)
 {
-    auto* list = new ListBox(menu.replaysPage);
-    menu.replayList = list;
+    ListBox* list = ReplayList();
     menu.activeList = list;
     played.clear();
     menu.OnUploadReplay(nullptr); // empty list
