@@ -173,6 +173,11 @@ void SoundMixer::Mix(int16_t* out, uint32_t frames, int32_t outChannels)
 {
     if (outChannels < 1 || outChannels > MAX_AUDIO_CHANNELS)
         return;
+    // Sounds that cannot pass the limit together, with the gain at unity, are the plain sum.
+    if (limiterGain == MIX_UNITY_GAIN && LoudestSum(channels, outChannels) <= SUM_LIMIT) {
+        MixChannels(channels, out, frames, outChannels);
+        return;
+    }
     const size_t width = size_t(outChannels);
     int32_t* sums = limiterSums.data();
     // Sums already mixed (the channels advanced past them) but not yet written out.
