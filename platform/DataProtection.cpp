@@ -110,7 +110,7 @@ bool ReadKey(const std::string& path, SecretKey& key, std::string& problem)
     if (!ok)
         problem = strerror(errno);
     else if (!S_ISREG(info.st_mode))
-        problem = FileErrorText(S_ISDIR(info.st_mode) ? EISDIR : ERROR_NOT_REGULAR_FILE);
+        problem = FileErrorText(NotRegularFileError(info.st_mode));
     else if (info.st_size != off_t(KEY_SIZE))
         problem = "it holds " + std::to_string(info.st_size) + " bytes, not a key's " + std::to_string(KEY_SIZE);
     else if (!TransferAll(fd, key.bytes, KEY_SIZE, false) || read(fd, &extra, 1) != 0)

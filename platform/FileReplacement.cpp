@@ -79,9 +79,6 @@ mode_t NewFileBits()
     return 0666 & ~mask;
 }
 
-// The reason a path that leads to something other than a regular file is refused.
-int NotRegularFileError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : ERROR_NOT_REGULAR_FILE; }
-
 // Creates a new temporary file beside target with the permission bits asked for (less the
 // umask); the descriptor, or -1 with errno set and name empty (there is nothing to delete).
 int CreateTemporary(const std::string& target, std::string& name, mode_t mode)
@@ -98,6 +95,8 @@ int CreateTemporary(const std::string& target, std::string& name, mode_t mode)
 }
 
 } // namespace
+
+int NotRegularFileError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : ERROR_NOT_REGULAR_FILE; }
 
 std::unique_ptr<PlatformFile> PlatformFile::OpenRead(std::u16string_view path)
 {
@@ -325,4 +324,3 @@ bool PlatformFile::Close()
     }
     return true;
 }
-

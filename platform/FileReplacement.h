@@ -19,6 +19,9 @@ enum FileOrigin { FILE_ORIGIN_BEGIN = 0, FILE_ORIGIN_CURRENT = 1, FILE_ORIGIN_EN
 // The reason a file call gives when its path leads to something that is neither a regular file
 // nor a folder (a device, a pipe, a socket): above every errno value, which have no such reason.
 constexpr int ERROR_NOT_REGULAR_FILE = 0x10000;
+// The reason a path that leads to something other than a regular file is refused: EISDIR for a
+// folder, else ERROR_NOT_REGULAR_FILE.
+int NotRegularFileError(mode_t mode);
 // One open file.
 class PlatformFile {
 public:
