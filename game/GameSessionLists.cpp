@@ -54,9 +54,12 @@ void AddFiles(const VfsFolder* folder, std::u16string_view extension, bool fullP
         if (!HasExtension(file->Name().View(), extension))
             continue;
         std::u16string entry(fullPaths ? file->GetFullPath().View() : file->Name().View());
-        if (!GameSession::FitsName(entry) && tooLong)
-            tooLong(entry);
-        if (!GameSession::FitsName(entry) || (!leftOut.empty() && entry == leftOut))
+        if (!GameSession::FitsName(entry)) {
+            if (tooLong)
+                tooLong(entry);
+            continue;
+        }
+        if (!leftOut.empty() && entry == leftOut)
             continue;
         if (!list)
             list.emplace();

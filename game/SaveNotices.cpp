@@ -61,15 +61,7 @@ void SaveNotices::NoteDamaged(const std::u16string& file, const std::u16string& 
     damaged.push_back({file, kept});
 }
 
-bool SaveNotices::TakeDamaged(std::u16string& file, std::u16string& kept)
-{
-    const std::optional<Damage> damage = TakeOldest(damaged);
-    if (damage) {
-        file = damage->file;
-        kept = damage->kept;
-    }
-    return damage.has_value();
-}
+bool SaveNotices::TakeDamaged(std::u16string& file, std::u16string& kept) { return TakePair(damaged, file, kept); }
 
 void SaveNotices::NoteUnkeptPassword(std::u16string_view key, std::u16string_view reason)
 {
@@ -78,10 +70,15 @@ void SaveNotices::NoteUnkeptPassword(std::u16string_view key, std::u16string_vie
 
 bool SaveNotices::TakeUnkeptPassword(std::u16string& key, std::u16string& reason)
 {
-    const std::optional<Unkept> notice = TakeOldest(unkept);
-    if (notice) {
-        key = notice->key;
-        reason = notice->reason;
+    return TakePair(unkept, key, reason);
+}
+
+bool SaveNotices::TakePair(std::deque<TextPair>& queue, std::u16string& first, std::u16string& second)
+{
+    const std::optional<TextPair> pair = TakeOldest(queue);
+    if (pair) {
+        first = pair->first;
+        second = pair->second;
     }
-    return notice.has_value();
+    return pair.has_value();
 }

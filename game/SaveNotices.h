@@ -39,16 +39,17 @@ private:
         std::u16string file;
         int error = 0;
     };
-    struct Damage {
-        std::u16string file;
-        std::u16string kept;
+    // A notice of two texts: a damaged file and where what it held is kept, or a key and why it
+    // cannot be used.
+    struct TextPair {
+        std::u16string first;
+        std::u16string second;
     };
+    // Takes the oldest pair of queue into first and second; false when there is none.
+    static bool TakePair(std::deque<TextPair>& queue, std::u16string& first, std::u16string& second);
+
     std::deque<Notice> waiting;
-    std::deque<Damage> damaged;
-    struct Unkept {
-        std::u16string key;
-        std::u16string reason;
-    };
-    std::deque<Unkept> unkept;
+    std::deque<TextPair> damaged;
+    std::deque<TextPair> unkept;
     std::set<std::u16string> told; // files whose failure was queued since their last success
 };
