@@ -363,7 +363,7 @@ bool GameSession::UseNamedReplay(const char16_t* name)
 {
     const std::u16string_view file(name ? name : u"");
     const std::u16string path = std::u16string(REPLAY_FOLDER_PREFIX) + std::u16string(file);
-    if (!IsSafePathComponent(file) || !FitsName(path))
+    if (!IsSafePathComponent(file) || !FitsReplayFile(file))
         return false;
     SetReplayPath(path.c_str());
     SetPlaybackMode(false);

@@ -17,6 +17,7 @@
 #include "game/SaveNotices.h"
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -37,6 +38,8 @@ inline constexpr char16_t USER_LEVELS_PACK[] = u".UserLevels.";
 // The folder of the replays, as it leads their paths, and the last run's recording there.
 inline constexpr char16_t REPLAY_FOLDER_PREFIX[] = u"Replays\\";
 inline constexpr char16_t LAST_REPLAY_PATH[] = u"Replays\\LastReplay.rep";
+// The longest replay file name: with the folder before it, the replay path must fit the session.
+constexpr uint32_t REPLAY_FILE_NAME_MAX = SESSION_NAME_MAX - uint32_t(std::size(REPLAY_FOLDER_PREFIX) - 1);
 // The level viewer's own level; it lies in "Maps" but belongs to no pack.
 inline constexpr char16_t VIEWER_LEVEL_PATH[] = u"Maps\\Viewer01.lev";
 
@@ -194,6 +197,8 @@ public:
     static bool DecompressBuffer(std::unique_ptr<uint8_t[]>& data, uint32_t storedSize, uint32_t rawSize);
     // True when a name fits the session's names.
     static bool FitsName(std::u16string_view name) { return name.size() <= SESSION_NAME_MAX; }
+    // True when a replay file name, with the folder before it, fits the session's replay path.
+    static bool FitsReplayFile(std::u16string_view file) { return file.size() <= REPLAY_FILE_NAME_MAX; }
 
     // PackLevels, for the progress rules.
     uint32_t LevelCount() const override { return levelList ? uint32_t(levelList->size()) : 0; }

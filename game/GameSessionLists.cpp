@@ -42,11 +42,12 @@ void AddSubfolders(const VfsFolder* folder, std::optional<NameList>& list)
             list->emplace_back(node->item->GetName().View());
 }
 
-// One entry per file with the extension (full paths from the root when asked) whose name the
-// session can hold, except the one full path left out; the list is made by its first entry. An
-// entry too long to hold goes to tooLong, when given.
-void AddFiles(const VfsFolder* folder, std::u16string_view extension, bool fullPaths, std::optional<NameList>& list,
-              std::u16string_view leftOut = {}, const std::function<void(const std::u16string&)>& tooLong = {})
+// One entry per file with the extension (full paths from the root when asked) of at most longest
+// units, except the one full path left out; the list is made by its first entry. A longer entry
+// goes to tooLong, when given.
+void AddFiles(const VfsFolder* folder, std::u16string_view extension, bool fullPaths, uint32_t longest,
+              std::optional<NameList>& list, std::u16string_view leftOut = {},
+              const std::function<void(const std::u16string&)>& tooLong = {})
 {
     FileList* files = folder->GetFiles();
     for (FileList::Node* node = files ? files->head : nullptr; node; node = node->next) {
@@ -54,7 +55,7 @@ void AddFiles(const VfsFolder* folder, std::u16string_view extension, bool fullP
         if (!HasExtension(file->Name().View(), extension))
             continue;
         std::u16string entry(fullPaths ? file->GetFullPath().View() : file->Name().View());
-        if (!GameSession::FitsName(entry)) {
+        if (entry.size() > longest) {
             if (tooLong)
                 tooLong(entry);
             continue;
@@ -86,14 +87,15 @@ void GameSession::ListImagePacks(std::optional<NameList>& list) const
 
 void GameSession::ListReplays(std::optional<NameList>& list) const
 {
-    // A name too long for the list is said once, so that its file is not lost without a word.
+    // Only what can be watched is listed; a name too long for that is said once, so that its file
+    // is not lost without a word.
     auto tooLong = [this](const std::u16string& name) {
         if (toldLongReplays.insert(name).second)
             TellFileProblem("replay", std::u16string(REPLAY_FOLDER_PREFIX) + name, "is left off the replays list",
-                            "its name is longer than " + std::to_string(SESSION_NAME_MAX) + " characters");
+                            "its name is longer than " + std::to_string(REPLAY_FILE_NAME_MAX) + " characters");
     };
     if (const VfsFolder* replays = FindFolder(u"Replays"))
-        AddFiles(replays, REPLAY_EXTENSION, false, list, {}, tooLong);
+        AddFiles(replays, REPLAY_EXTENSION, false, REPLAY_FILE_NAME_MAX, list, {}, tooLong);
     if (!list)
         return;
     // By name whatever order the files came in: the last recording first, then the others with
@@ -120,7 +122,7 @@ int32_t GameSession::ListLevels(std::optional<NameList>& list, const char16_t* p
                                                             : nullptr;
     // The viewer's level is no user level: left out, it shifts no stored level number.
     if (folder)
-        AddFiles(folder, LEVEL_EXTENSION, true, list, loose ? std::u16string_view(VIEWER_LEVEL_PATH) : std::u16string_view());
+        AddFiles(folder, LEVEL_EXTENSION, true, SESSION_NAME_MAX, list, loose ? std::u16string_view(VIEWER_LEVEL_PATH) : std::u16string_view());
     return loose ? 5 : int32_t(name.size()) + 6;
 }
 
@@ -175,9 +177,10 @@ void GameSession::DeleteReplay(const char16_t* name)
 bool GameSession::IsReplayNameAccepted(const WideString& name)
 {
     const std::u16string file = std::u16string(name.View()) + std::u16string(REPLAY_EXTENSION);
-    // It must also become a name of the disk: whole characters, within the system's length.
+    // Not led by a space, as the name box says. It must also become a name of the disk: whole
+    // characters, within the system's length.
     std::string disk;
-    return !name.IsEmpty() && IsSafePathComponent(file) && FitsName(std::u16string(REPLAY_FOLDER_PREFIX) + file)
+    return !name.IsEmpty() && name.View()[0] != u' ' && IsSafePathComponent(file) && FitsReplayFile(file)
         && ToDiskPath(file, disk) && disk.size() <= NAME_MAX;
 }
 

@@ -7,6 +7,9 @@
 #include "game/UserList.h"
 #include "tools/QdfWriter.h"
 
+#include <gmock/gmock.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -22,6 +25,9 @@ std::vector<std::string> Utf8(const std::optional<NameList>& list)
         out.push_back(Utf8(s));
     return out;
 }
+
+// An ASCII text as UTF-16.
+std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 std::string Level(const char* title) { return RoomLevel("start 2 1.6\n", 30, title); }
 
@@ -228,18 +234,40 @@ TEST_F(SessionLists, TheLastReplayIsSavedUnderASafeName)
     }
     EXPECT_TRUE(GameSession::IsReplayNameAccepted(WideString(std::u16string(83, u'\x20AC'))));
     EXPECT_TRUE(GameSession::IsReplayNameAccepted(WideString(std::u16string(87, u'x'))));
+    // The edges: a name led by a space (the name box says so), the replay path's 91 units, and
+    // the disk's 255 bytes (three bytes a euro sign) of name and extension.
+    const std::u16string euros(83, u'\x20AC');
+    const struct {
+        std::u16string name;
+        bool accepted;
+    } edges[] = {
+        {u" a", false}, {u" ", false}, {u"a b", true}, {u"a ", true},
+        {std::u16string(87, u'x'), true}, {std::u16string(88, u'x'), false},
+        {euros + u"ab", true}, {euros + u"abc", false},
+    };
+    for (const auto& edge : edges) {
+        const std::string name = Utf8(edge.name);
+        EXPECT_EQ(GameSession::IsReplayNameAccepted(WideString(edge.name)), edge.accepted) << "\"" << name << "\"";
+        EXPECT_EQ(session->SaveLastReplayAs(WideString(edge.name)), edge.accepted) << "\"" << name << "\"";
+        std::error_code tooLong; // a name the disk cannot hold is no file either
+        EXPECT_EQ(std::filesystem::exists(folder.folder.disk / "Replays" / (name + ".rep"), tooLong), edge.accepted)
+            << "\"" << name << "\"";
+    }
+    EXPECT_EQ(Utf8(euros + u"ab.rep").size(), 255u);
     std::filesystem::remove(folder.folder.disk / "Replays" / "LastReplay.rep");
     folder.Mount();
     EXPECT_FALSE(session->SaveLastReplayAs(WideString(u"other")));
     EXPECT_FALSE(std::filesystem::exists(folder.folder.disk / "Replays" / "other.rep"));
 }
 
-// A replay file whose name is too long for the list is left off it, and said once on stderr.
-TEST_F(SessionLists, ReplaysTooLongForTheListAreSaidOnce)
+// The list holds only replays that can be watched: a name too long for "Replays\" + name to fit
+// the replay path is left off it and said once on stderr.
+TEST_F(SessionLists, ReplaysTooLongToWatchAreLeftOffAndSaidOnce)
 {
-    const std::string longest(SESSION_NAME_MAX - 4, 'l'), longer(SESSION_NAME_MAX - 3, 'x');
-    folder.Write("Replays\\" + longest + ".rep", {1});
-    folder.Write("Replays\\" + longer + ".rep", {1});
+    const std::string longest(REPLAY_FILE_NAME_MAX - 4, 'l'), longer(REPLAY_FILE_NAME_MAX - 3, 'x'),
+        ninetyFive(95 - 4, 'n');
+    for (const std::string& name : {longest, longer, ninetyFive})
+        folder.Write("Replays\\" + name + ".rep", {1});
     folder.Mount();
     testing::internal::CaptureStderr();
     for (int i = 0; i < 2; i++) {
@@ -248,9 +276,16 @@ TEST_F(SessionLists, ReplaysTooLongForTheListAreSaidOnce)
         ASSERT_TRUE(replays);
         EXPECT_EQ(Utf8(replays), (std::vector<std::string>{"LastReplay.rep", "a.rep", longest + ".rep"}));
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "brambleton: replay Replays\\" + longer + ".rep is left off the replays list: its name is longer than "
-                  + std::to_string(SESSION_NAME_MAX) + " characters\n");
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (const std::string& name : {longer, ninetyFive})
+        EXPECT_THAT(said, ::testing::HasSubstr("brambleton: replay Replays\\" + name
+                                               + ".rep is left off the replays list: its name is longer than 91 characters\n"));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2);
+    // What is listed can be watched; what is left off could not be.
+    EXPECT_TRUE(session->UseNamedReplay(U16(longest + ".rep").c_str()));
+    EXPECT_EQ(session->ReplayPath(), U16("Replays\\" + longest + ".rep"));
+    for (const std::string& name : {longer, ninetyFive})
+        EXPECT_FALSE(session->UseNamedReplay(U16(name + ".rep").c_str())) << name.size();
 }
 
 // The replay list is sorted whatever order the files reach the tree in (saved ones join it

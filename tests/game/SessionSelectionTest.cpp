@@ -391,12 +391,15 @@ TEST_F(SessionSelection, SavingARunWhoseRecordingFailedNeverCopiesTheRunBefore)
     }
     EXPECT_EQ(FileBytes(LastReplay()), before);
 
-    // A run recorded whole is saved as its file holds it.
+    // A run recorded whole is saved as its file holds it: this third run (of another level, so
+    // that it differs from the refused one) and never the refused run's bytes.
+    session->SetPack(u"Two");
+    session->SelectLevel(0);
     Run();
     session->EndLevel();
     ASSERT_TRUE(session->SaveLastReplayAs(WideString(u"third")));
     EXPECT_EQ(FileBytes(folder.folder.disk / "Replays" / "third.rep"), FileBytes(LastReplay()));
-    EXPECT_EQ(RecordedNames(FileBytes(LastReplay())), "04.lev|Five|ann");
+    EXPECT_EQ(RecordedNames(FileBytes(LastReplay())), "01.lev|Two|ann");
 }
 
 } // namespace
