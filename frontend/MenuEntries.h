@@ -126,3 +126,21 @@ enum : uint32_t {
 
     ENTRY_COUNT = 134, // the entries of a whole table
 };
+
+// One row of the controls page: the key box's entry, its caption's entry and the control slot
+// (of the context's control keys and a profile's key codes) that the box sets.
+struct ControlKeyRow {
+    uint32_t boxEntry;
+    uint32_t captionEntry;
+    uint32_t slot;
+};
+
+// The controls page's rows from the top: the keys it changes.
+inline constexpr ControlKeyRow CONTROL_KEY_ROWS[6] = {
+    {ENTRY_THROTTLE_KEY_BOX, ENTRY_THROTTLE_CAPTION, 2},
+    {ENTRY_BRAKE_KEY_BOX, ENTRY_BRAKE_CAPTION, 3},
+    {ENTRY_LEAN_RIGHT_KEY_BOX, ENTRY_LEAN_RIGHT_CAPTION, 1},
+    {ENTRY_LEAN_LEFT_KEY_BOX, ENTRY_LEAN_LEFT_CAPTION, 0},
+    {ENTRY_TURN_KEY_BOX, ENTRY_TURN_CAPTION, 4},
+    {ENTRY_PAUSE_KEY_BOX, ENTRY_PAUSE_CAPTION, 5},
+};

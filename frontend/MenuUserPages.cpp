@@ -26,23 +26,6 @@ namespace {
 constexpr const char16_t* ORANGE_OFF = u"_menu\\OrangeButtonOFF.pzi";
 constexpr const char16_t* ORANGE_ON = u"_menu\\OrangeButtonON.pzi";
 
-// One row of the controls page: the key box's entry, its caption's entry and the control slot.
-struct KeyRow {
-    uint32_t boxEntry;
-    uint32_t captionEntry;
-    uint32_t slot;
-};
-
-// keyBoxes[i] is the box of KEY_ROWS[i].
-constexpr KeyRow KEY_ROWS[6] = {
-    {ENTRY_THROTTLE_KEY_BOX, ENTRY_THROTTLE_CAPTION, 2},
-    {ENTRY_BRAKE_KEY_BOX, ENTRY_BRAKE_CAPTION, 3},
-    {ENTRY_LEAN_RIGHT_KEY_BOX, ENTRY_LEAN_RIGHT_CAPTION, 1},
-    {ENTRY_LEAN_LEFT_KEY_BOX, ENTRY_LEAN_LEFT_CAPTION, 0},
-    {ENTRY_TURN_KEY_BOX, ENTRY_TURN_CAPTION, 4},
-    {ENTRY_PAUSE_KEY_BOX, ENTRY_PAUSE_CAPTION, 5},
-};
-
 // A name that may become a player: not empty, not led by a space, and short enough for the
 // session (a longer one would be refused there, so it is dropped like a blank one).
 bool IsPlayerName(const WideString& name)
@@ -257,7 +240,7 @@ void MenuScreen::BuildControlsPage()
     if (!page)
         return;
     for (uint32_t i = 0; i < 6; i++) {
-        const KeyRow& row = KEY_ROWS[i];
+        const ControlKeyRow& row = CONTROL_KEY_ROWS[i];
         AddLabel(page, PageRect(page, row.captionEntry), Text(row.captionEntry), TEXT_RIGHT);
         const Rect r = PageRect(page, row.boxEntry);
         keyBoxes[i] = new EditBox(page);
@@ -497,7 +480,7 @@ int32_t MenuScreen::ShowControlsPage(WidgetEvent*)
         return 1;
     const AppContext* ctx = AppContext::Instance();
     for (uint32_t i = 0; i < 6; i++)
-        SetBoxText(keyBoxes[i], KeyName(ctx->controlKeys[KEY_ROWS[i].slot]));
+        SetBoxText(keyBoxes[i], KeyName(ctx->controlKeys[CONTROL_KEY_ROWS[i].slot]));
     return 1;
 }
 
@@ -513,7 +496,7 @@ int32_t MenuScreen::OnKeyCaptured(WidgetEvent* event)
         if (name.IsEmpty())
             return 1;
         keyBoxes[i]->SetText(name);
-        const uint32_t slot = KEY_ROWS[i].slot;
+        const uint32_t slot = CONTROL_KEY_ROWS[i].slot;
         AppContext::Instance()->controlKeys[slot] = key->key;
         if (UserProfile* profile = CurrentProfile())
             profile->keys[slot] = key->key;

@@ -4,7 +4,10 @@
 #include "tests/data/GameFolder.h"
 
 #include "frontend/LocalizationTable.h"
+#include "frontend/MenuEntries.h"
+#include "frontend/MenuScreen.h"
 #include "game/ImageLibrary.h"
+#include "game/UserProfile.h"
 #include "graphics/BitmapFont.h"
 #include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
@@ -294,8 +297,8 @@ TEST_F(MenuData, TextsFitWhereTheyAreDrawn)
 }
 
 // The fonts are proportional, so spaces cannot line up a column: no line of a help text holds
-// a run of spaces. A table puts one tab between its columns instead, and every key of the keys
-// table ends short of the first tab stop, so every action starts on it.
+// a run of spaces. A table puts tabs between its columns instead, so that every key of the keys
+// table starts on one tab stop.
 TEST_F(MenuData, HelpTextsAlignNoColumnWithSpaces)
 {
     // The lines of a text, which ends them with "\r\n".
@@ -317,30 +320,49 @@ TEST_F(MenuData, HelpTextsAlignNoColumnWithSpaces)
                 << "entry " << n << ", line " << WideString(line).ToUtf8();
     }
 
-    const char16_t* const KEYS[][2] = {
-        {u"Up", u"throttle"},       {u"Down", u"brake"},
-        {u"Left", u"lean left"},    {u"Right", u"lean right"},
-        {u"Enter", u"turn around"}, {u"Shift", u"jump"},
-        {u"Button 1", u"pause (Ctrl too)"}, {u"Escape", u"back to the menu"},
-    };
-    std::vector<std::u16string> rows;
-    for (const std::u16string& line : lines(Text(94)))
-        if (line.find(u'\t') != std::u16string::npos)
-            rows.push_back(line);
-    ASSERT_EQ(rows.size(), std::size(KEYS));
-    const BitmapFont& small = fonts[2];
-    for (size_t i = 0; i < rows.size(); i++) {
-        EXPECT_EQ(rows[i], std::u16string(KEYS[i][0]) + u"\t" + KEYS[i][1]);
-        // Measured widths hold 2 pixels more than the advance; a gap of at least 3 is left.
-        int32_t w = 0, h = 0;
-        small.MeasureText(WideString(KEYS[i][0]), w, h);
-        EXPECT_LE(w - 2 + 3, BitmapFont::TAB_WIDTH) << WideString(KEYS[i][0]).ToUtf8();
-        // The key, its tab and the action measure as the stop and the action alone.
-        int32_t rowW = 0, actionW = 0;
-        small.MeasureText(WideString(rows[i]), rowW, h);
-        small.MeasureText(WideString(KEYS[i][1]), actionW, h);
-        EXPECT_EQ(rowW, BitmapFont::TAB_WIDTH + actionW) << WideString(KEYS[i][0]).ToUtf8();
+    // The keys topic names the controls page's six rows in its order, each by its caption with
+    // its default key as the page shows it (a hardware button with its key on the keyboard), and
+    // then the keys that are fixed. Every key starts on the same tab stop.
+    const char16_t* const KEYBOARD[] = {u"F1", u"F2", u"F3", u"F4"};
+    std::vector<std::u16string> captions, keys;
+    for (const ControlKeyRow& row : CONTROL_KEY_ROWS) {
+        const int32_t key = DEFAULT_CONTROL_KEYS[row.slot];
+        std::u16string name(MenuScreen::KeyName(key).View());
+        ASSERT_FALSE(name.empty()) << key;
+        if (key >= KEY_BUTTON_1 && key <= KEY_BUTTON_4)
+            name += std::u16string(u" (") + KEYBOARD[key - KEY_BUTTON_1] + u")";
+        captions.push_back(Text(row.captionEntry));
+        keys.push_back(name);
     }
+    std::vector<std::u16string> rows, plain;
+    for (const std::u16string& line : lines(Text(94)))
+        (line.find(u'\t') != std::u16string::npos ? rows : plain).push_back(line);
+    ASSERT_EQ(rows.size(), captions.size());
+    const BitmapFont& small = fonts[2];
+    auto width = [&](const std::u16string& text) {
+        int32_t w = 0, h = 0;
+        small.MeasureText(WideString(text), w, h);
+        return w;
+    };
+    const int32_t stop = width(rows[0]) - width(keys[0]);
+    EXPECT_EQ(stop % BitmapFont::TAB_WIDTH, 0) << stop;
+    for (size_t i = 0; i < rows.size(); i++) {
+        const size_t tabs = rows[i].find(u'\t');
+        const std::string shown = WideString(rows[i]).ToUtf8();
+        EXPECT_EQ(rows[i].substr(0, tabs), captions[i]) << shown;
+        const size_t keyAt = rows[i].find_first_not_of(u'\t', tabs);
+        EXPECT_EQ(rows[i].substr(keyAt), keys[i]) << shown;
+        // Measured widths hold 2 pixels more than the advance; a gap of at least 3 is left.
+        EXPECT_LE(width(captions[i]) - 2 + 3, stop) << shown;
+        // The caption, its tabs and the key measure as the stop and the key alone.
+        EXPECT_EQ(width(rows[i]), stop + width(keys[i])) << shown;
+    }
+    // The two keys Controls does not change, and what they do.
+    std::u16string prose;
+    for (const std::u16string& line : plain)
+        prose += line + u" ";
+    for (const char16_t* fixed : {u"Fixed: Shift jumps, Ctrl pauses too", u"Escape goes back to the menu"})
+        EXPECT_NE(prose.find(fixed), std::u16string::npos) << WideString(fixed).ToUtf8();
 }
 
 } // namespace
