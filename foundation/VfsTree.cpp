@@ -178,8 +178,13 @@ int32_t VfsFolder::DeleteFile(const WideString& path)
     if (entry->GetArchiveNumber() == 0) {
         // An archive entry has no file of its own; a disk entry keeps its place while its file stays.
         WideString full = entry->GetFullPath();
-        if (owner->DeleteDiskFile(full) != 0 && owner->DiskFileExists(full))
-            return IO_ERR_IO_FAILED;
+        if (owner->DeleteDiskFile(full) != 0) {
+            const int error = errno;
+            if (owner->DiskFileExists(full)) {
+                errno = error;
+                return IO_ERR_IO_FAILED;
+            }
+        }
     }
     entry->folder->files->RemoveByName(entry->Name().View());
     return 0;

@@ -178,7 +178,7 @@ public:
     // writing an archive entry's path makes a disk file that replaces the entry.
     StreamWriter* OpenWrite(const WideString& path, int32_t mode);
     // Removes the entry at path (and a disk entry's file): 0, IO_ERR_FAILED when there is no such
-    // entry, IO_ERR_IO_FAILED when its disk file could not be deleted.
+    // entry, IO_ERR_IO_FAILED when its disk file could not be deleted (errno then says why).
     int32_t DeleteFile(const WideString& path);
     // Copies the file at source to target: 0, or IO_ERR_IO_FAILED with errno set to the reason (the
     // target is then unchanged). A target made anew gets no permission bit that a source on disk

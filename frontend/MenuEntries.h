@@ -123,8 +123,9 @@ enum : uint32_t {
     ENTRY_PASSWORD_NOT_KEPT = 131, // the title of the box that tells a password could not be sealed
     ENTRY_KEY_UNUSABLE = 132,      // that box: the lines before the key's path and the reason
     ENTRY_REPLAY_CANNOT_PLAY = 133, // failed page: when the replay could not be played
+    ENTRY_COULD_NOT_DELETE = 134,   // the box that tells a refused delete: the line between the file's name and the reason
 
-    ENTRY_COUNT = 134, // the entries of a whole table
+    ENTRY_COUNT = 135, // the entries of a whole table
 };
 
 // One row of the controls page: the key box's entry, its caption's entry and the control slot

@@ -403,7 +403,16 @@ int32_t MenuScreen::OnDeleteReplay(WidgetEvent*)
 {
     if (HasSelection(activeList)) {
         const int32_t at = activeList->selected;
-        Session().DeleteReplay(SelectedItem(activeList).c_str());
+        const std::u16string name = SelectedItem(activeList);
+        // A delete the disk refused keeps its row, as the file stays, and says why.
+        if (const int error = Session().DeleteReplay(name.c_str())) {
+            if (GuiManager* gui = GuiManager::GetInstance())
+                gui->ShowTitledMessageBox(WideString(Text(ENTRY_DELETE_REPLAY_BUTTON)),
+                                          WideString(name + u"\n" + Text(ENTRY_COULD_NOT_DELETE) + u"\n"
+                                                     + std::u16string(WideString::FromUtf8(FileErrorText(error)).View())));
+            PlayClickSound();
+            return 1;
+        }
         activeList->RemoveItem(at);
         const int32_t last = int32_t(activeList->ItemCount()) - 1;
         if (at >= last)

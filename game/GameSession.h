@@ -178,8 +178,10 @@ public:
     void BestTimeRows(std::optional<std::vector<BestTimeRow>>& rows, const char16_t* level) const;
     // The title of the level at index of the list; empty when there is none.
     std::u16string LevelTitle(int32_t index);
-    // Deletes a file of "Replays" (nothing for a name that is not a safe file name).
-    void DeleteReplay(const char16_t* name);
+    // Deletes a file of "Replays" (nothing for a name that is not a safe file name or no file): 0,
+    // or the errno of a delete the disk refused, which the file and its entry survive; that is
+    // said on stderr.
+    int DeleteReplay(const char16_t* name);
     // Copies "Replays\LastReplay.rep" to "Replays\" + name + ".rep"; false when nothing was saved.
     // When the last run's recording could not be written there, its own bytes are written
     // instead, never the older run the file still holds. A save that failed (the name was

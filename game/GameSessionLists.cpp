@@ -166,12 +166,17 @@ std::u16string GameSession::LevelTitle(int32_t index)
     return titles.Title(path, root, titleReader);
 }
 
-void GameSession::DeleteReplay(const char16_t* name)
+int GameSession::DeleteReplay(const char16_t* name)
 {
     if (!name || !IsSafePathComponent(name))
-        return;
-    if (VfsFolder* replays = FindFolder(u"Replays"))
-        replays->DeleteFile(WideString(name));
+        return 0;
+    VfsFolder* replays = FindFolder(u"Replays");
+    errno = 0;
+    if (!replays || replays->DeleteFile(WideString(name)) != IO_ERR_IO_FAILED)
+        return 0;
+    const int error = errno != 0 ? errno : EIO;
+    TellFileProblem("replay", std::u16string(REPLAY_FOLDER_PREFIX) + name, "cannot be deleted", FileErrorText(error));
+    return error;
 }
 
 bool GameSession::IsReplayNameAccepted(const WideString& name)

@@ -22,7 +22,7 @@ enum class FileCall {
     FolderSync, // putting the rename (or the link, or a new folder) on the disk
     FolderClose, // closing the folder once it is synced (its failure is no error)
     Link,       // giving the temporary the target's name as well, where none may be replaced
-    Unlink,     // taking a temporary's name away: once it is linked, or when it is given up
+    Unlink,     // taking a name away: a temporary's once it is linked or given up, a deleted file's
     MakeFolder, // making a missing folder on the way to the target
     RemoveFolder, // taking a new folder away again when its parent could not be synced
     Count

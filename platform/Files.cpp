@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "platform/FileFaults.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ bool RemoveFile(std::u16string_view path)
     struct stat st{};
     if (lstat(disk.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
-    return unlink(disk.c_str()) == 0;
+    return UnlinkFile(disk.c_str()) == 0;
 }
 
 bool MakeFolder(std::u16string_view path)

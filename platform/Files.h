@@ -31,7 +31,8 @@ struct FolderEntry {
     FileInfo info; // kind is File or Folder
 };
 
-// Deletes a file (never a folder); false when there is none or it cannot be deleted.
+// Deletes a file (never a folder); false when there is none or it cannot be deleted (errno says
+// why).
 bool RemoveFile(std::u16string_view path);
 // Creates one folder; false when it exists already or cannot be made.
 bool MakeFolder(std::u16string_view path);

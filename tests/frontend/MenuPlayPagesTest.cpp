@@ -16,6 +16,7 @@
 #include "gui/SpinBox.h"
 #include "gui/SurfacePainter.h"
 #include "gui/TableView.h"
+#include "platform/FileFaults.h"
 #include "tests/game/SessionFixture.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tools/LocalizationFile.h"
@@ -369,8 +370,25 @@ TEST_F(MenuPlayPages, ReplayListPreselectsTheLastReplayAndDeletesInsideReplaysOn
     EXPECT_EQ(screen.replayList->selected, 0);
     EXPECT_EQ(session->ReplayPath(), u"LastReplay.rep");
 
-    // Deleting the last item selects the new last one, and the file is gone.
+    // A delete the disk refuses keeps the row and its selection, and the box says why.
     Select(2);
+    InjectFileFault(FileCall::Unlink, 1, EACCES);
+    {
+        StderrCapture err;
+        screen.OnDeleteReplay(&event);
+    }
+    ResetFileFaults();
+    EXPECT_TRUE(folder.folder.Exists("Replays/z.rep"));
+    EXPECT_EQ(Items(screen.replayList), (std::vector<std::u16string>{u"LastReplay.rep", u"a.rep", u"z.rep"}));
+    EXPECT_EQ(screen.replayList->selected, 2);
+    const auto* box = dynamic_cast<const TitledMessageBox*>(gui->Popup());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title.View(), Entry(ENTRY_DELETE_REPLAY_BUTTON));
+    EXPECT_EQ(box->body.View(), u"z.rep\n" + Entry(ENTRY_COULD_NOT_DELETE) + u"\nPermission denied");
+    gui->Popup()->OnOk(&event);
+    EXPECT_EQ(Played(SOUND_BUTTON), 1);
+
+    // Deleting the last item selects the new last one, and the file is gone.
     screen.OnDeleteReplay(&event);
     EXPECT_FALSE(folder.folder.Exists("Replays/z.rep"));
     EXPECT_EQ(Items(screen.replayList), (std::vector<std::u16string>{u"LastReplay.rep", u"a.rep"}));

@@ -5,6 +5,8 @@
 #include "game/BestTimes.h"
 #include "game/RaceTime.h"
 #include "game/UserList.h"
+#include "platform/FileFaults.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tools/QdfWriter.h"
 
 #include <gmock/gmock.h>
@@ -212,6 +214,27 @@ TEST_F(SessionLists, DeletingAReplayTakesTheFileAndItsEntry)
     std::optional<NameList> replays;
     session->ListReplays(replays);
     EXPECT_EQ(Utf8(replays), (std::vector<std::string>{"LastReplay.rep"}));
+}
+
+// A delete the disk refuses (a Replays folder the player may not write) keeps the file and its
+// entry, gives the reason and says it on stderr; the next delete that is let through deletes.
+TEST_F(SessionLists, ADeleteTheDiskRefusesKeepsTheReplayAndSaysWhy)
+{
+    std::string said;
+    {
+        StderrCapture err;
+        InjectFileFault(FileCall::Unlink, 1, EACCES);
+        EXPECT_EQ(session->DeleteReplay(u"a.rep"), EACCES);
+        ResetFileFaults();
+        said = err.Text();
+    }
+    EXPECT_THAT(said, ::testing::HasSubstr("replay Replays\\a.rep cannot be deleted: Permission denied\n"));
+    EXPECT_TRUE(std::filesystem::exists(folder.folder.disk / "Replays" / "a.rep"));
+    std::optional<NameList> replays;
+    session->ListReplays(replays);
+    EXPECT_EQ(Utf8(replays), (std::vector<std::string>{"LastReplay.rep", "a.rep"}));
+    EXPECT_EQ(session->DeleteReplay(u"a.rep"), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder.folder.disk / "Replays" / "a.rep"));
 }
 
 TEST_F(SessionLists, TheLastReplayIsSavedUnderASafeName)
