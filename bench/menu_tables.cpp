@@ -13,6 +13,7 @@
 // Each measurement runs in a fresh child process, as a start of the game does.
 // Usage: bench_menu_tables [PROGRAM_FOLDER [SOLUTIONS]] (build/game beside this program's folder,
 // and data/solutions of the source tree the build folder lies in, by default)
+#include "bench/ChildRun.h"
 #include "bench/PlayerFiles.h"
 #include "frontend/GameApplication.h"
 #include "frontend/MenuScreen.h"
@@ -143,45 +144,6 @@ bool RunGame(const fs::path& folder, const std::function<void(BenchApplication&,
     return script.next == script.steps.size();
 }
 
-// A child process that runs body in a copy of the program folder made ready by prepare, and hands
-// back the numbers body fills in; empty when it failed.
-std::vector<double> InChild(const fs::path& program, const std::function<void(const fs::path&)>& prepare,
-                            const std::function<bool(const fs::path&, std::vector<double>&)>& body)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {};
-    fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        TempFolder temp;
-        setenv("XDG_DATA_HOME", (temp.disk / "data").c_str(), 1);
-        const fs::path folder = temp.disk / "game";
-        fs::copy(program, folder, fs::copy_options::recursive);
-        for (const char* made : {"Users.dat", "Records.dat", "Replays"})
-            fs::remove_all(folder / made);
-        prepare(folder);
-        std::vector<double> numbers;
-        const bool ran = body(folder, numbers);
-        const size_t bytes = ran ? numbers.size() * sizeof(double) : 0;
-        const bool sent = write(pipeEnds[1], numbers.data(), bytes) == ssize_t(bytes);
-        close(pipeEnds[1]);
-        fs::remove_all(temp.disk);
-        _exit(sent && ran ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    std::vector<double> numbers;
-    double value;
-    while (child > 0 && read(pipeEnds[0], &value, sizeof value) == ssize_t(sizeof value))
-        numbers.push_back(value);
-    close(pipeEnds[0]);
-    int status = 1;
-    if (child > 0)
-        waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? numbers : std::vector<double>();
-}
-
 // Idle CPU share in the menu, then frames a second and race seconds per second of a run of the
 // first level, ridden by its solution.
 std::vector<double> MenuAndRun(const fs::path& program, const std::vector<InputChange>& solution, int riders)
@@ -260,12 +222,9 @@ std::vector<double> PlayPage(const fs::path& program, int levels)
 
 int main(int argc, char** argv)
 {
-    const fs::path program =
-        argc > 1 ? fs::path(argv[1]) : fs::canonical("/proc/self/exe").parent_path().parent_path() / "game";
-    if (!fs::exists(program / "brambleton.qdf")) {
-        std::fprintf(stderr, "no program folder at %s\n", program.c_str());
+    const fs::path program = ProgramFolderArgument(argc, argv);
+    if (program.empty())
         return 2;
-    }
     const fs::path solutions =
         argc > 2 ? fs::path(argv[2]) : program.parent_path().parent_path() / "data" / "solutions";
     std::vector<InputChange> solution;

@@ -100,15 +100,29 @@ void GameSession::ListReplays(std::optional<NameList>& list) const
         return;
     // By name whatever order the files came in: the last recording first, then the others with
     // letters compared without their case (and by their units where only case tells them apart).
+    // Each name's key is made once, not at every comparison.
     const std::u16string_view last(LAST_REPLAY_PATH + (sizeof REPLAY_FOLDER_PREFIX / sizeof(char16_t) - 1));
-    auto key = [&](const std::u16string& name) {
-        std::u16string folded(name);
-        for (char16_t& c : folded)
+    struct Keyed {
+        bool other;  // not the last recording
+        std::u16string folded;
+        std::u16string* name;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(list->size());
+    for (std::u16string& name : *list) {
+        Keyed& k = keyed.emplace_back(Keyed{name != last, name, &name});
+        for (char16_t& c : k.folded)
             if (c >= u'A' && c <= u'Z')
                 c = char16_t(c - u'A' + u'a');
-        return std::make_tuple(name != last, std::move(folded), name);
-    };
-    std::sort(list->begin(), list->end(), [&](const std::u16string& a, const std::u16string& b) { return key(a) < key(b); });
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.other, a.folded, *a.name) < std::tie(b.other, b.folded, *b.name);
+    });
+    NameList sorted;
+    sorted.reserve(keyed.size());
+    for (Keyed& k : keyed)
+        sorted.push_back(std::move(*k.name));
+    *list = std::move(sorted);
 }
 
 int32_t GameSession::ListLevels(std::optional<NameList>& list, const char16_t* pack) const
