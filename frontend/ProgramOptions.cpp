@@ -254,6 +254,7 @@ std::string ProgramOptions::Usage(std::string_view program)
            "                           the 100-byte request\n"
            "  -h, --help               this text\n"
            "  --                       ends the options\n"
+           "A value may also follow its option after =, as in --server=ADDRESS[:PORT].\n"
            "Environment:\n"
            "  BRAMBLETON_SERVER        as --server; the option wins when both are given\n"
            "  BRAMBLETON_HOST          as --host; the option wins when both are given\n"

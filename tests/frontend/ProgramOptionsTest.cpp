@@ -208,6 +208,7 @@ TEST(ProgramOptions, HelpListsTheOptionsAndTheVariables)
              "BRAMBLETON_HOST", "BRAMBLETON_DISPLAY", "127.0.0.1:80", "localhost", "the option wins",
              "at most 33 bytes, so that a login of a name\n", "8 letters or digits each", "bracketed IPv6 address",
              "optionally\n                           with :PORT", "  --                       ends the options\n",
+             "after =, as in --server=ADDRESS[:PORT]",
              "status 2"})
         EXPECT_THAT(usage, ::testing::HasSubstr(word)) << word;
 }
