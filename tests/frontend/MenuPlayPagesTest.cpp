@@ -160,6 +160,19 @@ protected:
         folder.Write("Replays\\" + name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
     }
     static bool Shown(const Widget* w) { return w->visible != 0; }
+    // The save-replay page offers the name, and Save keeps the last replay ("recorded") under it.
+    void OfferAndSave(const std::u16string& offered)
+    {
+        screen.shownPage = nullptr;
+        screen.ShowSaveReplayPage(&event);
+        Settle();
+        EXPECT_EQ(std::u16string(screen.replayNameBox->GetText().View()), offered);
+        screen.OnSaveReplay(&event);
+        EXPECT_EQ(gui->Popup(), nullptr);
+        EXPECT_EQ(screen.shownPage, screen.playPage);
+        EXPECT_EQ(folder.folder.Read("Replays/" + WideString(offered).ToUtf8() + ".rep"), "recorded");
+        Settle();
+    }
 
     MenuScreen screen;
     GuiManager* gui = nullptr;
@@ -567,15 +580,43 @@ TEST_F(MenuPlayPages, TheOfferedReplayNameIsSavedForARiderOfTheLongestName)
         ctx->userList->Clear();
         Rider(u"Ten", 4, 2)->name.Set(c.rider.c_str());
         session->levelIndex = 2;
-        screen.shownPage = nullptr;
-        screen.ShowSaveReplayPage(&event);
-        Settle();
-        EXPECT_EQ(std::u16string(screen.replayNameBox->GetText().View()), c.offered);
-        screen.OnSaveReplay(&event);
-        EXPECT_EQ(gui->Popup(), nullptr);
-        EXPECT_EQ(screen.shownPage, screen.playPage);
-        EXPECT_EQ(folder.folder.Read("Replays/" + WideString(c.offered).ToUtf8() + ".rep"), "recorded");
-        Settle();
+        OfferAndSave(c.offered);
+    }
+}
+
+// A long pack name: the rider's part goes first, then the pack's end, up to the longest pack
+// that can hold a level (88 characters: "Maps\" + pack + "\a.lev" is the session's 99).
+TEST_F(MenuPlayPages, TheOfferedReplayNameCutsALongPackToTheEdge)
+{
+    WriteReplay("LastReplay.rep", "recorded");
+    const std::u16string letters = u"abcdefghijklmnopqrstuvwxyz";
+    auto packOf = [&](size_t length) {
+        std::u16string pack;
+        while (pack.size() < length)
+            pack += letters[pack.size() % letters.size()];
+        return pack;
+    };
+    const size_t lengths[] = {79, 81, 84, 85, 88};
+    for (size_t length : lengths)
+        WriteLevel("Maps\\" + WideString(packOf(length)).ToUtf8() + "\\a.lev", Level("Long"));
+    Build();
+    const struct {
+        size_t pack;
+        std::u16string offered;
+    } cases[] = {
+        {79, u"rider_" + packOf(79) + u"_1"},
+        {81, u"rid_" + packOf(81) + u"_1"},
+        {84, u"_" + packOf(84) + u"_1"},
+        {85, u"_" + packOf(84) + u"_1"},
+        {88, u"_" + packOf(84) + u"_1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pack);
+        ctx->userList->Clear();
+        Rider(packOf(c.pack).c_str(), 0, 0);
+        ASSERT_EQ(session->LevelName(), u"a.lev");
+        session->levelIndex = 0;
+        OfferAndSave(c.offered);
     }
 }
 
@@ -648,19 +689,22 @@ TEST_F(MenuPlayPages, LevelFailedShowsTheReasonAndNextOrSkip)
         uint8_t aborted;
         float timeMs;
         bool playback;
+        uint8_t refused;  // the replay to watch was refused
         uint32_t reason;
         bool next;
         bool skip;
         bool retry;
     };
     const Case cases[] = {
-        {5, 2, {}, 0, 1000, false, 57, true, false, true},    // crashed below the frontier
-        {5, 5, {}, 1, 1000, false, 59, false, true, true},    // aborted on the frontier
-        {5, 2, {2}, 0, 1000, false, 57, false, true, true},   // a skipped level offers the skip again
-        {9, 9, {}, 0, 1000, false, 57, false, false, true},   // the last level cannot be skipped
-        {5, 5, {}, 0, 0, false, 119, false, true, false},     // the level never started
-        {5, 2, {}, 1, 1000, true, 59, false, false, true},    // a watched replay
-        {5, 5, {0, 1, 2, 3, 4}, 0, 1000, false, 57, false, false, true},  // too many skipped
+        {5, 2, {}, 0, 1000, false, 0, 57, true, false, true},    // crashed below the frontier
+        {5, 5, {}, 1, 1000, false, 0, 59, false, true, true},    // aborted on the frontier
+        {5, 2, {2}, 0, 1000, false, 0, 57, false, true, true},   // a skipped level offers the skip again
+        {9, 9, {}, 0, 1000, false, 0, 57, false, false, true},   // the last level cannot be skipped
+        {5, 5, {}, 0, 0, false, 0, 119, false, true, false},     // the level never started
+        {5, 2, {}, 1, 1000, true, 0, 59, false, false, true},    // a watched replay
+        {5, 2, {}, 0, 0, true, 0, 119, false, false, false},     // a watched replay whose level cannot start
+        {5, 2, {}, 0, 0, true, 1, 133, false, false, false},     // a replay that cannot be played
+        {5, 5, {0, 1, 2, 3, 4}, 0, 1000, false, 0, 57, false, false, true},  // too many skipped
     };
     for (const Case& c : cases) {
         ctx->userList->Clear();
@@ -668,6 +712,7 @@ TEST_F(MenuPlayPages, LevelFailedShowsTheReasonAndNextOrSkip)
         ctx->aborted = c.aborted;
         ctx->finalTimeMs = c.timeMs;
         session->playback = c.playback;
+        session->replayRefused = c.refused;
         screen.shownPage = nullptr;
         screen.ShowLevelFailed(&event);
         const std::string what = std::to_string(c.done) + "/" + std::to_string(c.level);

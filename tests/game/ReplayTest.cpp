@@ -5,6 +5,7 @@
 
 #include "foundation/MemoryStream.h"
 #include "foundation/StreamReader.h"
+#include "foundation/Stream.h"
 #include "foundation/StreamWriter.h"
 #include "game/LevelScene.h"
 #include "game/ReplayChunk.h"
@@ -13,7 +14,9 @@
 #include "tests/support/FileSizeLimit.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <limits>
 
@@ -314,6 +317,79 @@ TEST_F(ReplayFiles, PracticeRunsAreMarkedAndTheirPlaybackCountsAsAborted)
         EXPECT_EQ(ctx->finalTimeMs, 100.0f);
     }
     ctx->practiceMode = 0;
+}
+
+// A sound replay whose level cannot start fails as that level, not as a replay that cannot be
+// played.
+TEST_F(ReplayFiles, AWatchedReplayWhoseLevelCannotStartIsNoRefusedReplay)
+{
+    Record(*session->replay, 500);
+    session->EndLevel();
+    folder.Write("Maps\\Pack\\01.lev", {'P', 'O', 'T', '1', '4', 1, 2, 3});
+    ASSERT_TRUE(session->UseNamedReplay(u"LastReplay.rep"));
+    {
+        StderrCapture err;
+        session->StartLevel();
+    }
+    EXPECT_EQ(ctx->stopFlag, 1);
+    EXPECT_EQ(ctx->finalTimeMs, 0.0f);
+    EXPECT_EQ(session->levelFailed, 1);
+    EXPECT_EQ(session->replayRefused, 0);
+    session->EndLevel();
+
+    // The same replay damaged is a refused one.
+    folder.Write("Replays\\LastReplay.rep", {'P', 'Z', 'R', 0x11});
+    folder.Mount();
+    {
+        StderrCapture err;
+        session->StartLevel();
+    }
+    EXPECT_EQ(session->replayRefused, 1);
+}
+
+// A stream that claims more bytes than a replay may have; it reads nothing.
+class OversizedStream final : public Stream {
+public:
+    bool CanRead() override { return true; }
+    bool CanWrite() override { return false; }
+    int32_t Tell() override { return 0; }
+    int32_t SetPosition(int32_t) override { return 0; }
+    uint32_t GetSize() override { return uint32_t(INT32_MAX) + 1u; }
+    int32_t Resize(uint32_t) override { return -1; }
+    int32_t Seek(int32_t, int32_t) override { return 0; }
+    int32_t Read(void*, uint32_t, uint32_t) override { return 0; }
+    int32_t ReadByte(uint8_t*) override { return -1; }
+    int32_t Write(const void*, uint32_t, uint32_t) override { return -1; }
+    int32_t WriteByte(uint8_t) override { return -1; }
+    int32_t Remaining() override { return 0; }
+    bool AtEnd() override { return true; }
+    int32_t Close() override { return 0; }
+    int32_t Flush() override { return 0; }
+    void Release() override { delete this; }
+};
+
+// Replays refused before a byte of them is read: one that cannot be read at all (no stream, or a
+// listed file that will not open as one) and one larger than a replay may be.
+TEST_F(ReplayFiles, UnreadableAndOversizedReplaysAreRefused)
+{
+    bool ok = true;
+    ReplaySession unread(new StreamReader(nullptr, false), REPLAY_FRAME_INTERVAL_MS, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(unread.refusal, "it cannot be read");
+    ok = true;
+    ReplaySession oversized(new StreamReader(new OversizedStream, false), REPLAY_FRAME_INTERVAL_MS, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(oversized.refusal, "it is too large");
+
+    // Listed, then made a folder on the disk: it is there, but cannot be opened as a file.
+    folder.Write("Replays\\gone.rep", {1});
+    folder.Mount();
+    std::filesystem::remove(folder.folder.disk / "Replays" / "gone.rep");
+    std::filesystem::create_directory(folder.folder.disk / "Replays" / "gone.rep");
+    ok = true;
+    ReplaySession folderly(u"Replays\\gone.rep", nullptr, nullptr, nullptr, 1, REPLAY_FRAME_INTERVAL_MS, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(folderly.refusal, "Is a directory");
 }
 
 TEST_F(ReplayFiles, AMissingPlaybackFileDoesNotOpen)
