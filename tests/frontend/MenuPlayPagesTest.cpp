@@ -522,7 +522,7 @@ TEST_F(MenuPlayPages, RefusedNamesAndRefusedSavesAreToldOnTheSavePage)
     Settle();
     const std::vector<std::string> replays = {"LastReplay.rep", "old.rep"};
 
-    for (const char16_t* bad : {u"..\\Users", u"a/b", u"x\x01"}) {
+    for (const char16_t* bad : {u"..\\Users", u"a/b", u"x\x01", u" a"}) {
         screen.replayNameBox->SetText(WideString(bad));
         screen.OnSaveReplay(&event);
         EXPECT_EQ(screen.shownPage, screen.saveReplayPage);
