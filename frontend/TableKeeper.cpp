@@ -65,6 +65,14 @@ bool TableKeeper::Write(std::vector<uint8_t>& now)
     return true;
 }
 
+bool TableKeeper::Shutdown()
+{
+    const bool ok = table.Shutdown();
+    if (!ok)
+        ReportFailure();
+    return ok;
+}
+
 void TableKeeper::KeepDamaged()
 {
     std::vector<uint8_t> now;

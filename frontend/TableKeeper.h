@@ -25,8 +25,9 @@ public:
     // false only when a write was tried and failed. nowMs: a millisecond clock; streaming: the
     // change may be one of a stream.
     bool Check(uint32_t nowMs, bool streaming);
-    // Reports a failed save of the table (Save or Shutdown gave false) on stderr.
-    void ReportFailure() const;
+    // Saves the table, then empties it (at shut-down): true when the file was written; a failure
+    // is reported on stderr.
+    bool Shutdown();
     // When the table's file did not load whole (right after loading and Baseline): writes the
     // table at once, which keeps a copy of the file beside it, and tells the player (through
     // the notices) and stderr that the file could not be read and which copy keeps its bytes.
@@ -35,6 +36,8 @@ public:
 private:
     // Saves the table, whose content is now, and notes the result: false when the save failed.
     bool Write(std::vector<uint8_t>& now);
+    // Reports a failed save of the table on stderr.
+    void ReportFailure() const;
     // Why the last save failed (an errno value).
     int SaveReason() const;
     // What the table holds, as comparable bytes; false when it cannot be written out.
