@@ -55,7 +55,11 @@ bool TableKeeper::Check(uint32_t nowMs, bool streaming)
     }
     lastWriteMs = nowMs;
     wrote = true;
-    return Write(now, again);
+    const bool ok = Write(now, again);
+    // The copy of a file not read whole, made only now (it was refused before), is told too.
+    if (ok && !table.KeptCopy().empty())
+        TellDamaged();
+    return ok;
 }
 
 bool TableKeeper::Write(std::vector<uint8_t>& now, bool quiet)
@@ -88,8 +92,13 @@ void TableKeeper::KeepDamaged()
     std::vector<uint8_t> now;
     if (!table.NeedsBackup() || !Content(now))
         return;
-    const std::u16string file(table.FileName());
     Write(now);
+    TellDamaged();
+}
+
+void TableKeeper::TellDamaged()
+{
+    const std::u16string file(table.FileName());
     // Empty when no copy was made (the save failed before it, or there was no disk file to copy).
     const std::u16string& kept = table.KeptCopy();
     PrintDamagedFile(file, kept);

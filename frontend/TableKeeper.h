@@ -34,13 +34,16 @@ public:
     // When the table's file did not load whole (right after loading and Baseline): writes the
     // table at once, which keeps a copy of the file beside it, and tells the player (through
     // the notices) and stderr that the file could not be read and which copy keeps its bytes,
-    // or that none could be made.
+    // or that none could be made (the copy is then told when a later save makes it).
     void KeepDamaged();
 
 private:
     // Saves the table, whose content is now, and notes the result: false when the save failed.
     // A failure is reported on stderr unless quiet.
     bool Write(std::vector<uint8_t>& now, bool quiet = false);
+    // Tells the player (through the notices) and stderr that the table's file could not be read
+    // whole, and which copy of it the last save kept, or that none is kept.
+    void TellDamaged();
     // Reports a failed save of the table on stderr.
     void ReportFailure() const;
     // Why the last save failed (an errno value).

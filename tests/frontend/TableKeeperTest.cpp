@@ -670,7 +670,7 @@ TEST_F(TableKeeperTest, AFileThatDidNotLoadWholeIsKeptAtOnceAndToldWithItsCopy)
 
 // A file not read whole whose copy the full disk refused waits for it: tried again after each
 // change, even one that puts the table back as it was read, and every few seconds; once space
-// returns, the copy holds the damaged bytes and the file the sound records.
+// returns, the copy holds the damaged bytes and the file the sound records, and the copy is told.
 TEST_F(TableKeeperTest, AFileNotReadWholeWhoseCopyTheDiskRefusedIsKeptOnceSpaceReturns)
 {
     UserList one;
@@ -686,9 +686,13 @@ TEST_F(TableKeeperTest, AFileNotReadWholeWhoseCopyTheDiskRefusedIsKeptOnceSpaceR
     TableKeeper keeper(users, &notices);
     keeper.Baseline();
     InjectFileFault(FileCall::Write, 0, ENOSPC);
+    std::u16string file, kept;
     {
-        StderrCapture quiet;
+        StderrCapture err;
         keeper.KeepDamaged();
+        EXPECT_THAT(err.Text(), ::testing::HasSubstr("Users.dat could not be read whole; no copy of it is kept\n"));
+        ASSERT_TRUE(notices.TakeDamaged(file, kept));
+        EXPECT_EQ(kept, u"");
     }
     struct Step {
         const char* what;
@@ -708,6 +712,11 @@ TEST_F(TableKeeperTest, AFileNotReadWholeWhoseCopyTheDiskRefusedIsKeptOnceSpaceR
         EXPECT_EQ(checked.ok, !step.refused);
         EXPECT_TRUE(checked.tried);
         EXPECT_EQ(File(), step.refused ? damaged : whole);
+        EXPECT_EQ(checked.said.find("kept in Users.dat.bak\n") != std::string::npos, !step.refused) << checked.said;
+        EXPECT_EQ(notices.TakeDamaged(file, kept), !step.refused);
+        if (!step.refused) {
+            EXPECT_EQ(kept, u"Users.dat.bak");
+        }
     }
     EXPECT_EQ(ReadFileBytes(folder.Disk("Users.dat.bak")), damaged);
     EXPECT_FALSE(users.NeedsBackup());
