@@ -82,10 +82,11 @@ bool GameApplication::OnInitialize()
     ctx->session->Init();
     for (const SavedTable& table : SavedTables())
         table.in(*ctx)->Init();
+    keptTables.reserve(SavedTables().size());
     for (const SavedTable& table : SavedTables()) {
-        keptTables.push_back(std::make_unique<TableKeeper>(*table.in(*ctx), &ctx->session->saveNotices));
-        keptTables.back()->Baseline();
-        keptTables.back()->KeepDamaged();
+        TableKeeper& keeper = keptTables.emplace_back(*table.in(*ctx), &ctx->session->saveNotices);
+        keeper.Baseline();
+        keeper.KeepDamaged();
     }
     switcher = CreateSwitcher();
     // Entering the menu may already have changed the profiles (the first one chosen).
@@ -97,11 +98,8 @@ void GameApplication::OnShutdown()
 {
     AppContext* ctx = AppContext::Instance();
     switcher.reset();
-    const std::span<const SavedTable> tables = SavedTables();
-    for (size_t at = tables.size(); at-- > 0;) {
-        if (!tables[at].in(*ctx)->Shutdown() && at < keptTables.size())
-            keptTables[at]->ReportFailure();
-    }
+    for (auto keeper = keptTables.rbegin(); keeper != keptTables.rend(); ++keeper)
+        keeper->Shutdown();
     keptTables.clear();
     ctx->session->Shutdown();
     ctx->imageLibrary->Shutdown();
@@ -131,8 +129,8 @@ void GameApplication::KeepTables()
     const uint64_t frequency = QueryPerformanceFrequency();
     const uint32_t nowMs = frequency ? uint32_t(QueryPerformanceCounter() * 1000 / frequency) : 0;
     // A drag of the stylus is a stream of changes: written at most once a second until it ends.
-    for (size_t at = keptTables.size(); at-- > 0;)
-        keptTables[at]->Check(nowMs, stylusHeld);
+    for (auto keeper = keptTables.rbegin(); keeper != keptTables.rend(); ++keeper)
+        keeper->Check(nowMs, stylusHeld);
 }
 
 void GameApplication::OnSuspend()

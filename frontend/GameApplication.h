@@ -3,6 +3,7 @@
 // game in a fixed order and creates the screen switcher, the frame hook draws and updates the
 // current screen, input and activation go to the current screen, and the stop hook tears it all
 // down in a fixed order. The application context outlives it.
+#include "frontend/TableKeeper.h"
 #include "game/AppContext.h"
 #include "graphics/AppFrameworkBase.h"
 
@@ -12,7 +13,6 @@
 #include <vector>
 
 class ScreenSwitcher;
-class TableKeeper;
 
 // The id the window class name and the single-instance name are made from.
 constexpr uint32_t APP_INSTANCE_ID = 0x0BF3465F;
@@ -76,8 +76,9 @@ private:
     void KeepTables();
 
     std::unique_ptr<ScreenSwitcher> switcher;
-    // One for each saved table, in the list's order.
-    std::vector<std::unique_ptr<TableKeeper>> keptTables;
+    // Each saved table with the keeper of its file, in the list's order, from the start hook to
+    // the stop hook.
+    std::vector<TableKeeper> keptTables;
     // Keeps where the pointer is.
     void SeePointer(int x, int y);
 

@@ -322,8 +322,9 @@ void MenuScreen::ShowSaveNotice()
         return;
     }
     if (session->saveNotices.TakeDamaged(file, kept)) {
-        const std::u16string body =
-            file + u"\n" + Text(ENTRY_COULD_NOT_READ) + u"\n" + Text(ENTRY_KEPT_IN) + u"\n" + kept;
+        std::u16string body = file + u"\n" + Text(ENTRY_COULD_NOT_READ);
+        if (!kept.empty())
+            body += u"\n" + std::u16string(Text(ENTRY_KEPT_IN)) + u"\n" + kept;
         gui->ShowTitledMessageBox(WideString(Text(ENTRY_NOT_READ)), WideString(body));
         return;
     }

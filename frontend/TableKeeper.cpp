@@ -29,9 +29,11 @@ void TableKeeper::Baseline()
 
 bool TableKeeper::Check(uint32_t nowMs, bool streaming)
 {
+    // A write that failed is tried again now and then, though nothing changed since.
+    const bool retryDue = haveFailed && nowMs - lastWriteMs >= RETRY_PERIOD_MS;
     // A table that counts its changes is written out for comparison only after one.
     const uint64_t revision = table.Revision();
-    if (revision != 0 && revision == checkedRevision)
+    if (!retryDue && revision != 0 && revision == checkedRevision)
         return true;
     // A stream held back writes nothing, so what it changed is looked at only once it may be.
     if (streaming && wrote && nowMs - lastWriteMs < STREAM_PERIOD_MS)
@@ -39,23 +41,35 @@ bool TableKeeper::Check(uint32_t nowMs, bool streaming)
     std::vector<uint8_t> now;
     if (!Content(now))
         return true;
-    if (now == saved || (haveFailed && now == failed)) {
-        checkedRevision = revision;  // a failed write is tried again at the next change or at shut-down
+    checkedRevision = revision;
+    const bool again = haveFailed && now == failed;
+    if (again && !retryDue)
+        return true;
+    // A file that did not load whole waits for its copy even when the table is as it was read.
+    if (!again && now == saved && !(haveFailed && table.NeedsBackup())) {
+        // The change that could not be written was undone: the file holds the table again.
+        if (haveFailed && notices)
+            notices->Note(table.FileName(), 0);
+        haveFailed = false;
         return true;
     }
-    checkedRevision = revision;
     lastWriteMs = nowMs;
     wrote = true;
-    return Write(now);
+    const bool ok = Write(now, again);
+    // The copy of a file not read whole, made only now (it was refused before), is told too.
+    if (ok && !table.KeptCopy().empty())
+        TellDamaged();
+    return ok;
 }
 
-bool TableKeeper::Write(std::vector<uint8_t>& now)
+bool TableKeeper::Write(std::vector<uint8_t>& now, bool quiet)
 {
     const bool ok = table.Save();
     if (notices)
         notices->Note(table.FileName(), ok ? 0 : SaveReason());
     if (!ok) {
-        ReportFailure();
+        if (!quiet)
+            ReportFailure();
         failed.swap(now);
         haveFailed = true;
         return false;
@@ -65,16 +79,28 @@ bool TableKeeper::Write(std::vector<uint8_t>& now)
     return true;
 }
 
+bool TableKeeper::Shutdown()
+{
+    const bool ok = table.Shutdown();
+    if (!ok)
+        ReportFailure();
+    return ok;
+}
+
 void TableKeeper::KeepDamaged()
 {
     std::vector<uint8_t> now;
     if (!table.NeedsBackup() || !Content(now))
         return;
-    const std::u16string file(table.FileName());
     Write(now);
-    // Without a copy (the save failed before it, or there was no disk file to copy) the file
-    // itself is as it was.
-    const std::u16string kept = table.KeptCopy().empty() ? file : table.KeptCopy();
+    TellDamaged();
+}
+
+void TableKeeper::TellDamaged()
+{
+    const std::u16string file(table.FileName());
+    // Empty when no copy was made (the save failed before it, or there was no disk file to copy).
+    const std::u16string& kept = table.KeptCopy();
     PrintDamagedFile(file, kept);
     if (notices)
         notices->NoteDamaged(file, kept);

@@ -282,6 +282,7 @@ void RecordFile::Load(VfsFolder* root)
 
 bool RecordFile::LoadFrom(StreamReader& reader)
 {
+    Clear();
     BeginLoad();
     const bool whole = ReadRecords(reader);
     EndLoad();

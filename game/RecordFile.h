@@ -41,9 +41,9 @@ public:
     // Writes the table to the file in root (the context's file system when null): true when the
     // file was replaced. On any failure the old file stays as it was.
     bool Save(VfsFolder* root = nullptr);
-    // Adds the records read from reader up to the end of its data or the first bad record: true
-    // when every byte became part of the table. Load reads the file into memory first and
-    // passes it here.
+    // Replaces the table with the records read from reader up to the end of its data or the
+    // first bad record: true when every byte became part of the table. Load reads the file into
+    // memory first and passes it here.
     bool LoadFrom(StreamReader& reader);
     // Writes every record in table order: false when a write fell short.
     bool SaveTo(StreamWriter& writer) const;
@@ -72,8 +72,8 @@ protected:
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
-    // Called before the first and after the last record of a load (LoadFrom), for the table's
-    // indexes and spare room that make loading many records fast.
+    // Called before the first and after the last record of a load (LoadFrom, on the emptied
+    // table), for the table's indexes and spare room that make loading many records fast.
     virtual void BeginLoad() {}
     virtual void EndLoad() {}
     // Reads one record at the reader's position.

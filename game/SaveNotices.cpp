@@ -16,6 +16,11 @@ void PrintSaveFailure(std::u16string_view file, int error)
 
 void PrintDamagedFile(std::u16string_view file, std::u16string_view kept)
 {
+    if (kept.empty()) {
+        fprintf(stderr, "%s: %s could not be read whole; no copy of it is kept\n", program_invocation_short_name,
+                WideString(file).ToUtf8().c_str());
+        return;
+    }
     fprintf(stderr, "%s: %s could not be read whole; what it held is kept in %s\n", program_invocation_short_name,
             WideString(file).ToUtf8().c_str(), WideString(kept).ToUtf8().c_str());
 }

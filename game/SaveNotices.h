@@ -11,7 +11,7 @@
 // or ERROR_NOT_REGULAR_FILE, told by FileErrorText).
 void PrintSaveFailure(std::u16string_view file, int error);
 // Prints the line of a file that could not be read whole on stderr: the program, the file and the
-// name of the copy of it that is kept.
+// name of the copy of it that is kept (empty: that none is).
 void PrintDamagedFile(std::u16string_view file, std::u16string_view kept);
 
 class SaveNotices {
@@ -23,7 +23,7 @@ public:
     // Takes the oldest waiting notice into file and error; false when none waits.
     bool Take(std::u16string& file, int& error);
     // Queues the notice of a file that could not be read whole, with the name of the copy of it
-    // that is kept.
+    // that is kept (empty: none is).
     void NoteDamaged(const std::u16string& file, const std::u16string& kept);
     // Takes the oldest waiting notice of a damaged file; false when none waits.
     bool TakeDamaged(std::u16string& file, std::u16string& kept);

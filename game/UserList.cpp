@@ -126,10 +126,6 @@ bool UserList::Shutdown()
 void UserList::BeginLoad()
 {
     loadedNames.Clear();
-    for (uint32_t i = 0; i < count; i++) {
-        if (profiles[i]->name.IsSet() && !IsLoaded(NameAt(i)))
-            loadedNames.Add(NameAt(i), i);
-    }
 }
 
 void UserList::EndLoad()

@@ -8,8 +8,10 @@
 #include "game/GameSession.h"
 #include "game/SavedTables.h"
 #include "game/UserList.h"
+#include "platform/FileFaults.h"
 #include "platform/KeyCodes.h"
 #include "platform/SingleInstance.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tools/ImageWriter.h"
 
 #include <gmock/gmock.h>
@@ -259,6 +261,49 @@ TEST_F(AppTest, ShutsDownInOrderAndSavesWhatTheLeavingScreenDid)
     EXPECT_EQ(ctx->screenSurface, nullptr);
     EXPECT_EQ(ctx->display, nullptr);
     EXPECT_EQ(headless.windowsDestroyed, 1);
+}
+
+// A shut-down save the disk refuses is reported with the name of the file refused, and the other
+// table is saved all the same. "Records.dat" is saved first, then "Users.dat".
+TEST_F(AppTest, AShutDownSaveTheDiskRefusesIsReportedWithItsOwnFile)
+{
+    const struct {
+        uint32_t refusedCreate;  // the file created first or second at shut-down is refused
+        const char* refused;
+        const char* saved;
+    } cases[] = {
+        {1, "Records.dat", "Users.dat"},
+        {2, "Users.dat", "Records.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        WriteRecords(folder, {u"Ann"}, 0);
+        AppContext::Instance(true);
+        log.clear();
+        auto app = MakeApp(true);
+        AppContext* ctx = AppContext::Instance();
+        app->prepare = [&](TestApplication& a) {
+            a.menu->onUpdate = [&] { a.menu->code = SCREEN_QUIT; };
+            // What the screen leaving at shut-down changes is saved then, or refused.
+            a.menu->onLeave = [&] {
+                ctx->bestTimes->Insert(BestTimes::NewEntry(u"Ann", u"Pack\\01.lev", 4321));
+                ctx->userList->Add(UserList::NewUser(u"Bob"));
+                ResetFileFaults();
+                InjectFileFault(FileCall::Create, c.refusedCreate, ENOSPC);
+            };
+        };
+        StderrCapture err;
+        app->Run();
+        const std::string said = err.Text();
+        ResetFileFaults();
+        EXPECT_THAT(said, ::testing::HasSubstr(std::string("cannot save ") + c.refused + ": No space left on device"));
+        EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr(std::string("cannot save ") + c.saved)));
+        StoredRecords stored(folder);
+        const bool timesSaved = std::string(c.saved) == "Records.dat";
+        EXPECT_EQ(stored.times.Count(), timesSaved ? 1u : 0u);
+        EXPECT_EQ(stored.users.FindByName(u"Bob") != nullptr, !timesSaved);
+        EXPECT_EQ(stored.users.Count(), timesSaved ? 1u : 2u);
+    }
 }
 
 // A code set by an input event between frames is carried out in the next frame's update; a code

@@ -4,11 +4,14 @@
 #include "tests/frontend/JourneyFixture.h"
 
 #include "game/BestTimes.h"
+#include "gui/MessageBox.h"
+#include "platform/FileFaults.h"
 
 #include <gmock/gmock.h>
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,6 +244,57 @@ TEST_F(KilledGame, AfterACapturedKeyOnlyItsCodeChangedOnDisk)
     ReadBack(users, times);
     ASSERT_EQ(users.Count(), 1u);
     EXPECT_THAT(users.At(0)->keys, ::testing::ElementsAre(KEY_RIGHT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_ENTER, KEY_BUTTON_1));
+}
+
+// Sky turned off while the disk is full: refused and told, then tried again every few seconds
+// without a word; once space returns, the next try puts it on disk with no other change and no
+// quit (the game is killed then). The player saw one box, stderr one line.
+TEST_F(KilledGame, AChangeRefusedOnAFullDiskIsOnDiskOnceSpaceReturns)
+{
+    TempFolder logs;
+    const fs::path said = logs.disk / "stderr.txt";
+    int boxes = 0;
+    auto answerBoxes = [&boxes] {
+        if (MessageBox* box = GuiManager::GetInstance()->Popup()) {
+            boxes++;
+            box->OnOk(nullptr);
+        }
+    };
+    MenuWithRider([this] { TapWidget(Menu()->optionsPageButton); });
+    KeepFilesBefore("options page", [this] { return Showing(&MenuScreen::optionsPage); }, [this, &said] {
+        const int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(out, 2);
+        close(out);
+        InjectFileFault(FileCall::Write, 0, ENOSPC);
+        TapWidget(Menu()->backgroundCheck);
+    });
+    Add("refused, then tried twice more", [&] {
+        answerBoxes();
+        return FileCallCount(FileCall::Create) >= 3;
+    }, [] { ResetFileFaults(); });
+    ASSERT_EQ(RunAndKill([&, this] {
+        answerBoxes();
+        const std::vector<uint8_t> now = Now("Users.dat");
+        const bool onDisk = now.size() > 10 && now[10] == 0;
+        if (onDisk)
+            fprintf(stderr, "boxes %d\n", boxes);
+        return onDisk;
+    }), "");
+
+    const std::vector<uint8_t> bytes = ReadFileBytes(said);
+    const std::string told(bytes.begin(), bytes.end());
+    EXPECT_THAT(told, ::testing::EndsWith("boxes 1\n"));
+    const std::string line = "cannot save Users.dat: No space left on device\n";
+    const size_t first = told.find(line);
+    EXPECT_NE(first, std::string::npos) << told;
+    EXPECT_EQ(told.find(line, first + 1), std::string::npos) << told;
+    // Offset 10 of the record is the sky byte.
+    EXPECT_THAT(Differences(Before("Users.dat"), Now("Users.dat")), ::testing::ElementsAre(10u));
+    UserList users;
+    BestTimes times;
+    ReadBack(users, times);
+    ASSERT_EQ(users.Count(), 1u);
+    EXPECT_EQ(users.At(0)->showSky, 0);
 }
 
 // The login or the password alone, stored with the remember button: only that text's length and

@@ -429,6 +429,34 @@ TEST_F(MenuTest, TheBoxOfARefusedSaveTellsAFileThatIsNoRegularFile)
     EXPECT_EQ(Str(box->body), u"Users.dat\nT124\nNot a regular file");
 }
 
+// The box of a file not read whole names the copy that keeps what it held, and no copy when
+// none could be made.
+TEST_F(MenuTest, TheBoxOfAFileNotReadWholeNamesItsCopyOrNone)
+{
+    Prepare(true, false, ENTRY_COUNT);
+    Enter();
+    Updates(2);
+    ASSERT_EQ(Gui()->Popup(), nullptr);
+    const struct {
+        const char16_t* kept;
+        const char16_t* body;
+    } cases[] = {
+        {u"Users.dat.bak", u"Users.dat\nT127\nT128\nUsers.dat.bak"},
+        {u"", u"Users.dat\nT127"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideString(c.body).ToUtf8());
+        ctx->session->saveNotices.NoteDamaged(u"Users.dat", c.kept);
+        Updates(1);
+        const auto* box = dynamic_cast<const TitledMessageBox*>(Gui()->Popup());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(Str(box->title), u"T126");
+        EXPECT_EQ(Str(box->body), c.body);
+        Gui()->Popup()->OnOk(nullptr);
+        Updates(1);
+    }
+}
+
 // A save of "Users.dat" that the disk refuses opens a box with the file's name and the reason;
 // the next refusal of the same file opens none, until a save of it succeeds and one fails again.
 TEST_F(MenuTest, ARefusedSaveOfThePlayerFileIsToldOnceUntilASaveSucceeds)

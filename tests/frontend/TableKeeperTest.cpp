@@ -10,6 +10,7 @@
 #include "game/BestTimes.h"
 #include "game/SaveNotices.h"
 #include "game/UserList.h"
+#include "platform/FileFaults.h"
 #include "platform/Files.h"
 #include "tests/game/RecordTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
@@ -65,6 +66,47 @@ private:
     bool hadOld = false;
 };
 
+// A table of bytes that counts how often it is written out for comparison, and its changes.
+class CountingTable final : public RecordFile {
+public:
+    CountingTable() : RecordFile(u"Counted.dat") {}
+    void Init() override { Load(); }
+    bool Shutdown() override { return Save(); }
+    void Clear() override
+    {
+        bytes.clear();
+        revision++;
+    }
+    bool WriteContent(StreamWriter& writer) const override
+    {
+        serialised++;
+        return SaveTo(writer);
+    }
+    uint64_t Revision() const override { return revision; }
+    void Append(uint8_t byte)
+    {
+        bytes.push_back(byte);
+        revision++;
+    }
+
+    mutable uint32_t serialised = 0;
+
+private:
+    RecordRead ReadRecord(StreamReader& reader) override
+    {
+        uint8_t byte;
+        if (!ReadField(reader, byte))
+            return RecordRead::Bad;
+        bytes.push_back(byte);
+        return RecordRead::Kept;
+    }
+    uint32_t RecordCount() const override { return uint32_t(bytes.size()); }
+    bool WriteRecord(StreamWriter& writer, uint32_t at) const override { return WriteField(writer, bytes[at]); }
+
+    std::vector<uint8_t> bytes;
+    uint64_t revision = 1;
+};
+
 class TableKeeperTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,7 +114,11 @@ protected:
         AppContext::Instance(true);
         *AppContext::Instance()->fileSystem = MountProgramFolder(folder.disk.string()).release();
     }
-    void TearDown() override { AppContext::Instance(true); }
+    void TearDown() override
+    {
+        ResetFileFaults();
+        AppContext::Instance(true);
+    }
 
     std::vector<uint8_t> File() const { return ReadFileBytes(folder.Disk("Users.dat")); }
     // The volume and the practice byte of the first record on disk, read by the layout.
@@ -88,6 +134,20 @@ protected:
     {
         const std::vector<uint8_t> bytes = File();
         return bytes.size() > 12 ? bytes[12] : -1;
+    }
+
+    // What a check came to: its result, whether it tried a save, and what it said on stderr.
+    struct Checked {
+        bool ok;
+        bool tried;
+        std::string said;
+    };
+    static Checked CheckAt(TableKeeper& keeper, uint32_t nowMs)
+    {
+        const uint32_t creates = FileCallCount(FileCall::Create);
+        StderrCapture err;
+        const bool ok = keeper.Check(nowMs, false);
+        return {ok, FileCallCount(FileCall::Create) != creates, err.Text()};
     }
 
     // A check whose write the system refuses: reported on stderr with the file's name and the
@@ -191,6 +251,118 @@ TEST_F(TableKeeperTest, TheShutDownSaveWritesWhatARefusedWriteLeftBehind)
     EXPECT_TRUE(users.Shutdown());
     EXPECT_EQ(users.SaveError(), 0);
     EXPECT_EQ(VolumeOnDisk(), 0.25f);
+}
+
+// A write the disk refuses (it is full) is tried again every few seconds while nothing changes,
+// and at once after a later change; once space returns, the next try puts everything on disk with
+// no other change. The player is told once until a save succeeds, or until the change refused is
+// undone (the file then holds the table again, and nothing is tried); stderr tells each change
+// refused, never a try again.
+TEST_F(TableKeeperTest, ARefusedWriteIsTriedAgainUntilSpaceReturnsAndToldOnce)
+{
+    UserProfile* rider = users.Add(UserList::NewUser(u"rider"));
+    ASSERT_TRUE(users.Save());
+    SaveNotices notices;
+    TableKeeper keeper(users, &notices);
+    keeper.Baseline();
+    constexpr uint32_t period = TableKeeper::RETRY_PERIOD_MS;
+    auto fillDisk = [] { InjectFileFault(FileCall::Write, 0, ENOSPC); };
+    struct Step {
+        const char* what;
+        std::function<void()> act;  // what changes before the check: the table, or the disk
+        uint32_t nowMs;
+        bool tried;                 // a save was tried
+        bool refused;
+        bool said;                  // stderr tells the failure
+        bool toldPlayer;            // a notice waits for the player
+        int practiceOnDisk;
+        float volumeOnDisk;
+    };
+    const Step steps[] = {
+        {"the disk is full: a change refused",
+         [&] {
+             fillDisk();
+             rider->practiceMode = 1;
+         },
+         1000, true, true, true, true, 0, 1.0f},
+        {"too soon to try again", [] {}, 1000 + period - 1, false, false, false, false, 0, 1.0f},
+        {"tried again, refused", [] {}, 1000 + period, true, true, false, false, 0, 1.0f},
+        {"a later change: tried at once, refused", [&] { rider->volume = 0.5f; }, 1000 + period + 10, true, true,
+         true, false, 0, 1.0f},
+        {"too soon after that try", [] {}, 1000 + 2 * period + 9, false, false, false, false, 0, 1.0f},
+        {"tried again, refused again", [] {}, 1000 + 2 * period + 10, true, true, false, false, 0, 1.0f},
+        {"space returns: too soon still", [] { ResetFileFaults(); }, 1000 + 3 * period + 9, false, false, false,
+         false, 0, 1.0f},
+        {"tried again: written", [] {}, 1000 + 3 * period + 10, true, false, false, false, 1, 0.5f},
+        {"nothing left to try", [] {}, 1000 + 6 * period, false, false, false, false, 1, 0.5f},
+        {"the disk full again: a change refused, told after the save",
+         [&] {
+             fillDisk();
+             rider->showSky = 0;
+         },
+         1000 + 6 * period + 10, true, true, true, true, 1, 0.5f},
+        {"the change undone", [&] { rider->showSky = 1; }, 1000 + 6 * period + 20, false, false, false, false, 1,
+         0.5f},
+        {"nothing to try after the undo", [] {}, 1000 + 9 * period, false, false, false, false, 1, 0.5f},
+        {"a change refused after the undo: told again", [&] { rider->showSky = 0; }, 1000 + 9 * period + 10, true,
+         true, true, true, 1, 0.5f},
+    };
+    ResetFileFaults();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const Checked checked = CheckAt(keeper, step.nowMs);
+        EXPECT_EQ(checked.ok, !step.refused);
+        EXPECT_EQ(checked.tried, step.tried);
+        EXPECT_EQ(checked.said.find("cannot save Users.dat: No space left on device") != std::string::npos, step.said)
+            << checked.said;
+        std::u16string file;
+        int error = 0;
+        EXPECT_EQ(notices.Take(file, error), step.toldPlayer);
+        if (step.toldPlayer) {
+            EXPECT_EQ(file, u"Users.dat");
+            EXPECT_EQ(error, ENOSPC);
+        }
+        EXPECT_FALSE(notices.Take(file, error));
+        EXPECT_EQ(PracticeOnDisk(), step.practiceOnDisk);
+        EXPECT_EQ(VolumeOnDisk(), step.volumeOnDisk);
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"Users.dat"});
+    }
+}
+
+// A table that counts its changes is written out for comparison only after one: checks without
+// a change (every frame of an idle menu) serialise nothing and write nothing.
+TEST_F(TableKeeperTest, ChecksWithoutAChangeSerialiseNothing)
+{
+    CountingTable table;
+    table.Append(1);
+    TableKeeper keeper(table);
+    keeper.Baseline();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        uint32_t serialised;  // in all, since the baseline
+        uint32_t creates;     // files written, in all
+    };
+    const Step steps[] = {
+        {"no change", [] {}, 0, 0},
+        {"a change", [&] { table.Append(2); }, 1, 1},
+        {"no change since", [] {}, 1, 1},
+        {"a change of the revision alone", [&] { table.Append(3); table.Clear(); table.Append(1); table.Append(2); }, 2, 1},
+        {"no change after it", [] {}, 2, 1},
+    };
+    const uint32_t baseline = table.serialised;
+    ResetFileFaults();
+    uint32_t frame = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        for (int i = 0; i < 1000; i++)
+            EXPECT_TRUE(keeper.Check(frame += 13, false));
+        EXPECT_EQ(table.serialised - baseline, step.serialised);
+        EXPECT_EQ(FileCallCount(FileCall::Create), step.creates);
+    }
+    EXPECT_EQ(ReadFileBytes(folder.Disk("Counted.dat")), (std::vector<uint8_t>{1, 2}));
 }
 
 // Every kind of change of what "Users.dat" holds is counted, so that the check after it writes
@@ -343,8 +515,10 @@ TEST_F(TableKeeperTest, TheReasonToldIsTheOneOfTheCallThatFailed)
 }
 
 // What the reason told names is what is wrong with the file: a link to a device is no regular
-// file, a link to a folder is a folder, a file the player may not read is refused. Each case runs
-// in a child: as an unprivileged user when the tests run as root, who reads every file.
+// file, a link to a folder is a folder, a file the player may not read is refused. A file that
+// cannot be read is told as not read with no copy of it named: it cannot be copied, and it stays
+// as it was. Each case runs in a child: as an unprivileged user when the tests run as root, who
+// reads every file.
 TEST_F(TableKeeperTest, TheReasonToldOfAFileThatCannotBeSavedIsTheTrueOne)
 {
     struct Case {
@@ -352,15 +526,16 @@ TEST_F(TableKeeperTest, TheReasonToldOfAFileThatCannotBeSavedIsTheTrueOne)
         std::function<void()> place; // puts Users.dat
         int error;
         const char* told;
+        bool unread; // told as not read, with no copy
     } cases[] = {
         {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", folder.Disk("Users.dat")); },
-         ERROR_NOT_REGULAR_FILE, "Not a regular file"},
+         ERROR_NOT_REGULAR_FILE, "Not a regular file", false},
         {"a link to a folder",
          [&] {
              fs::create_directory(folder.Disk("elsewhere"));
              fs::create_directory_symlink(folder.Disk("elsewhere"), folder.Disk("Users.dat"));
          },
-         EISDIR, "Is a directory"},
+         EISDIR, "Is a directory", false},
         {"a file of mode 000",
          [&] {
              UserList one;
@@ -368,7 +543,7 @@ TEST_F(TableKeeperTest, TheReasonToldOfAFileThatCannotBeSavedIsTheTrueOne)
              ASSERT_TRUE(one.Save((*AppContext::Instance()->fileSystem)->GetRoot()));
              fs::permissions(folder.Disk("Users.dat"), fs::perms::none);
          },
-         EACCES, "Permission denied"},
+         EACCES, "Permission denied", true},
     };
     fs::permissions(folder.disk, fs::perms::all);
     for (const Case& c : cases) {
@@ -395,7 +570,9 @@ TEST_F(TableKeeperTest, TheReasonToldOfAFileThatCannotBeSavedIsTheTrueOne)
             keeper.KeepDamaged();
             list.Add(UserList::NewUser(u"new rider"));
             keeper.Check(0, false);
-            std::u16string file;
+            std::u16string file, kept;
+            if (notices.TakeDamaged(file, kept))
+                fprintf(stderr, "damaged, copy \"%s\"\n", WideString(kept).ToUtf8().c_str());
             int error = 0;
             notices.Take(file, error);
             fprintf(stderr, "notice %d, save %d\n", error, list.SaveError());
@@ -416,6 +593,13 @@ TEST_F(TableKeeperTest, TheReasonToldOfAFileThatCannotBeSavedIsTheTrueOne)
         EXPECT_EQ(std::string(FileErrorText(c.error)), c.told);
         EXPECT_THAT(said, ::testing::HasSubstr(std::string("cannot save Users.dat: ") + c.told));
         EXPECT_THAT(said, ::testing::EndsWith("notice " + std::to_string(c.error) + ", save " + std::to_string(c.error) + "\n"));
+        if (c.unread) {
+            EXPECT_THAT(said, ::testing::HasSubstr("Users.dat could not be read whole; no copy of it is kept\n"));
+            EXPECT_THAT(said, ::testing::HasSubstr("damaged, copy \"\"\n"));
+        } else {
+            EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("could not be read")));
+        }
+        EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("kept in")));
         for (int wrong : {EISDIR, ENOENT, EACCES, ERROR_NOT_REGULAR_FILE})
             if (wrong != c.error) {
                 EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr(FileErrorText(wrong))));
@@ -424,19 +608,19 @@ TEST_F(TableKeeperTest, TheReasonToldOfAFileThatCannotBeSavedIsTheTrueOne)
 }
 
 // A file that did not load whole is kept beside itself at once and told once, naming the copy;
-// when the disk refuses the copy, the file itself is what keeps its bytes, and the failed save
-// is told too. A file that loaded whole is neither written nor told.
+// when the disk refuses the copy, no copy is named (the file stays as it was), and the failed
+// save is told too. A file that loaded whole is neither written nor told.
 TEST_F(TableKeeperTest, AFileThatDidNotLoadWholeIsKeptAtOnceAndToldWithItsCopy)
 {
     struct Case {
         const char* name;
         std::vector<uint8_t> tail; // after one whole record
         bool refused;
-        const char16_t* kept; // null: nothing told
+        const char16_t* kept; // null: nothing told; empty: no copy
     } cases[] = {
         {"loaded whole", {}, false, nullptr},
         {"cut short", {1, 2, 3}, false, u"Users.dat.bak"},
-        {"cut short, the copy refused", {1, 2, 3}, true, u"Users.dat"},
+        {"cut short, the copy refused", {1, 2, 3}, true, u""},
     };
     UserList one;
     one.Add(UserList::NewUser(u"rider"));
@@ -475,10 +659,65 @@ TEST_F(TableKeeperTest, AFileThatDidNotLoadWholeIsKeptAtOnceAndToldWithItsCopy)
             continue;
         }
         EXPECT_EQ(kept, c.kept);
-        EXPECT_THAT(said, ::testing::HasSubstr("Users.dat could not be read whole; what it held is kept in "
-                                               + WideString(c.kept).ToUtf8()));
+        EXPECT_THAT(said, ::testing::HasSubstr(*c.kept ? "Users.dat could not be read whole; what it held is kept in "
+                                                             + WideString(c.kept).ToUtf8() + "\n"
+                                                       : std::string("Users.dat could not be read whole; no copy of it is kept\n")));
         if (!c.refused) {
             EXPECT_EQ(ReadFileBytes(folder.Disk("Users.dat.bak")), bytes);
         }
     }
+}
+
+// A file not read whole whose copy the full disk refused waits for it: tried again after each
+// change, even one that puts the table back as it was read, and every few seconds; once space
+// returns, the copy holds the damaged bytes and the file the sound records, and the copy is told.
+TEST_F(TableKeeperTest, AFileNotReadWholeWhoseCopyTheDiskRefusedIsKeptOnceSpaceReturns)
+{
+    UserList one;
+    one.Add(UserList::NewUser(u"rider"));
+    VfsFolder* root = (*AppContext::Instance()->fileSystem)->GetRoot();
+    ASSERT_TRUE(one.Save(root));
+    const std::vector<uint8_t> whole = File();
+    std::vector<uint8_t> damaged = whole;
+    damaged.insert(damaged.end(), {1, 2, 3});
+    folder.Write("Users.dat", damaged);
+    users.Load(root);
+    SaveNotices notices;
+    TableKeeper keeper(users, &notices);
+    keeper.Baseline();
+    InjectFileFault(FileCall::Write, 0, ENOSPC);
+    std::u16string file, kept;
+    {
+        StderrCapture err;
+        keeper.KeepDamaged();
+        EXPECT_THAT(err.Text(), ::testing::HasSubstr("Users.dat could not be read whole; no copy of it is kept\n"));
+        ASSERT_TRUE(notices.TakeDamaged(file, kept));
+        EXPECT_EQ(kept, u"");
+    }
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        uint32_t nowMs;
+        bool refused;
+    };
+    const Step steps[] = {
+        {"a change refused", [&] { users.At(0)->practiceMode = 1; }, 10, true},
+        {"the change undone, refused", [&] { users.At(0)->practiceMode = 0; }, 20, true},
+        {"space returns", [] { ResetFileFaults(); }, 20 + TableKeeper::RETRY_PERIOD_MS, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const Checked checked = CheckAt(keeper, step.nowMs);
+        EXPECT_EQ(checked.ok, !step.refused);
+        EXPECT_TRUE(checked.tried);
+        EXPECT_EQ(File(), step.refused ? damaged : whole);
+        EXPECT_EQ(checked.said.find("kept in Users.dat.bak\n") != std::string::npos, !step.refused) << checked.said;
+        EXPECT_EQ(notices.TakeDamaged(file, kept), !step.refused);
+        if (!step.refused) {
+            EXPECT_EQ(kept, u"Users.dat.bak");
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(folder.Disk("Users.dat.bak")), damaged);
+    EXPECT_FALSE(users.NeedsBackup());
 }

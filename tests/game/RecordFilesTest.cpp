@@ -301,6 +301,27 @@ TEST_F(RecordFiles, AbsurdProfileFieldsEndTheLoadWithWhatCameBefore)
     });
 }
 
+// A load replaces what the table held: the same bytes loaded twice give the same table, and the
+// records read are never taken for duplicates of those held before.
+TEST_F(RecordFiles, ALoadReplacesWhatTheTableHeld)
+{
+    const Bytes users = ProfileRecord(u"Ann\0"sv, 4) + ProfileRecord(u"Bob\0"sv, 4);
+    UserList list;
+    list.Add(UserList::NewUser(u"Cid"));
+    const Bytes times = TimeRecord(u"Ann\0"sv, 4, u"K\0"sv, 2, 100) + TimeRecord(u"Bob\0"sv, 4, u"K\0"sv, 2, 90);
+    BestTimes table;
+    table.Insert(BestTimes::NewEntry(u"Cid", u"K", 80));
+    for (int load = 1; load <= 2; load++) {
+        SCOPED_TRACE(load);
+        EXPECT_EQ(LoadTable(users, list).count, 2u);
+        EXPECT_TRUE(LoadTable(users, list).whole);
+        EXPECT_TRUE(list.At(0)->name.Equals(u"Ann"));
+        EXPECT_TRUE(list.At(1)->name.Equals(u"Bob"));
+        EXPECT_EQ(LoadTable(times, table).count, 2u);
+        EXPECT_TRUE(table.At(0)->name.Equals(u"Ann"));
+    }
+}
+
 TEST_F(RecordFiles, VolumesAreClampedWhenRead)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
