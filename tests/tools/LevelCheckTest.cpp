@@ -222,6 +222,52 @@ TEST(LevelCheck, ShippedLevelsCompileWithoutAWord)
     EXPECT_GT(levels, 0);
 }
 
+// What mklevel says and does when it is not given a level it can compile: its usage (on stdout
+// with status 0 when asked for, on stderr with status 2 for wrong arguments), and a source it
+// cannot read or a level it cannot write (status 1, nothing written).
+TEST(LevelCheck, UsageAndFilesThatCannotBeReadOrWritten)
+{
+    TempFolder folder;
+    folder.Write("level.txt", GOOD);
+    const std::string source = folder.Disk("level.txt").string();
+    const std::string missing = folder.Disk("missing.txt").string();
+    const std::string out = folder.Disk("level.lev").string();
+    const std::string noFolder = folder.Disk("none/level.lev").string();
+    const std::string mklevel = Quote(Tool("mklevel"));
+    const std::string usage = "usage: mklevel SOURCE.txt OUT.lev\n";
+    const struct {
+        const char* call;
+        std::string arguments;
+        int status;
+        std::string out; // what reaches stdout
+        std::string err; // how stderr begins
+    } cases[] = {
+        {"asked for help", "--help", 0, "", ""},
+        {"no arguments", "", 2, "", usage},
+        {"one argument", Quote(source), 2, "", usage},
+        {"three arguments", Quote(source) + " " + Quote(out) + " x", 2, "", usage},
+        {"a source that is not there", Quote(missing) + " " + Quote(out), 1, "", "mklevel: cannot read " + missing + "\n"},
+        {"a source that is a folder", Quote(folder.Disk("").string()) + " " + Quote(out), 1, "",
+         "mklevel: cannot read " + folder.Disk("").string() + "\n"},
+        {"a level into a folder that is not there", Quote(source) + " " + Quote(noFolder), 1, "",
+         "mklevel: cannot write " + noFolder + "\n"},
+    };
+    for (const auto& c : cases) {
+        const tool_test::RunResult stdoutOnly = RunCommand(mklevel + " " + c.arguments + " 2>/dev/null");
+        const tool_test::RunResult stderrOnly = RunCommand(mklevel + " " + c.arguments + " 2>&1 >/dev/null");
+        EXPECT_EQ(stdoutOnly.status, c.status) << c.call;
+        if (c.status == 0) {
+            EXPECT_EQ(stdoutOnly.output.rfind(usage, 0), 0u) << c.call << ": " << stdoutOnly.output;
+            EXPECT_EQ(stderrOnly.output, "") << c.call;
+        } else {
+            EXPECT_EQ(stdoutOnly.output, c.out) << c.call;
+            EXPECT_EQ(stderrOnly.output.rfind(c.err, 0), 0u) << c.call << ": " << stderrOnly.output;
+        }
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.call;
+        EXPECT_FALSE(std::filesystem::exists(noFolder)) << c.call;
+    }
+}
+
 TEST(PlaneGeometry, WindingOnTheScreen)
 {
     // y grows downward: right along the top, then down, runs clockwise on the screen.
