@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -100,7 +101,7 @@ TEST(LevelCheck, WarnsOfEachMistakeWithItsLineAndKeepsTheLevel)
              "line 10: warning: the solid polygon runs clockwise on the screen: the bike falls through its edges, "
              "which must run anticlockwise, the air outside on the right of each\n"},
             {"an outer polygon runs anticlockwise",
-             GoodWith(std::string(AIR) + "polygon outer\n  1 -3\n  1 -1\n  3 -1\n  3 -3\nend\nstart 0 -1\nexit 2 -2\n"),
+             GoodWith(std::string(AIR) + "polygon outer\n  1 -3\n  1 -1\n  3 -1\n  3 -3\nend\nstart 1.5 -2\nexit 2 -2\n"),
              "line 10: warning: the outer polygon runs anticlockwise on the screen: the bike falls through its edges, "
              "which must run clockwise, the air inside on the right of each\n"},
             {"a grass polygon is no ground: neither its edges nor what it holds count",
@@ -119,6 +120,30 @@ TEST(LevelCheck, WarnsOfEachMistakeWithItsLineAndKeepsTheLevel)
              "line 11: warning: the exit lies outside the level (x -10 to 10, y -10 to 0): it cannot be reached\n"},
             {"no start", GoodWith(std::string(AIR) + "exit 5 -1\n"),
              "warning: no \"start\" line: the bike starts at the level's point (0, 0)\n"},
+            {"no exit", GoodWith(std::string(AIR) + "start 0 -1\nfood 5 -1\n"),
+             "warning: no \"exit\" line: the level cannot be finished\n"},
+            {"an exit given by its kind", GoodWith(std::string(AIR) + "start 0 -1\nobject 1 5 -1\n"), ""},
+            {"the start inside the ground, within the level",
+             GoodWith("polygon\n  -10 -10\n  10 -10\n  10 0\n  0 0\n  0 -3\n  -10 -3\nend\nstart -5 -1\nexit 5 -1\n"),
+             "line 12: warning: the start lies inside the ground: the bike cannot move, and every run ends at its time "
+             "limit\n"},
+            {"the start outside the level", GoodWith(std::string(AIR) + "exit 5 -1\nobject 4 0 3\n"),
+             "line 11: warning: the start lies outside the level (x -10 to 10, y -10 to 0): the bike cannot move, and "
+             "every run ends at its time limit\n"},
+            {"only the first start is where the bike starts", GoodWith(std::string(AIR) + "start 0 -1\nstart 0 3\nexit 5 -1\n"),
+             ""},
+            {"the start in a grass polygon, which is no ground",
+             GoodWith(std::string(AIR) + "polygon grass\n  -1 -2\n  1 -2\n  1 0\n  -1 0\nend\nstart 0 -1\nexit 5 -1\n"), ""},
+            // The bike's left wheel (0.375 units) stands 1.04 units above the start, its head
+            // (0.125) at (0.83, -2.58); a killer reaches 0.28 units. Riding the level tells the
+            // same: the run crashes in its first step with the first two, in its second with the
+            // third, never with the last.
+            {"a killer touching the bike's wheel", std::string(GOOD) + "killer 0 -1.69\n",
+             "line 12: warning: the killer touches the bike where it starts: every run crashes at once\n"},
+            {"a killer touching the bike's head", std::string(GOOD) + "killer 0.83 -2.95\n",
+             "line 12: warning: the killer touches the bike where it starts: every run crashes at once\n"},
+            {"a killer just above the head", std::string(GOOD) + "killer 0.83 -3.05\n", ""},
+            {"a killer just clear of the wheel", std::string(GOOD) + "killer 0 -1.7\n", ""},
             {"an unknown ground texture",
              std::string("title \"t\"\nsky sky\nground Ground\n") + AIR + "start 0 -1\nexit 5 -1\n",
              "line 3: warning: ground texture \"Ground\" is not one of the game's images: the ground is not drawn\n"},
@@ -134,7 +159,8 @@ TEST(LevelCheck, WarnsOfEachMistakeWithItsLineAndKeepsTheLevel)
              "line 2: warning: ground texture \"grnd\" is not one of the game's images: the ground is not drawn\n"
              "line 9: warning: the food lies outside the level (x -10 to 10, y -10 to 0): it cannot be reached\n"
              "line 10: warning: picture \"palm\" is not one of the game's images: it is left out\n"
-             "warning: no \"start\" line: the bike starts at the level's point (0, 0)\n"},
+             "warning: no \"start\" line: the bike starts at the level's point (0, 0)\n"
+             "warning: no \"exit\" line: the level cannot be finished\n"},
         },
         0, true);
 }
@@ -207,19 +233,27 @@ TEST(LevelCheck, ALevelOfExactlyTwoMegabytesCompiles)
                   1, false);
 }
 
+// Every level the game ships, by pack: each compiles without a word, and no other lies in data/.
 TEST(LevelCheck, ShippedLevelsCompileWithoutAWord)
 {
     const std::filesystem::path maps = std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "data" / "Maps";
-    int levels = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(maps)) {
-        if (entry.path().extension() != ".txt")
-            continue;
-        levels++;
-        const Compiled compiled = RunMklevel(ReadWholeFile<std::string>(entry.path()));
-        EXPECT_EQ(compiled.status, 0) << entry.path();
-        EXPECT_EQ(compiled.messages, "") << entry.path();
+    const std::vector<std::string> shipped = {
+        "Beginner/01.txt", "Beginner/02.txt", "Beginner/03.txt", "Beginner/04.txt", "Beginner/05.txt",
+        "Beginner/06.txt", "Beginner/07.txt", "Beginner/08.txt", "Expert/01.txt",   "Expert/02.txt",
+        "Expert/03.txt",   "Expert/04.txt",   "Expert/05.txt",   "Expert/06.txt",   "Expert/07.txt",
+        "Expert/08.txt",   "Meadow.txt",      "Quarry.txt",      "Viewer01.txt",
+    };
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(maps))
+        if (entry.path().extension() == ".txt")
+            found.push_back(entry.path().lexically_relative(maps).generic_string());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, shipped);
+    for (const std::string& level : shipped) {
+        const Compiled compiled = RunMklevel(ReadWholeFile<std::string>(maps / level));
+        EXPECT_EQ(compiled.status, 0) << level;
+        EXPECT_EQ(compiled.messages, "") << level;
     }
-    EXPECT_GT(levels, 0);
 }
 
 // What mklevel says and does when it is not given a level it can compile: its usage (on stdout
