@@ -2,6 +2,7 @@
 
 #include "foundation/WideString.h"
 #include "game/ImageLibrary.h"
+#include "game/LevelAdmission.h"
 #include "game/LevelFile.h"
 #include "game/BikeBuilder.h"
 #include "game/LevelGround.h"
@@ -255,7 +256,7 @@ std::string WarningText(const LevelWarning& warning)
     return (warning.line ? "line " + std::to_string(warning.line) + ": " : std::string()) + "warning: " + warning.what;
 }
 
-const char* GameRefusalOf(const std::vector<uint8_t>& bytes)
+std::optional<std::string> GameRefusalOf(const std::vector<uint8_t>& bytes)
 {
     if (int64_t(bytes.size()) > LEVEL_MAX_FILE_BYTES)
         return RefusalText(LevelRefusal::TooLarge);
@@ -263,8 +264,9 @@ const char* GameRefusalOf(const std::vector<uint8_t>& bytes)
     try {
         PhysicsWorld world;
         if (LoadAsTheGame(bytes, world))
-            return nullptr;
-        return RefusalText(GroundOf(world)->refusal);
+            return std::nullopt;
+        const LevelGround& ground = *GroundOf(world);
+        return RefusalWithPlace(ground.refusal, ground.refusalPlace);
     } catch (const std::bad_alloc&) {
         return RefusalText(LevelRefusal::OutOfMemory);
     }
@@ -284,10 +286,10 @@ bool BuildLevelText(std::string_view text, std::vector<uint8_t>* bytes, std::vec
     if (!CompileLevelText(text, &level, error, &lines))
         return false;
     std::vector<uint8_t> out = WriteLevel(level);
-    if (const char* refusal = GameRefusalOf(out)) {
+    if (const std::optional<std::string> refusal = GameRefusalOf(out)) {
         const int line = int64_t(out.size()) > LEVEL_MAX_FILE_BYTES ? LineOverSize(level, lines) : 0;
         *error
-            = (line ? "line " + std::to_string(line) + ": " : std::string()) + "the game refuses the level: " + refusal;
+            = (line ? "line " + std::to_string(line) + ": " : std::string()) + "the game refuses the level: " + *refusal;
         return false;
     }
     *warnings = LevelWarnings(level, lines);

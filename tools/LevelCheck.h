@@ -4,6 +4,7 @@
 // not met from the air side, objects that cannot be reached, no start).
 #include "tools/LevelText.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,10 @@ struct LevelWarning {
 // "line N: warning: what", or "warning: what" without a line.
 std::string WarningText(const LevelWarning& warning);
 
-// The game's own reason (RefusalText) for not starting a level of these ".lev" bytes, from its
-// loading and admission at the game's scale; null when the game would start it.
-const char* GameRefusalOf(const std::vector<uint8_t>& bytes);
+// The game's own reason (RefusalText, with the place where admission tells one) for not
+// starting a level of these ".lev" bytes, from its loading and admission at the game's scale;
+// none when the game would start it.
+std::optional<std::string> GameRefusalOf(const std::vector<uint8_t>& bytes);
 
 // The mistakes of a level the game would start but show broken, in the order of their lines
 // (those without a line last). Textures and pictures are known when the game has an object

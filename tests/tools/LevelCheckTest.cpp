@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -179,14 +180,18 @@ std::string WithPolygon(const std::vector<std::pair<double, double>>& vertices)
 
 TEST(LevelCheck, RefusesWhatTheGameRefusesWithTheGamesReason)
 {
-    // A comb of teeth 2000 units tall: every row of the ground meets some 200 edges.
+    // A comb of 200 upright teeth 2000 units tall, a quarter unit apart: every row of the ground
+    // meets their 200 edges, and the rows of the air's sides two more.
     std::vector<std::pair<double, double>> deep;
-    for (int k = 0; k < 200; k++)
+    for (int k = 0; k < 200; k++) {
         deep.emplace_back(-30 + k * 0.25, k % 2 ? 1000 : -1000);
-    // 3000 vertices within one unit: far more than a step may meet in 3 x 3 cells of half a unit.
+        deep.emplace_back(-30 + k * 0.25, k % 2 ? -1000 : 1000);
+    }
+    // 3000 vertices on a circle within one cell of half a unit: the count stops once the cell
+    // holds one more than a step may meet.
     std::vector<std::pair<double, double>> crowded;
     for (int k = 0; k < 3000; k++)
-        crowded.emplace_back(k / 3000.0, k % 2 ? 0.5 : 0.0);
+        crowded.emplace_back(2.25 + 0.1 * std::cos(k * 0.00209), -2.25 + 0.1 * std::sin(k * 0.00209));
     // Past 2 MB: 138 bytes before polygon 0, 8 + 4 x 16 of it, 8 for the head of this one, 16 a
     // vertex, so its vertex 131058 (counted from 0, on line 11 + 131058) ends beyond 2 MB.
     std::vector<std::pair<double, double>> large;
@@ -197,9 +202,15 @@ TEST(LevelCheck, RefusesWhatTheGameRefusesWithTheGamesReason)
     ExpectMklevel(
         {
             {"ground too deep to build", WithPolygon(deep),
-             std::string("the game refuses the level: ") + RefusalText(LevelRefusal::TooDeep) + "\n"},
+             std::string("the game refuses the level: ") + RefusalText(LevelRefusal::TooDeep)
+                 + "; the rows from y -10 to 0 meet 202 edges each, between x -30 and 19.75: use fewer edges across "
+                   "those rows, or less height there\n"},
+            // The grid's cells start at the air's corner (-10, -10): the crowd's is the cell from
+            // x 2 and y -2.5.
             {"too crowded for a step", WithPolygon(crowded),
-             std::string("the game refuses the level: ") + RefusalText(LevelRefusal::TooCrowded) + "\n"},
+             std::string("the game refuses the level: ") + RefusalText(LevelRefusal::TooCrowded)
+                 + "; at least 2049 vertex entries in the cells from x 1.5 to 3, y -3 to -1.5, where a step may meet "
+                   "2048: use fewer vertices there, or spread them further apart\n"},
             {"over 2 MB", WithPolygon(large),
              "line " + std::to_string(11 + 131058)
                  + ": the game refuses the level: " + RefusalText(LevelRefusal::TooLarge) + "\n"},
