@@ -137,16 +137,63 @@ TEST_F(LevelLimits, LongRampsAcrossTheLevelStart)
 }
 
 // A zigzag ground over 2,000 units of that many teeth 39 units deep.
-std::vector<uint8_t> DeepZigzagLevel(int teeth)
+void AddDeepZigzag(LevelSource& level, int teeth)
 {
-    LevelSource level = BigRoom();
     LevelSourcePolygon ground{0, {}};
     for (int i = 0; i < teeth; i++)
         ground.vertices.push_back({-999.0 + 1998.0 * i / (teeth - 1), i % 2 ? 939.0 : 900.0});
     ground.vertices.push_back({999, 950});
     ground.vertices.push_back({-999, 950});
     level.polygons.push_back(ground);
+}
+std::vector<uint8_t> DeepZigzagLevel(int teeth)
+{
+    LevelSource level = BigRoom();
+    AddDeepZigzag(level, teeth);
     return WriteLevel(level);
+}
+
+// A level over two bounds at once is refused for the first it passes: the stages in their order
+// (the spans, the walk and the entries edge by edge, the floor, the count), and within the walk
+// and within the count, the vertices in theirs.
+TEST_F(LevelLimits, ALevelOverTwoBoundsIsRefusedForTheFirstItPasses)
+{
+    using Add = void (*)(LevelSource&);
+    const Add deep = [](LevelSource& l) { AddDeepZigzag(l, 16000); };
+    const Add walk = [](LevelSource& l) { AddLongWalk(l, WALK_UNDER + 1); };
+    const Add slivers = [](LevelSource& l) { AddStackedSlivers(l, 10, 140); };
+    const Add runs = [](LevelSource& l) { AddRuns(l, RUNS_UNDER + 1); };
+    const Add crowd = [](LevelSource& l) { AddCrowdedCell(l, int(SCENE_MAX_STEP_ENTRIES) + 1); };
+    const Add shelves = [](LevelSource& l) {
+        for (double y : {0.25, 0.75})
+            for (int k = 0; k < 400; k++)
+                l.polygons.push_back({0, {{-100, y}, {100, y}}});
+    };
+    const struct {
+        const char* name;
+        std::vector<Add> parts; // in the order of the level's polygons
+        LevelRefusal refusal;
+    } cases[] = {
+        {"too deep, then crowded", {crowd, deep}, LevelRefusal::TooDeep},
+        {"too deep, then past the walk", {walk, deep}, LevelRefusal::TooDeep},
+        {"past the walk, then crowded", {crowd, walk}, LevelRefusal::TooLong},
+        {"past the walk before the entries", {walk, slivers}, LevelRefusal::TooLong},
+        {"past the entries before the walk", {slivers, walk}, LevelRefusal::GridTooBig},
+        {"past the entries, then crowded", {crowd, slivers}, LevelRefusal::GridTooBig},
+        {"crowded by the floor, then past the count's memory", {runs, shelves}, LevelRefusal::TooCrowded},
+        {"past the count's memory before a crowd", {runs, crowd}, LevelRefusal::GridTooBig},
+        {"a crowd before the count's memory", {crowd, runs}, LevelRefusal::TooCrowded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelSource level = BigRoom();
+        for (Add add : c.parts)
+            add(level);
+        const std::vector<uint8_t> bytes = ::WriteLevel(level);
+        LevelFile file;
+        ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
+        EXPECT_EQ(AdmitLevel(file).refusal, c.refusal);
+    }
 }
 
 // The scan conversion's bound holds at the game's scale from the first build on: a level whose

@@ -401,6 +401,8 @@ TEST(GridCost, MostNearbyReadsEveryBlockBorder)
         {"a block's last corner", {{2 * side - 1, side - 1, 40}}},
         {"across a block's border", {{side - 1, 9, 30}, {side, 9, 20}, {side + 1, 10, 10}}},
         {"across four blocks", {{side - 1, side - 1, 5}, {side, side - 1, 6}, {side - 1, side, 7}, {side, side, 8}}},
+        // Only the window about the first cell of an empty block holds all three.
+        {"about the corner of an empty block", {{side - 1, side - 1, 5}, {side + 1, side - 1, 6}, {side - 1, side + 1, 7}}},
         {"the grid's far corner", {{n - 1, n - 1, 12}, {n - 2, n - 1, 3}}},
     };
     for (const auto& c : cases) {
@@ -477,3 +479,32 @@ TEST(GridCost, TheFloorUnderLongEdgesRefusesTheirCrowdBeforeTheCount)
         }
     }
 }
+
+namespace {
+
+// Two shelves of that many long edges laid on each other, each within one row of cells, rows
+// apart: a window of the floor's holds both only when they are at most two rows apart.
+TEST(GridCost, TheFloorTakesAShelfOnlyIntoTheWindowsThatHoldItsRow)
+{
+    const int copies = 400; // 3 x 400 entries in a window of one shelf, twice that of two
+    for (int apart : {1, 2, 3, 4, 6}) {
+        SCOPED_TRACE(apart);
+        LevelSource level = Room(-200, 200, -50, 50);
+        for (double y : {0.25, 0.25 + 0.5 * apart})
+            for (int k = 0; k < copies; k++)
+                level.polygons.push_back({0, {{-100, y}, {100, y}}});
+        const std::vector<uint8_t> bytes = WriteLevel(level);
+        LevelFile file;
+        ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
+        const uint32_t floor = CostPartsOf(file).nearbyFloor;
+        const GridCount count = GridCountOf(file);
+        // A floor under the count: never above it, and here its shelves' entries exactly.
+        EXPECT_EQ(floor, uint32_t(3 * copies * (apart <= 2 ? 2 : 1)));
+        if (!count.stopped) {
+            EXPECT_LE(floor, count.mostNearby);
+        }
+        EXPECT_EQ(AdmitLevel(file).refusal, apart <= 2 ? LevelRefusal::TooCrowded : LevelRefusal::None);
+    }
+}
+
+} // namespace

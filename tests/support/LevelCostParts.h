@@ -51,17 +51,17 @@ inline GridCount GridCountOf(const LevelFile& file)
     return c;
 }
 
-// Admits the level with the address space capped 16 MB above what the process uses and ends
+// Admits the level with the address space capped 2 MB above what the process uses and ends
 // the process: 0 when it is refused for that reason, 1 for another, 2 when the admission ran
-// out of memory, as the count of a grid over 64 MB does. A level refused before its grid is
-// counted takes little memory.
+// out of memory, as the count of a grid over thousands of blocks does. A level refused before
+// its grid is counted takes little memory.
 [[noreturn]] inline void AdmitWithLittleMemory(const LevelFile& file, LevelRefusal expected)
 {
     int code = 2;
     try {
         rlimit capped{};
         getrlimit(RLIMIT_AS, &capped);
-        capped.rlim_cur = AddressSpace() + (uint64_t(16) << 20);
+        capped.rlim_cur = AddressSpace() + (uint64_t(2) << 20);
         setrlimit(RLIMIT_AS, &capped);
         code = AdmitLevel(file).refusal == expected ? 0 : 1;
     } catch (const std::bad_alloc&) {

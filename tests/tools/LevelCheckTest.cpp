@@ -373,6 +373,13 @@ TEST(PlaneGeometry, FirstCrossingOfARing)
          0,
          2},
         {"a repeated vertex", {{0, 0}, {4, 0}, {4, 0}, {4, 4}, {0, 4}}, false, 0, 0},
+        // Edge 0 is crossed by edges 2 and 4; the sweep meets edge 4 first.
+        {"two crossings of one edge: the first pair wins",
+         {{0, 0}, {10, 0}, {8, -2}, {8, 2}, {2, 2}, {2, -2}, {-1, -2}},
+         true,
+         0,
+         2},
+        {"the same, upright", {{0, 0}, {0, 10}, {-2, 8}, {2, 8}, {2, 2}, {-2, 2}, {-2, -1}}, true, 0, 2},
     };
     for (const auto& c : cases) {
         const std::optional<EdgePair> crossing = FirstCrossing(c.ring);
