@@ -1,6 +1,6 @@
 // The lists the menu shows, level titles, replay files and race time texts.
 #include "tests/game/SessionFixture.h"
-#include "tests/support/FrozenFileTimes.h"
+#include "tests/game/FrozenFileTimes.h"
 #include "tests/support/Unprivileged.h"
 
 #include "foundation/VirtualFileSystem.h"
