@@ -271,6 +271,19 @@ TEST_F(LevelLimits, ARefusalIsToldWithItsReason)
                   std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ") + RefusalText(c.refusal) + c.place
                       + "\n");
     }
+    // The next level read into the scene of one refused with a place tells its own reason alone.
+    for (const std::vector<uint8_t>& next : {std::vector<uint8_t>(), cut}) {
+        EXPECT_FALSE(Loads(CrowdedCellLevel(int(SCENE_MAX_STEP_ENTRIES) + 1)));
+        testing::internal::CaptureStderr();
+        if (next.empty())
+            folder.Remove("Maps\\Pack\\01.lev");
+        else
+            folder.Write("Maps\\Pack\\01.lev", next);
+        EXPECT_FALSE(session->LoadLevel(u"01.lev", u"Pack"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ")
+                      + RefusalText(next.empty() ? LevelRefusal::NotFound : LevelRefusal::Damaged) + "\n");
+    }
 }
 
 TEST_F(LevelLimits, TheFileSizeLimitRefusesALevelThatWouldBuild)
