@@ -1,7 +1,8 @@
 #pragma once
 // A compiled level judged as the game would see it, for its maker: what the game would refuse
 // to start, and the mistakes that would show as a broken level (ground that is not drawn or
-// not met from the air side, objects that cannot be reached, no start).
+// not met from the air side, objects that cannot be reached, a start in the ground or outside
+// the level, a killer touching the bike where it starts, no start, no exit).
 #include "tools/LevelText.h"
 
 #include <optional>
