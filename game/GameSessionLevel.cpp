@@ -5,6 +5,7 @@
 #include "game/AppContext.h"
 #include "game/BikeBuilder.h"
 #include "game/ContactRules.h"
+#include "game/LevelAdmission.h"
 #include "game/ImageLibrary.h"
 #include "game/LevelScene.h"
 #include "game/SoundManager.h"
@@ -30,10 +31,10 @@ PhysicsWorld& GameSession::EnsureWorld()
 
 namespace {
 
-// One line for the level's maker: which file and why it cannot start.
-void TellRefusal(const std::u16string& path, LevelRefusal refusal)
+// One line for the level's maker: which file and why it cannot start, and where when told.
+void TellRefusal(const std::u16string& path, LevelRefusal refusal, const std::string& place = std::string())
 {
-    TellFileProblem("level", path, "cannot start", RefusalText(refusal));
+    TellFileProblem("level", path, "cannot start", RefusalWithPlace(refusal, place));
 }
 
 } // namespace
@@ -67,14 +68,14 @@ bool GameSession::LoadLevel(const char16_t* file, const char16_t* pack)
         }
         LevelScene& scene = *SceneOf(physics);
         if (!scene.Load(path.c_str())) {
-            TellRefusal(path, scene.refusal);
+            TellRefusal(path, scene.refusal, scene.refusalPlace);
             levelLoaded = 0;
             return false;
         }
         levelIndex = CurrentLevelIndex();
         loadedLevelPath = path;
         if (!PrepareLevelScene(physics, ctx->bikeScale)) {
-            TellRefusal(path, scene.refusal);
+            TellRefusal(path, scene.refusal, scene.refusalPlace);
             levelLoaded = 0;
             return false;
         }

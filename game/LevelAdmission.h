@@ -4,12 +4,14 @@
 // grid, and that grid's memory and crowding. A level over any of them is refused.
 #include "game/LevelFile.h"
 #include "game/LevelRefusal.h"
+#include "game/LevelWorld.h"
 #include "game/physics/CollisionGrid.h"
 #include "game/physics/PhysicsConstants.h"
 #include "graphics/Polygon.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Most rows and span pairs the scan conversion of all of a level's polygons together may look
 // at (SpanWorkOf): within what one polygon may have, so that no polygon of a built scene goes
@@ -28,28 +30,51 @@ inline constexpr uint64_t SCENE_MAX_GRID_BYTES = uint64_t(64) << 20;
 // stays well within real time.
 inline constexpr uint32_t SCENE_MAX_STEP_ENTRIES = 2048;
 
-// What judging a level found, in the order it judges: the spans, the walk and the entries it
-// makes at least, the floor under the crowding, then the count of the grid. Each stage runs
-// only when those before it passed.
-struct LevelCost {
-    // The first bound passed; None for a level that starts.
+// What judging a level found: the first bound it passes, in the order it judges (the spans,
+// the walk and the entries it makes at least, the floor under the crowding, then the count of
+// the grid), and for a level too deep or too crowded where it passes most.
+struct LevelAdmission {
+    // None for a level that starts.
     LevelRefusal refusal = LevelRefusal::None;
-    // The walk and the entries (GridLayout::EdgeCostOf) summed edge by edge, up to the edge at
-    // which either passed its bound.
-    GridLayout::EdgeCost work;
-    // At most the most entries in any window, told from the long edges alone (NearbyFloor).
-    uint32_t nearbyFloor = 0;
-    // Whether the grid was counted, and whether that count stopped at a bound.
-    bool counted = false;
-    bool countStopped = false;
-    // What the count found: the grid's heap bytes (up to where it stopped) and, when it did not
-    // stop, the most entries in any window.
-    uint64_t gridBytes = 0;
-    uint32_t mostNearby = 0;
+    // For its maker, in file units: the rows that meet the most edges (too deep), or the window
+    // of cells that holds the most entries (too crowded), and what to change there; else empty.
+    std::string place;
 };
+
+// The refusal's reason (RefusalText) with its place after it, as its maker is told it.
+std::string RefusalWithPlace(LevelRefusal refusal, const std::string& place);
+
+// The game's collision grid over the loaded level, as a new scene at the game's scale lays it.
+GridLayout GameGridOf(const LevelFile& file);
+// Calls visit(p0, p1) for every static vertex at the game's scale as the level's bodies link
+// them, until it returns false: each object alone; each vertex of a ground polygon with its
+// edge to the next, the last one's back to the first from three on.
+template <class Visit>
+void VisitStaticVertices(const LevelFile& file, Visit visit);
 
 // Judges the loaded level at the game's scale, with every static vertex the level's bodies
 // would have, against every bound above.
-LevelCost CostOfLevel(const LevelFile& file);
-// CostOfLevel(file).refusal.
-LevelRefusal AdmitLevel(const LevelFile& file);
+LevelAdmission AdmitLevel(const LevelFile& file);
+
+template <class Visit>
+void VisitStaticVertices(const LevelFile& file, Visit visit)
+{
+    const float scale = LevelScaleFor(BIKE_SCALE);
+    for (const LevelObject& object : file.objects) {
+        float x, y;
+        if (ScalePoint(scale, object.x, object.y, &x, &y) && !visit(SceneVertex{x, y}, SceneVertex{x, y}))
+            return;
+    }
+    for (uint32_t i = 0; i < file.polygons.count; i++) {
+        if (!IsGroundPolygon(file, i))
+            continue;
+        const LevelPolygon& polygon = file.polygons[i];
+        const uint32_t n = polygon.vertices.count;
+        for (uint32_t j = 0; j < n; j++) {
+            const SceneVertex p0 = ScaledVertex(polygon.vertices[j], scale);
+            const SceneVertex p1 = n >= 3 || j + 1 < n ? ScaledVertex(polygon.vertices[(j + 1) % n], scale) : p0;
+            if (!visit(p0, p1))
+                return;
+        }
+    }
+}

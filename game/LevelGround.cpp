@@ -5,6 +5,7 @@
 #include "game/physics/PhysicsWorld.h"
 
 #include <cmath>
+#include <utility>
 
 LevelGround::~LevelGround() = default;
 
@@ -13,6 +14,7 @@ bool LevelGround::LoadBytes(const uint8_t* bytes, uint32_t size)
     ReleaseWorld();
     foodRemaining = 0;
     foodTotal = 0;
+    refusalPlace.clear();
     if (!levelFile.LoadBytes(bytes, size)) {
         refusal = LevelRefusal::Damaged;
         return false;
@@ -22,7 +24,9 @@ bool LevelGround::LoadBytes(const uint8_t* bytes, uint32_t size)
 
 bool LevelGround::Admit()
 {
-    refusal = AdmitLevel(levelFile);
+    LevelAdmission admission = AdmitLevel(levelFile);
+    refusal = admission.refusal;
+    refusalPlace = std::move(admission.place);
     if (refusal != LevelRefusal::None)
         return false;
     int32_t food = 0;
@@ -40,6 +44,7 @@ bool LevelGround::Rebuild(float delta)
     scale = scale + delta;
     ReleaseWorld();
     refusal = LevelRefusal::None;
+    refusalPlace.clear();
     if (!BuildWorld()) {
         ReleaseWorld();
         bounds = SceneBounds();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct ScenePolygon {
     uint32_t flags = 0;  // the file's flags; exactly POLYGON_OUTER for polygon 0
@@ -74,6 +75,8 @@ public:
     int32_t foodTotal = 0;
     // Why the last load or rebuild failed; None after one that built.
     LevelRefusal refusal = LevelRefusal::None;
+    // Where, for its maker, when admission told it (LevelAdmission::place); else empty.
+    std::string refusalPlace;
 
     LevelArray<ScenePolygon> polygons;
     LevelArray<SceneObject> objects;

@@ -70,6 +70,7 @@ bool LevelScene::Load(const char16_t* path)
     ReleaseWorld();
     foodRemaining = 0;
     foodTotal = 0;
+    refusalPlace.clear();
     VfsFolder* root = fileSystem ? fileSystem->GetRoot() : nullptr;
     if (!levelFile.Load(path, root)) {
         // Told apart for the log only: a missing file, one too large to read, and the rest.

@@ -7,7 +7,8 @@ bool LevelTitles::Source::operator==(const Source& other) const
 {
     return entry == other.entry && archiveWord == other.archiveWord && offset == other.offset && size == other.size
         && disk.kind == other.disk.kind && disk.size == other.disk.size
-        && disk.modificationTime == other.disk.modificationTime && disk.device == other.disk.device
+        && disk.modificationTime == other.disk.modificationTime
+        && disk.statusChangeTime == other.disk.statusChangeTime && disk.device == other.disk.device
         && disk.inode == other.disk.inode;
 }
 
@@ -38,6 +39,11 @@ std::u16string LevelTitles::Title(const std::u16string& path, VfsFolder* root, L
     if (seen != known.end() && seen->second.source == now)
         return seen->second.title;
     std::u16string title(reader.ReadTitle(path.c_str(), root).View());
-    known[path] = Known{now, title};
+    // An empty title may be one that could not be read (a file refused, or too many open): it
+    // is read again the next time.
+    if (title.empty())
+        known.erase(path);
+    else
+        known[path] = Known{now, title};
     return title;
 }

@@ -16,9 +16,7 @@ struct EdgeList::Node {
     uint32_t left, right, parent;
 };
 
-EdgeList::EdgeList(int32_t capacity) : EdgeList(capacity, TreeCost()) {}
-
-EdgeList::EdgeList(int32_t capacity, TreeCost treeCost) : treeCost_(treeCost) { Clear(capacity); }
+EdgeList::EdgeList(int32_t capacity) { Clear(capacity); }
 
 EdgeList::~EdgeList() = default;
 

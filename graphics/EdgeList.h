@@ -29,16 +29,7 @@ public:
         bool remove;
     };
 
-    // What Apply reckons the tree costs against a walk of the list (one step per entry for each
-    // insertion and each run of removals): steps per entry to build and write out the tree, and
-    // per change made in it.
-    struct TreeCost {
-        size_t perEntry = 175;
-        size_t perChange = 1500;
-    };
-
     explicit EdgeList(int32_t capacity);
-    EdgeList(int32_t capacity, TreeCost treeCost);
     ~EdgeList();
     // Empties the list for the given capacity, keeping its memory.
     void Clear(int32_t capacity);
@@ -64,10 +55,18 @@ public:
     uint32_t Count() const { return uint32_t(entries_.size()); }
     Entry& operator[](uint32_t i) { return entries_[i]; }
 
+protected:
+    // What Apply reckons the tree costs against a walk of the list (one step per entry for each
+    // insertion and each run of removals): steps per entry to build and write out the tree, and
+    // per change made in it.
+    struct TreeCost {
+        size_t perEntry = 175;
+        size_t perChange = 1500;
+    };
+    TreeCost treeCost_;
+
 private:
     struct Node; // of the tree
-
-    TreeCost treeCost_;
 
     bool Merge(const std::vector<Change>& changes, size_t from);
     size_t ApplyInTree(const std::vector<Change>& changes, size_t from);

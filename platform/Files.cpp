@@ -20,6 +20,7 @@ FileInfo InfoFromStat(const struct stat& st)
     info.kind = S_ISREG(st.st_mode) ? FileKind::File : S_ISDIR(st.st_mode) ? FileKind::Folder : FileKind::Other;
     info.size = uint64_t(st.st_size);
     info.modificationTime = uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec);
+    info.statusChangeTime = uint64_t(st.st_ctim.tv_sec) * 1000000000u + uint64_t(st.st_ctim.tv_nsec);
     info.device = uint64_t(st.st_dev);
     info.inode = uint64_t(st.st_ino);
     info.permissions = uint32_t(st.st_mode & 07777);

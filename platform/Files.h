@@ -21,6 +21,7 @@ struct FileInfo {
     FileKind kind = FileKind::Missing;
     uint64_t size = 0;
     uint64_t modificationTime = 0; // nanoseconds since 1970
+    uint64_t statusChangeTime = 0; // likewise: moves with every write, permission change or rename
     uint64_t device = 0;           // device and inode tell one folder from another
     uint64_t inode = 0;
     uint32_t permissions = 0; // the permission bits (07777)

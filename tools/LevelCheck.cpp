@@ -2,12 +2,15 @@
 
 #include "foundation/WideString.h"
 #include "game/ImageLibrary.h"
+#include "game/LevelAdmission.h"
 #include "game/LevelFile.h"
 #include "game/BikeBuilder.h"
 #include "game/LevelGround.h"
 #include "game/LevelWorld.h"
 #include "game/physics/PhysicsConstants.h"
+#include "game/physics/BodyVertex.h"
 #include "game/physics/PhysicsWorld.h"
+#include "game/physics/RigidBody.h"
 #include "tools/PlaneGeometry.h"
 
 #include <algorithm>
@@ -41,6 +44,46 @@ bool IsGameImage(const std::string& name)
         if (WideString(file).ToUtf8() == name + ".pzi")
             return true;
     return false;
+}
+
+// Loads the ".lev" bytes into the world's new ground and prepares it for the bike, as the game
+// starts a level: false, with the reason in the ground's refusal, when the game would not.
+bool LoadAsTheGame(const std::vector<uint8_t>& bytes, PhysicsWorld& world)
+{
+    world.level = new LevelGround();
+    LevelGround& ground = *GroundOf(world);
+    return ground.LoadBytes(bytes.data(), uint32_t(bytes.size())) && PrepareLevelScene(world, BIKE_SCALE);
+}
+
+// Whether each object is a killer that the bike, as the game builds it at the level's start,
+// touches before it has moved: the run crashes in its first step.
+std::vector<bool> KillersAtTheStart(const LevelSource& level)
+{
+    std::vector<bool> touching(level.objects.size());
+    PhysicsWorld world;
+    if (!LoadAsTheGame(WriteLevel(level), world))
+        return touching;
+    AddLevelBodies(world, BIKE_SCALE);
+    Vec3 geometry[5];
+    DefaultBikeGeometry(geometry, BIKE_SCALE);
+    const BikeBodies bike = AddBike(world, geometry, BIKE_SCALE, BikeStartPosition(world, BIKE_SCALE));
+    const BodyVertex* const parts[] = {bike.head,     bike.riderAnchor,     bike.frameCentre,     bike.axleLeft,
+                                       bike.axleRight, bike.wheelVertexLeft, bike.wheelVertexRight};
+    for (uint32_t b = 0; b < world.bodyCount; b++) {
+        const RigidBody* body = world.GetBody(b);
+        for (uint32_t v = 0; body->polygonIndex != NO_POLYGON && v < body->vertexCount; v++) {
+            const BodyVertex* object = body->GetVertex(v);
+            const int32_t k = object->objectIndex;
+            if (k < 0 || size_t(k) >= touching.size() || level.objects[size_t(k)].kind != OBJECT_KILLER)
+                continue;
+            Vec3 at, part, apart;
+            object->WorldPosition(at);
+            for (const BodyVertex* p : parts)
+                if (Vec3::Length(Vec3::Sub(p->WorldPosition(part), apart, at)) < p->radius + object->radius)
+                    touching[size_t(k)] = true;
+        }
+    }
+    return touching;
 }
 
 std::string Number(double v)
@@ -130,11 +173,17 @@ private:
 
     void Objects()
     {
-        bool hasStart = false;
-        for (const LevelSourceObject& object : level.objects)
-            hasStart |= object.kind == OBJECT_START;
-        if (!hasStart)
+        int start = -1; // the first start object, where the game builds the bike
+        bool hasExit = false;
+        for (size_t i = 0; i < level.objects.size(); i++) {
+            if (level.objects[i].kind == OBJECT_START && start < 0)
+                start = int(i);
+            hasExit |= level.objects[i].kind == OBJECT_EXIT;
+        }
+        if (start < 0)
             Warn(0, "no \"start\" line: the bike starts at the level's point (0, 0)");
+        if (!hasExit)
+            Warn(0, "no \"exit\" line: the level cannot be finished");
 
         // The level's extent over every polygon's vertices, as the game bounds it.
         bool extent = false;
@@ -149,16 +198,25 @@ private:
         const std::string range = extent
             ? " (x " + Number(low.x) + " to " + Number(high.x) + ", y " + Number(low.y) + " to " + Number(high.y) + ")"
             : " (it has no ground)";
+        const std::vector<bool> killersAtStart = KillersAtTheStart(level);
         for (size_t i = 0; i < level.objects.size(); i++) {
             const LevelSourceObject& object = level.objects[i];
-            if (object.kind != OBJECT_EXIT && object.kind != OBJECT_FOOD)
+            if (object.kind == OBJECT_KILLER) {
+                if (killersAtStart[i])
+                    Warn(lines.objects[i], "the killer touches the bike where it starts: every run crashes at once");
                 continue;
-            const std::string what = object.kind == OBJECT_EXIT ? "the exit" : "the food";
+            }
+            const bool isStart = int(i) == start;
+            if (object.kind != OBJECT_EXIT && object.kind != OBJECT_FOOD && !isStart)
+                continue;
+            const std::string what = isStart ? "the start" : object.kind == OBJECT_EXIT ? "the exit" : "the food";
+            const std::string unreachable
+                = isStart ? "the bike cannot move, and every run ends at its time limit" : "it cannot be reached";
             const PlanePoint p = GamePoint(object.x, object.y);
             if (!extent || p.x < low.x || p.x > high.x || p.y < low.y || p.y > high.y)
-                Warn(lines.objects[i], what + " lies outside the level" + range + ": it cannot be reached");
+                Warn(lines.objects[i], what + " lies outside the level" + range + ": " + unreachable);
             else if (InGround(p))
-                Warn(lines.objects[i], what + " lies inside the ground");
+                Warn(lines.objects[i], what + " lies inside the ground" + (isStart ? ": " + unreachable : ""));
         }
     }
 
@@ -198,18 +256,17 @@ std::string WarningText(const LevelWarning& warning)
     return (warning.line ? "line " + std::to_string(warning.line) + ": " : std::string()) + "warning: " + warning.what;
 }
 
-const char* GameRefusalOf(const std::vector<uint8_t>& bytes)
+std::optional<std::string> GameRefusalOf(const std::vector<uint8_t>& bytes)
 {
     if (int64_t(bytes.size()) > LEVEL_MAX_FILE_BYTES)
         return RefusalText(LevelRefusal::TooLarge);
     // As the game starts a level: loaded and admitted, then prepared for the bike.
     try {
         PhysicsWorld world;
-        world.level = new LevelGround();
-        LevelGround& ground = *GroundOf(world);
-        if (ground.LoadBytes(bytes.data(), uint32_t(bytes.size())) && PrepareLevelScene(world, BIKE_SCALE))
-            return nullptr;
-        return RefusalText(ground.refusal);
+        if (LoadAsTheGame(bytes, world))
+            return std::nullopt;
+        const LevelGround& ground = *GroundOf(world);
+        return RefusalWithPlace(ground.refusal, ground.refusalPlace);
     } catch (const std::bad_alloc&) {
         return RefusalText(LevelRefusal::OutOfMemory);
     }
@@ -229,10 +286,10 @@ bool BuildLevelText(std::string_view text, std::vector<uint8_t>* bytes, std::vec
     if (!CompileLevelText(text, &level, error, &lines))
         return false;
     std::vector<uint8_t> out = WriteLevel(level);
-    if (const char* refusal = GameRefusalOf(out)) {
+    if (const std::optional<std::string> refusal = GameRefusalOf(out)) {
         const int line = int64_t(out.size()) > LEVEL_MAX_FILE_BYTES ? LineOverSize(level, lines) : 0;
         *error
-            = (line ? "line " + std::to_string(line) + ": " : std::string()) + "the game refuses the level: " + refusal;
+            = (line ? "line " + std::to_string(line) + ": " : std::string()) + "the game refuses the level: " + *refusal;
         return false;
     }
     *warnings = LevelWarnings(level, lines);

@@ -1,9 +1,11 @@
 #pragma once
 // A compiled level judged as the game would see it, for its maker: what the game would refuse
 // to start, and the mistakes that would show as a broken level (ground that is not drawn or
-// not met from the air side, objects that cannot be reached, no start).
+// not met from the air side, objects that cannot be reached, a start in the ground or outside
+// the level, a killer touching the bike where it starts, no start, no exit).
 #include "tools/LevelText.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +18,10 @@ struct LevelWarning {
 // "line N: warning: what", or "warning: what" without a line.
 std::string WarningText(const LevelWarning& warning);
 
-// The game's own reason (RefusalText) for not starting a level of these ".lev" bytes, from its
-// loading and admission at the game's scale; null when the game would start it.
-const char* GameRefusalOf(const std::vector<uint8_t>& bytes);
+// The game's own reason (RefusalText, with the place where admission tells one) for not
+// starting a level of these ".lev" bytes, from its loading and admission at the game's scale;
+// none when the game would start it.
+std::optional<std::string> GameRefusalOf(const std::vector<uint8_t>& bytes);
 
 // The mistakes of a level the game would start but show broken, in the order of their lines
 // (those without a line last). Textures and pictures are known when the game has an object

@@ -12,8 +12,14 @@
 //     40 0
 //     40 10
 //   end
-//   start 2 -1                 where the bike is built
-//   exit 38 -1
+//                              The first polygon is the air, whatever its options: the ground
+//                              lies outside it. Any other is solid ground inside, or with "outer"
+//                              ground outside it (air inside). "grass" makes a polygon no ground
+//                              at all: the bike passes through it and its edges are not drawn
+//                              (with any other flag as well it is ground again). "flags N" adds
+//                              the stored bits themselves (1 grass, 2 outer).
+//   start 2 -1                 where the bike is built (the first start, if several)
+//   exit 38 -1                 the run is won here once every food is taken
 //   food 20 -3 gravity up      gravity after taking it: down, up, left, right or keep (default)
 //   killer 30 -1
 //   object KIND X Y            any stored kind by number (1 exit, 2 food, 3 killer, 4 start)

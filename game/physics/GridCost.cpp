@@ -51,8 +51,12 @@ void GridCost::Count(uint32_t x, uint32_t y)
     // The window's cells hold more than the bound only if one of them holds more than its
     // share.
     const uint32_t share = maxNearby / (WINDOW * WINDOW);
-    if (bytes > maxBytes || count > maxNearby ||
-        (count > share && (count - share) % NEARBY_CHECK_STEP == 0 && NearbyOver(x, y)))
+    if (bytes > maxBytes)
+        over = true;
+    else if (count > maxNearby) {
+        crowded = NearbyWindow{x, y, WindowSum(x, y)};
+        over = true;
+    } else if (count > share && (count - share) % NEARBY_CHECK_STEP == 0 && NearbyOver(x, y))
         over = true;
 }
 
@@ -65,21 +69,29 @@ uint32_t GridCost::CountAt(int64_t x, int64_t y) const
     return block ? block[CollisionGrid::SlotIndex(uint32_t(x), uint32_t(y))] : 0;
 }
 
-bool GridCost::NearbyOver(uint32_t x, uint32_t y) const
+uint64_t GridCost::WindowSum(int64_t cx, int64_t cy) const
+{
+    uint64_t sum = 0;
+    for (int64_t i = cx - REACH; i <= cx + REACH; i++)
+        for (int64_t j = cy - REACH; j <= cy + REACH; j++)
+            sum += CountAt(i, j);
+    return sum;
+}
+
+bool GridCost::NearbyOver(uint32_t x, uint32_t y)
 {
     for (int64_t cx = int64_t(x) - REACH; cx <= int64_t(x) + REACH; cx++)
         for (int64_t cy = int64_t(y) - REACH; cy <= int64_t(y) + REACH; cy++) {
-            uint64_t sum = 0;
-            for (int64_t i = cx - REACH; i <= cx + REACH; i++)
-                for (int64_t j = cy - REACH; j <= cy + REACH; j++)
-                    sum += CountAt(i, j);
-            if (sum > maxNearby)
+            const uint64_t sum = WindowSum(cx, cy);
+            if (sum > maxNearby) {
+                crowded = NearbyWindow{cx, cy, sum};
                 return true;
+            }
         }
     return false;
 }
 
-uint32_t GridCost::MostNearby() const
+uint32_t GridCost::MostNearby(NearbyWindow* where) const
 {
     // Block by block, over the blocks with a used block beside them: the block's counts with a
     // border of REACH cells, summed by columns of a window, then by its rows. Cells off the
@@ -124,8 +136,11 @@ uint32_t GridCost::MostNearby() const
                     uint64_t sum = 0;
                     for (uint32_t d = 0; d < WINDOW; d++)
                         sum += columns[i + d][j];
-                    if (sum > most)
+                    if (sum > most) {
                         most = sum > UINT32_MAX ? UINT32_MAX : uint32_t(sum);
+                        if (where)
+                            *where = NearbyWindow{bx * SIDE + i, by * SIDE + j, sum};
+                    }
                 }
         }
     }
@@ -152,7 +167,7 @@ void NearbyFloor::AddVertex(float p0x, float p0y, float p1x, float p1y)
         runs.push_back(Run{centre, x0, x1});
 }
 
-uint32_t NearbyFloor::Most() const
+uint32_t NearbyFloor::Most(NearbyWindow* where) const
 {
     // Row by row of window centres: how many runs cover each column, as steps at the runs'
     // ends, and the most a window's columns hold together. The sum over a window changes its
@@ -192,7 +207,11 @@ uint32_t NearbyFloor::Most() const
                 uint64_t sum = 0;
                 for (int64_t c = centre - REACH; c <= centre + REACH; c++)
                     sum += coverAt(c);
-                most = std::max(most, sum);
+                if (sum > most) {
+                    most = sum;
+                    if (where)
+                        *where = NearbyWindow{centre, sorted[first].centre, sum};
+                }
             }
         first = last;
     }

@@ -8,6 +8,14 @@
 #include <memory>
 #include <vector>
 
+// A window of BROAD_PHASE_WINDOW x BROAD_PHASE_WINDOW cells by its centre cell (which may lie
+// just off the grid), and the entries found in it.
+struct NearbyWindow {
+    int64_t x = 0;
+    int64_t y = 0;
+    uint64_t entries = 0;
+};
+
 class GridCost {
 public:
     // Counts for a grid of that layout; counting stops (or never starts) once the grid would
@@ -22,22 +30,30 @@ public:
     // The heap bytes the built grid would hold (CollisionGrid::Bytes once every vertex is in).
     uint64_t Bytes() const { return bytes; }
     // The most entries in any window of BROAD_PHASE_WINDOW x BROAD_PHASE_WINDOW cells: what
-    // one step of a vertex moving less than a cell walks over in the cells around it.
-    uint32_t MostNearby() const;
+    // one step of a vertex moving less than a cell walks over in the cells around it; where,
+    // when asked, the first such window (by column, then row).
+    uint32_t MostNearby(NearbyWindow* where = nullptr) const;
     // Whether counting stopped at a bound; while it did not, Bytes() is within maxBytes.
     bool Over() const { return over; }
+    // The window found holding more than maxNearby entries (as many as were counted) when that
+    // stopped the count; none (0 entries) otherwise.
+    NearbyWindow Crowded() const { return crowded; }
 
 private:
     void Count(uint32_t x, uint32_t y);
     // The count of a cell; 0 off the grid.
     uint32_t CountAt(int64_t x, int64_t y) const;
-    // Whether any window that holds (x, y) holds more than maxNearby entries.
-    bool NearbyOver(uint32_t x, uint32_t y) const;
+    // Whether any window that holds (x, y) holds more than maxNearby entries; the first found
+    // becomes crowded.
+    bool NearbyOver(uint32_t x, uint32_t y);
+    // The entries in the window about (cx, cy).
+    uint64_t WindowSum(int64_t cx, int64_t cy) const;
 
     GridLayout layout;
     uint64_t maxBytes;
     uint32_t maxNearby;
     bool over = false;
+    NearbyWindow crowded;
     uint64_t bytes = 0;
     uint32_t blocksPerSide;
     // One count per cell, in the grid's blocks, made as the grid's own are.
@@ -54,8 +70,9 @@ public:
 
     // Takes the edge of a static vertex at p0 running to p1, when it is long and low enough.
     void AddVertex(float p0x, float p0y, float p1x, float p1y);
-    // At most GridCost::MostNearby of a count over at least the edges taken.
-    uint32_t Most() const;
+    // At most GridCost::MostNearby of a count over at least the edges taken; where, when asked,
+    // a window that holds that many.
+    uint32_t Most(NearbyWindow* where = nullptr) const;
 
     // Columns an edge's box spans at least to be taken.
     static constexpr uint32_t LONG_EDGE_COLUMNS = 64;

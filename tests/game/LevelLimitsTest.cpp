@@ -3,6 +3,7 @@
 // and an allocation that fails while a level loads.
 #include "tests/game/SessionFixture.h"
 #include "tests/support/CostlyLevels.h"
+#include "tests/support/LevelCostParts.h"
 #include "tests/support/AddressSpace.h"
 #include "tests/support/PlainHeap.h"
 
@@ -23,6 +24,17 @@ namespace {
 // The largest sizes of the runs and of the long edges that start, counted once.
 constexpr int RUNS_UNDER = 706330;
 constexpr int WALK_UNDER = 839;
+
+// Where the crowd of CrowdedCellLevel lies: the count stops once its cell, the grid's column
+// 2200 and row 3800 (half a unit each from the room's corner at -1000, -1000), holds one vertex
+// more than a step may meet; the window about it spans three cells each way.
+const char* const CROWDED_CELL_PLACE = "; at least 2049 vertex entries in the cells from x 99.5 to 101, y 899.5 to "
+                                       "901, where a step may meet 2048: use fewer vertices there, or spread them "
+                                       "further apart";
+// Where DeepZigzagLevel(16000) is deepest: every row of its teeth meets its 15,999 slopes, the
+// side of its ground on the left and the two walls of the room.
+const char* const DEEP_ZIGZAG_PLACE = "; the rows from y 900 to 939 meet 16002 edges each, between x -1000 and 1000: "
+                                      "use fewer edges across those rows, or less height there";
 
 // A hill of that many floor vertices over 2,000 units.
 std::vector<uint8_t> HillLevel(int vertices)
@@ -72,32 +84,36 @@ TEST_F(LevelLimits, EachBoundStartsALevelOneStepUnderAndRefusesOneStepOver)
         std::vector<uint8_t> (*make)(int size);
         int under;
         LevelRefusal over;
+        std::string place; // where, as the refusal's line tells it
     } cases[] = {
-        {"grid memory (SCENE_MAX_GRID_BYTES) by cells of runs", RunsLevel, RUNS_UNDER, LevelRefusal::GridTooBig},
+        {"grid memory (SCENE_MAX_GRID_BYTES) by cells of runs", RunsLevel, RUNS_UNDER, LevelRefusal::GridTooBig, ""},
         {"entries one step meets (SCENE_MAX_STEP_ENTRIES) by vertices in one cell", CrowdedCellLevel,
-         int(SCENE_MAX_STEP_ENTRIES), LevelRefusal::TooCrowded},
-        {"cells the build walks (SCENE_MAX_GRID_WORK) by long edges", LongWalkLevel, WALK_UNDER, LevelRefusal::TooLong},
+         int(SCENE_MAX_STEP_ENTRIES), LevelRefusal::TooCrowded, CROWDED_CELL_PLACE},
+        {"cells the build walks (SCENE_MAX_GRID_WORK) by long edges", LongWalkLevel, WALK_UNDER, LevelRefusal::TooLong,
+         ""},
     };
     for (const auto& c : cases) {
         for (int size : {c.under, c.under + 1}) {
             const std::vector<uint8_t> bytes = c.make(size);
             LevelFile file;
             ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size()))) << c.bound;
-            const LevelCost cost = CostOfLevel(file);
-            std::printf("%s, %d: at most %llu cells walked", c.bound, size, (unsigned long long)cost.work.walk);
-            if (cost.counted)
-                std::printf(", %llu bytes, %u entries in %u x %u cells", (unsigned long long)cost.gridBytes, cost.mostNearby,
-                            BROAD_PHASE_WINDOW, BROAD_PHASE_WINDOW);
+            const LevelAdmission admission = AdmitLevel(file);
+            std::printf("%s, %d: at most %llu cells walked", c.bound, size,
+                        (unsigned long long)CostPartsOf(file).work.walk);
+            if (admission.refusal != LevelRefusal::TooLong) {
+                const GridCount count = GridCountOf(file);
+                std::printf(", %llu bytes, %u entries in %u x %u cells", (unsigned long long)count.bytes,
+                            count.mostNearby, BROAD_PHASE_WINDOW, BROAD_PHASE_WINDOW);
+            }
             std::printf("\n");
-            EXPECT_EQ(cost.refusal, size == c.under ? LevelRefusal::None : c.over) << c.bound << ", " << size;
-            EXPECT_EQ(AdmitLevel(file), cost.refusal) << c.bound << ", " << size;
+            EXPECT_EQ(admission.refusal, size == c.under ? LevelRefusal::None : c.over) << c.bound << ", " << size;
             // A refusal tells the level's maker which file and why, in one line.
             testing::internal::CaptureStderr();
             EXPECT_EQ(Loads(bytes), size == c.under) << c.bound << ", " << size;
             const std::string told = testing::internal::GetCapturedStderr();
             EXPECT_EQ(told, size == c.under ? std::string()
-                                            : std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ") +
-                                                  RefusalText(c.over) + "\n")
+                                            : std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ")
+                                                  + RefusalText(c.over) + c.place + "\n")
                 << c.bound << ", " << size;
         }
     }
@@ -115,22 +131,69 @@ TEST_F(LevelLimits, LongRampsAcrossTheLevelStart)
     const std::vector<uint8_t> bytes = ::WriteLevel(level);
     LevelFile file;
     ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
-    EXPECT_LT(CostOfLevel(file).work.walk, SCENE_MAX_GRID_WORK / 16);
-    EXPECT_EQ(AdmitLevel(file), LevelRefusal::None);
+    EXPECT_LT(CostPartsOf(file).work.walk, SCENE_MAX_GRID_WORK / 16);
+    EXPECT_EQ(AdmitLevel(file).refusal, LevelRefusal::None);
     EXPECT_TRUE(Loads(bytes));
 }
 
 // A zigzag ground over 2,000 units of that many teeth 39 units deep.
-std::vector<uint8_t> DeepZigzagLevel(int teeth)
+void AddDeepZigzag(LevelSource& level, int teeth)
 {
-    LevelSource level = BigRoom();
     LevelSourcePolygon ground{0, {}};
     for (int i = 0; i < teeth; i++)
         ground.vertices.push_back({-999.0 + 1998.0 * i / (teeth - 1), i % 2 ? 939.0 : 900.0});
     ground.vertices.push_back({999, 950});
     ground.vertices.push_back({-999, 950});
     level.polygons.push_back(ground);
+}
+std::vector<uint8_t> DeepZigzagLevel(int teeth)
+{
+    LevelSource level = BigRoom();
+    AddDeepZigzag(level, teeth);
     return WriteLevel(level);
+}
+
+// A level over two bounds at once is refused for the first it passes: the stages in their order
+// (the spans, the walk and the entries edge by edge, the floor, the count), and within the walk
+// and within the count, the vertices in theirs.
+TEST_F(LevelLimits, ALevelOverTwoBoundsIsRefusedForTheFirstItPasses)
+{
+    using Add = void (*)(LevelSource&);
+    const Add deep = [](LevelSource& l) { AddDeepZigzag(l, 16000); };
+    const Add walk = [](LevelSource& l) { AddLongWalk(l, WALK_UNDER + 1); };
+    const Add slivers = [](LevelSource& l) { AddStackedSlivers(l, 10, 140); };
+    const Add runs = [](LevelSource& l) { AddRuns(l, RUNS_UNDER + 1); };
+    const Add crowd = [](LevelSource& l) { AddCrowdedCell(l, int(SCENE_MAX_STEP_ENTRIES) + 1); };
+    const Add shelves = [](LevelSource& l) {
+        for (double y : {0.25, 0.75})
+            for (int k = 0; k < 400; k++)
+                l.polygons.push_back({0, {{-100, y}, {100, y}}});
+    };
+    const struct {
+        const char* name;
+        std::vector<Add> parts; // in the order of the level's polygons
+        LevelRefusal refusal;
+    } cases[] = {
+        {"too deep, then crowded", {crowd, deep}, LevelRefusal::TooDeep},
+        {"too deep, then past the walk", {walk, deep}, LevelRefusal::TooDeep},
+        {"past the walk, then crowded", {crowd, walk}, LevelRefusal::TooLong},
+        {"past the walk before the entries", {walk, slivers}, LevelRefusal::TooLong},
+        {"past the entries before the walk", {slivers, walk}, LevelRefusal::GridTooBig},
+        {"past the entries, then crowded", {crowd, slivers}, LevelRefusal::GridTooBig},
+        {"crowded by the floor, then past the count's memory", {runs, shelves}, LevelRefusal::TooCrowded},
+        {"past the count's memory before a crowd", {runs, crowd}, LevelRefusal::GridTooBig},
+        {"a crowd before the count's memory", {crowd, runs}, LevelRefusal::TooCrowded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelSource level = BigRoom();
+        for (Add add : c.parts)
+            add(level);
+        const std::vector<uint8_t> bytes = ::WriteLevel(level);
+        LevelFile file;
+        ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
+        EXPECT_EQ(AdmitLevel(file).refusal, c.refusal);
+    }
 }
 
 // The scan conversion's bound holds at the game's scale from the first build on: a level whose
@@ -142,13 +205,16 @@ TEST_F(LevelLimits, EntriesBeyondTheGridsMemoryAreRefusedBeforeTheCount)
     const std::vector<uint8_t> bytes = StackedSliversLevel(10, 140);
     LevelFile file;
     ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
-    const LevelCost cost = CostOfLevel(file);
-    EXPECT_LE(cost.work.walk, SCENE_MAX_GRID_WORK);
-    EXPECT_GT(cost.work.joined * 8, SCENE_MAX_GRID_BYTES);
-    EXPECT_EQ(cost.refusal, LevelRefusal::GridTooBig);
-    // Refused at once: the grid is never counted.
-    EXPECT_FALSE(cost.counted);
-    EXPECT_EQ(AdmitLevel(file), LevelRefusal::GridTooBig);
+    const LevelCostParts parts = CostPartsOf(file);
+    EXPECT_LE(parts.work.walk, SCENE_MAX_GRID_WORK);
+    EXPECT_GT(parts.work.joined * 8, SCENE_MAX_GRID_BYTES);
+    EXPECT_EQ(AdmitLevel(file).refusal, LevelRefusal::GridTooBig);
+    // Refused at once: the grid is never counted, which would take more memory than the grid
+    // may hold before it stopped.
+    if (PLAIN_HEAP) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        EXPECT_EXIT(AdmitWithLittleMemory(file, LevelRefusal::GridTooBig), testing::ExitedWithCode(0), "");
+    }
     EXPECT_FALSE(Loads(bytes));
 }
 
@@ -179,15 +245,17 @@ TEST_F(LevelLimits, ARefusalIsToldWithItsReason)
         const char* name;
         std::vector<uint8_t> bytes;  // none: no file
         LevelRefusal refusal;
+        std::string place;
     } cases[] = {
-        {"cut short", cut, LevelRefusal::Damaged},
-        {"over 2 MB", PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES) + 1), LevelRefusal::TooLarge},
-        {"an object beyond the world", ::WriteLevel(far), LevelRefusal::OutsideWorld},
-        {"teeth too deep", DeepZigzagLevel(16000), LevelRefusal::TooDeep},
-        {"long edges past the walk", LongWalkLevel(WALK_UNDER + 1), LevelRefusal::TooLong},
-        {"slivers past the grid's memory", StackedSliversLevel(10, 140), LevelRefusal::GridTooBig},
-        {"one cell past the step", CrowdedCellLevel(int(SCENE_MAX_STEP_ENTRIES) + 1), LevelRefusal::TooCrowded},
-        {"no file", {}, LevelRefusal::NotFound},
+        {"cut short", cut, LevelRefusal::Damaged, ""},
+        {"over 2 MB", PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES) + 1), LevelRefusal::TooLarge, ""},
+        {"an object beyond the world", ::WriteLevel(far), LevelRefusal::OutsideWorld, ""},
+        {"teeth too deep", DeepZigzagLevel(16000), LevelRefusal::TooDeep, DEEP_ZIGZAG_PLACE},
+        {"long edges past the walk", LongWalkLevel(WALK_UNDER + 1), LevelRefusal::TooLong, ""},
+        {"slivers past the grid's memory", StackedSliversLevel(10, 140), LevelRefusal::GridTooBig, ""},
+        {"one cell past the step", CrowdedCellLevel(int(SCENE_MAX_STEP_ENTRIES) + 1), LevelRefusal::TooCrowded,
+         CROWDED_CELL_PLACE},
+        {"no file", {}, LevelRefusal::NotFound, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +268,21 @@ TEST_F(LevelLimits, ARefusalIsToldWithItsReason)
             EXPECT_FALSE(Loads(c.bytes));
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ") + RefusalText(c.refusal) + "\n");
+                  std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ") + RefusalText(c.refusal) + c.place
+                      + "\n");
+    }
+    // The next level read into the scene of one refused with a place tells its own reason alone.
+    for (const std::vector<uint8_t>& next : {std::vector<uint8_t>(), cut}) {
+        EXPECT_FALSE(Loads(CrowdedCellLevel(int(SCENE_MAX_STEP_ENTRIES) + 1)));
+        testing::internal::CaptureStderr();
+        if (next.empty())
+            folder.Remove("Maps\\Pack\\01.lev");
+        else
+            folder.Write("Maps\\Pack\\01.lev", next);
+        EXPECT_FALSE(session->LoadLevel(u"01.lev", u"Pack"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ")
+                      + RefusalText(next.empty() ? LevelRefusal::NotFound : LevelRefusal::Damaged) + "\n");
     }
 }
 

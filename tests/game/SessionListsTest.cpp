@@ -1,5 +1,7 @@
 // The lists the menu shows, level titles, replay files and race time texts.
 #include "tests/game/SessionFixture.h"
+#include "tests/game/FrozenFileTimes.h"
+#include "tests/support/Unprivileged.h"
 
 #include "foundation/VirtualFileSystem.h"
 #include "game/BestTimes.h"
@@ -15,6 +17,9 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -130,21 +135,21 @@ TEST_F(SessionLists, ATitleIsReadAgainOnlyWhenItsFileChanged)
     const fs::path file = folder.folder.disk / "Maps" / "Pack1" / "01.lev";
     const fs::file_time_type time = fs::last_write_time(file);
     const uintmax_t size = fs::file_size(file);
-    // New bytes of the same size and time: the title known is not read again.
+    // New bytes of the same size with the old modification time put back: the status-change
+    // time moved with the write.
     WriteLevel("Maps\\Pack1\\01.lev", Level("Fixst"));
     ASSERT_EQ(fs::file_size(file), size);
     fs::last_write_time(file, time);
-    EXPECT_EQ(session->LevelTitle(0), u"First");
-    fs::last_write_time(file, time + std::chrono::seconds(1));
     EXPECT_EQ(session->LevelTitle(0), u"Fixst");
-    // Changed again within the same second: a time finer than seconds tells it.
-    WriteLevel("Maps\\Pack1\\01.lev", Level("Fixet"));
-    fs::last_write_time(file, time + std::chrono::seconds(1));
-    EXPECT_EQ(session->LevelTitle(0), u"Fixst");
-    const fs::file_time_type finer = time + std::chrono::seconds(1) + std::chrono::microseconds(1);
-    fs::last_write_time(file, finer);
-    if (fs::last_write_time(file) == finer) {
-        EXPECT_EQ(session->LevelTitle(0), u"Fixet");
+    {
+        // While the file's times stay as they are, new bytes of the same size are not read; new
+        // bytes of another size are.
+        FrozenFileTimes frozen(file);
+        WriteLevel("Maps\\Pack1\\01.lev", Level("Fixet"));
+        EXPECT_EQ(session->LevelTitle(0), u"Fixst");
+        WriteLevel("Maps\\Pack1\\01.lev", RoomLevel("start 2 1.6\nkiller 5 1.6\n", 30, "Fixed"));
+        ASSERT_NE(fs::file_size(file), size);
+        EXPECT_EQ(session->LevelTitle(0), u"Fixed");
     }
     // Another file put in its place, of the same size and time.
     WriteLevel("Maps\\Pack1\\other.tmp", Level("Third"));
@@ -156,7 +161,43 @@ TEST_F(SessionLists, ATitleIsReadAgainOnlyWhenItsFileChanged)
     EXPECT_EQ(session->LevelTitle(0), u"");
 }
 
-// A level in an archive: its title is read once while the archive file stays as it was.
+// A title that could not be read is read again: nothing of the file's state on disk need move
+// between the two reads (here no file could be opened at all), and a permission taken away and
+// given back moves neither its size nor its modification time.
+TEST_F(SessionLists, ATitleThatCouldNotBeReadIsReadAgain)
+{
+    namespace fs = std::filesystem;
+    session->SetPack(u"Pack1");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit none = old;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const std::u16string unopened = session->LevelTitle(0);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old), 0);
+    EXPECT_EQ(unopened, u"");
+    EXPECT_EQ(session->LevelTitle(0), u"First");
+
+    // As a user whom permissions refuse: the file is theirs, the folders open to them.
+    const fs::path file = folder.folder.disk / "Maps" / "Pack1" / "02.lev";
+    fs::permissions(folder.folder.disk, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    ASSERT_EQ(chown(file.c_str(), UNPRIVILEGED_ID, UNPRIVILEGED_ID), 0);
+    const uint64_t time = FileModificationTime(WideString::FromUtf8(file.string()).View());
+    const int refused = AsUnprivileged([&] {
+        if (chmod(file.c_str(), 0) != 0)
+            return 1;
+        const std::u16string closed = session->LevelTitle(1);
+        if (chmod(file.c_str(), 0644) != 0)
+            return 2;
+        if (FileModificationTime(WideString::FromUtf8(file.string()).View()) != time)
+            return 3;
+        return closed != u"" ? 4 : session->LevelTitle(1) != u"Second" ? 5 : 0;
+    });
+    EXPECT_EQ(refused, 0);
+}
+
+// A level in an archive: its title is read once while the archive file stays as it was (its
+// times held, the same size).
 TEST_F(SessionLists, ATitleInAnArchiveIsReadAgainOnlyWhenTheArchiveChanged)
 {
     namespace fs = std::filesystem;
@@ -175,10 +216,14 @@ TEST_F(SessionLists, ATitleInAnArchiveIsReadAgainOnlyWhenTheArchiveChanged)
     EXPECT_EQ(session->LevelTitle(0), u"Packed");
     const fs::path archive = folder.folder.disk / "levels.qdf";
     const fs::file_time_type time = fs::last_write_time(archive);
-    folder.Write("levels.qdf", archiveOf("Pecked"));
-    fs::last_write_time(archive, time);
     EXPECT_EQ(session->LevelTitle(0), u"Packed");
-    fs::last_write_time(archive, time + std::chrono::seconds(1));
+    {
+        FrozenFileTimes frozen(archive);
+        folder.Write("levels.qdf", archiveOf("Pecked"));
+        EXPECT_EQ(session->LevelTitle(0), u"Packed");
+    }
+    // The old modification time put back: the status-change time tells the change.
+    fs::last_write_time(archive, time);
     EXPECT_EQ(session->LevelTitle(0), u"Pecked");
 }
 

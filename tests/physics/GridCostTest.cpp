@@ -8,6 +8,7 @@
 #include "game/physics/GridCost.h"
 #include "game/physics/PhysicsConstants.h"
 #include "tests/support/AddressSpace.h"
+#include "tests/support/LevelCostParts.h"
 #include "tests/support/PlainHeap.h"
 #include "tools/LevelWriter.h"
 #include "tools/Scenario.h"
@@ -19,6 +20,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -29,6 +31,14 @@ namespace {
 
 constexpr int64_t REACH = BROAD_PHASE_REACH;
 constexpr uint32_t WINDOW = BROAD_PHASE_WINDOW;
+
+// A file coordinate as a place names it.
+std::string Coordinate(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
 
 LevelSource Room(double left, double right, double top, double bottom)
 {
@@ -165,18 +175,17 @@ TEST(GridCost, CountsWhatTheBuiltGridHolds)
     for (const auto& c : cases) {
         LevelFile file;
         ASSERT_TRUE(file.LoadBytes(c.bytes.data(), uint32_t(c.bytes.size()))) << c.name;
-        const LevelCost cost = CostOfLevel(file);
-        EXPECT_EQ(cost.refusal, LevelRefusal::None) << c.name;
-        ASSERT_TRUE(cost.counted) << c.name;
-        EXPECT_FALSE(cost.countStopped) << c.name;
-        EXPECT_LE(cost.nearbyFloor, cost.mostNearby) << c.name;
+        EXPECT_EQ(AdmitLevel(file).refusal, LevelRefusal::None) << c.name;
+        const GridCount count = GridCountOf(file);
+        EXPECT_FALSE(count.stopped) << c.name;
+        EXPECT_LE(CostPartsOf(file).nearbyFloor, count.mostNearby) << c.name;
         Scenario scenario(c.bytes.data(), uint32_t(c.bytes.size()));
         ASSERT_TRUE(scenario.loaded) << c.name;
         ASSERT_NE(scenario.world.grid, nullptr) << c.name;
         const Counted built = CountGrid(*scenario.world.grid);
         EXPECT_GT(built.entries, 0u) << c.name;
-        EXPECT_EQ(cost.gridBytes, scenario.world.grid->Bytes()) << c.name;
-        EXPECT_EQ(cost.mostNearby, built.nearby) << c.name;
+        EXPECT_EQ(count.bytes, scenario.world.grid->Bytes()) << c.name;
+        EXPECT_EQ(count.mostNearby, built.nearby) << c.name;
     }
 }
 
@@ -204,9 +213,10 @@ uint64_t GrownSlots(const CollisionGrid& grid)
 {
     LevelFile file;
     const bool read = file.LoadBytes(bytes.data(), uint32_t(bytes.size()));
-    const LevelCost cost = read ? CostOfLevel(file) : LevelCost();
+    const bool admitted = read && AdmitLevel(file).refusal == LevelRefusal::None;
+    const GridCount count = admitted ? GridCountOf(file) : GridCount();
     Scenario scenario(bytes.data(), uint32_t(bytes.size()));
-    if (!cost.counted || !scenario.loaded)
+    if (!admitted || !scenario.loaded)
         _exit(2);
     delete scenario.world.grid;
     scenario.world.grid = nullptr;
@@ -217,8 +227,8 @@ uint64_t GrownSlots(const CollisionGrid& grid)
     const uint64_t stated = scenario.world.grid->Bytes();
     const uint64_t slack = 16 * GrownSlots(*scenario.world.grid);
     std::fprintf(stderr, "heap taken %llu, grid %llu (slack up to %llu), count %llu\n", (unsigned long long)taken,
-                 (unsigned long long)stated, (unsigned long long)slack, (unsigned long long)cost.gridBytes);
-    _exit(taken >= stated && taken <= stated + slack && stated == cost.gridBytes ? 0 : 1);
+                 (unsigned long long)stated, (unsigned long long)slack, (unsigned long long)count.bytes);
+    _exit(taken >= stated && taken <= stated + slack && stated == count.bytes ? 0 : 1);
 }
 
 TEST(GridCost, BytesAreWhatTheBuildTakesFromTheHeap)
@@ -391,6 +401,8 @@ TEST(GridCost, MostNearbyReadsEveryBlockBorder)
         {"a block's last corner", {{2 * side - 1, side - 1, 40}}},
         {"across a block's border", {{side - 1, 9, 30}, {side, 9, 20}, {side + 1, 10, 10}}},
         {"across four blocks", {{side - 1, side - 1, 5}, {side, side - 1, 6}, {side - 1, side, 7}, {side, side, 8}}},
+        // Only the window about the first cell of an empty block holds all three.
+        {"about the corner of an empty block", {{side - 1, side - 1, 5}, {side + 1, side - 1, 6}, {side - 1, side + 1, 7}}},
         {"the grid's far corner", {{n - 1, n - 1, 12}, {n - 2, n - 1, 3}}},
     };
     for (const auto& c : cases) {
@@ -427,8 +439,9 @@ TEST(GridCost, TheFloorUnderLongEdgesRefusesTheirCrowdBeforeTheCount)
         const std::vector<uint8_t> bytes = Crossed(points);
         LevelFile file;
         ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
-        const LevelCost cost = CostOfLevel(file);
-        EXPECT_GT(cost.nearbyFloor, 0u);
+        const LevelAdmission admission = AdmitLevel(file);
+        const LevelCostParts parts = CostPartsOf(file);
+        EXPECT_GT(parts.nearbyFloor, 0u);
         // The count over the game's grid with no bound to stop it.
         const float scale = LevelScaleFor(BIKE_SCALE);
         SceneBounds b;
@@ -444,14 +457,54 @@ TEST(GridCost, TheFloorUnderLongEdgesRefusesTheirCrowdBeforeTheCount)
             all.AddVertex(p0.x, p0.y, p1.x, p1.y);
             floor.AddVertex(p0.x, p0.y, p1.x, p1.y);
         }
-        EXPECT_EQ(floor.Most(), cost.nearbyFloor);
-        EXPECT_LE(cost.nearbyFloor, all.MostNearby());
-        if (cost.nearbyFloor > SCENE_MAX_STEP_ENTRIES) {
-            EXPECT_EQ(cost.refusal, LevelRefusal::TooCrowded);
-            EXPECT_FALSE(cost.counted);
+        EXPECT_EQ(floor.Most(), parts.nearbyFloor);
+        EXPECT_LE(parts.nearbyFloor, all.MostNearby());
+        if (parts.nearbyFloor > SCENE_MAX_STEP_ENTRIES) {
+            // Refused by the floor, before a count: the place is the floor's window, with the
+            // entries the floor tells there.
+            EXPECT_EQ(admission.refusal, LevelRefusal::TooCrowded);
+            // The window's cells on the grid, from its first to past its last, in file units.
+            auto span = [&](int64_t centre, int32_t origin) {
+                const int64_t n = layout.cellsPerSide;
+                const int64_t from = std::clamp<int64_t>(centre - REACH, 0, n - 1);
+                const int64_t to = std::clamp<int64_t>(centre + REACH, 0, n - 1);
+                return Coordinate((origin + from * layout.cellSize) / double(scale)) + " to "
+                    + Coordinate((origin + (to + 1) * layout.cellSize) / double(scale));
+            };
+            const std::string place = "at least " + std::to_string(parts.nearbyFloor) + " vertex entries in the cells from x "
+                + span(parts.floorWindow.x, layout.minX) + ", y " + span(parts.floorWindow.y, layout.minY) + ",";
+            EXPECT_EQ(admission.place.substr(0, place.size()), place);
         } else {
-            EXPECT_TRUE(cost.counted);
-            EXPECT_EQ(cost.refusal, all.MostNearby() > SCENE_MAX_STEP_ENTRIES ? LevelRefusal::TooCrowded : LevelRefusal::None);
+            EXPECT_EQ(admission.refusal, all.MostNearby() > SCENE_MAX_STEP_ENTRIES ? LevelRefusal::TooCrowded : LevelRefusal::None);
         }
     }
 }
+
+namespace {
+
+// Two shelves of that many long edges laid on each other, each within one row of cells, rows
+// apart: a window of the floor's holds both only when they are at most two rows apart.
+TEST(GridCost, TheFloorTakesAShelfOnlyIntoTheWindowsThatHoldItsRow)
+{
+    const int copies = 400; // 3 x 400 entries in a window of one shelf, twice that of two
+    for (int apart : {1, 2, 3, 4, 6}) {
+        SCOPED_TRACE(apart);
+        LevelSource level = Room(-200, 200, -50, 50);
+        for (double y : {0.25, 0.25 + 0.5 * apart})
+            for (int k = 0; k < copies; k++)
+                level.polygons.push_back({0, {{-100, y}, {100, y}}});
+        const std::vector<uint8_t> bytes = WriteLevel(level);
+        LevelFile file;
+        ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
+        const uint32_t floor = CostPartsOf(file).nearbyFloor;
+        const GridCount count = GridCountOf(file);
+        // A floor under the count: never above it, and here its shelves' entries exactly.
+        EXPECT_EQ(floor, uint32_t(3 * copies * (apart <= 2 ? 2 : 1)));
+        if (!count.stopped) {
+            EXPECT_LE(floor, count.mostNearby);
+        }
+        EXPECT_EQ(AdmitLevel(file).refusal, apart <= 2 ? LevelRefusal::TooCrowded : LevelRefusal::None);
+    }
+}
+
+} // namespace

@@ -5,5 +5,5 @@
 
 class TreeEdgeList : public EdgeList {
 public:
-    explicit TreeEdgeList(int32_t capacity) : EdgeList(capacity, TreeCost{0, 0}) {}
+    explicit TreeEdgeList(int32_t capacity) : EdgeList(capacity) { treeCost_ = TreeCost{0, 0}; }
 };

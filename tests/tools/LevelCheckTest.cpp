@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -100,7 +102,7 @@ TEST(LevelCheck, WarnsOfEachMistakeWithItsLineAndKeepsTheLevel)
              "line 10: warning: the solid polygon runs clockwise on the screen: the bike falls through its edges, "
              "which must run anticlockwise, the air outside on the right of each\n"},
             {"an outer polygon runs anticlockwise",
-             GoodWith(std::string(AIR) + "polygon outer\n  1 -3\n  1 -1\n  3 -1\n  3 -3\nend\nstart 0 -1\nexit 2 -2\n"),
+             GoodWith(std::string(AIR) + "polygon outer\n  1 -3\n  1 -1\n  3 -1\n  3 -3\nend\nstart 1.5 -2\nexit 2 -2\n"),
              "line 10: warning: the outer polygon runs anticlockwise on the screen: the bike falls through its edges, "
              "which must run clockwise, the air inside on the right of each\n"},
             {"a grass polygon is no ground: neither its edges nor what it holds count",
@@ -119,6 +121,30 @@ TEST(LevelCheck, WarnsOfEachMistakeWithItsLineAndKeepsTheLevel)
              "line 11: warning: the exit lies outside the level (x -10 to 10, y -10 to 0): it cannot be reached\n"},
             {"no start", GoodWith(std::string(AIR) + "exit 5 -1\n"),
              "warning: no \"start\" line: the bike starts at the level's point (0, 0)\n"},
+            {"no exit", GoodWith(std::string(AIR) + "start 0 -1\nfood 5 -1\n"),
+             "warning: no \"exit\" line: the level cannot be finished\n"},
+            {"an exit given by its kind", GoodWith(std::string(AIR) + "start 0 -1\nobject 1 5 -1\n"), ""},
+            {"the start inside the ground, within the level",
+             GoodWith("polygon\n  -10 -10\n  10 -10\n  10 0\n  0 0\n  0 -3\n  -10 -3\nend\nstart -5 -1\nexit 5 -1\n"),
+             "line 12: warning: the start lies inside the ground: the bike cannot move, and every run ends at its time "
+             "limit\n"},
+            {"the start outside the level", GoodWith(std::string(AIR) + "exit 5 -1\nobject 4 0 3\n"),
+             "line 11: warning: the start lies outside the level (x -10 to 10, y -10 to 0): the bike cannot move, and "
+             "every run ends at its time limit\n"},
+            {"only the first start is where the bike starts", GoodWith(std::string(AIR) + "start 0 -1\nstart 0 3\nexit 5 -1\n"),
+             ""},
+            {"the start in a grass polygon, which is no ground",
+             GoodWith(std::string(AIR) + "polygon grass\n  -1 -2\n  1 -2\n  1 0\n  -1 0\nend\nstart 0 -1\nexit 5 -1\n"), ""},
+            // The bike's left wheel (0.375 units) stands 1.04 units above the start, its head
+            // (0.125) at (0.83, -2.58); a killer reaches 0.28 units. Riding the level tells the
+            // same: the run crashes in its first step with the first two, in its second with the
+            // third, never with the last.
+            {"a killer touching the bike's wheel", std::string(GOOD) + "killer 0 -1.69\n",
+             "line 12: warning: the killer touches the bike where it starts: every run crashes at once\n"},
+            {"a killer touching the bike's head", std::string(GOOD) + "killer 0.83 -2.95\n",
+             "line 12: warning: the killer touches the bike where it starts: every run crashes at once\n"},
+            {"a killer just above the head", std::string(GOOD) + "killer 0.83 -3.05\n", ""},
+            {"a killer just clear of the wheel", std::string(GOOD) + "killer 0 -1.7\n", ""},
             {"an unknown ground texture",
              std::string("title \"t\"\nsky sky\nground Ground\n") + AIR + "start 0 -1\nexit 5 -1\n",
              "line 3: warning: ground texture \"Ground\" is not one of the game's images: the ground is not drawn\n"},
@@ -134,7 +160,8 @@ TEST(LevelCheck, WarnsOfEachMistakeWithItsLineAndKeepsTheLevel)
              "line 2: warning: ground texture \"grnd\" is not one of the game's images: the ground is not drawn\n"
              "line 9: warning: the food lies outside the level (x -10 to 10, y -10 to 0): it cannot be reached\n"
              "line 10: warning: picture \"palm\" is not one of the game's images: it is left out\n"
-             "warning: no \"start\" line: the bike starts at the level's point (0, 0)\n"},
+             "warning: no \"start\" line: the bike starts at the level's point (0, 0)\n"
+             "warning: no \"exit\" line: the level cannot be finished\n"},
         },
         0, true);
 }
@@ -153,14 +180,18 @@ std::string WithPolygon(const std::vector<std::pair<double, double>>& vertices)
 
 TEST(LevelCheck, RefusesWhatTheGameRefusesWithTheGamesReason)
 {
-    // A comb of teeth 2000 units tall: every row of the ground meets some 200 edges.
+    // A comb of 200 upright teeth 2000 units tall, a quarter unit apart: every row of the ground
+    // meets their 200 edges, and the rows of the air's sides two more.
     std::vector<std::pair<double, double>> deep;
-    for (int k = 0; k < 200; k++)
+    for (int k = 0; k < 200; k++) {
         deep.emplace_back(-30 + k * 0.25, k % 2 ? 1000 : -1000);
-    // 3000 vertices within one unit: far more than a step may meet in 3 x 3 cells of half a unit.
+        deep.emplace_back(-30 + k * 0.25, k % 2 ? -1000 : 1000);
+    }
+    // 3000 vertices on a circle within one cell of half a unit: the count stops once the cell
+    // holds one more than a step may meet.
     std::vector<std::pair<double, double>> crowded;
     for (int k = 0; k < 3000; k++)
-        crowded.emplace_back(k / 3000.0, k % 2 ? 0.5 : 0.0);
+        crowded.emplace_back(2.25 + 0.1 * std::cos(k * 0.00209), -2.25 + 0.1 * std::sin(k * 0.00209));
     // Past 2 MB: 138 bytes before polygon 0, 8 + 4 x 16 of it, 8 for the head of this one, 16 a
     // vertex, so its vertex 131058 (counted from 0, on line 11 + 131058) ends beyond 2 MB.
     std::vector<std::pair<double, double>> large;
@@ -171,9 +202,15 @@ TEST(LevelCheck, RefusesWhatTheGameRefusesWithTheGamesReason)
     ExpectMklevel(
         {
             {"ground too deep to build", WithPolygon(deep),
-             std::string("the game refuses the level: ") + RefusalText(LevelRefusal::TooDeep) + "\n"},
+             std::string("the game refuses the level: ") + RefusalText(LevelRefusal::TooDeep)
+                 + "; the rows from y -10 to 0 meet 202 edges each, between x -30 and 19.75: use fewer edges across "
+                   "those rows, or less height there\n"},
+            // The grid's cells start at the air's corner (-10, -10): the crowd's is the cell from
+            // x 2 and y -2.5.
             {"too crowded for a step", WithPolygon(crowded),
-             std::string("the game refuses the level: ") + RefusalText(LevelRefusal::TooCrowded) + "\n"},
+             std::string("the game refuses the level: ") + RefusalText(LevelRefusal::TooCrowded)
+                 + "; at least 2049 vertex entries in the cells from x 1.5 to 3, y -3 to -1.5, where a step may meet "
+                   "2048: use fewer vertices there, or spread them further apart\n"},
             {"over 2 MB", WithPolygon(large),
              "line " + std::to_string(11 + 131058)
                  + ": the game refuses the level: " + RefusalText(LevelRefusal::TooLarge) + "\n"},
@@ -207,19 +244,73 @@ TEST(LevelCheck, ALevelOfExactlyTwoMegabytesCompiles)
                   1, false);
 }
 
+// Every level the game ships, by pack: each compiles without a word, and no other lies in data/.
 TEST(LevelCheck, ShippedLevelsCompileWithoutAWord)
 {
     const std::filesystem::path maps = std::filesystem::path(BRAMBLETON_SOURCE_DIR) / "data" / "Maps";
-    int levels = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(maps)) {
-        if (entry.path().extension() != ".txt")
-            continue;
-        levels++;
-        const Compiled compiled = RunMklevel(ReadWholeFile<std::string>(entry.path()));
-        EXPECT_EQ(compiled.status, 0) << entry.path();
-        EXPECT_EQ(compiled.messages, "") << entry.path();
+    const std::vector<std::string> shipped = {
+        "Beginner/01.txt", "Beginner/02.txt", "Beginner/03.txt", "Beginner/04.txt", "Beginner/05.txt",
+        "Beginner/06.txt", "Beginner/07.txt", "Beginner/08.txt", "Expert/01.txt",   "Expert/02.txt",
+        "Expert/03.txt",   "Expert/04.txt",   "Expert/05.txt",   "Expert/06.txt",   "Expert/07.txt",
+        "Expert/08.txt",   "Meadow.txt",      "Quarry.txt",      "Viewer01.txt",
+    };
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(maps))
+        if (entry.path().extension() == ".txt")
+            found.push_back(entry.path().lexically_relative(maps).generic_string());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, shipped);
+    for (const std::string& level : shipped) {
+        const Compiled compiled = RunMklevel(ReadWholeFile<std::string>(maps / level));
+        EXPECT_EQ(compiled.status, 0) << level;
+        EXPECT_EQ(compiled.messages, "") << level;
     }
-    EXPECT_GT(levels, 0);
+}
+
+// What mklevel says and does when it is not given a level it can compile: its usage (on stdout
+// with status 0 when asked for, on stderr with status 2 for wrong arguments), and a source it
+// cannot read or a level it cannot write (status 1, nothing written).
+TEST(LevelCheck, UsageAndFilesThatCannotBeReadOrWritten)
+{
+    TempFolder folder;
+    folder.Write("level.txt", GOOD);
+    const std::string source = folder.Disk("level.txt").string();
+    const std::string missing = folder.Disk("missing.txt").string();
+    const std::string out = folder.Disk("level.lev").string();
+    const std::string noFolder = folder.Disk("none/level.lev").string();
+    const std::string mklevel = Quote(Tool("mklevel"));
+    const std::string usage = "usage: mklevel SOURCE.txt OUT.lev\n";
+    const struct {
+        const char* call;
+        std::string arguments;
+        int status;
+        std::string out; // what reaches stdout
+        std::string err; // how stderr begins
+    } cases[] = {
+        {"asked for help", "--help", 0, "", ""},
+        {"no arguments", "", 2, "", usage},
+        {"one argument", Quote(source), 2, "", usage},
+        {"three arguments", Quote(source) + " " + Quote(out) + " x", 2, "", usage},
+        {"a source that is not there", Quote(missing) + " " + Quote(out), 1, "", "mklevel: cannot read " + missing + "\n"},
+        {"a source that is a folder", Quote(folder.Disk("").string()) + " " + Quote(out), 1, "",
+         "mklevel: cannot read " + folder.Disk("").string() + "\n"},
+        {"a level into a folder that is not there", Quote(source) + " " + Quote(noFolder), 1, "",
+         "mklevel: cannot write " + noFolder + "\n"},
+    };
+    for (const auto& c : cases) {
+        const tool_test::RunResult stdoutOnly = RunCommand(mklevel + " " + c.arguments + " 2>/dev/null");
+        const tool_test::RunResult stderrOnly = RunCommand(mklevel + " " + c.arguments + " 2>&1 >/dev/null");
+        EXPECT_EQ(stdoutOnly.status, c.status) << c.call;
+        if (c.status == 0) {
+            EXPECT_EQ(stdoutOnly.output.rfind(usage, 0), 0u) << c.call << ": " << stdoutOnly.output;
+            EXPECT_EQ(stderrOnly.output, "") << c.call;
+        } else {
+            EXPECT_EQ(stdoutOnly.output, c.out) << c.call;
+            EXPECT_EQ(stderrOnly.output.rfind(c.err, 0), 0u) << c.call << ": " << stderrOnly.output;
+        }
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.call;
+        EXPECT_FALSE(std::filesystem::exists(noFolder)) << c.call;
+    }
 }
 
 TEST(PlaneGeometry, WindingOnTheScreen)
@@ -282,6 +373,13 @@ TEST(PlaneGeometry, FirstCrossingOfARing)
          0,
          2},
         {"a repeated vertex", {{0, 0}, {4, 0}, {4, 0}, {4, 4}, {0, 4}}, false, 0, 0},
+        // Edge 0 is crossed by edges 2 and 4; the sweep meets edge 4 first.
+        {"two crossings of one edge: the first pair wins",
+         {{0, 0}, {10, 0}, {8, -2}, {8, 2}, {2, 2}, {2, -2}, {-1, -2}},
+         true,
+         0,
+         2},
+        {"the same, upright", {{0, 0}, {0, 10}, {-2, 8}, {2, 8}, {2, 2}, {-2, 2}, {-2, -1}}, true, 0, 2},
     };
     for (const auto& c : cases) {
         const std::optional<EdgePair> crossing = FirstCrossing(c.ring);

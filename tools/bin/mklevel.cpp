@@ -5,11 +5,25 @@
 #include "tools/LevelCheck.h"
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const USAGE = "usage: mklevel SOURCE.txt OUT.lev\n"
+                          "Compiles a level from the level text format (tools/LevelText.h) to a \".lev\" file.\n"
+                          "A level the game would refuse is not written; one it would show broken is warned of\n"
+                          "on stderr, with its line, and written.\n";
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: mklevel SOURCE.txt OUT.lev\n");
+        std::fputs(USAGE, stderr);
         return 2;
     }
     std::vector<uint8_t> text;
