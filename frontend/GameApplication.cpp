@@ -102,6 +102,7 @@ void GameApplication::OnShutdown()
         if (!tables[at].in(*ctx)->Shutdown() && at < keptTables.size())
             keptTables[at]->ReportFailure();
     }
+    ctx->session->passwordNotices.Follow(*ctx->userList, nullptr);
     keptTables.clear();
     ctx->session->Shutdown();
     ctx->imageLibrary->Shutdown();
@@ -133,6 +134,8 @@ void GameApplication::KeepTables()
     // A drag of the stylus is a stream of changes: written at most once a second until it ends.
     for (size_t at = keptTables.size(); at-- > 0;)
         keptTables[at]->Check(nowMs, stylusHeld);
+    AppContext* ctx = AppContext::Instance();
+    ctx->session->passwordNotices.Follow(*ctx->userList, &ctx->session->saveNotices);
 }
 
 void GameApplication::OnSuspend()

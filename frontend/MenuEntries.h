@@ -123,6 +123,9 @@ enum : uint32_t {
     ENTRY_PASSWORD_NOT_KEPT = 131, // the title of the box that tells a password could not be sealed
     ENTRY_KEY_UNUSABLE = 132,      // that box: the lines before the key's path and the reason
     ENTRY_REPLAY_CANNOT_PLAY = 133, // failed page: when the replay could not be played
+    ENTRY_PASSWORD_NOT_OPENED = 134, // the title of the box that tells a stored password not opened
+    ENTRY_PASSWORD_UNOPENED = 135,   // that box, and a login or upload refused for it: the lines
+                                     // before the key's path and the reason
 
-    ENTRY_COUNT = 134, // the entries of a whole table
+    ENTRY_COUNT = 136, // the entries of a whole table
 };
