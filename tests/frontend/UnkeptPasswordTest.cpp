@@ -218,6 +218,20 @@ TEST_F(MenuJourney, APasswordRememberedAgainOnceTheKeyServesIsStoredAtOnce)
     EXPECT_EQ(std::u16string(users.OnlinePassword()), u"hunter");
 }
 
+// A rider "rider" with the login "rider1" and the password "hunter", sealed with the key of the
+// test's XDG_DATA_HOME, and a replay to upload.
+void WriteRiderWithASealedPassword(const std::filesystem::path& game)
+{
+    std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(game.string());
+    UserList users;
+    users.SetCurrent(users.Add(UserList::NewUser(u"rider")));
+    users.SetOnlineLogin(u"rider1");
+    users.SetOnlinePassword(u"hunter");
+    ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
+    const uint8_t replay[] = {'r', 'e', 'p', 'l', 'a', 'y'};
+    ASSERT_EQ(fileSystem->GetRoot()->ReplaceFile(WideString(u"Replays\\ride.rep"), replay, sizeof replay), 0);
+}
+
 // How the key at the next start fails to open the stored password, and why it is told.
 struct UnopenedCase {
     const char* name;
@@ -246,15 +260,7 @@ class UnopenedPassword : public MenuJourney, public ::testing::WithParamInterfac
 
 TEST_P(UnopenedPassword, IsToldOnceAtTheStartAndOnTheRidersPageAndALoginOrUploadSendsNothing)
 {
-    {
-        std::unique_ptr<VirtualFileSystem> fileSystem = MountProgramFolder(folder.disk.string());
-        UserList users;
-        users.SetCurrent(users.Add(UserList::NewUser(u"rider")));
-        users.SetOnlineLogin(u"rider1");
-        users.SetOnlinePassword(u"hunter");
-        ASSERT_TRUE(users.Save(fileSystem->GetRoot()));
-        ASSERT_EQ(fileSystem->GetRoot()->ReplaceFile(WideString(u"Replays\\ride.rep"), reinterpret_cast<const uint8_t*>("replay"), 6), 0);
-    }
+    WriteRiderWithASealedPassword(folder.disk);
     const std::vector<uint8_t> before = ReadFileBytes(folder.disk / "Users.dat");
     const std::string key = (keys.disk / "brambleton" / "secret.key").string();
     const std::string reason = GetParam().arrange(key);
@@ -307,3 +313,26 @@ TEST_P(UnopenedPassword, IsToldOnceAtTheStartAndOnTheRidersPageAndALoginOrUpload
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, UnopenedPassword, ::testing::ValuesIn(UNOPENED));
+
+// Once the key is back, the stored password opens at the next upload and is sent.
+TEST_F(MenuJourney, AStoredPasswordTheKeyOpensAgainIsSentByTheNextUpload)
+{
+    WriteRiderWithASealedPassword(folder.disk);
+    const std::filesystem::path key = keys.disk / "brambleton" / "secret.key";
+    const std::vector<uint8_t> good = ReadFileBytes(key);
+    std::filesystem::remove(key);
+    LoopbackServer server({.readBytes = 1, .segments = {"HTTP/1.1 200 OK\nContent-Length: 1\n\n0"}});
+    ASSERT_NE(server.Port(), 0);
+    AppContext::Instance()->online.port = server.Port();
+    Add("menu", [&] { return InMenu() && AppContext::Instance()->userList->Current(); },
+        [&] { TapPageButton(ENTRY_REPLAYS_BUTTON); });
+    Add("replays page", [&] { return Showing(&MenuScreen::replaysPage) && Menu()->replayList->selected >= 0; }, [&] {
+        std::ofstream(key, std::ios::binary).write(reinterpret_cast<const char*>(good.data()), long(good.size()));
+        Menu()->OnUploadReplay(nullptr);
+    });
+    Add("sent", [&] { return PopupText() == "Connecting... OK\nSending replay...OK"; }, [&] { Press(KEY_ESCAPE); });
+    const auto [stuck, said] = RunSaying();
+    ASSERT_EQ(stuck, "");
+    const std::string received = server.Finish();
+    EXPECT_NE(received.find(std::string("h\0u\0n\0t\0e\0r\0", 12)), std::string::npos);
+}
