@@ -83,8 +83,9 @@ public:
     // not opened at load, each password sealed and each that could not be.
     std::vector<PasswordEvent> TakePasswordEvents();
 
-    // The records as Save writes them, but with each password in the clear instead of sealed
-    // anew: equal lists give equal bytes. Never for a file.
+    // The records as Save writes them, but with each password not sealed yet in the clear in
+    // place of its stored field: what the file is to hold, as bytes equal for equal lists. Never
+    // for a file.
     bool WriteContent(StreamWriter& writer) const override;
     // Changes with every change of a profile, its progress, the list's order or the current
     // profile (counted for every profile table alike: a change of another table is looked at

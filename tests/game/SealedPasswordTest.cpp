@@ -7,6 +7,7 @@
 #include "game/SaveNotices.h"
 #include "game/UserList.h"
 #include "tests/game/RecordTestSupport.h"
+#include "tests/support/ChildCoverage.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Unprivileged.h"
 
@@ -539,8 +540,10 @@ TEST_F(SealedPasswords, NoDataFolderKnownStoresNoPasswordAndSaysSo)
         const std::string expected = "brambleton: key $XDG_DATA_HOME/brambleton/secret.key cannot be used, the "
                                      "password is not stored: neither XDG_DATA_HOME nor a home folder is known\n";
         const Bytes users = ReadFileBytes(scratch.GameFile("Users.dat"));
-        _exit((err.Text() != expected) | !saved << 1 | !noted << 2 | Contains(users, Utf16Bytes(u"hunter")) << 3
-              | (list.OnlinePassword() == nullptr) << 4);
+        const int failed = (err.Text() != expected) | !saved << 1 | !noted << 2
+            | Contains(users, Utf16Bytes(u"hunter")) << 3 | (list.OnlinePassword() == nullptr) << 4;
+        WriteChildCoverage();
+        _exit(failed);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
