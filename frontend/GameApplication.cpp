@@ -100,6 +100,7 @@ void GameApplication::OnShutdown()
     switcher.reset();
     for (auto keeper = keptTables.rbegin(); keeper != keptTables.rend(); ++keeper)
         keeper->Shutdown();
+    ctx->session->passwordNotices.Follow(*ctx->userList, nullptr);
     keptTables.clear();
     ctx->session->Shutdown();
     ctx->imageLibrary->Shutdown();
@@ -131,6 +132,8 @@ void GameApplication::KeepTables()
     // A drag of the stylus is a stream of changes: written at most once a second until it ends.
     for (auto keeper = keptTables.rbegin(); keeper != keptTables.rend(); ++keeper)
         keeper->Check(nowMs, stylusHeld);
+    AppContext* ctx = AppContext::Instance();
+    ctx->session->passwordNotices.Follow(*ctx->userList, &ctx->session->saveNotices);
 }
 
 void GameApplication::OnSuspend()

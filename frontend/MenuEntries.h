@@ -125,7 +125,11 @@ enum : uint32_t {
     ENTRY_REPLAY_CANNOT_PLAY = 133, // failed page: when the replay could not be played
     ENTRY_COULD_NOT_DELETE = 134,   // the box that tells a refused delete: the line between the file's name and the reason
 
-    ENTRY_COUNT = 135, // the entries of a whole table
+    ENTRY_PASSWORD_NOT_OPENED = 135, // the title of the box that tells a stored password not opened
+    ENTRY_PASSWORD_UNOPENED = 136,   // that box, and a login or upload refused for it: the lines
+                                     // before the key's path and the reason
+
+    ENTRY_COUNT = 137, // the entries of a whole table
 };
 
 // One row of the controls page: the key box's entry, its caption's entry and the control slot

@@ -7,6 +7,7 @@
 #include "game/AppContext.h"
 #include "game/GameSession.h"
 #include "game/NetClient.h"
+#include "game/PasswordNotices.h"
 #include "game/RecordFile.h"
 #include "game/SoundManager.h"
 #include "game/UserList.h"
@@ -52,25 +53,41 @@ void SetPopupText(const WideString& text)
         gui->SetPopupText(text);
 }
 
-// A disk path in lines that fit width in the font, broken after its '/'s (a part too wide for
-// a line keeps a line of its own); the path as it is without a font.
-std::u16string BrokenPath(std::u16string_view path, const BitmapFont* font, int32_t width)
+// Text in lines that fit width in the font: broken after a '/' or at a blank (which goes), and a
+// part too wide for a line where it must be; the text as it is without a font.
+std::u16string BrokenLines(std::u16string_view text, const BitmapFont* font, int32_t width)
 {
-    std::u16string lines, line;
-    auto fits = [&](const std::u16string& text) {
+    if (!font)
+        return std::u16string(text);
+    auto fits = [&](const std::u16string& line) {
         int32_t w = 0, h = 0;
-        font->MeasureText(WideString(text), w, h);
+        font->MeasureText(WideString(line), w, h);
         return w <= width;
     };
-    while (!path.empty()) {
-        const size_t cut = path.find(u'/');
-        const std::u16string part(path.substr(0, cut == std::u16string_view::npos ? path.size() : cut + 1));
-        path.remove_prefix(part.size());
-        if (font && !line.empty() && !fits(line + part)) {
-            lines += line + u"\n";
-            line.clear();
+    std::u16string lines, line, blank;
+    while (!text.empty()) {
+        const size_t cut = text.find_first_of(u"/ ");
+        const bool atBlank = cut != std::u16string_view::npos && text[cut] == u' ';
+        const size_t end = cut == std::u16string_view::npos ? text.size() : atBlank ? cut : cut + 1;
+        std::u16string part(text.substr(0, end));
+        text.remove_prefix(atBlank ? end + 1 : end);
+        if (fits(line + blank + part)) {
+            line += blank + part;
+        } else {
+            if (!line.empty())
+                lines += line + u"\n";
+            // A part wider than a line keeps as much of itself on each line as fits (one unit at
+            // least).
+            while (part.size() > 1 && !fits(part)) {
+                size_t n = 1;
+                while (n + 1 < part.size() && fits(part.substr(0, n + 1)))
+                    n++;
+                lines += part.substr(0, n) + u"\n";
+                part.erase(0, n);
+            }
+            line = part;
         }
-        line += part;
+        blank = atBlank ? u" " : u"";
     }
     return lines + line;
 }
@@ -308,17 +325,37 @@ void MenuScreen::BuildHelpPage()
     topics->selectionChanged.Bind<MenuScreen>(&MenuScreen::OnHelpTopicChosen, this);
 }
 
+std::u16string MenuScreen::KeyProblemText(uint32_t lead, std::u16string_view key, std::u16string_view reason) const
+{
+    const BitmapFont* font = painter ? painter->fonts[FONT_REGULAR] : nullptr;
+    return std::u16string(Text(lead)) + u"\n" + BrokenLines(key, font, MESSAGE_TEXT_WIDTH) + u"\n"
+        + BrokenLines(reason, font, MESSAGE_TEXT_WIDTH);
+}
+
 void MenuScreen::ShowSaveNotice()
 {
     GuiManager* gui = Gui();
-    GameSession* session = AppContext::Instance()->session;
-    if (!gui || !session || gui->Popup() || gui->IsAnimating() || !session->saveNotices.Pending())
+    AppContext* ctx = AppContext::Instance();
+    GameSession* session = ctx->session;
+    if (!gui || !session || gui->Popup() || gui->IsAnimating())
+        return;
+    UserProfile* rider = ctx->userList ? ctx->userList->Current() : nullptr;
+    std::string reason;
+    if (shownPage == usersPage && rider && rider->name.IsSet()
+        && !session->passwordNotices.ShownUnopened(rider->name.Text())
+        && ctx->userList->StoredPasswordUnopened(&reason)) {
+        session->passwordNotices.NoteShownUnopened(rider->name.Text());
+        const std::u16string body = KeyProblemText(ENTRY_PASSWORD_UNOPENED, WideString::FromUtf8(PasswordNotices::KeyName()).View(),
+                                                   WideString::FromUtf8(reason).View());
+        gui->ShowTitledMessageBox(WideString(Text(ENTRY_PASSWORD_NOT_OPENED)), WideString(body));
+        return;
+    }
+    if (!session->saveNotices.Pending())
         return;
     std::u16string file, kept;
     if (session->saveNotices.TakeUnkeptPassword(file, kept)) {
-        const BitmapFont* font = painter ? painter->fonts[FONT_REGULAR] : nullptr;
-        const std::u16string body = std::u16string(Text(ENTRY_KEY_UNUSABLE)) + u"\n" + BrokenPath(file, font, MESSAGE_TEXT_WIDTH) + u"\n" + kept;
-        gui->ShowTitledMessageBox(WideString(Text(ENTRY_PASSWORD_NOT_KEPT)), WideString(body));
+        gui->ShowTitledMessageBox(WideString(Text(ENTRY_PASSWORD_NOT_KEPT)),
+                                  WideString(KeyProblemText(ENTRY_KEY_UNUSABLE, file, kept)));
         return;
     }
     if (session->saveNotices.TakeDamaged(file, kept)) {
@@ -385,6 +422,8 @@ void MenuScreen::RunOnlineRequests()
     const std::string_view address = ctx->online.serverAddress ? ctx->online.serverAddress : "";
     if (loginRequested) {
         loginRequested = 0;
+        if (TextOf(passwordBox).IsEmpty() && PasswordNotOpened())
+            return;
         BeginExchange(NetExchange::StartLogin(ctx->online, address, TextOf(loginBox), TextOf(passwordBox)), false);
         return;
     }
@@ -398,6 +437,8 @@ void MenuScreen::RunOnlineRequests()
     if (!HasSelection(activeList))
         return;
     uploadRequested = 0;
+    if (PasswordNotOpened())
+        return;
     WideString name = activeList->GetItem(activeList->selected);
     VfsFolder* root = ContextRootFolder();
     std::unique_ptr<StreamReader> reader(
@@ -414,6 +455,26 @@ void MenuScreen::RunOnlineRequests()
     BeginExchange(NetExchange::StartUpload(ctx->online, address, ctx->onlineLogin, ctx->onlinePassword,
                       std::move(replay), !read),
         true);
+}
+
+bool MenuScreen::PasswordNotOpened()
+{
+    AppContext* ctx = AppContext::Instance();
+    UserList* users = ctx->userList;
+    const UserProfile* rider = users ? users->Current() : nullptr;
+    const bool wasNotOpened = rider && !rider->password.IsSet();
+    std::string reason;
+    if (users && users->StoredPasswordUnopened(&reason)) {
+        SetPopupText(WideString(KeyProblemText(ENTRY_PASSWORD_UNOPENED, WideString::FromUtf8(PasswordNotices::KeyName()).View(),
+                                               WideString::FromUtf8(reason).View())));
+        return true;
+    }
+    if (wasNotOpened && rider->password.IsSet()) {
+        ctx->onlinePassword.Set(rider->password.Text());
+        if (passwordBox)
+            passwordBox->SetText(ctx->onlinePassword);
+    }
+    return false;
 }
 
 void MenuScreen::BeginExchange(std::unique_ptr<NetExchange> started, bool upload)

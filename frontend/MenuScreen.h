@@ -131,8 +131,15 @@ public:
     void FollowExchange();
     // Abandons the exchange once its popup has been closed: its result has nowhere to go.
     void DropOrphanedExchange();
-    // Opens a box telling the oldest failed save that waits, when no popup or slide is under way.
+    // Opens a box telling the oldest failed save that waits, when no popup or slide is under way;
+    // first, once for each rider, that the riders page shows a stored password not opened.
     void ShowSaveNotice();
+    // The lines that tell why the key cannot be used, after the lead entry's: the key's path and
+    // the reason, each broken to fit a box.
+    std::u16string KeyProblemText(uint32_t lead, std::u16string_view key, std::u16string_view reason) const;
+    // True when the current rider's stored password cannot be opened by the key at hand: the popup
+    // says so. One that opens now becomes the password of the context and of the password box.
+    bool PasswordNotOpened();
     // Opens a box saying that a typed name is refused.
     void ShowNameRefused();
     // Contents of the help page: the text view and the topic spin box.

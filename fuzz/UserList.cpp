@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     UserList first;
     LoadTable(data, size, first);
+    first.SealPasswords();  // as a save does: a password read in the clear is sealed
     std::vector<uint8_t> saved = SaveTable(first);
 
     UserList second;

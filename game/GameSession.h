@@ -14,6 +14,7 @@
 #include "game/LevelFile.h"
 #include "game/LevelTitles.h"
 #include "game/PackLevels.h"
+#include "game/PasswordNotices.h"
 #include "game/SaveNotices.h"
 
 #include <cstdint>
@@ -237,6 +238,8 @@ public:
     uint8_t replayRefused = 0;  // the last run was a replay that could not be played
     // Replay saves that failed, waiting to be told in the menu.
     SaveNotices saveNotices;
+    // What became of the passwords the key could not open or seal, told once.
+    PasswordNotices passwordNotices;
 
 private:
     // Takes back the live selection that a playback put aside, when it did.

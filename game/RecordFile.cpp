@@ -317,6 +317,7 @@ bool RecordFile::Save(VfsFolder* root)
     buffer.AllocateGrowable();
     StreamWriter writer(&buffer, true);
     keptCopy.clear();
+    BeforeSave();
     saveError = SaveTo(writer)
         ? ReplaceFile(*root, fileName, buffer.begin, size_t(buffer.Tell()), needsBackup, keptCopy)
         : ENOMEM;

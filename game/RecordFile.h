@@ -76,6 +76,8 @@ protected:
     // table), for the table's indexes and spare room that make loading many records fast.
     virtual void BeginLoad() {}
     virtual void EndLoad() {}
+    // Called by Save before the records are written, for what the table makes ready for its file.
+    virtual void BeforeSave() {}
     // Reads one record at the reader's position.
     virtual RecordRead ReadRecord(StreamReader& reader) = 0;
     // The number of records to write.

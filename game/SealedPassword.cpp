@@ -59,7 +59,7 @@ bool SealPassword(const CountedText& password, CountedText& field, std::string* 
     return true;
 }
 
-PasswordField OpenPassword(const CountedText& field, CountedText& password)
+PasswordField OpenPassword(const CountedText& field, CountedText& password, std::string* problem)
 {
     password.Clear();
     if (!field.IsSet())
@@ -70,8 +70,14 @@ PasswordField OpenPassword(const CountedText& field, CountedText& password)
     }
     std::vector<uint8_t> sealed = UnitBytes(field.Units(), MARK_UNITS, field.Length() - 1);
     std::vector<uint8_t> clear;
-    if (!UnprotectData(sealed.data(), sealed.size(), clear) || clear.size() % 2 != 0)
+    if (!UnprotectData(sealed.data(), sealed.size(), clear, problem))
         return PasswordField::Unopened;
+    if (clear.size() % 2 != 0) {
+        Wipe(clear);
+        if (problem)
+            *problem = "what it opens is no password";
+        return PasswordField::Unopened;
+    }
     std::u16string text;
     AppendUnits(text, clear);
     Wipe(clear);

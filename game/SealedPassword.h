@@ -17,7 +17,8 @@ enum class PasswordField {
 // Seals a password for storing; false when the platform has no key to seal with (why goes to
 // problem, when given).
 bool SealPassword(const CountedText& password, CountedText& field, std::string* problem = nullptr);
-// The password a stored field holds (none when it cannot be opened), and what kind of field it was.
-PasswordField OpenPassword(const CountedText& field, CountedText& password);
+// The password a stored field holds (none when it cannot be opened), and what kind of field it
+// was; why a sealed field did not open goes to problem (when given).
+PasswordField OpenPassword(const CountedText& field, CountedText& password, std::string* problem = nullptr);
 // True when the field has the sealed form's marker.
 bool IsSealedPassword(const CountedText& field);

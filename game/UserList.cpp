@@ -3,16 +3,14 @@
 #include "foundation/PtrArray.h"
 #include "foundation/StreamReader.h"
 #include "foundation/StreamWriter.h"
-#include "foundation/FileComplaint.h"
-#include "game/AppContext.h"
 #include "game/GameSession.h"
 #include "game/RecordFile.h"
 #include "game/SealedPassword.h"
-#include "platform/DataProtection.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -55,36 +53,25 @@ bool ReadProfile(StreamReader& reader, UserProfile& profile)
     profile.imagePack = pack;
     profile.login = login;
     CountedText password;
-    const PasswordField kind = OpenPassword(field, password);
-    if (kind == PasswordField::Unopened)
-        profile.sealedPassword = field;  // kept as it is, so that the right key still opens it later
-    else if (kind == PasswordField::Opened)
-        profile.lastSealed = field;
+    const PasswordField kind = OpenPassword(field, password, &profile.unopenedReason);
+    // A field not opened is kept as it is, so that the right key still opens it later; one in the
+    // clear is sealed at the next save.
+    if (kind == PasswordField::Opened || kind == PasswordField::Unopened)
+        profile.sealedPassword = field;
+    if (kind != PasswordField::Unopened)
+        profile.unopenedReason.clear();
+    profile.passwordUnsealed = kind == PasswordField::Clear;
     profile.password = password;
     return profile.ReadProgress(reader);
 }
 
-// The password field to store: sealed anew when the password is known (or the clear password,
-// when not sealed), else the field that could not be opened, else none. A password that cannot
-// be sealed is never stored in the clear: why goes to problem, and the field sealed last stays.
-CountedText PasswordFieldToStore(const UserProfile& profile, bool seal, std::string* problem)
+// Writes the record with its stored password field: the seal of the password, or while the
+// password is not sealed the field sealed last or read, so that no password reaches the file in
+// the clear. With clear (content for comparison only), a password not sealed is written in the
+// clear instead, as what the file is to hold once it is.
+bool WriteProfile(StreamWriter& writer, const UserProfile& profile, bool clear)
 {
-    CountedText field;
-    if (profile.password.IsSet() && !seal)
-        return profile.password;
-    if (profile.password.IsSet() && SealPassword(profile.password, field, problem)) {
-        profile.lastSealed = field;
-        return field;
-    }
-    if (profile.password.IsSet() && profile.lastSealed.IsSet())
-        return profile.lastSealed;
-    // A password sealed since has taken the place of a field the key could not open.
-    return profile.lastSealed.IsSet() ? CountedText() : profile.sealedPassword;
-}
-
-bool WriteProfile(StreamWriter& writer, const UserProfile& profile, bool seal = true, std::string* problem = nullptr)
-{
-    CountedText field = PasswordFieldToStore(profile, seal, problem);
+    const CountedText& field = clear && profile.passwordUnsealed ? profile.password.Get() : profile.sealedPassword.Get();
     const float volume = UserProfile::ClampVolume(profile.volume);
     bool ok = WriteField(writer, uint32_t(profile.index)) && WriteField(writer, volume)
         && WriteField(writer, profile.gameSound) && WriteField(writer, profile.menuSounds)
@@ -150,38 +137,50 @@ RecordRead UserList::ReadRecord(StreamReader& reader)
     }
     if (named && IsLoaded(profile->name.Text()))
         return RecordRead::Dropped;  // a second profile of one name
+    if (!profile->password.IsSet() && profile->sealedPassword.IsSet())
+        passwordEvents.push_back(
+            {PasswordEvent::Kind::Unopened, std::u16string(named ? profile->name.Text() : u""), profile->unopenedReason});
     Add(profile.release());
     if (named)
         loadedNames.Add(NameAt(count - 1), count - 1);
     return cut ? RecordRead::Mended : RecordRead::Kept;
 }
 
-bool UserList::WriteRecord(StreamWriter& writer, uint32_t at) const
-{
-    std::string problem;
-    const bool written = WriteProfile(writer, *profiles[at], true, &problem);
-    if (problem.empty()) {
-        if (profiles[at]->password.IsSet())
-            toldKeyProblem.clear();
-    } else if (problem != toldKeyProblem) {
-        // Told once, until a password is sealed again.
-        toldKeyProblem = problem;
-        const std::string key = SecretKeyPath();
-        TellFileProblem("key", std::string_view(key), "cannot be used, the password is not stored", problem);
-        if (GameSession* session = AppContext::Instance()->session)
-            session->saveNotices.NoteUnkeptPassword(WideString::FromUtf8(key).View(), WideString::FromUtf8(problem).View());
-    }
-    return written;
-}
+bool UserList::WriteRecord(StreamWriter& writer, uint32_t at) const { return WriteProfile(writer, *profiles[at], false); }
 
 bool UserList::WriteContent(StreamWriter& writer) const
 {
     for (uint32_t i = 0; i < count; i++) {
-        if (!WriteProfile(writer, *profiles[i], false))
+        if (!WriteProfile(writer, *profiles[i], true))
             return false;
     }
     return true;
 }
+
+void UserList::SealPasswords()
+{
+    for (uint32_t i = 0; i < count; i++) {
+        if (profiles[i]->passwordUnsealed)
+            Seal(*profiles[i]);
+    }
+}
+
+void UserList::Seal(UserProfile& profile)
+{
+    PasswordEvent event{PasswordEvent::Kind::Sealed, std::u16string(profile.name.IsSet() ? profile.name.Text() : u""), {}};
+    CountedText field;
+    if (SealPassword(profile.password, field, &event.reason)) {
+        profile.sealedPassword = field;
+        profile.passwordUnsealed = false;
+        profile.unopenedReason.clear();
+    } else {
+        event.kind = PasswordEvent::Kind::Unsealed;
+        profile.passwordUnsealed = true;
+    }
+    passwordEvents.push_back(std::move(event));
+}
+
+std::vector<PasswordEvent> UserList::TakePasswordEvents() { return std::exchange(passwordEvents, {}); }
 
 bool UserList::SetCurrent(UserProfile* profile)
 {
@@ -250,7 +249,34 @@ void UserList::SetOnlineLogin(const char16_t* login)
 
 void UserList::SetOnlinePassword(const char16_t* password)
 {
-    // A stored field that could not be opened stays until the new password is sealed.
-    if (current)
-        current->password.Set(password);
+    if (!current)
+        return;
+    if (!password) {
+        if (current->password.IsSet()) {
+            current->password.Clear();
+            current->sealedPassword.Clear();
+            current->passwordUnsealed = false;
+        }
+        return;
+    }
+    // The same password again is sealed only while it is not: the key may serve now.
+    const bool same = current->password.Equals(password);
+    current->password.Set(password);
+    if (!same || current->passwordUnsealed)
+        Seal(*current);
+}
+
+bool UserList::StoredPasswordUnopened(std::string* reason)
+{
+    if (!current || current->password.IsSet() || !current->sealedPassword.IsSet())
+        return false;
+    CountedText password;
+    if (OpenPassword(current->sealedPassword, password, &current->unopenedReason) == PasswordField::Opened) {
+        current->password = password;
+        current->unopenedReason.clear();
+        return false;
+    }
+    if (reason)
+        *reason = current->unopenedReason;
+    return true;
 }

@@ -9,9 +9,24 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// What the key did to a rider's password, for the list's caller to tell.
+struct PasswordEvent {
+    enum class Kind {
+        Unopened,  // the stored password was not opened at load
+        Sealed,    // a password was sealed
+        Unsealed,  // a password could not be sealed: it is kept in memory alone
+    };
+    Kind kind;
+    std::u16string rider;
+    std::string reason;  // why, when not opened or not sealed
+};
 
 // Load, Save, LoadFrom and SaveTo (RecordFile) read and write the profiles in list order; a
-// profile whose name is in the list already is dropped.
+// profile whose name is in the list already is dropped. A password is sealed when it is stored
+// (SetOnlinePassword) and, while it could not be, again before each save; one the key could not
+// seal or open leaves the stored field as it was.
 class UserList final : public RecordFile {
 public:
     static constexpr const char16_t* FILE_NAME = u"Users.dat";
@@ -54,11 +69,23 @@ public:
     const char16_t* OnlinePassword() const;
     // Stores a copy of the login in the current profile; nothing without one.
     void SetOnlineLogin(const char16_t* login);
-    // Stores a copy of the password in the current profile; nothing without one.
+    // Stores a copy of the password in the current profile and seals it; nothing without one.
+    // Null forgets the password and its field (a field not opened stays).
     void SetOnlinePassword(const char16_t* password);
+    // True while the current profile has a stored password that the key at hand does not open
+    // (why in reason, when given); it is tried again first, and one that opens now is the
+    // profile's password.
+    bool StoredPasswordUnopened(std::string* reason = nullptr);
+    // Seals every password that is not sealed yet (one read in the clear, or one the key could
+    // not seal before); Save does so first, SaveTo writes the fields as they are.
+    void SealPasswords();
+    // What the key did to the passwords since the last call, oldest first: each stored password
+    // not opened at load, each password sealed and each that could not be.
+    std::vector<PasswordEvent> TakePasswordEvents();
 
-    // The records as Save writes them, but with each password in the clear instead of sealed
-    // anew: equal lists give equal bytes. Never for a file.
+    // The records as Save writes them, but with each password not sealed yet in the clear in
+    // place of its stored field: what the file is to hold, as bytes equal for equal lists. Never
+    // for a file.
     bool WriteContent(StreamWriter& writer) const override;
     // Changes with every change of a profile, its progress, the list's order or the current
     // profile (counted for every profile table alike: a change of another table is looked at
@@ -69,6 +96,10 @@ private:
     void BeginLoad() override;
     void EndLoad() override;
     RecordRead ReadRecord(StreamReader& reader) override;
+    // SealPasswords, before Save writes the records.
+    void BeforeSave() override { SealPasswords(); }
+    // Seals the profile's password into its field; its event is noted.
+    void Seal(UserProfile& profile);
     uint32_t RecordCount() const override { return count; }
     bool WriteRecord(StreamWriter& writer, uint32_t at) const override;
     // The name of the profile at a position, as FindByName compares it: up to the first NUL.
@@ -83,5 +114,5 @@ private:
     uint32_t count = 0;
     UserProfile** profiles = nullptr;
     TextIndex loadedNames;  // while loading: the position of each name in the list
-    mutable std::string toldKeyProblem;  // why the last password could not be sealed, once told
+    std::vector<PasswordEvent> passwordEvents;  // not yet taken
 };

@@ -9,6 +9,7 @@
 #include "platform/KeyCodes.h"
 
 #include <cstdint>
+#include <string>
 
 class StreamReader;
 class StreamWriter;
@@ -73,11 +74,15 @@ public:
     // The stored fields; every change of one is counted (ProfileField).
     int32_t index = 0;  // position in the user list; -1 before it is added (changed by the list alone)
     ProfileField<float> volume = 1.0f;
-    ProfileText password;        // online password in the clear, in memory only
-    ProfileText sealedPassword;  // a stored password field that could not be opened, kept as read
-    // The sealed field of the password as last read or sealed: written back while the password
-    // cannot be sealed. Not counted, as each seal gives new bytes for the same password.
-    mutable CountedText lastSealed;
+    ProfileText password;  // online password in the clear, in memory only
+    // The password field "Users.dat" holds: the seal of password; while the password is not sealed
+    // (passwordUnsealed) or not opened (no password), the field sealed last or read; or none.
+    ProfileText sealedPassword;
+    // The list's own state of the password (changed by UserList alone): true while password is
+    // set but sealedPassword is not its seal; why the key at hand did not open sealedPassword
+    // while there is no password.
+    bool passwordUnsealed = false;
+    std::string unopenedReason;
     ProfileText login;
     ProfileText name;
     ProfileText imagePack;

@@ -78,12 +78,26 @@ bool MakeFolders(const std::string& path)
     return false;
 }
 
+// Why path cannot be reached: for a part of it that is no folder (ENOTDIR), that part named;
+// else the system's reason.
+std::string PathReason(const std::string& path, int error)
+{
+    for (size_t slash = path.find('/', 1); error == ENOTDIR && slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        struct stat info;
+        if (stat(part.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+            return part + (S_ISREG(info.st_mode) ? " is a file, not a folder" : " is not a folder");
+    }
+    return strerror(error);
+}
+
 // Reads or writes all n bytes; false when the file ends or fails first.
 bool TransferAll(int fd, uint8_t* bytes, size_t n, bool write)
 {
     size_t done = 0;
     while (done < n) {
-        ssize_t moved = write ? WriteDescriptor(fd, bytes + done, n - done) : read(fd, bytes + done, n - done);
+        ssize_t moved = write ? WriteDescriptor(fd, bytes + done, n - done) : ReadDescriptor(fd, bytes + done, n - done);
         if (moved < 0 && errno == EINTR)
             continue;
         if (moved <= 0)
@@ -100,7 +114,11 @@ bool ReadKey(const std::string& path, SecretKey& key, std::string& problem)
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         const int error = errno;
-        problem = strerror(error);
+        struct stat info;
+        if (error == ELOOP && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            problem = "it is a symbolic link; the key must be a plain file";
+        else
+            problem = PathReason(path, error);
         errno = error;
         return false;
     }
@@ -113,7 +131,7 @@ bool ReadKey(const std::string& path, SecretKey& key, std::string& problem)
         problem = FileErrorText(NotRegularFileError(info.st_mode));
     else if (info.st_size != off_t(KEY_SIZE))
         problem = "it holds " + std::to_string(info.st_size) + " bytes, not a key's " + std::to_string(KEY_SIZE);
-    else if (!TransferAll(fd, key.bytes, KEY_SIZE, false) || read(fd, &extra, 1) != 0)
+    else if (!TransferAll(fd, key.bytes, KEY_SIZE, false) || ReadDescriptor(fd, &extra, 1) != 0)
         problem = "it could not be read whole";
     else
         problem.clear();
@@ -180,7 +198,7 @@ bool UseKey(bool create, SecretKey& key, std::string& problem)
     if (CreateKey(path) && ReadKey(path, key, problem))
         return true;
     if (errno != EINVAL)
-        problem = strerror(errno);
+        problem = PathReason(path, errno);
     return false;
 }
 
@@ -211,15 +229,16 @@ bool ProtectData(const void* data, size_t n, std::vector<uint8_t>& sealed, std::
     return true;
 }
 
-bool UnprotectData(const void* sealed, size_t n, std::vector<uint8_t>& data)
+bool UnprotectData(const void* sealed, size_t n, std::vector<uint8_t>& data, std::string* problem)
 {
     data.clear();
-    if (n < PROTECTED_OVERHEAD)
-        return false;
+    std::string why = "what was sealed is cut short";
     SecretKey key;
-    std::string why;
-    if (!UseKey(false, key, why))
+    if (n < PROTECTED_OVERHEAD || !UseKey(false, key, why)) {
+        if (problem)
+            *problem = why;
         return false;
+    }
     const uint8_t* nonce = static_cast<const uint8_t*>(sealed);
     data.resize(n - PROTECTED_OVERHEAD + 1);  // never empty, so its buffer exists
     bool opened = crypto_secretbox_open_easy(data.data(), nonce + crypto_secretbox_NONCEBYTES,
@@ -227,5 +246,7 @@ bool UnprotectData(const void* sealed, size_t n, std::vector<uint8_t>& data)
     if (!opened)
         sodium_memzero(data.data(), data.size());
     data.resize(opened ? n - PROTECTED_OVERHEAD : 0);
+    if (!opened && problem)
+        *problem = "it is not the key that sealed it";
     return opened;
 }

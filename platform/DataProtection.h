@@ -16,7 +16,7 @@ constexpr size_t PROTECTED_OVERHEAD = 40;
 // given). A key file that is there but no key is never replaced.
 bool ProtectData(const void* data, size_t n, std::vector<uint8_t>& sealed, std::string* problem = nullptr);
 // Opens what ProtectData sealed. False when the key is missing or not the one it was sealed with,
-// or the sealed bytes were changed.
-bool UnprotectData(const void* sealed, size_t n, std::vector<uint8_t>& data);
+// or the sealed bytes were changed; why goes to problem (when given).
+bool UnprotectData(const void* sealed, size_t n, std::vector<uint8_t>& data, std::string* problem = nullptr);
 // The path of the key file; empty when neither XDG_DATA_HOME nor a home folder is known.
 std::string SecretKeyPath();

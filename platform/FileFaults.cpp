@@ -40,7 +40,8 @@ const char* FileCallName(FileCall call)
     static const char* const names[] = {"create",      "chown",        "chmod",       "write",
                                         "flush",       "sync",         "close",       "read close",
                                         "rename",      "folder open",  "folder sync", "folder close",
-                                        "link",        "unlink",       "make folder", "remove folder"};
+                                        "link",        "unlink",       "make folder", "remove folder",
+                                        "read"};
     static_assert(sizeof names / sizeof names[0] == size_t(FileCall::Count));
     return call < FileCall::Count ? names[size_t(call)] : "?";
 }
@@ -105,6 +106,11 @@ size_t WriteStream(const void* bytes, size_t n, FILE* stream)
 ssize_t WriteDescriptor(int fd, const void* bytes, size_t n)
 {
     return CountCallMayFail(FileCall::Write) ? -1 : write(fd, bytes, n);
+}
+
+ssize_t ReadDescriptor(int fd, void* bytes, size_t n)
+{
+    return CountCallMayFail(FileCall::Read) ? -1 : read(fd, bytes, n);
 }
 
 int FlushStream(FILE* stream) { return CountCallMayFail(FileCall::Flush) ? EOF : fflush(stream); }

@@ -25,6 +25,7 @@ enum class FileCall {
     Unlink,     // taking a name away: a temporary's once it is linked or given up, a deleted file's
     MakeFolder, // making a missing folder on the way to the target
     RemoveFolder, // taking a new folder away again when its parent could not be synced
+    Read,       // reading a file that is only read (the key)
     Count
 };
 
@@ -54,6 +55,8 @@ int ChmodFile(int fd, mode_t mode);
 size_t WriteStream(const void* bytes, size_t n, FILE* stream);
 // Hands bytes to the file: how many it took, or -1.
 ssize_t WriteDescriptor(int fd, const void* bytes, size_t n);
+// Takes up to n bytes of the file: how many it gave, 0 at its end, or -1.
+ssize_t ReadDescriptor(int fd, void* bytes, size_t n);
 // Hands the stream's bytes to the system.
 int FlushStream(FILE* stream);
 // Puts the file's bytes on the disk.

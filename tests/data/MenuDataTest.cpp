@@ -136,7 +136,7 @@ TEST_F(MenuData, EveryMenuImageLoadsWithTheSizeItsWidgetsUse)
 
 TEST_F(MenuData, TheLocalisationTableHoldsEveryEntryTheMenuReads)
 {
-    EXPECT_GE(table.Count(), 135u);
+    EXPECT_GE(table.Count(), 137u);
     EXPECT_EQ(std::u16string(table.LanguageName()), u"English");
     // Entries whose text the menu shows (7, the exit button's caption, is left empty: the
     // button carries a cross).
@@ -145,7 +145,7 @@ TEST_F(MenuData, TheLocalisationTableHoldsEveryEntryTheMenuReads)
                               53, 54, 55, 56, 57, 58, 59, 62, 63, 64, 65, 66, 67, 73,  74,  75,  76,  77,
                               78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 89, 90, 91, 92,  93,  94,  95,  96,
                               97, 98, 100, 101, 102, 103, 104, 105, 106, 107, 112, 115, 116, 117, 119, 120,
-                              122, 126, 127, 128, 129, 130, 131, 132, 133, 134};
+                              122, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136};
     for (uint32_t n : texts) {
         EXPECT_NE(Text(n), u"Undefined") << n;
         EXPECT_FALSE(Text(n).empty()) << n;
@@ -266,7 +266,7 @@ TEST_F(MenuData, TextsFitWhereTheyAreDrawn)
         EXPECT_LE(h, 40) << n;
     }
     // Message boxes: the box is 30 wider than its text and must stay on the screen.
-    for (uint32_t n : {120, 126, 127, 128, 131, 132, 134}) {
+    for (uint32_t n : {120, 126, 127, 128, 131, 132, 134, 135, 136}) {
         Measure(0, n, w, h);
         EXPECT_LE(w, BOX_MAX_TEXT_W) << n;
     }

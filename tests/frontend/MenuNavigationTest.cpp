@@ -15,6 +15,7 @@
 #include "platform/KeyCodes.h"
 #include "tests/support/FramedReplies.h"
 #include "tests/support/LoopbackServer.h"
+#include "tools/TempFolder.h"
 
 #include <gmock/gmock.h>
 
@@ -508,6 +509,9 @@ TEST_F(MenuNavigationTest, HelpTopicsPastAShortTableReadUndefined)
 
 TEST_F(MenuNavigationTest, StoringTheLoginCopiesTheFieldsIntoTheContextAndTheProfile)
 {
+    // A stored password is sealed with the key in a folder of the test's own.
+    const TempFolder keyHome;
+    setenv("XDG_DATA_HOME", keyHome.disk.c_str(), 1);
     UserProfile* ann = AddUser(u"Ann");
     ctx->userList->SetCurrent(ann);
     menu.loginBox = new EditBox(menu.usersPage);
@@ -525,6 +529,7 @@ TEST_F(MenuNavigationTest, StoringTheLoginCopiesTheFieldsIntoTheContextAndThePro
     EXPECT_EQ(Str(ctx->onlineLogin), u"");
     EXPECT_EQ(std::u16string(ctx->userList->OnlineLogin()), u"ann1"); // an empty text is not stored
     EXPECT_EQ(std::u16string(ctx->userList->OnlinePassword()), u"pw");
+    unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(MenuNavigationTest, LoginReportsEachStepInThePopup)

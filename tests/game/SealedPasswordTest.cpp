@@ -3,8 +3,11 @@
 #include "game/SealedPassword.h"
 #include "game/AppContext.h"
 #include "game/GameSession.h"
+#include "game/PasswordNotices.h"
+#include "game/SaveNotices.h"
 #include "game/UserList.h"
 #include "tests/game/RecordTestSupport.h"
+#include "tests/support/ChildCoverage.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Unprivileged.h"
 
@@ -12,7 +15,10 @@
 
 #include <cstring>
 #include <functional>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -249,8 +255,8 @@ TEST_F(SealedPasswords, AForgottenPasswordLeavesNoOlderFieldBehind)
     EXPECT_EQ(list.OnlinePassword(), nullptr);
 }
 
-// What a Remember against a key that cannot be used leaves: the line said on stderr (once for two
-// saves), the notices waiting for the menu, and the file's bytes.
+// What a Remember against a key that cannot be used leaves: the lines said on stderr (once for
+// two saves), the notices waiting for the menu, and the file's bytes.
 struct UnkeptPassword {
     std::string said;
     std::vector<std::pair<std::u16string, std::u16string>> notices;
@@ -260,28 +266,42 @@ struct UnkeptPassword {
 UnkeptPassword RememberTwice(const ScratchFolder& scratch)
 {
     UnkeptPassword result;
-    GameSession* session = AppContext::Instance()->session;
-    std::u16string key, reason;
-    while (session->saveNotices.TakeUnkeptPassword(key, reason)) {
-    }
+    SaveNotices saveNotices;
+    PasswordNotices told;
     auto tree = scratch.Tree();
+    StderrCapture err;
     UserList list;
     list.Load(tree->GetRoot());
     list.SetCurrent(list.FindByName(u"Ann"));
-    StderrCapture err;
+    told.Follow(list, &saveNotices);
     // Saved first as it was read, then twice after a new password is remembered, for Ann and for
     // a rider who had none.
     list.Save(tree->GetRoot());
+    told.Follow(list, &saveNotices);
     list.SetOnlinePassword(u"hunter3");
     list.SetCurrent(list.Add(UserList::NewUser(u"Bob")));
     list.SetOnlinePassword(u"hunter4");
+    told.Follow(list, &saveNotices);
     list.Save(tree->GetRoot());
     list.Save(tree->GetRoot());
+    told.Follow(list, &saveNotices);
     result.said = err.Text();
-    while (session->saveNotices.TakeUnkeptPassword(key, reason))
+    std::u16string key, reason;
+    while (saveNotices.TakeUnkeptPassword(key, reason))
         result.notices.push_back({key, reason});
     result.users = ReadFileBytes(scratch.GameFile("Users.dat"));
     return result;
+}
+
+// The lines of a start whose key does not open Ann's stored password and of a Remember it cannot
+// seal.
+std::string UnopenedLine(const std::filesystem::path& key, const std::string& reason)
+{
+    return "brambleton: key " + key.string() + " cannot open the stored password of Ann: " + reason + "\n";
+}
+std::string UnsealedLine(const std::filesystem::path& key, const std::string& reason)
+{
+    return "brambleton: key " + key.string() + " cannot be used, the password is not stored: " + reason + "\n";
 }
 
 // A remembered password whose key cannot be used is told once, with the key's path and why, on
@@ -296,27 +316,40 @@ TEST_F(SealedPasswords, AKeyThatCannotBeUsedIsToldOnceAndNothingIsStoredInTheCle
         std::filesystem::remove_all(data);
         std::filesystem::create_directories(folder);
     };
+    const Bytes goodKey = ReadFileBytes(key);
+    const std::string link = "it is a symbolic link; the key must be a plain file";
     const struct {
         const char* what;
         std::function<void()> arrange;
         std::string reason;
     } cases[] = {
-        {"XDG_DATA_HOME a file", [&] { std::filesystem::remove_all(data); WriteFileBytes(data, {1}); }, strerror(ENOTDIR)},
+        {"XDG_DATA_HOME a file", [&] { std::filesystem::remove_all(data); WriteFileBytes(data, {1}); },
+         data.string() + " is a file, not a folder"},
         {"XDG_DATA_HOME a link loop", [&] { std::filesystem::remove_all(data); std::filesystem::create_symlink(data, data); },
          strerror(ELOOP)},
         {"brambleton a file", [&] { fresh(); std::filesystem::remove(folder); WriteFileBytes(folder, {1}); },
-         strerror(ENOTDIR)},
+         folder.string() + " is a file, not a folder"},
         {"secret.key a folder", [&] { fresh(); std::filesystem::create_directory(key); }, strerror(EISDIR)},
-        {"secret.key a link loop", [&] { fresh(); std::filesystem::create_symlink(key, key); }, strerror(ELOOP)},
+        {"secret.key a link loop", [&] { fresh(); std::filesystem::create_symlink(key, key); }, link},
         {"secret.key 5 bytes long", [&] { fresh(); WriteFileBytes(key, Bytes(5, 5)); }, "it holds 5 bytes, not a key's 32"},
+        {"secret.key a link to the good key", [&] {
+             fresh();
+             WriteFileBytes(folder / "real.key", goodKey);
+             std::filesystem::create_symlink("real.key", key);
+         }, link},
+        {"brambleton a link to a file", [&] {
+             fresh();
+             std::filesystem::remove(folder);
+             WriteFileBytes(data / "plain", {1});
+             std::filesystem::create_symlink("plain", folder);
+         }, folder.string() + " is a file, not a folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFileBytes(scratch.GameFile("Users.dat"), saved);
         c.arrange();
         const UnkeptPassword result = RememberTwice(scratch);
-        EXPECT_EQ(result.said, "brambleton: key " + key.string() + " cannot be used, the password is not stored: "
-                                   + c.reason + "\n");
+        EXPECT_EQ(result.said, UnopenedLine(key, c.reason) + UnsealedLine(key, c.reason));
         ASSERT_EQ(result.notices.size(), 1u);
         EXPECT_EQ(result.notices[0].first, std::u16string(WideString::FromUtf8(key.string()).View()));
         EXPECT_EQ(result.notices[0].second, std::u16string(WideString::FromUtf8(c.reason).View()));
@@ -329,6 +362,7 @@ TEST_F(SealedPasswords, AKeyThatCannotBeUsedIsToldOnceAndNothingIsStoredInTheCle
         std::error_code unreachable;
         EXPECT_EQ(std::filesystem::is_regular_file(std::filesystem::symlink_status(key, unreachable)),
                   c.reason.rfind("it holds", 0) == 0);
+        EXPECT_EQ(std::filesystem::is_symlink(std::filesystem::symlink_status(key, unreachable)), c.reason == link);
     }
 }
 
@@ -342,8 +376,7 @@ TEST_F(SealedPasswords, AKeyFolderThatCannotBeWrittenIsToldOnce)
     for (const std::filesystem::path& open : {scratch.path, scratch.GameDir(), scratch.GameFile("Users.dat")})
         chmod(open.c_str(), 0777);
     chmod(scratch.DataDir().c_str(), 0555);
-    const std::string expected = "brambleton: key " + scratch.KeyFile().string()
-        + " cannot be used, the password is not stored: " + strerror(EACCES) + "\n";
+    const std::string expected = UnopenedLine(scratch.KeyFile(), strerror(ENOENT)) + UnsealedLine(scratch.KeyFile(), strerror(EACCES));
     const int failed = AsUnprivileged([&] {
         const UnkeptPassword result = RememberTwice(scratch);
         return (result.said != expected) | (result.notices.size() != 1) << 1
@@ -352,6 +385,170 @@ TEST_F(SealedPasswords, AKeyFolderThatCannotBeWrittenIsToldOnce)
             | std::filesystem::exists(scratch.DataDir() / "brambleton") << 4;
     });
     EXPECT_EQ(failed, 0);
+}
+
+// A password opened at load is stored as it was read when the key breaks before the first save:
+// the field goes back byte for byte, and the key, restored, opens it.
+TEST_F(SealedPasswords, APasswordOpenedAtLoadStaysWhenTheKeyBreaksBeforeTheFirstSave)
+{
+    SaveProfile();
+    const Bytes saved = Users(), key = ReadFileBytes(scratch.KeyFile());
+    {
+        UserList list;
+        Reload(list);
+        ASSERT_NE(list.OnlinePassword(), nullptr);
+        std::filesystem::remove(scratch.KeyFile());
+        std::filesystem::create_directory(scratch.KeyFile());
+        list.SetOnlinePassword(PASSWORD);  // the same password: nothing to seal
+        auto tree = scratch.Tree();
+        ASSERT_TRUE(list.Save(tree->GetRoot()));
+    }
+    EXPECT_EQ(Users(), saved);
+    std::filesystem::remove(scratch.KeyFile());
+    WriteFileBytes(scratch.KeyFile(), key);
+    UserList list;
+    Reload(list);
+    ASSERT_NE(list.OnlinePassword(), nullptr);
+    EXPECT_EQ(std::u16string(list.OnlinePassword()), PASSWORD);
+}
+
+// A key that breaks, serves again and breaks again the same way is told each time it breaks; the
+// password remembered again while it serves is sealed at once, a change of the table.
+TEST_F(SealedPasswords, AKeyThatBreaksAgainIsToldAgainAndARememberOnceItServesSealsAtOnce)
+{
+    SaveProfile();
+    const Bytes key = ReadFileBytes(scratch.KeyFile());
+    auto breakKey = [&] {
+        std::filesystem::remove(scratch.KeyFile());
+        std::filesystem::create_directory(scratch.KeyFile());
+    };
+    auto mendKey = [&] {
+        std::filesystem::remove(scratch.KeyFile());
+        WriteFileBytes(scratch.KeyFile(), key);
+    };
+    UserList list;
+    Reload(list);
+    PasswordNotices told;
+    SaveNotices notices;
+    StderrCapture err;
+    breakKey();
+    list.SetOnlinePassword(u"first");
+    told.Follow(list, &notices);
+    EXPECT_TRUE(list.Current()->passwordUnsealed);
+    mendKey();
+    const uint64_t before = list.Revision();
+    list.SetOnlinePassword(u"first");  // remembered again: sealed now
+    EXPECT_NE(list.Revision(), before);
+    EXPECT_FALSE(list.Current()->passwordUnsealed);
+    told.Follow(list, &notices);
+    breakKey();
+    list.SetOnlinePassword(u"second");
+    told.Follow(list, &notices);
+    const std::string line = UnsealedLine(scratch.KeyFile(), strerror(EISDIR));
+    EXPECT_EQ(err.Text(), line + line);
+    std::u16string path, reason;
+    int count = 0;
+    while (notices.TakeUnkeptPassword(path, reason))
+        count++;
+    EXPECT_EQ(count, 2);
+    mendKey();
+    auto tree = scratch.Tree();
+    ASSERT_TRUE(list.Save(tree->GetRoot()));
+    UserList reread;
+    Reload(reread);
+    EXPECT_EQ(std::u16string(reread.OnlinePassword()), u"second");
+}
+
+// A stored password the key at hand does not open is told at load, with the key, why and whose,
+// for each layout of a key that no longer serves; the field stays byte for byte and the key,
+// restored, opens it.
+TEST_F(SealedPasswords, AStoredPasswordTheKeyDoesNotOpenIsToldAtLoadWithWhyAndWhose)
+{
+    SaveProfile();
+    const Bytes saved = Users(), key = ReadFileBytes(scratch.KeyFile());
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        std::string reason;
+    } cases[] = {
+        {"no key", [&] {}, strerror(ENOENT)},
+        {"a key cut to 16 bytes", [&] { WriteFileBytes(scratch.KeyFile(), Bytes(key.begin(), key.begin() + 16)); },
+         "it holds 16 bytes, not a key's 32"},
+        {"32 other bytes", [&] { WriteFileBytes(scratch.KeyFile(), Bytes(32, 3)); }, "it is not the key that sealed it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(scratch.KeyFile());
+        c.arrange();
+        StderrCapture err;
+        UserList list;
+        Reload(list);
+        PasswordNotices told;
+        told.Follow(list, nullptr);
+        told.Follow(list, nullptr);
+        EXPECT_EQ(err.Text(), UnopenedLine(scratch.KeyFile(), c.reason));
+        std::string reason;
+        EXPECT_TRUE(list.StoredPasswordUnopened(&reason));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(list.OnlinePassword(), nullptr);
+        list.SetOnlineLogin(u"ann78");
+        auto tree = scratch.Tree();
+        ASSERT_TRUE(list.Save(tree->GetRoot()));
+        Bytes now = Users();
+        EXPECT_TRUE(Contains(now, Utf16Bytes(u"ann78")));
+        // The password field, after the fixed part, "Ann", "default" and "ann77" with their NULs and
+        // before the progress count, as it was.
+        const Bytes field(saved.begin() + 54 + 2 * (4 + 8 + 6), saved.end() - 4);
+        EXPECT_TRUE(Contains(now, field));
+        // The key, restored, opens it now: it is the rider's password again.
+        std::filesystem::remove(scratch.KeyFile());
+        WriteFileBytes(scratch.KeyFile(), key);
+        EXPECT_FALSE(list.StoredPasswordUnopened(&reason));
+        ASSERT_NE(list.OnlinePassword(), nullptr);
+        EXPECT_EQ(std::u16string(list.OnlinePassword()), PASSWORD);
+        WriteFileBytes(scratch.GameFile("Users.dat"), saved);
+    }
+}
+
+// With neither XDG_DATA_HOME nor a home folder (no HOME, and a user the system has no entry
+// for), a password cannot be stored: told with where the key would be, nothing in the clear.
+TEST_F(SealedPasswords, NoDataFolderKnownStoresNoPasswordAndSaysSo)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs a user the system does not know";
+    for (const std::filesystem::path& open : {scratch.path, scratch.GameDir()})
+        chmod(open.c_str(), 0777);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("HOME");
+        constexpr uid_t STRANGER = 3999999;
+        if (setgroups(0, nullptr) != 0 || setgid(STRANGER) != 0 || setuid(STRANGER) != 0)
+            _exit(64);
+        StderrCapture err;
+        UserList list;
+        list.SetCurrent(list.Add(UserList::NewUser(u"Ann")));
+        list.SetOnlinePassword(u"hunter");
+        PasswordNotices told;
+        SaveNotices notices;
+        told.Follow(list, &notices);
+        auto tree = scratch.Tree();
+        const bool saved = list.Save(tree->GetRoot());
+        std::u16string key, reason;
+        const bool noted = notices.TakeUnkeptPassword(key, reason);
+        const std::string expected = "brambleton: key $XDG_DATA_HOME/brambleton/secret.key cannot be used, the "
+                                     "password is not stored: neither XDG_DATA_HOME nor a home folder is known\n";
+        const Bytes users = ReadFileBytes(scratch.GameFile("Users.dat"));
+        const int failed = (err.Text() != expected) | !saved << 1 | !noted << 2
+            | Contains(users, Utf16Bytes(u"hunter")) << 3 | (list.OnlinePassword() == nullptr) << 4;
+        WriteChildCoverage();
+        _exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }

@@ -302,6 +302,7 @@ TEST(UserProfileDefaults, VolumeIsClampedAndNaNIsFull)
 
 TEST(UserListLogin, LoginAndPasswordOfTheCurrentProfile)
 {
+    const ScratchFolder keyHome;  // a stored password is sealed with the key there
     UserList list;
     UserProfile* ann = list.Add(UserList::NewUser(u"Ann"));
     list.SetOnlinePassword(u"lost");  // no current profile yet
@@ -317,8 +318,10 @@ TEST(UserListLogin, LoginAndPasswordOfTheCurrentProfile)
     EXPECT_EQ(ann->password.Length(), 7u);
     ann->sealedPassword.Set(u"kept");
     list.SetOnlinePassword(u"new");
-    // A field that did not open stays until the new password is sealed in its place (on saving).
+    // A field that did not open gives way to the new password, sealed in its place at once.
     EXPECT_TRUE(ann->sealedPassword.IsSet());
+    EXPECT_FALSE(ann->sealedPassword.Equals(u"kept"));
+    EXPECT_FALSE(ann->passwordUnsealed);
     EXPECT_EQ(std::u16string(list.OnlinePassword()), u"new");
 }
 

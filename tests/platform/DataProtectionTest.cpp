@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -161,6 +164,7 @@ TEST_F(ProtectionHome, EveryRefusedCallOfAFirstSealFailsItAndLeavesNoKeyOrAWhole
     for (FileCall call : {FileCall::Create, FileCall::Chmod, FileCall::Write, FileCall::Sync, FileCall::Close,
                           FileCall::Link, FileCall::Unlink, FileCall::ReadClose})
         EXPECT_EQ(calls[size_t(call)], 1u) << FileCallName(call);
+    EXPECT_EQ(calls[size_t(FileCall::Read)], 2u);  // the key read back, and its end
     uint32_t refused = 0;
     for (size_t k = 0; k < size_t(FileCall::Count); k++) {
         const FileCall call = FileCall(k);
@@ -198,7 +202,7 @@ TEST_F(ProtectionHome, EveryRefusedCallOfAFirstSealFailsItAndLeavesNoKeyOrAWhole
             EXPECT_TRUE(UnprotectData(again.data(), again.size(), opened));
         }
     }
-    EXPECT_EQ(refused, 19u);
+    EXPECT_EQ(refused, 21u);
 }
 
 // A new folder whose parent could not be synced is taken away again; where that removal is
@@ -232,6 +236,59 @@ TEST_F(ProtectionHome, KeyPathFollowsTheDataHomeRules)
     EXPECT_EQ(SecretKeyPath(), (folder / "home" / ".local/share/brambleton/secret.key").string());
     Seal("s");
     EXPECT_TRUE(std::filesystem::exists(folder / "home" / ".local/share/brambleton/secret.key"));
+}
+
+// A key file whose reading is refused part way, or that gives more than it said it holds, is
+// told as not read whole, and opens nothing.
+TEST_F(ProtectionHome, AKeyThatCannotBeReadWholeOpensNothingAndSaysSo)
+{
+    const std::vector<uint8_t> sealed = Seal("s");
+    for (uint32_t nth : {1u, 2u}) {
+        SCOPED_TRACE(nth);
+        ResetFileFaults();
+        InjectFileFault(FileCall::Read, nth, EIO);
+        std::vector<uint8_t> opened;
+        std::string problem;
+        EXPECT_FALSE(UnprotectData(sealed.data(), sealed.size(), opened, &problem));
+        EXPECT_EQ(problem, "it could not be read whole");
+        EXPECT_TRUE(opened.empty());
+        ResetFileFaults();
+    }
+}
+
+// Why a sealed field does not open: the key's own problem, another key, or a field cut short.
+TEST_F(ProtectionHome, WhatDoesNotOpenSaysWhy)
+{
+    const std::vector<uint8_t> sealed = Seal("secret");
+    const std::filesystem::path key = folder / "xdg" / "brambleton" / "secret.key";
+    const std::vector<uint8_t> good = [&] {
+        std::ifstream in(key, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }();
+    auto write = [&](const std::vector<uint8_t>& bytes) {
+        std::filesystem::remove(key);
+        std::ofstream(key, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        size_t size;
+        std::string reason;
+    } cases[] = {
+        {"no key", [&] { std::filesystem::remove(key); }, sealed.size(), strerror(ENOENT)},
+        {"a key cut to 16 bytes", [&] { write(std::vector<uint8_t>(good.begin(), good.begin() + 16)); }, sealed.size(),
+         "it holds 16 bytes, not a key's 32"},
+        {"another key", [&] { write(std::vector<uint8_t>(32, 7)); }, sealed.size(), "it is not the key that sealed it"},
+        {"a field cut short", [&] { write(good); }, PROTECTED_OVERHEAD - 1, "what was sealed is cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        std::vector<uint8_t> opened;
+        std::string problem;
+        EXPECT_FALSE(UnprotectData(sealed.data(), c.size, opened, &problem));
+        EXPECT_EQ(problem, c.reason);
+    }
 }
 
 }

@@ -1,0 +1,26 @@
+#pragma once
+// Tells the player what became of the online passwords the key could not open or seal (the user
+// list says what happened, this tells it): each "told once" of them is kept here.
+#include <set>
+#include <string>
+#include <string_view>
+
+class SaveNotices;
+class UserList;
+
+class PasswordNotices {
+public:
+    // Tells what the list's key did since the last call. A stored password not opened at load:
+    // on stderr, with the key's path, why and whose. A password that could not be sealed: on
+    // stderr and to the menu (notices, when given), once until a password is sealed again.
+    void Follow(UserList& users, SaveNotices* notices);
+    // True once the riders page has told that this rider's stored password is not opened.
+    bool ShownUnopened(std::u16string_view rider) const { return shownUnopened.count(std::u16string(rider)) != 0; }
+    void NoteShownUnopened(std::u16string_view rider) { shownUnopened.emplace(rider); }
+    // The key's path as it is told; where it would be when no data folder is known.
+    static std::string KeyName();
+
+private:
+    std::string toldUnsealed;               // why the last password could not be sealed, told
+    std::set<std::u16string> shownUnopened; // riders whose password not opened the riders page told
+};
