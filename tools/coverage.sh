@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Line and branch coverage of the product folders under the whole test suite: a clang build with
 # source-based coverage (build-cov by default), every test under ctest, then the report of
-# foundation, graphics, game, gui, frontend and platform (tests, tools, bench and fuzz left out).
+# foundation, graphics, game, gui, frontend and platform (tests, tools, bench and fuzz left out)
+# and a table of lines and branches by folder, tools included.
 #   tools/coverage.sh [BUILD_DIR below the tree]     JOBS=N sets ctest's parallel jobs (default: nproc)
 # The merged profile stays in BUILD_DIR/coverage.profdata and the objects in BUILD_DIR/objects.txt
 # for further llvm-cov runs (show, export).
@@ -49,5 +50,25 @@ others=$(find . -mindepth 1 -maxdepth 1 -type d ! -name '.*' -printf '%f\n' | gr
   while read -r name; do quote "$name"; echo; done | paste -sd '|')
 "$llvm_cov" report "${args[@]}" -instr-profile="$dir/coverage.profdata" \
   -ignore-filename-regex="^$(quote "$PWD")/($others)/" -ignore-filename-regex="^/usr/"
+
+# Lines and branches by folder, tools/ among them (its writers and programs, outside the total
+# above). The report names files below their common prefix, the root of the tree.
+others=$(printf '%s' "$others" | tr '|' '\n' | grep -vx tools | paste -sd '|')
+echo
+echo "Folder        Lines  Missed   Cover   Branches  Missed   Cover"
+"$llvm_cov" report "${args[@]}" -instr-profile="$dir/coverage.profdata" \
+  -ignore-filename-regex="^$(quote "$PWD")/($others)/" -ignore-filename-regex="^/usr/" 2>/dev/null |
+  awk -v root="$PWD/" 'NF == 13 && $1 != "Filename" && $1 != "TOTAL" {
+      name = index($1, root) == 1 ? substr($1, length(root) + 1) : $1
+      split(name, part, "/")
+      lines[part[1]] += $8; linesMissed[part[1]] += $9; branches[part[1]] += $11; branchesMissed[part[1]] += $12
+    }
+    function percent(all, missed) { return all ? sprintf("%6.2f%%", 100 * (all - missed) / all) : "      -" }
+    END {
+      for (folder in lines)
+        printf "%-12s %6d %7d %s %10d %7d %s\n", folder "/", lines[folder], linesMissed[folder],
+          percent(lines[folder], linesMissed[folder]), branches[folder], branchesMissed[folder],
+          percent(branches[folder], branchesMissed[folder])
+    }' | sort
 [ "$status" -eq 0 ] || echo "coverage.sh: some tests failed (ctest status $status); the figures above include them"
 exit "$status"

@@ -1,6 +1,91 @@
 #include "platform/sdl/SdlSoundBackend.h"
 
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ALSA's handler of its messages for one thread (snd_local_error_handler_t) and the call that
+// sets it, looked up in the ALSA library that SDL has loaded, when it has.
+using AlsaHandler = void (*)(const char* file, int line, const char* function, int err, const char* format, va_list args);
+using AlsaSetHandler = AlsaHandler (*)(AlsaHandler);
+
+// A message of ALSA's: the line ALSA prints, and the message alone.
+struct AlsaMessage {
+    std::string line;
+    std::string text;
+};
+
+// What ALSA has said on this thread while an AlsaMessages lives.
+thread_local std::vector<AlsaMessage> alsaSaid;
+
+void KeepAlsaMessage(const char* file, int line, const char* function, int err, const char* format, va_list args)
+{
+    char text[512];
+    vsnprintf(text, sizeof text, format, args);
+    AlsaMessage message{"", text};
+    if (err)
+        message.text += std::string(": ") + strerror(std::abs(err));
+    message.line = "ALSA lib " + std::string(file) + ":" + std::to_string(line) + ":(" + function + ") " + message.text;
+    alsaSaid.push_back(std::move(message));
+}
+
+// While it lives, what ALSA says on this thread (where SDL opens the device) is kept instead of
+// printed: on a machine without sound ALSA prints eight lines of its search for a card, which
+// the one line TellNoDevice prints says in short.
+class AlsaMessages {
+public:
+    AlsaMessages()
+    {
+        alsaSaid.clear();
+        library = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+        if (library)
+            setHandler = reinterpret_cast<AlsaSetHandler>(dlsym(library, "snd_lib_error_set_local"));
+        if (setHandler)
+            previous = setHandler(&KeepAlsaMessage);
+    }
+    ~AlsaMessages()
+    {
+        if (setHandler)
+            setHandler(previous);
+        if (library)
+            dlclose(library);
+        alsaSaid.clear();
+    }
+    AlsaMessages(const AlsaMessages&) = delete;
+    AlsaMessages& operator=(const AlsaMessages&) = delete;
+
+    // ALSA's last message in short, or empty.
+    std::string Last() const { return alsaSaid.empty() ? std::string() : alsaSaid.back().text; }
+    // Prints every message kept as ALSA prints them.
+    void Print() const
+    {
+        for (const AlsaMessage& message : alsaSaid)
+            fprintf(stderr, "%s\n", message.line.c_str());
+    }
+
+private:
+    void* library = nullptr;
+    AlsaSetHandler setHandler = nullptr;
+    AlsaHandler previous = nullptr;
+};
+
+// The one line told when no device can be used: the game goes on silent.
+void TellNoDevice(const std::string& reason)
+{
+    fprintf(stderr, "%s: no sound device (%s): the game plays without sound\n", program_invocation_short_name,
+            reason.c_str());
+}
+
+} // namespace
 
 SdlSoundBackend::~SdlSoundBackend() { Close(); }
 
@@ -8,8 +93,10 @@ bool SdlSoundBackend::Open(AudioFormat wanted, AudioFormat& obtained, SoundMixer
 {
     if (device)
         return false;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        TellNoDevice(SDL_GetError());
         return false;
+    }
     SDL_AudioSpec want{};
     want.freq = wanted.rate;
     want.format = AUDIO_S16SYS;
@@ -19,8 +106,23 @@ bool SdlSoundBackend::Open(AudioFormat wanted, AudioFormat& obtained, SoundMixer
     want.userdata = this;
     SDL_AudioSpec have{};
     this->mixer = &mixer;
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-    if (!device || have.channels < 1 || have.channels > MAX_AUDIO_CHANNELS || have.freq <= 0) {
+    std::string reason;
+    {
+        AlsaMessages alsa;
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+        if (!device) {
+            reason = SDL_GetError();
+            if (!alsa.Last().empty())
+                reason += "; ALSA: " + alsa.Last();
+        } else {
+            alsa.Print();
+        }
+    }
+    const bool usable = device && have.channels >= 1 && have.channels <= MAX_AUDIO_CHANNELS && have.freq > 0;
+    if (!usable) {
+        if (device)
+            reason = "it offers " + std::to_string(have.channels) + " channels at " + std::to_string(have.freq) + " Hz";
+        TellNoDevice(reason);
         if (device)
             SDL_CloseAudioDevice(device);
         device = 0;

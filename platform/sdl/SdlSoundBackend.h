@@ -1,6 +1,8 @@
 #pragma once
 // SDL2 audio output: 16-bit frames pulled by SDL's audio thread, which mixes under the
-// device lock. Takes the rate and channel count the device offers.
+// device lock. Takes the rate and channel count the device offers. Without a device it can use,
+// Open says why in one line on stderr, with the last of what ALSA said meanwhile instead of ALSA's
+// own lines.
 #include "platform/SoundBackend.h"
 
 #include <SDL.h>

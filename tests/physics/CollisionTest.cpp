@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -422,6 +423,36 @@ TEST_F(GroundWorld, MinContactTimeOverSolidCollidingBodies)
     EXPECT_EQ(world.MinContactTime(0.1f), 0.1f);
     wheel->solid = 0;
     EXPECT_EQ(world.MinContactTime(1.0f), 1.0f);
+}
+
+// A wheel moving faster than a grid cell a step at each side of a closed box: the broad phase
+// sweeps the cells of the whole step, so the wheel's centre never leaves the box.
+TEST_F(GroundWorld, AFastWheelStaysInsideTheBoxOnEverySide)
+{
+    const float side = 200;
+    Build({{side, side}, {-side, side}, {-side, -side}, {side, -side}}, -side, side, -side, side);
+    world.setup.gravity = Vec3{0, 0, 0};
+    struct Case {
+        const char* side;
+        float dx, dy;
+    } cases[] = {{"left", -1, 0}, {"right", 1, 0}, {"top", 0, -1}, {"bottom", 0, 1}};
+    for (const Case& c : cases) {
+        for (float unitsPerStep : {20.0f, 35.0f, 50.0f}) {
+            SCOPED_TRACE(std::string(c.side) + " at " + std::to_string(int(unitsPerStep)) + " units a step");
+            RigidBody* wheel = AddWheel(0, 0);
+            wheel->velocity = Vec3{c.dx * unitsPerStep / PHYSICS_DT, c.dy * unitsPerStep / PHYSICS_DT, 0};
+            float nearest = side;  // the centre's least distance to the side it was sent at
+            for (int step = 0; step < 20; step++) {
+                world.Step();
+                const Vec3& p = wheel->position;
+                ASSERT_TRUE(std::fabs(p.x) < side && std::fabs(p.y) < side)
+                    << "step " << step << ": at " << p.x << ", " << p.y;
+                nearest = std::min(nearest, side - (p.x * c.dx + p.y * c.dy));
+            }
+            EXPECT_LT(nearest, wheel->GetVertex(0)->radius + unitsPerStep);  // it came within a step of the side
+            world.RemoveBody(wheel, true);
+        }
+    }
 }
 
 } // namespace

@@ -1,13 +1,16 @@
 // Whole-bike scenarios on small levels: each is deterministic (the same hash twice, and again
-// after a restart) and locked by one golden hash, checked in after its behaviour was looked at.
+// after a restart) and locked by one golden hash, checked in after its behaviour was looked at; and
+// bikes thrown faster than a grid cell a step, which stay inside their room.
 #include "tools/Scenario.h"
 
 #include "game/BikeBuilder.h"
 #include "game/physics/BodyVertex.h"
+#include "game/physics/PhysicsConstants.h"
 #include "game/physics/RigidBody.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -125,6 +128,45 @@ TEST_P(Scenarios, AreDeterministicAndLockedByTheirHash)
 
 INSTANTIATE_TEST_SUITE_P(Bike, Scenarios, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<ScenarioCase>& info) { return std::string(info.param.name); });
+
+// A bike thrown at a wall or the floor faster than a grid cell a step: the broad phase sweeps the
+// cells of the whole step, so both wheel centres stay inside the room at every step.
+TEST(FastBike, StaysInsideTheRoomAtEveryStep)
+{
+    // The inside of RoomLevel(..., 30) in world units, 32 to a file unit.
+    const float left = -320, right = 960, top = -320, floor = 64;
+    struct Case {
+        const char* side;
+        const char* start;
+        float dx, dy;  // the direction of the throw
+    } cases[] = {
+        {"left wall", "start 2 1.6\n", -1, 0},
+        {"right wall", "start 20 1.6\n", 1, 0},
+        {"floor", "start 2 -5\n", 0, 1},
+    };
+    const std::string room = RoomLevel("", 30, "Flat room");
+    for (const Case& c : cases) {
+        for (float unitsPerStep : {20.0f, 35.0f, 50.0f}) {
+            SCOPED_TRACE(std::string(c.side) + " at " + std::to_string(int(unitsPerStep)) + " units a step");
+            Scenario s(room + c.start);
+            ASSERT_TRUE(s.loaded);
+            const float speed = unitsPerStep / PHYSICS_DT;
+            for (RigidBody* b : {s.bike.frame, s.bike.wheelLeft, s.bike.wheelRight})
+                b->velocity = Vec3{c.dx * speed, c.dy * speed, 0};
+            float nearest = right - left;  // a wheel centre's least distance to the side it was thrown at
+            for (int step = 0; step < 40; step++) {
+                s.Step({});
+                for (const RigidBody* w : {s.bike.wheelLeft, s.bike.wheelRight}) {
+                    const Vec3& p = w->position;
+                    ASSERT_TRUE(p.x > left && p.x < right && p.y > top && p.y < floor)
+                        << "step " << step << ": a wheel at " << p.x << ", " << p.y;
+                    nearest = std::min(nearest, c.dx < 0 ? p.x - left : c.dx > 0 ? right - p.x : floor - p.y);
+                }
+            }
+            EXPECT_LT(nearest, 2 * WHEEL_RADIUS);  // it hit that side
+        }
+    }
+}
 
 TEST(ScenarioLevels, ALevelThatDoesNotCompileLoadsNothing)
 {

@@ -1,4 +1,5 @@
 #include "platform/SoundMixer.h"
+#include "tests/platform/WavFixture.h"
 #include "tools/SoundEffects.h"
 
 #include <gtest/gtest.h>
@@ -536,5 +537,129 @@ TEST(SoundMixer, TheLimiterSeesAJumpComingAcrossCalls)
         EXPECT_EQ(*std::max_element(out.begin(), out.end()), MIX_LIMIT - 1) << "jump at " << jump;
         EXPECT_EQ(out[jump - 1], 0) << "jump at " << jump;
         EXPECT_GT(out[jump], 30000) << "jump at " << jump;
+    }
+}
+
+namespace {
+
+// Mono one-shots and loops for the limiter, decoded from WAV files as the game's are (so their
+// peaks are measured): `rise` frames from 0 up to `level`, `hold` frames there, `fall` frames
+// down to `rest` and `after` frames at it.
+std::unique_ptr<SoundSample> Swell(int16_t level, uint32_t rise, uint32_t hold, uint32_t fall, int16_t rest,
+                                   uint32_t after, bool loop = false)
+{
+    std::vector<int16_t> values;
+    for (uint32_t f = 0; f < rise; f++)
+        values.push_back(int16_t(int32_t(level) * int32_t(f) / int32_t(rise)));
+    values.insert(values.end(), hold, level);
+    for (uint32_t f = 0; f < fall; f++)
+        values.push_back(int16_t(level + (int32_t(rest) - level) * int32_t(f + 1) / int32_t(fall)));
+    values.insert(values.end(), after, rest);
+    auto sample = DecodeWav(wavfixture::MakeWav(48000, 1, values), AudioFormat{48000, 1});
+    sample->loop = loop;
+    return sample;
+}
+
+// A sound started before the call of 1,024 frames numbered `call`.
+struct Voice {
+    const SoundSample* sample;
+    uint32_t call;
+};
+
+constexpr uint32_t CALL_FRAMES = 1024;
+
+// The mixer's output for the voices, mixed in calls of CALL_FRAMES as the device asks.
+std::vector<int16_t> MixVoices(const std::vector<Voice>& voices, uint32_t calls)
+{
+    SoundMixer mixer(8);
+    std::vector<int16_t> out(size_t(calls) * CALL_FRAMES);
+    for (uint32_t call = 0; call < calls; call++) {
+        for (const Voice& voice : voices)
+            if (voice.call == call)
+                mixer.Play(*voice.sample);
+        mixer.Mix(out.data() + size_t(call) * CALL_FRAMES, CALL_FRAMES, 1);
+    }
+    return out;
+}
+
+// A plain model of what the limiter must give, in doubles: the sum of the sounds started by a
+// call (each rising over its first 256 frames), and one gain over it that keeps it within 32,760
+// either way. Knowing every frame of the sounds started so far, the gain plans its fall to be
+// low enough at each of them, at most a 512th of unity a frame; it falls faster only for a sound
+// it could not see coming, and never faster than a ramp (a 256th a frame); it rises again by a
+// 4,096th a frame.
+std::vector<double> LimitedVoices(const std::vector<Voice>& voices, uint32_t calls)
+{
+    const uint32_t frames = calls * CALL_FRAMES;
+    std::vector<double> out(frames);
+    double gain = 1;
+    for (uint32_t call = 0; call < calls; call++) {
+        std::vector<double> sum(frames, 0.0);
+        for (const Voice& voice : voices) {
+            if (voice.call > call)
+                continue;
+            const uint32_t length = voice.sample->FrameCount();
+            for (uint32_t t = voice.call * CALL_FRAMES; t < frames; t++) {
+                const uint32_t k = t - voice.call * CALL_FRAMES;
+                if (!voice.sample->loop && k >= length)
+                    break;
+                sum[t] += double(voice.sample->data[k % length]) * std::min(k + 1, 256u) / 256;
+            }
+        }
+        std::vector<double> allowed(frames);
+        double later = 1;
+        for (uint32_t f = frames; f-- > call * CALL_FRAMES;) {
+            later = std::min(std::abs(sum[f]) > 32760 ? 32760 / std::abs(sum[f]) : 1.0, later + 1 / 512.0);
+            allowed[f] = later;
+        }
+        for (uint32_t f = call * CALL_FRAMES; f < (call + 1) * CALL_FRAMES; f++) {
+            gain = std::clamp(std::max(std::min(gain + 1 / 4096.0, allowed[f]), gain - 1 / 256.0), 0.0, 1.0);
+            out[f] = std::clamp(sum[f] * gain, -32768.0, 32767.0);
+        }
+    }
+    return out;
+}
+
+struct LimitCase {
+    const char* name;
+    std::vector<Voice> voices;
+};
+
+} // namespace
+
+// Sums that ramp past the limit and back, up or down, and loud sounds started at once on a quieter
+// one: the output follows the plain model within the mixer's roundings (two steps), reaches 32,760
+// and never passes it either way; the gain falls no faster than a ramp and comes back to unity
+// over 4,096 frames, not at once.
+TEST(SoundMixer, TheLimiterFollowsItsBoundsOnRamps)
+{
+    const auto up = Swell(30000, 1024, 1024, 1024, 0, 1024);
+    const auto down = Swell(-30000, 1024, 1024, 1024, 0, 1024);
+    const auto cut = Swell(30000, 256, 2048, 1, 8000, 2048);
+    const auto cutDown = Swell(-30000, 256, 2048, 1, -8000, 2048);
+    const auto quiet = Swell(20000, 0, 1024, 0, 0, 0, true);
+    const auto loud = Swell(30000, 0, 1024, 0, 0, 0, true);
+    const LimitCase cases[] = {
+        {"two swells up past the limit and back", {{up.get(), 0}, {up.get(), 0}}},
+        {"two swells down past the limit and back", {{down.get(), 0}, {down.get(), 0}}},
+        {"two swells up, one a call later", {{up.get(), 0}, {up.get(), 1}}},
+        {"a loud hold cut to a quiet level", {{cut.get(), 0}, {cut.get(), 0}}},
+        {"a loud hold cut to a quiet level, downwards", {{cutDown.get(), 0}, {cutDown.get(), 0}}},
+        {"two loud loops started at once on a quiet one", {{quiet.get(), 0}, {loud.get(), 1}, {loud.get(), 1}}},
+    };
+    const uint32_t calls = 10;
+    for (const LimitCase& c : cases) {
+        const std::vector<int16_t> out = MixVoices(c.voices, calls);
+        const std::vector<double> model = LimitedVoices(c.voices, calls);
+        size_t f = 0;
+        while (f < out.size() && std::fabs(out[f] - model[f]) <= 2)
+            f++;
+        EXPECT_EQ(f, out.size()) << c.name << ": at frame " << f << " " << out[std::min(f, out.size() - 1)]
+                                 << " for " << model[std::min(f, out.size() - 1)];
+        int32_t loudest = 0;
+        for (int16_t value : out)
+            loudest = std::max(loudest, std::abs(int32_t(value)));
+        EXPECT_LE(loudest, 32760) << c.name;
+        EXPECT_GE(loudest, 32750) << c.name << ": the limit is reached";
     }
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using wavfixture::ConstantWav;
@@ -241,27 +243,40 @@ TEST(SoundSystem, NoDeviceFallsBackToSilence)
 
 // SDL's own drivers: "dummy" opens a device that mixes on SDL's thread; an unknown driver
 // finds no device; "disk" starts but cannot open its file in a folder that is not there, as a
-// machine without sound starts SDL's audio and then finds no device to open. Without a device
-// the sound layer stays silent and works on, and SDL's audio is shut again.
+// machine without sound starts SDL's audio and then finds no device to open; ALSA asked for a
+// device it does not know says why in a line of its own, as it says eight on a machine without a
+// card. Without a device the sound layer tells it in one line of its own (ALSA's words in it, not
+// before it), stays silent and works on, and SDL's audio is shut again.
 TEST(SoundSystem, SdlDevice)
 {
     struct Case {
         const char* driver;
-        const char* file;  // SDL_DISKAUDIOFILE, or null
+        const char* variable;  // a variable of the driver's, or null
+        const char* value;
         bool device;
+        const char* reason;    // what the line says of the cause
     };
     const Case cases[] = {
-        {"dummy", nullptr, true},
-        {"no-such-driver", nullptr, false},
-        {"disk", "/nonexistent-folder/brambleton-sound.raw", false},
+        {"dummy", nullptr, nullptr, true, nullptr},
+        {"no-such-driver", nullptr, nullptr, false, "Audio target 'no-such-driver' not available"},
+        {"disk", "SDL_DISKAUDIOFILE", "/nonexistent-folder/brambleton-sound.raw", false,
+         "Couldn't open /nonexistent-folder/brambleton-sound.raw"},
+        {"alsa", "AUDIODEV", "brambleton-no-such-device", false,
+         "ALSA: Couldn't open audio device: No such file or directory; ALSA: Unknown PCM brambleton-no-such-device"},
     };
     for (Case c : cases) {
         setenv("SDL_AUDIODRIVER", c.driver, 1);
-        if (c.file)
-            setenv("SDL_DISKAUDIOFILE", c.file, 1);
+        if (c.variable)
+            setenv(c.variable, c.value, 1);
         std::unique_ptr<SoundSystem> output = CreateSoundOutput();
         SoundSystem& system = *output;
+        testing::internal::CaptureStderr();
         EXPECT_TRUE(system.Init(48000, 32)) << c.driver;
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(told, c.reason ? std::string(program_invocation_short_name) + ": no sound device (" + c.reason +
+                                       "): the game plays without sound\n"
+                                 : "")
+            << c.driver;
         EXPECT_EQ(system.HasDevice(), c.device) << c.driver;
         EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO) != 0, c.device) << c.driver;
         EXPECT_GT(system.Format().rate, 0);
@@ -275,6 +290,7 @@ TEST(SoundSystem, SdlDevice)
         system.Close();
         EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << c.driver;
         unsetenv("SDL_AUDIODRIVER");
-        unsetenv("SDL_DISKAUDIOFILE");
+        if (c.variable)
+            unsetenv(c.variable);
     }
 }
