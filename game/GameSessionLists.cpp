@@ -88,7 +88,7 @@ void GameSession::ListReplays(std::optional<NameList>& list) const
 {
     // A name too long for the list is said once, so that its file is not lost without a word.
     auto tooLong = [this](const std::u16string& name) {
-        if (toldLongReplays.insert(name).second)
+        if (toldLongReplays.First(name))
             TellFileProblem("replay", std::u16string(REPLAY_FOLDER_PREFIX) + name, "is left off the replays list",
                             "its name is longer than " + std::to_string(SESSION_NAME_MAX) + " characters");
     };

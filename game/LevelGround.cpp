@@ -14,7 +14,7 @@ bool LevelGround::LoadBytes(const uint8_t* bytes, uint32_t size)
     foodRemaining = 0;
     foodTotal = 0;
     if (!levelFile.LoadBytes(bytes, size)) {
-        refusal = LevelRefusal::Damaged;
+        refusal = LevelRefusal::LevelDamaged;
         return false;
     }
     return Build();

@@ -40,7 +40,8 @@ const char* FileCallName(FileCall call)
     static const char* const names[] = {"create",      "chown",        "chmod",       "write",
                                         "flush",       "sync",         "close",       "read close",
                                         "rename",      "folder open",  "folder sync", "folder close",
-                                        "link",        "unlink",       "make folder", "remove folder"};
+                                        "link",        "unlink",       "make folder", "remove folder",
+                                        "read open"};
     static_assert(sizeof names / sizeof names[0] == size_t(FileCall::Count));
     return call < FileCall::Count ? names[size_t(call)] : "?";
 }

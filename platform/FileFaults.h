@@ -25,6 +25,7 @@ enum class FileCall {
     Unlink,     // taking a temporary's name away: once it is linked, or when it is given up
     MakeFolder, // making a missing folder on the way to the target
     RemoveFolder, // taking a new folder away again when its parent could not be synced
+    ReadOpen,   // opening a file to read it (a refused permission, which root never meets)
     Count
 };
 

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include "platform/Reason.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ FileInfo InfoFromStat(const struct stat& st)
 
 const char* FileErrorText(int error)
 {
-    return error == ERROR_NOT_REGULAR_FILE ? "Not a regular file" : strerror(error);
+    return ReasonText(Reason::OfError(error));
 }
 
 bool RemoveFile(std::u16string_view path)

@@ -5,6 +5,7 @@
 #include "foundation/VirtualFileSystem.h"
 #include "frontend/LocalizationTable.h"
 #include "tests/frontend/FrontendSupport.h"
+#include "tests/support/Says.h"
 #include "tools/LocalizationFile.h"
 
 #include <gtest/gtest.h>
@@ -406,7 +407,7 @@ TEST(LocalizationFile, DamagedTablesAreReportedWithTheFilesName)
             EXPECT_TRUE(table.IsWhole());
             continue;
         }
-        EXPECT_EQ(said.rfind("brambleton: localisation localizations\\default.loc ", 0), 0u) << said;
+        EXPECT_EQ(said.rfind(Says("localisation localizations\\default.loc "), 0), 0u) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
     }

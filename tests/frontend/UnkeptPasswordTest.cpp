@@ -6,6 +6,7 @@
 #include "frontend/MenuEntries.h"
 #include "gui/MessageBox.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/Says.h"
 
 #include <cstring>
 
@@ -51,7 +52,7 @@ TEST_F(MenuJourney, APasswordItsKeyCannotSealIsToldOnceAndNeverStoredInTheClear)
     EXPECT_EQ(path, key);
     EXPECT_EQ(body.substr(body.rfind('\n') + 1), reason);
     EXPECT_EQ(more, 0);
-    const std::string line = "brambleton: key " + key + " cannot be used, the password is not stored: " + reason + "\n";
+    const std::string line = Says("key ") + key + " cannot be used, the password is not stored: " + reason + "\n";
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find(line), said.rfind(line)) << said;
     const std::vector<uint8_t> users = ReadFileBytes(folder.disk / "Users.dat");

@@ -7,6 +7,7 @@
 #include "tests/game/RecordTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/Says.h"
 
 #include <gtest/gtest.h>
 
@@ -315,7 +316,7 @@ TEST_F(SealedPasswords, AKeyThatCannotBeUsedIsToldOnceAndNothingIsStoredInTheCle
         WriteFileBytes(scratch.GameFile("Users.dat"), saved);
         c.arrange();
         const UnkeptPassword result = RememberTwice(scratch);
-        EXPECT_EQ(result.said, "brambleton: key " + key.string() + " cannot be used, the password is not stored: "
+        EXPECT_EQ(result.said, Says("key ") + key.string() + " cannot be used, the password is not stored: "
                                    + c.reason + "\n");
         ASSERT_EQ(result.notices.size(), 1u);
         EXPECT_EQ(result.notices[0].first, std::u16string(WideString::FromUtf8(key.string()).View()));
@@ -342,7 +343,7 @@ TEST_F(SealedPasswords, AKeyFolderThatCannotBeWrittenIsToldOnce)
     for (const std::filesystem::path& open : {scratch.path, scratch.GameDir(), scratch.GameFile("Users.dat")})
         chmod(open.c_str(), 0777);
     chmod(scratch.DataDir().c_str(), 0555);
-    const std::string expected = "brambleton: key " + scratch.KeyFile().string()
+    const std::string expected = Says("key ") + scratch.KeyFile().string()
         + " cannot be used, the password is not stored: " + strerror(EACCES) + "\n";
     const int failed = AsUnprivileged([&] {
         const UnkeptPassword result = RememberTwice(scratch);

@@ -1,5 +1,6 @@
 // The lists the menu shows, level titles, replay files and race time texts.
 #include "tests/game/SessionFixture.h"
+#include "tests/support/Says.h"
 
 #include "foundation/VirtualFileSystem.h"
 #include "game/BestTimes.h"
@@ -249,7 +250,7 @@ TEST_F(SessionLists, ReplaysTooLongForTheListAreSaidOnce)
         EXPECT_EQ(Utf8(replays), (std::vector<std::string>{"LastReplay.rep", "a.rep", longest + ".rep"}));
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "brambleton: replay Replays\\" + longer + ".rep is left off the replays list: its name is longer than "
+              Says("replay Replays\\") + longer + ".rep is left off the replays list: its name is longer than "
                   + std::to_string(SESSION_NAME_MAX) + " characters\n");
 }
 
