@@ -49,15 +49,18 @@ bool BitmapFont::Load(VfsFolder* folder, const WideString& name, FontReasons* wh
     }
     LoadGlyphImage(folder, WideString::ConcatChars(name, u".pzi"), &reasons.strip);
     if (!reasons.metrics)
-        reasons.metrics = FontTablesReason(metrics_);
-    if (!reasons.metrics && strip_) {
-        for (uint16_t g = 0; g < metrics_.spans.size(); g++)
-            if (!FitsStrip(g)) {
-                reasons.metrics = Reason::GlyphPastStrip;
-                break;
-            }
-    }
+        reasons.metrics = Fit();
     return true;
+}
+
+Reason BitmapFont::Fit() const
+{
+    if (const Reason tables = FontTablesReason(metrics_))
+        return tables;
+    for (size_t g = 0; strip_ && g < metrics_.spans.size(); g++)
+        if (!FitsStrip(uint16_t(g)))
+            return Reason::GlyphPastStrip;
+    return Reason();
 }
 
 bool BitmapFont::LoadMetrics(VfsFolder* folder, const WideString& path, Reason* why)

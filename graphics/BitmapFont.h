@@ -54,6 +54,10 @@ public:
     bool LoadMetrics(VfsFolder* folder, const WideString& path, Reason* why = nullptr);
     // Loads the strip; absent when the image cannot be read or is invalid (why says which).
     void LoadGlyphImage(VfsFolder* folder, const WideString& path, Reason* why = nullptr);
+    // Why the tables and the strip cannot be used whole: the tables' own reason
+    // (FontTablesReason), else GlyphPastStrip for a span or a glyph top the strip does not hold;
+    // None when every glyph draws (the strip aside while there is none).
+    Reason Fit() const;
     // Replaces the tables.
     void SetMetrics(FontMetrics metrics) { metrics_ = std::move(metrics); }
     // Replaces the strip.
