@@ -10,6 +10,7 @@
 #include "game/ReplayChunk.h"
 #include "game/ReplaySession.h"
 #include "game/physics/RigidBody.h"
+#include "platform/FileFaults.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <cerrno>
@@ -322,6 +323,36 @@ TEST_F(ReplayFiles, AMissingPlaybackFileDoesNotOpen)
     ReplaySession r(u"Replays\\none.rep", nullptr, nullptr, nullptr, 1, REPLAY_FRAME_INTERVAL_MS, &ok);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(r.Update(nullptr));
+}
+
+// A playback that does not open says why as its reader found it: nothing there, a folder in the
+// replay's place, or the system's refusal (a permission, refused through the read-open seam as
+// root reads every file).
+TEST_F(ReplayFiles, APlaybackThatCannotOpenSaysWhy)
+{
+    std::filesystem::create_directories(folder.folder.Disk("Replays/folder.rep"));
+    folder.Write("Replays\\locked.rep", {1, 2, 3});
+    folder.Mount();
+    const struct {
+        const char16_t* path;
+        int refused;
+        Reason why;
+    } cases[] = {
+        {u"Replays\\none.rep", 0, Reason::NotThere},
+        {u"Replays\\folder.rep", 0, Reason(Reason::System, EISDIR)},
+        {u"Replays\\locked.rep", EACCES, Reason(Reason::System, EACCES)},
+        {u"Replays\\locked.rep", 0, Reason::ReplayTooShort},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideString(c.path).ToUtf8());
+        if (c.refused)
+            InjectFileFault(FileCall::ReadOpen, 0, c.refused);
+        bool ok = true;
+        ReplaySession r(c.path, nullptr, nullptr, nullptr, 1, REPLAY_FRAME_INTERVAL_MS, &ok);
+        ResetFileFaults();
+        EXPECT_FALSE(ok);
+        EXPECT_STREQ(ReasonText(r.refusal), ReasonText(c.why));
+    }
 }
 
 TEST_F(ReplayFiles, PlaybackReplaysTakesAndSoundsAndEndsAtTheEndChunk)
