@@ -381,19 +381,24 @@ TEST(LocalizationFile, DamagedTablesAreReportedWithTheFilesName)
         const Bytes* bytes; // null: no file
         bool loaded;
         const char* said;   // in the message; null: no message
-    } cases[] = {
+    };
+    const Bytes folderInPlace;  // stands for a folder of the table's name
+    const Case cases[] = {
         {"whole", &sample, true, nullptr},
         {"no entries at all", nullptr, false, "cannot be read: the file is not there"},
         {"count far above the records", &moreThanHeld, true, "2147483647 entries announced, 5 read whole"},
         {"cut in half", &half, true, "5 entries announced, 2 read whole"},
         {"header only", nullptr, true, "0 read whole"},
         {"wrong magic", &badMagic, false, "no localisation table"},
+        {"a folder in its place", &folderInPlace, false, "cannot be read: Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
         std::filesystem::create_directory(folder.Disk("localizations"));
-        if (c.bytes)
+        if (c.bytes == &folderInPlace)
+            std::filesystem::create_directory(folder.Disk("localizations/default.loc"));
+        else if (c.bytes)
             folder.Write("localizations/default.loc", *c.bytes);
         else if (c.loaded)
             folder.Write("localizations/default.loc", Bytes(sample.begin(), sample.begin() + 52));
