@@ -2,7 +2,6 @@
 // folder it loads from. A scene made with NoImages never reaches this file.
 #include "game/LevelScene.h"
 
-#include "foundation/StreamReader.h"
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
 #include "game/ImageLibrary.h"

@@ -12,7 +12,6 @@
 #include "game/SoundManager.h"
 #include "platform/Files.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
