@@ -56,41 +56,62 @@ protected:
         const std::string text = folder.Read(relative);
         return Bytes(text.begin(), text.end());
     }
-    void Change(const std::string& relative, const std::function<void(Bytes&)>& change) const
+    // Each damage below notes the path it touches, so that Fresh puts back only those.
+    void Put(const std::string& relative, const std::string& bytes)
+    {
+        touched.push_back(relative);
+        folder.Write(relative, bytes);
+    }
+    void Remove(const std::string& relative)
+    {
+        touched.push_back(relative);
+        std::filesystem::remove_all(folder.Disk(relative));
+    }
+    void Change(const std::string& relative, const std::function<void(Bytes&)>& change)
     {
         Bytes bytes = Load(relative);
         change(bytes);
-        folder.Write(relative, bytes);
+        Put(relative, std::string(bytes.begin(), bytes.end()));
     }
-    void FolderInPlace(const std::string& relative) const
+    void FolderInPlace(const std::string& relative)
     {
-        std::filesystem::remove(folder.Disk(relative));
+        Remove(relative);
         std::filesystem::create_directories(folder.Disk(relative));
     }
     // An archive at the top of the folder, newer than the one the folder is built with.
-    void NewerArchive(const std::string& bytes) const
+    void NewerArchive(const std::string& bytes)
     {
-        folder.Write("junk.qdf", bytes);
+        Put("junk.qdf", bytes);
         std::filesystem::last_write_time(folder.Disk("junk.qdf"),
                                          std::filesystem::last_write_time(folder.Disk("brambleton.qdf")) + std::chrono::hours(1));
     }
-    // A fresh copy of the built folder with one rider, and a program not yet run.
+    // The built folder again with one rider (what the last case touched put back, what the
+    // program made taken away), and a program not yet run.
     void Fresh()
     {
         app.reset();
         steps.clear();
+        next = 0;
         TearDown();
+        for (const std::string& relative : touched) {
+            std::filesystem::remove_all(folder.Disk(relative));
+            if (std::filesystem::exists(GameFolder() / relative))
+                std::filesystem::copy(GameFolder() / relative, folder.Disk(relative), std::filesystem::copy_options::recursive);
+        }
+        touched.clear();
         for (const auto& entry : std::filesystem::directory_iterator(folder.disk))
-            std::filesystem::remove_all(entry.path());
-        SetUp();
+            if (!std::filesystem::exists(GameFolder() / entry.path().filename()))
+                std::filesystem::remove_all(entry.path());
+        AppTest::SetUp();
         WriteRiderWithATime();
     }
-    // What the program says from its start to the play page.
-    std::string SaidToThePlayPage()
+
+    std::vector<std::string> touched;
+
+    // What the program says from its start to the menu, all of whose files are read by then.
+    std::string SaidToTheMenu()
     {
-        int frames = 0;
-        Add("menu", [&] { return InMenu() && ++frames > 10; }, [&] { TapPageButton(0); });
-        Add("play page", [&] { return Showing(&MenuScreen::playPage); }, [&] { app->Quit(); });
+        Add("menu", [&] { return InMenu(); }, [&] { app->Quit(); });
         const auto [stuck, said] = RunSaying();
         EXPECT_EQ(stuck, "");
         return said;
@@ -109,15 +130,15 @@ TEST_F(DamagedFiles, EachIsNamedOnceWithItsRealCauseAndTheBuiltFolderSaysNothing
     } cases[] = {
         {"the folder as built", [] {}, ""},
         // Fonts: the metrics.
-        {"an empty font", [this] { folder.Write("images/font2.fnt", ""); }, font + "cannot be read: it is empty"},
-        {"no font", [this] { std::filesystem::remove(folder.Disk("images/font2.fnt")); },
+        {"an empty font", [this] { Put("images/font2.fnt", ""); }, font + "cannot be read: it is empty"},
+        {"no font", [this] { Remove("images/font2.fnt"); },
          font + "cannot be read: the file is not there"},
         {"a folder in place of a font", [this] { FolderInPlace("images/font2.fnt"); },
          font + "cannot be read: Is a directory"},
         {"a font over its limit",
-         [this] { folder.Write("images/font2.fnt", std::string(FONT_METRICS_MAX_BYTES + 1, '\0')); },
+         [this] { Put("images/font2.fnt", std::string(FONT_METRICS_MAX_BYTES + 1, '\0')); },
          font + "cannot be read: it is too large"},
-        {"a font without glyphs", [this] { folder.Write("images/font2.fnt", Bytes(16, 0)); },
+        {"a font without glyphs", [this] { Put("images/font2.fnt", std::string(16, '\0')); },
          font + "cannot be read: it holds no glyphs"},
         {"a font cut in its spans",
          [this] { Change("images/font2.fnt", [](Bytes& b) { b.resize(FontLayout(b).spans + 40); }); },
@@ -156,16 +177,16 @@ TEST_F(DamagedFiles, EachIsNamedOnceWithItsRealCauseAndTheBuiltFolderSaysNothing
         // Fonts: the strip.
         {"a cut strip", [this] { Change("images/font2.pzi", [](Bytes& b) { b.resize(b.size() / 2); }); },
          strip + "is damaged: it ends inside its pixels"},
-        {"no strip", [this] { std::filesystem::remove(folder.Disk("images/font2.pzi")); },
+        {"no strip", [this] { Remove("images/font2.pzi"); },
          strip + "cannot be read: the file is not there"},
-        {"a strip that is no image", [this] { folder.Write("images/font2.pzi", "abc"); },
+        {"a strip that is no image", [this] { Put("images/font2.pzi", "abc"); },
          strip + "cannot be read: it is not an image the game reads"},
         {"a folder in place of a strip", [this] { FolderInPlace("images/font2.pzi"); },
          strip + "cannot be read: Is a directory"},
         // Menu images.
-        {"an image that is no image", [this] { folder.Write("_menu/List.pzi", "abc"); },
+        {"an image that is no image", [this] { Put("_menu/List.pzi", "abc"); },
          list + "cannot be read: it is not an image the game reads"},
-        {"an empty image", [this] { folder.Write("_menu/List.pzi", ""); },
+        {"an empty image", [this] { Put("_menu/List.pzi", ""); },
          list + "cannot be read: it is not an image the game reads"},
         {"an image of a type the game lacks",
          [this] { Change("_menu/List.pzi", [](Bytes& b) { b[2] = 3; }); },
@@ -175,7 +196,7 @@ TEST_F(DamagedFiles, EachIsNamedOnceWithItsRealCauseAndTheBuiltFolderSaysNothing
          list + "cannot be read: it is not an image the game reads"},
         {"a cut image", [this] { Change("_menu/List.pzi", [](Bytes& b) { b.resize(b.size() - 1); }); },
          list + "is damaged: it ends inside its pixels"},
-        {"no image", [this] { std::filesystem::remove(folder.Disk("_menu/List.pzi")); },
+        {"no image", [this] { Remove("_menu/List.pzi"); },
          list + "cannot be read: the file is not there"},
         {"a folder in place of an image", [this] { FolderInPlace("_menu/List.pzi"); },
          list + "cannot be read: Is a directory"},
@@ -202,18 +223,18 @@ TEST_F(DamagedFiles, EachIsNamedOnceWithItsRealCauseAndTheBuiltFolderSaysNothing
         {"an image whose bytes in the archive are spoilt", [this] { NewerArchive(SpoiltArchive(u"_menu\\List.pzi")); },
          list + "cannot be read: its bytes in its archive are damaged"},
         // Sounds (from the archive, each in place of its entry when newer).
-        {"a sound that is no sound", [this] { folder.Write("music/Button.wav", "RIFF....WAVE"); },
+        {"a sound that is no sound", [this] { Put("music/Button.wav", "RIFF....WAVE"); },
          "sound music\\Button.wav cannot be read: it is not a sound the game plays"},
-        {"an empty sound", [this] { folder.Write("music/Crash.wav", ""); },
+        {"an empty sound", [this] { Put("music/Crash.wav", ""); },
          "sound music\\Crash.wav cannot be read: it is not a sound the game plays"},
-        {"a sound over its limit", [this] { folder.Write("music/Tire.wav", std::string(MAX_WAV_BYTES + 1, 'x')); },
+        {"a sound over its limit", [this] { Put("music/Tire.wav", std::string(MAX_WAV_BYTES + 1, 'x')); },
          "sound music\\Tire.wav cannot be read: it is too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
         c.damage();
-        const std::string said = SaidToThePlayPage();
+        const std::string said = SaidToTheMenu();
         EXPECT_EQ(said, c.said.empty() ? std::string() : Says(c.said) + "\n");
     }
 }
