@@ -152,12 +152,17 @@ WideString VfsFolder::PathOf(const WideString& path) const
     return full.Append(path);
 }
 
-StreamReader* VfsFolder::OpenRead(const WideString& path)
+StreamReader* VfsFolder::OpenRead(const WideString& path, Reason* why)
 {
+    Reason reason;
     VfsFile* entry = FindFile(path);
+    Stream* stream = nullptr;
     if (!entry || !owner)
-        return nullptr;
-    Stream* stream = owner->OpenEntry(entry, FILE_MODE_READ);
+        reason = FindFolder(path) ? Reason(Reason::System, EISDIR) : Reason(Reason::NotThere);
+    else
+        stream = owner->OpenEntry(entry, FILE_MODE_READ, &reason);
+    if (why)
+        *why = reason;
     return stream ? new StreamReader(stream, false) : nullptr;
 }
 

@@ -3,6 +3,7 @@
 // Paths are relative to the folder asked, with single backslashes between components, and are
 // matched exactly (case included).
 #include "foundation/WideString.h"
+#include "platform/Reason.h"
 
 #include <cstdint>
 #include <functional>
@@ -172,8 +173,10 @@ public:
     // This folder's path relative to the root ("Maps\Pack1"); empty for the root.
     WideString GetPath() const;
 
-    // A reader (owning its stream) of the file at path, or null.
-    StreamReader* OpenRead(const WideString& path);
+    // A reader (owning its stream) of the file at path, or null with why it cannot be opened in
+    // why (when given): NotThere, System(EISDIR) for a folder at path, the system's refusal of
+    // a disk file, or DamagedInArchive.
+    StreamReader* OpenRead(const WideString& path, Reason* why = nullptr);
     // A writer (owning its stream) of the disk file at path, or null. Archives are never written:
     // writing an archive entry's path makes a disk file that replaces the entry.
     StreamWriter* OpenWrite(const WideString& path, int32_t mode);

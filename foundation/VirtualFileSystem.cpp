@@ -140,8 +140,11 @@ bool VirtualFileSystem::DiskPathOf(const WideString& relative, WideString& disk)
     return true;
 }
 
-Stream* VirtualFileSystem::OpenEntry(VfsFile* entry, int32_t mode)
+Stream* VirtualFileSystem::OpenEntry(VfsFile* entry, int32_t mode, Reason* why)
 {
+    Reason ignored;
+    Reason& reason = why ? *why : ignored;
+    reason = Reason(Reason::NotThere);
     if (!entry)
         return nullptr;
     if (entry->GetArchiveNumber() == 0) {
@@ -149,15 +152,19 @@ Stream* VirtualFileSystem::OpenEntry(VfsFile* entry, int32_t mode)
         if (!DiskPathOf(entry->GetFullPath(), disk))
             return nullptr;
         auto* stream = new FileStream;
+        errno = 0;
         if (stream->Open(disk, mode) != 0) {
+            // Gone since the scan: to the reader it is not there.
+            reason = errno == ENOENT ? Reason(Reason::NotThere) : Reason::OfError(errno != 0 ? errno : EIO);
             delete stream; // a stream that failed to open is never handed out
             return nullptr;
         }
+        reason = Reason();
         return stream;
     }
     switch (mode) {
     case FILE_MODE_READ:
-        return OpenArchiveEntry(entry);
+        return OpenArchiveEntry(entry, reason);
     case FILE_MODE_OVERWRITE:
     case FILE_MODE_CREATE:
         return CreateDiskFile(entry->GetFullPath(), FILE_MODE_CREATE); // the archive stays untouched
@@ -239,37 +246,41 @@ void VirtualFileSystem::MountArchive(const WideString& path, VfsFolder* folder)
         return;
     // Named from the program folder, as the game names its files.
     const std::u16string_view name = path.View().substr(std::min(rootPath.View().size(), path.View().size()));
-    auto refuse = [&](const char* reason) { TellFileProblem("archive", name, "cannot be read", reason); };
+    auto refuse = [&](Reason reason) { TellFileProblem("archive", name, "cannot be read", reason); };
     if (archiveCount >= MAX_ARCHIVES)
-        return refuse("the game reads no more archives");
+        return refuse(Reason::NoMoreArchives);
     ArchiveDirectory directory;
     {
         FileStream file;
         errno = 0;
         if (file.Open(path, FILE_MODE_READ) != 0)
-            return refuse(FileErrorText(errno != 0 ? errno : EIO));
+            return refuse(Reason::OfError(errno != 0 ? errno : EIO));
         if (!ResourceArchive::ReadDirectory(file, directory))
-            return refuse("it is not an archive, or it is damaged"); // it takes no number
+            return refuse(Reason::NotAnArchive); // it takes no number
     }
     if (directory.dataStart > INT32_MAX)
-        return refuse("it is too large");
+        return refuse(Reason::TooLarge);
     archiveCount++;
     AddArchiveRecord(path, GetFileCreationTime(path), int32_t(directory.dataStart));
     size_t index = 0;
-    ReadArchiveFolder(folder, directory, index, directory.rootCount);
+    bool unsafe = false;
+    ReadArchiveFolder(folder, directory, index, directory.rootCount, unsafe);
+    if (unsafe)
+        TellFileProblem("archive", name, "is damaged", Reason::UnsafeEntryName);
 }
 
 void VirtualFileSystem::ReadArchiveFolder(VfsFolder* folder, const ArchiveDirectory& directory, size_t& index,
-                                          uint32_t count)
+                                          uint32_t count, bool& unsafe)
 {
     for (uint32_t i = 0; i < count && index < directory.records.size(); i++) {
         const ArchiveDirectoryRecord& record = directory.records[index++];
         // A record whose name is no safe path component is left out, with everything below it.
         bool keep = folder && IsSafePathComponent(record.name);
+        unsafe = unsafe || (folder && !keep);
         WideString name(record.name);
         if (!record.isFile) {
             VfsFolder* kept = keep ? AddFolder(folder, new VfsFolder(name, this, folder)) : nullptr;
-            ReadArchiveFolder(kept, directory, index, record.childCount);
+            ReadArchiveFolder(kept, directory, index, record.childCount, unsafe);
         } else if (keep) {
             uint32_t word = archiveCount | (record.compressed ? VfsFile::COMPRESSED : 0);
             AddFile(folder, new VfsFile(folder, word, record.offset, record.storedSize, record.size, name));
@@ -277,16 +288,21 @@ void VirtualFileSystem::ReadArchiveFolder(VfsFolder* folder, const ArchiveDirect
     }
 }
 
-Stream* VirtualFileSystem::OpenArchiveEntry(const VfsFile* entry)
+Stream* VirtualFileSystem::OpenArchiveEntry(const VfsFile* entry, Reason& why)
 {
     uint32_t number = entry->GetArchiveNumber();
     if (number >= archives.size() || archives[number].dataStart < 0)
         return nullptr;
     FileStream file;
-    if (file.Open(archives[number].path, FILE_MODE_READ) != 0)
+    errno = 0;
+    if (file.Open(archives[number].path, FILE_MODE_READ) != 0) {
+        why = Reason::OfError(errno != 0 ? errno : EIO);
         return nullptr;
-    return ResourceArchive::ReadEntry(file, uint32_t(archives[number].dataStart), entry->offset,
-                                      entry->storedSize, entry->size, entry->IsCompressed());
+    }
+    Stream* stream = ResourceArchive::ReadEntry(file, uint32_t(archives[number].dataStart), entry->offset,
+                                                entry->storedSize, entry->size, entry->IsCompressed());
+    why = stream ? Reason() : Reason(Reason::DamagedInArchive);
+    return stream;
 }
 
 void VirtualFileSystem::AddArchiveRecord(const WideString& path, uint64_t creationTime, int32_t dataStart)

@@ -59,8 +59,9 @@ public:
     // The name from its last '.' on; empty without a dot.
     static WideString GetExtension(const WideString& name);
 
-    // A new stream of the entry in a file mode, owned by the caller; null when it cannot be opened.
-    Stream* OpenEntry(VfsFile* entry, int32_t mode);
+    // A new stream of the entry in a file mode, owned by the caller; null when it cannot be
+    // opened, with why in why (when given).
+    Stream* OpenEntry(VfsFile* entry, int32_t mode, Reason* why = nullptr);
     // A new FileStream on a new disk file at a path relative to the root, entered in the tree: at
     // once, but in place of an archive's entry only once the file has replaced its target on
     // Close. Null for any mode but FILE_MODE_CREATE, for an unsafe path, or when the file cannot
@@ -103,9 +104,11 @@ private:
     bool DiskPathOf(const WideString& relative, WideString& disk) const;
     // The time of the source an entry comes from.
     uint64_t SourceTime(const VfsFile* entry);
-    // Enters archive records [index, ...) below folder (null: skipped), count records deep-first.
-    void ReadArchiveFolder(VfsFolder* folder, const ArchiveDirectory& directory, size_t& index, uint32_t count);
-    Stream* OpenArchiveEntry(const VfsFile* entry);
+    // Enters archive records [index, ...) below folder (null: skipped), count records deep-first;
+    // unsafe becomes true when a record is left out for its name.
+    void ReadArchiveFolder(VfsFolder* folder, const ArchiveDirectory& directory, size_t& index, uint32_t count,
+                           bool& unsafe);
+    Stream* OpenArchiveEntry(const VfsFile* entry, Reason& why);
 
     std::set<std::pair<uint64_t, uint64_t>> scannedFolders; // device and inode, against link loops
 };

@@ -93,32 +93,30 @@ void LocalizationTable::Release()
     textBlock.reset();
 }
 
-bool LocalizationTable::Load(VfsFolder* root, const WideString& path, std::string* told)
+bool LocalizationTable::Load(VfsFolder* root, const WideString& path, ToldOnce* told)
 {
-    StreamReader* reader = root ? root->OpenRead(path) : nullptr;
+    Reason why = Reason::NotThere;
+    StreamReader* reader = root ? root->OpenRead(path, &why) : nullptr;
     if (!reader) {
-        Report(path, "cannot be read", "the file is not there, or it cannot be opened", told);
+        Report(path, "cannot be read", ReasonText(why), told);
         return false;
     }
     bool loaded = LoadFrom(*reader);
     DeleteStreamReader(reader);
     if (!loaded)
-        Report(path, "cannot be read", "it is no localisation table (its magic differs, or it is too large)", told);
+        Report(path, "cannot be read", ReasonText(Reason::NotATable), told);
     else if (!IsWhole())
         Report(path, "is damaged",
                std::to_string(entryCount) + " entries announced, " + std::to_string(wholeCount) + " read whole", told);
     else if (told)
-        told->clear();
+        told->Forget(path.View());
     return loaded;
 }
 
-void LocalizationTable::Report(const WideString& path, const char* problem, const std::string& reason, std::string* told)
+void LocalizationTable::Report(const WideString& path, const char* problem, const std::string& reason, ToldOnce* told)
 {
-    const std::string line = std::string(problem) + ": " + reason;
-    if (told && *told == line)
+    if (told && !told->First(path.View(), std::string(problem) + ": " + reason))
         return;
-    if (told)
-        *told = line;
     TellFileProblem("localisation", path.View(), problem, reason);
 }
 

@@ -9,6 +9,7 @@
 //
 // All values are little-endian. A text may hold several parts separated by an empty line
 // ("\r\n\r\n"); each text is split into its parts when the table is loaded.
+#include "foundation/ToldOnce.h"
 #include "foundation/WideString.h"
 #include "frontend/PointerVector.h"
 
@@ -61,11 +62,11 @@ public:
     LocalizationTable& operator=(const LocalizationTable&) = delete;
 
     // Reads the file at path in root: true when it was read; false (the table unchanged) when it
-    // is missing, its magic differs or it is too large. A loaded table is replaced. A file that
-    // could not be read, or was read but is not whole, is reported on stderr with its path; with
-    // told, only when that report differs from the one told holds (which it then becomes; a
-    // whole table empties it), so that a table loaded again is not reported again.
-    bool Load(VfsFolder* root, const WideString& path, std::string* told = nullptr);
+    // cannot be opened, its magic differs or it is too large. A loaded table is replaced. A file
+    // that could not be read, or was read but is not whole, is reported on stderr with its path;
+    // with told, only when that report is not the one told last of path (a whole table forgets
+    // it), so that a table loaded again is not reported again.
+    bool Load(VfsFolder* root, const WideString& path, ToldOnce* told = nullptr);
     // As Load, from the reader's position.
     bool LoadFrom(StreamReader& reader);
     // Takes a copy of block as the text block and builds count entries from its records. Records
@@ -88,7 +89,7 @@ public:
 
 private:
     void Release();
-    static void Report(const WideString& path, const char* problem, const std::string& reason, std::string* told);
+    static void Report(const WideString& path, const char* problem, const std::string& reason, ToldOnce* told);
 
     std::unique_ptr<LocalizedText[]> entries; // the records the text block holds
     uint32_t entryCount = 0;

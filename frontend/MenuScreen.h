@@ -8,6 +8,7 @@
 // the splash), MenuNavigation.cpp (page switches, keyboard panel, help and the online dialogue),
 // MenuPlayPages.cpp (play, replays, records, save-replay and result pages) and MenuUserPages.cpp
 // (users, options and controls pages). Every handler returns 1.
+#include "foundation/ToldOnce.h"
 #include "frontend/Screen.h"
 #include "game/NetExchange.h"
 #include "graphics/Rect.h"
@@ -206,7 +207,7 @@ public:
     // ---- State (non-owning widget pointers are valid from Enter to Leave) ----------------------
     int32_t nextScreen = SCREEN_STAY;
     LocalizationTable* localization = nullptr;
-    std::string toldTable;  // what was told of a localisation table that is not whole, once
+    ToldOnce toldTable;  // what was told of a localisation table that is not whole, once
     SurfacePainter* painter = nullptr;
     Picture* shownPage = nullptr;
     Picture* usersPage = nullptr;

@@ -17,8 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         strip->Plane()[i] = uint8_t(i * 37);
     }
     BitmapFont font;
-    font.SetMetrics(ParseFontMetrics(data + 2, uint32_t(size - 2)));
+    Reason parsed;
+    font.SetMetrics(ParseFontMetrics(data + 2, uint32_t(size - 2), &parsed));
     font.SetGlyphImage(std::move(strip));
+    // A font whose tables fit its strip throughout draws every character of its ranges.
+    if (!font.Fit()) {
+        std::u16string ends;
+        for (const GlyphRange& r : font.Metrics().ranges)
+            if (r.count != 0 && uint32_t(r.first) + r.count <= 0x10000)
+                ends += {char16_t(r.first), char16_t(r.first + r.count - 1)};
+        if (!font.HasGlyphs(WideString(ends)))
+            __builtin_trap();
+    }
 
     // A fixed text and, for every range, the characters at and beside its ends.
     std::u16string text = u"AB\nab\r Ty.\u00e9\n\n";

@@ -20,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MemoryStream stream;
     stream.Attach(data, uint32_t(size));
     StreamReader reader(&stream, true);
-    std::unique_ptr<Surface> image = LoadImageFile(reader);
+    Reason why;
+    std::unique_ptr<Surface> image = LoadImageFile(reader, &why);
+    // An image read is whole or cut; none has a reason for its absence.
+    if (image ? why && why.code != Reason::ImageCut : why.code != Reason::NotAnImage && why.code != Reason::OutOfMemory)
+        __builtin_trap();
 
     Surface into;
     into.Create(3, 3, true);

@@ -78,16 +78,19 @@ const std::map<std::u16string_view, std::pair<int32_t, int32_t>>& StandInSizes()
     return sizes;
 }
 
-std::unique_ptr<Surface> StandIn(VfsFolder*, const WideString& path)
+std::unique_ptr<Surface> StandIn(VfsFolder*, const WideString& path, Reason* why)
 {
+    *why = Reason();
     std::u16string_view name = path.View();
     name = name.substr(name.rfind(u'\\') + 1);
     name = name.substr(0, name.find(u'.'));
     auto it = StandInSizes().find(name);
     const auto [w, h] = it != StandInSizes().end() ? it->second : std::pair<int32_t, int32_t>{16, 16};
     auto image = std::make_unique<Surface>();
-    if (image->Create(w, h, false) != RASTER_OK)
+    if (image->Create(w, h, false) != RASTER_OK) {
+        *why = Reason::OutOfMemory;
         return nullptr;
+    }
     image->Fill(nullptr, Color(uint8_t(name.size() * 40), uint8_t(w), uint8_t(h)), 255);
     return image;
 }

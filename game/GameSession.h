@@ -9,6 +9,7 @@
 // format and the best-time keys are made for: a longer name is refused, never cut short into
 // another file's name.
 #include "foundation/Stopwatch.h"
+#include "foundation/ToldOnce.h"
 #include "game/BikeBuilder.h"
 #include "game/InputRecord.h"
 #include "game/LevelFile.h"
@@ -21,7 +22,6 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -269,7 +269,7 @@ private:
     void TakePhysicsResults();
 
     // The replay files told to be too long for the list.
-    mutable std::set<std::u16string> toldLongReplays;
+    mutable ToldOnce toldLongReplays;
     // The last live run's recording when it could not be written to "Replays\LastReplay.rep".
     std::vector<uint8_t> unsavedRun;
     // The live selection a playback put aside for its run.

@@ -90,7 +90,7 @@ void GameSession::ListReplays(std::optional<NameList>& list) const
     // Only what can be watched is listed; a name too long for that is said once, so that its file
     // is not lost without a word.
     auto tooLong = [this](const std::u16string& name) {
-        if (toldLongReplays.insert(name).second)
+        if (toldLongReplays.First(name))
             TellFileProblem("replay", std::u16string(REPLAY_FOLDER_PREFIX) + name, "is left off the replays list",
                             "its name is longer than " + std::to_string(REPLAY_FILE_NAME_MAX) + " characters");
     };

@@ -9,6 +9,9 @@
 #include "graphics/ImageFile.h"
 #include "graphics/Surface.h"
 
+#include <algorithm>
+#include <iterator>
+
 const char16_t* const FONT_PATHS[FONT_COUNT] = {
     u"images\\font2",
     u"images\\fontbold",
@@ -78,26 +81,23 @@ void ImageLibrary::LoadFonts()
         fonts[i] = std::make_unique<BitmapFont>();
         if (!root)
             continue;
-        BitmapFont& font = *fonts[i];
-        const std::u16string metrics = std::u16string(FONT_PATHS[i]) + u".fnt";
-        const VfsFile* file = root->FindFile(WideString(metrics));
-        if (!font.Load(root, WideString(FONT_PATHS[i])))
-            TellUnreadable("font", metrics, !file ? "the file is not there"
-                                                  : file->size > FONT_METRICS_MAX_BYTES ? "it is too large" : "it cannot be read");
-        else if (font.Metrics().ranges.empty() || font.Metrics().spans.empty())
-            TellUnreadable("font", metrics, file && file->size == 0 ? "it is empty" : "it holds no glyphs");
-        if (!font.GlyphImage()) {
-            const std::u16string strip = std::u16string(FONT_PATHS[i]) + u".pzi";
-            TellUnreadable("font", strip, root->FindFile(WideString(strip)) ? "it is not an image the game reads"
-                                                                           : "the file is not there");
-        }
+        FontReasons why;
+        fonts[i]->Load(root, WideString(FONT_PATHS[i]), &why);
+        // A strip is read, and so told of, only once its metrics were.
+        TellUnusable("font", std::u16string(FONT_PATHS[i]) + u".fnt", why.metrics);
+        TellUnusable("font", std::u16string(FONT_PATHS[i]) + u".pzi", why.strip);
     }
 }
 
-void ImageLibrary::TellUnreadable(const char* what, std::u16string_view path, const char* reason) const
+void ImageLibrary::TellUnusable(const char* what, std::u16string_view path, Reason why) const
 {
-    if (told.insert(std::u16string(path)).second)
-        TellFileProblem(what, path, "cannot be read", reason);
+    if (!why || !told.First(path))
+        return;
+    // What was read of these is used: the rest shows as nothing, or as missing glyphs.
+    constexpr Reason::Code damaged[] = {Reason::ImageCut,       Reason::FontTablesCut,  Reason::SpanBackwards,
+                                        Reason::GlyphPastStrip, Reason::GlyphPastSpans, Reason::KerningPastPairs};
+    const bool used = std::find(std::begin(damaged), std::end(damaged), why.code) != std::end(damaged);
+    TellFileProblem(what, path, used ? "is damaged" : "cannot be read", why);
 }
 
 BitmapFont* ImageLibrary::Font(uint32_t index) const { return index < FONT_COUNT ? fonts[index].get() : nullptr; }
@@ -106,14 +106,14 @@ std::unique_ptr<Surface> ImageLibrary::LoadFrom(VfsFolder* folder, const char16_
 {
     if (!folder || !loadImage)
         return nullptr;
-    std::unique_ptr<Surface> image = loadImage(folder, WideString(path));
-    if (!image) {
-        const VfsFile* file = folder->FindFile(WideString(path));
+    Reason why;
+    std::unique_ptr<Surface> image = loadImage(folder, WideString(path), &why);
+    if (why) {
         WideString full = folder->GetPath();
         if (!full.IsEmpty())
             full.AppendChars(u"\\", 1);
         full.AppendChars(path, uint32_t(std::char_traits<char16_t>::length(path)));
-        TellUnreadable("image", full.View(), file ? "it is not an image the game reads" : "the file is not there");
+        TellUnusable("image", full.View(), why);
     }
     return image;
 }

@@ -3,11 +3,12 @@
 // once at start-up, and the 53 level-object images of the selected image pack (a folder under
 // "images\packs"), completed from "images\packs\default" or, without it, from the first pack
 // folder.
+#include "foundation/ToldOnce.h"
 #include "foundation/WideString.h"
+#include "platform/Reason.h"
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,9 @@ extern const char16_t* const FONT_PATHS[FONT_COUNT];
 extern const char16_t* const MENU_IMAGE_PATHS[MENU_IMAGE_COUNT];
 extern const char16_t* const OBJECT_IMAGE_NAMES[OBJECT_IMAGE_COUNT];
 
-// Reads one image file of the file system: a new surface, or null.
-using ImageLoader = std::unique_ptr<Surface> (*)(VfsFolder* folder, const WideString& path);
+// Reads one image file of the file system: a new surface, or null; why says why there is none,
+// or what is wrong with the one there is (LoadImageFromVfs).
+using ImageLoader = std::unique_ptr<Surface> (*)(VfsFolder* folder, const WideString& path, Reason* why);
 
 class ImageLibrary {
 public:
@@ -88,14 +90,15 @@ public:
     ImageLoader loadImage;
 
 private:
-    // The image at a path below folder; a file that cannot be read is told on stderr, once.
+    // The image at a path below folder; a file that cannot be used whole is told on stderr, once.
     std::unique_ptr<Surface> LoadFrom(VfsFolder* folder, const char16_t* path) const;
-    // Tells on stderr, once for each file, that it cannot be read and why.
-    void TellUnreadable(const char* what, std::u16string_view path, const char* reason) const;
+    // Tells on stderr, once for each file, that it cannot be read (or is damaged, when what was
+    // read of it is used) and why; nothing when there is no reason.
+    void TellUnusable(const char* what, std::u16string_view path, Reason why) const;
 
     std::unique_ptr<BitmapFont> fonts[FONT_COUNT];
     std::unique_ptr<std::unique_ptr<Surface>[]> menuImages;    // none until loaded
     std::unique_ptr<std::unique_ptr<Surface>[]> objectImages;  // none while no pack is loaded
     WideString loadedPack;
-    mutable std::set<std::u16string> told;  // the files told to be unreadable
+    mutable ToldOnce told;  // the files told to be unusable
 };

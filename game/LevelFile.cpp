@@ -124,23 +124,34 @@ bool LevelFile::CheckMagic(StreamReader* reader)
            HasMagic(magic, LEVEL_MAGIC_BYTES);
 }
 
-bool LevelFile::Load(const char16_t* path, VfsFolder* root)
+bool LevelFile::Load(const char16_t* path, VfsFolder* root, Reason* why)
 {
-    Clear();
-    if (!root || !path)
+    Reason ignored;
+    Reason& reason = why ? *why : ignored;
+    auto refuse = [&](Reason r) {
+        reason = r;
         return false;
-    ReaderPtr reader(root->OpenRead(WideString(path)));
+    };
+    Clear();
+    reason = Reason();
+    if (!root || !path)
+        return refuse(Reason::NotThere);
+    ReaderPtr reader(root->OpenRead(WideString(path), &reason));
     if (!reader)
         return false;
     const int64_t size = reader->GetSize();
-    if (size < 0 || size > LEVEL_MAX_FILE_BYTES || !CheckMagic(reader.get()))
-        return false;
+    if (size < 0)
+        return refuse(Reason::ShortRead);
+    if (size > LEVEL_MAX_FILE_BYTES)
+        return refuse(Reason::LevelTooLarge);
+    if (!CheckMagic(reader.get()))
+        return refuse(Reason::LevelDamaged);
     // The whole file is read once; the digest and the parse both work on the buffer.
     std::vector<uint8_t> buffer(size_t(size) + 1);
     if (reader->Seek(0, STREAM_SEEK_BEGIN) < 0 || reader->Read(buffer.data(), uint32_t(size)) != int32_t(size))
-        return false;
+        return refuse(Reason::ShortRead);
     reader.reset();
-    return LoadBytes(buffer.data(), uint32_t(size));
+    return LoadBytes(buffer.data(), uint32_t(size)) || refuse(Reason::LevelDamaged);
 }
 
 WideString LevelFile::ReadTitle(const char16_t* path, VfsFolder* root)

@@ -4,6 +4,7 @@
 // every count and size is checked against the bytes that are there before anything is
 // allocated, and a file that does not parse loads as nothing.
 #include "foundation/WideString.h"
+#include "platform/Reason.h"
 
 #include <cstdint>
 #include <memory>
@@ -119,8 +120,9 @@ public:
     LevelFile& operator=(const LevelFile&) = delete;
 
     // Reads the level at path (relative to root): digest of the whole file, then the parse.
-    // False when the file is missing, its magic is wrong or its contents do not parse.
-    bool Load(const char16_t* path, VfsFolder* root);
+    // False when the file cannot be opened or read whole, is over LEVEL_MAX_FILE_BYTES, its
+    // magic is wrong or its contents do not parse, with why in why (when given).
+    bool Load(const char16_t* path, VfsFolder* root, Reason* why = nullptr);
     // The same over bytes already in memory.
     bool LoadBytes(const uint8_t* bytes, uint32_t size);
     // The title of the level at path, or an empty string when the file is missing or too short.

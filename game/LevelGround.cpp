@@ -16,7 +16,7 @@ bool LevelGround::LoadBytes(const uint8_t* bytes, uint32_t size)
     foodTotal = 0;
     refusalPlace.clear();
     if (!levelFile.LoadBytes(bytes, size)) {
-        refusal = LevelRefusal::Damaged;
+        refusal = LevelRefusal::LevelDamaged;
         return false;
     }
     return Build();

@@ -1,19 +1,8 @@
 #pragma once
-// Why a level cannot start.
-#include <cstdint>
+// Why a level cannot start: a reason of the one scheme (platform/Reason.h).
+#include "platform/Reason.h"
 
-enum class LevelRefusal : uint8_t {
-    None,
-    NotFound,
-    Damaged,
-    TooLarge,      // over LEVEL_MAX_FILE_BYTES
-    OutsideWorld,  // a point beyond the scene's extent
-    TooDeep,       // over SCENE_MAX_SPAN_WORK
-    TooLong,       // over SCENE_MAX_GRID_WORK
-    GridTooBig,    // over SCENE_MAX_GRID_BYTES
-    TooCrowded,    // over SCENE_MAX_STEP_ENTRIES
-    OutOfMemory,
-};
+using LevelRefusal = Reason;
 
-// The reason in a few words, for the log of a level maker.
-const char* RefusalText(LevelRefusal refusal);
+// The reason in a few words, for the log of a level maker (a place may follow it).
+inline const char* RefusalText(LevelRefusal refusal) { return ReasonText(refusal); }

@@ -2,7 +2,6 @@
 // folder it loads from. A scene made with NoImages never reaches this file.
 #include "game/LevelScene.h"
 
-#include "foundation/StreamReader.h"
 #include "foundation/VirtualFileSystem.h"
 #include "game/AppContext.h"
 #include "game/ImageLibrary.h"
@@ -72,14 +71,7 @@ bool LevelScene::Load(const char16_t* path)
     foodTotal = 0;
     refusalPlace.clear();
     VfsFolder* root = fileSystem ? fileSystem->GetRoot() : nullptr;
-    if (!levelFile.Load(path, root)) {
-        // Told apart for the log only: a missing file, one too large to read, and the rest.
-        StreamReader* reader = root && path ? root->OpenRead(WideString(path)) : nullptr;
-        const int64_t size = reader ? reader->GetSize() : 0;
-        if (reader)
-            DeleteStreamReader(reader);
-        refusal = !reader ? LevelRefusal::NotFound : size > LEVEL_MAX_FILE_BYTES ? LevelRefusal::TooLarge : LevelRefusal::Damaged;
+    if (!levelFile.Load(path, root, &refusal))
         return false;
-    }
     return Build();
 }

@@ -12,7 +12,6 @@
 #include "game/SoundManager.h"
 #include "platform/Files.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -110,12 +109,8 @@ ReplaySession::ReplaySession(const char16_t* replayPath, const char16_t* levelNa
 {
     if (mode != 0) {
         VfsFolder* root = Root();
-        errno = 0;
-        StreamReader* source = root ? root->OpenRead(WideString(path.c_str())) : nullptr;
-        if (!source) {
-            const int error = errno != 0 ? errno : EIO;  // before the look-up below can change it
-            refusal = !root || !root->FindFile(WideString(path.c_str())) ? "the file is not there" : FileErrorText(error);
-        }
+        refusal = Reason::NotThere;
+        StreamReader* source = root ? root->OpenRead(WideString(path.c_str()), &refusal) : nullptr;
         bool opened = source && OpenPlayback(source);
         if (!opened)
             Release();
@@ -163,42 +158,42 @@ bool ReplaySession::OpenPlayback(StreamReader* source)
     AppContext* ctx = AppContext::Instance();
     const int64_t size = reader->GetSize();
     const int64_t smallest = int64_t(sizeof REPLAY_MAGIC) + 3 * 2 + REPLAY_TRAILER_BYTES;
-    auto refuse = [&](const char* why) {
+    auto refuse = [&](Reason why) {
         refusal = why;
         return false;
     };
     if (size < 0)
-        return refuse("it cannot be read");
+        return refuse(Reason::ShortRead);
     if (size < smallest)
-        return refuse("it is too short to be a replay");
+        return refuse(Reason::ReplayTooShort);
     if (size > INT32_MAX)
-        return refuse("it is too large");
+        return refuse(Reason::TooLarge);
     dataEnd = uint32_t(size) - REPLAY_TRAILER_BYTES;
 
     uint8_t magic[sizeof REPLAY_MAGIC];
     if (reader->Read(magic, sizeof magic) != int32_t(sizeof magic) || std::memcmp(magic, REPLAY_MAGIC, sizeof magic) != 0)
-        return refuse("it is not a replay");
+        return refuse(Reason::NotAReplay);
 
     uint32_t timeBits = 0;
     uint8_t crashed = 0, aborted = 0;
     if (reader->Seek(-int32_t(REPLAY_TRAILER_BYTES), STREAM_SEEK_END) < 0 || reader->ReadU32(&timeBits) != 0 ||
         reader->ReadU8(&crashed) != 0 || reader->ReadU8(&aborted) != 0)
-        return refuse("its end cannot be read");
+        return refuse(Reason::ReplayEndUnreadable);
     const float finalTime = BitsFloat(timeBits);
     if (!(finalTime >= 0.0f && finalTime <= REPLAY_MAX_RACE_MS))
-        return refuse("its final time is damaged");
+        return refuse(Reason::ReplayTimeDamaged);
 
     std::u16string level, pack, player;
     if (reader->Seek(int32_t(sizeof REPLAY_MAGIC), STREAM_SEEK_BEGIN) < 0 || !ReadName(level, SESSION_NAME_MAX + 1) ||
         !ReadName(pack, SESSION_NAME_MAX + 1) || !ReadName(player, REPLAY_PLAYER_NAME_CAPACITY))
-        return refuse("its names are damaged or too long");
+        return refuse(Reason::ReplayNamesDamaged);
     if (!IsReplayName(level, false) || !IsReplayName(pack, true))
-        return refuse("its level or pack is no file name");
+        return refuse(Reason::ReplayNamesNoFiles);
 
     trailerTimeMs = finalTime;
     const int32_t chunksStart = reader->GetStream()->Tell();
     if (chunksStart < 0 || !ChunksHold() || reader->Seek(chunksStart, STREAM_SEEK_BEGIN) < 0)
-        return refuse("its recording is damaged");
+        return refuse(Reason::ReplayRecordingDamaged);
     ctx->finalTimeMs = finalTime;
     ctx->crashed = crashed;
     ctx->aborted = aborted;

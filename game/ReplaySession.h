@@ -15,6 +15,7 @@
 // the final time, or no end chunk right before the trailer.
 #include "game/InputRecord.h"
 #include "game/ReplayChunk.h"
+#include "platform/Reason.h"
 
 #include <cstdint>
 #include <memory>
@@ -91,8 +92,8 @@ public:
     std::unique_ptr<StreamWriter, void (*)(StreamWriter*)> writer;
     ReplayChunk chunk;
     std::unique_ptr<MemoryStream> memory;
-    // Why a playback was refused, in a few words; empty when it was not.
-    std::string refusal;
+    // Why a playback was refused; None when it was not.
+    Reason refusal;
 
 private:
     bool OpenPlayback(StreamReader* source);

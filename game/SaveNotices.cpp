@@ -28,10 +28,10 @@ void PrintDamagedFile(std::u16string_view file, std::u16string_view kept)
 void SaveNotices::Note(const std::u16string& file, int error, bool always)
 {
     if (error == 0) {
-        told.erase(file);
+        told.Forget(file);
         return;
     }
-    if (!told.insert(file).second && !always)
+    if (!told.First(file) && !always)
         return;
     waiting.push_back({file, error});
 }

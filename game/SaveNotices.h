@@ -2,8 +2,9 @@
 // Failed saves, and player files that could not be read whole, waiting to be told to the player.
 // A file that fails to save is told once; it is told again only after a save of it has
 // succeeded in between.
+#include "foundation/ToldOnce.h"
+
 #include <deque>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -51,5 +52,5 @@ private:
     std::deque<Notice> waiting;
     std::deque<TextPair> damaged;
     std::deque<TextPair> unkept;
-    std::set<std::u16string> told; // files whose failure was queued since their last success
+    ToldOnce told; // files whose failure was queued since their last success
 };

@@ -16,33 +16,27 @@ namespace {
 constexpr int32_t MIX_RATE = 48000;
 constexpr int32_t MIX_CHANNELS = 32;
 
-// The whole file at a path of the program's file tree; nothing when it is missing, unreadable or
-// too large to be a sound.
-std::optional<std::vector<uint8_t>> ReadSoundFile(const char16_t* path)
+// The whole file at a path of the program's file tree; nothing, with why in why, when it cannot
+// be opened or read whole or is too large to be a sound.
+std::optional<std::vector<uint8_t>> ReadSoundFile(const char16_t* path, Reason& why)
 {
     VirtualFileSystem* fileSystem = *AppContext::Instance()->fileSystem;
-    if (!fileSystem || !fileSystem->GetRoot())
-        return std::nullopt;
-    StreamReader* reader = fileSystem->GetRoot()->OpenRead(WideString(path));
+    why = Reason::NotThere;
+    StreamReader* reader = fileSystem && fileSystem->GetRoot() ? fileSystem->GetRoot()->OpenRead(WideString(path), &why) : nullptr;
     if (!reader)
         return std::nullopt;
     std::optional<std::vector<uint8_t>> bytes;
     int64_t size = reader->GetSize();
-    if (size >= 0 && uint64_t(size) <= MAX_WAV_BYTES) {
+    why = size < 0 ? Reason::ShortRead : uint64_t(size) > MAX_WAV_BYTES ? Reason::TooLarge : Reason();
+    if (!why) {
         std::vector<uint8_t> buffer(size_t(size), 0);
         if (reader->Read(buffer.data(), uint32_t(size)) == int32_t(size))
             bytes = std::move(buffer);
+        else
+            why = Reason::ShortRead;
     }
     DeleteStreamReader(reader);
     return bytes;
-}
-
-// Why ReadSoundFile gave nothing for a path.
-const char* UnreadableReason(const char16_t* path)
-{
-    VirtualFileSystem* fileSystem = *AppContext::Instance()->fileSystem;
-    const VfsFile* file = fileSystem && fileSystem->GetRoot() ? fileSystem->GetRoot()->FindFile(WideString(path)) : nullptr;
-    return !file ? "the file is not there" : file->size > MAX_WAV_BYTES ? "it is too large" : "it cannot be read";
 }
 
 // The context's volume under the profile's rule, as a channel volume (truncated).
@@ -70,15 +64,16 @@ bool SoundManager::Init()
         return false;
     slots = std::make_unique<std::array<Slot, SOUND_COUNT>>();
     for (uint32_t id = 0; id < SOUND_COUNT; id++) {
-        std::optional<std::vector<uint8_t>> bytes = ReadSoundFile(SOUND_FILES[id].path);
+        Reason why;
+        std::optional<std::vector<uint8_t>> bytes = ReadSoundFile(SOUND_FILES[id].path, why);
         if (!bytes) {
-            TellFileProblem("sound", SOUND_FILES[id].path, "cannot be read", UnreadableReason(SOUND_FILES[id].path));
+            TellFileProblem("sound", SOUND_FILES[id].path, "cannot be read", why);
             continue;
         }
         Slot& slot = (*slots)[id];
         slot.sample = output->LoadSample(*bytes, SOUND_FILES[id].loops ? SampleMode::Loop : SampleMode::Once);
         if (slot.sample == NO_SAMPLE)
-            TellFileProblem("sound", SOUND_FILES[id].path, "cannot be read", "it is not a sound the game plays");
+            TellFileProblem("sound", SOUND_FILES[id].path, "cannot be read", Reason::NotASound);
         output->SampleLength(slot.sample);
     }
     return true;

@@ -38,33 +38,58 @@ BitmapFont::~BitmapFont()
     FreeImage();
 }
 
-bool BitmapFont::Load(VfsFolder* folder, const WideString& name)
+bool BitmapFont::Load(VfsFolder* folder, const WideString& name, FontReasons* why)
 {
-    if (!LoadMetrics(folder, WideString::ConcatChars(name, u".fnt"))) {
+    FontReasons ignored;
+    FontReasons& reasons = why ? *why : ignored;
+    reasons = FontReasons();
+    if (!LoadMetrics(folder, WideString::ConcatChars(name, u".fnt"), &reasons.metrics)) {
         FreeTables();
         return false;
     }
-    LoadGlyphImage(folder, WideString::ConcatChars(name, u".pzi"));
+    LoadGlyphImage(folder, WideString::ConcatChars(name, u".pzi"), &reasons.strip);
+    if (!reasons.metrics)
+        reasons.metrics = Fit();
     return true;
 }
 
-bool BitmapFont::LoadMetrics(VfsFolder* folder, const WideString& path)
+Reason BitmapFont::Fit() const
 {
+    if (const Reason tables = FontTablesReason(metrics_))
+        return tables;
+    for (size_t g = 0; strip_ && g < metrics_.spans.size(); g++)
+        if (!FitsStrip(uint16_t(g)))
+            return Reason::GlyphPastStrip;
+    return Reason();
+}
+
+bool BitmapFont::LoadMetrics(VfsFolder* folder, const WideString& path, Reason* why)
+{
+    Reason ignored;
+    Reason& reason = why ? *why : ignored;
+    reason = Reason::NotThere;
     if (!folder)
         return false;
-    std::unique_ptr<StreamReader> reader(folder->OpenRead(path));
+    std::unique_ptr<StreamReader> reader(folder->OpenRead(path, &reason));
     if (!reader)
         return false;
     int64_t size = reader->GetSize();
-    if (size < 0 || size > FONT_METRICS_MAX_BYTES)
+    if (size < 0 || size > FONT_METRICS_MAX_BYTES) {
+        reason = size < 0 ? Reason::ShortRead : Reason::TooLarge;
         return false;
+    }
     std::vector<uint8_t> bytes(size_t(size) + 1); // never empty, so data() is a buffer
     int32_t n = size ? reader->Read(bytes.data(), uint32_t(size)) : 0;
-    metrics_ = ParseFontMetrics(bytes.data(), uint32_t(std::max(n, 0)));
+    metrics_ = ParseFontMetrics(bytes.data(), uint32_t(std::max(n, 0)), &reason);
+    if (n != int32_t(size))
+        reason = Reason::ShortRead;
     return true;
 }
 
-void BitmapFont::LoadGlyphImage(VfsFolder* folder, const WideString& path) { strip_ = LoadImageFromVfs(folder, path); }
+void BitmapFont::LoadGlyphImage(VfsFolder* folder, const WideString& path, Reason* why)
+{
+    strip_ = LoadImageFromVfs(folder, path, why);
+}
 
 uint16_t BitmapFont::GlyphIndex(char16_t c) const
 {

@@ -25,6 +25,13 @@
 
 class VfsFolder;
 
+// Why a font's two files cannot be used whole: the metrics' reason (the tables' own, or how
+// they fail to fit the strip) and the strip's; None for what holds or was never read.
+struct FontReasons {
+    Reason metrics;
+    Reason strip;
+};
+
 class BitmapFont {
 public:
     static constexpr uint16_t NO_GLYPH = 0xFFFF;
@@ -38,13 +45,19 @@ public:
     BitmapFont(const BitmapFont&) = delete;
     BitmapFont& operator=(const BitmapFont&) = delete;
 
-    // Loads name + ".fnt" and its strip name + ".pzi": false (no tables) when the metrics are
-    // missing; true otherwise, also when the strip is missing.
-    bool Load(VfsFolder* folder, const WideString& name);
-    // Reads and parses a metrics file whole: false when it is missing or too large.
-    bool LoadMetrics(VfsFolder* folder, const WideString& path);
-    // Loads the strip; absent when the image is missing or invalid.
-    void LoadGlyphImage(VfsFolder* folder, const WideString& path);
+    // Loads name + ".fnt" and its strip name + ".pzi": false (no tables) when the metrics
+    // cannot be read; true otherwise, also when the strip is missing. why (when given) says
+    // what of the two cannot be used whole.
+    bool Load(VfsFolder* folder, const WideString& name, FontReasons* why = nullptr);
+    // Reads and parses a metrics file whole: false when it cannot be opened or is too large;
+    // why (when given) says why, or why what was read is not whole.
+    bool LoadMetrics(VfsFolder* folder, const WideString& path, Reason* why = nullptr);
+    // Loads the strip; absent when the image cannot be read or is invalid (why says which).
+    void LoadGlyphImage(VfsFolder* folder, const WideString& path, Reason* why = nullptr);
+    // Why the tables and the strip cannot be used whole: the tables' own reason
+    // (FontTablesReason), else GlyphPastStrip for a span or a glyph top the strip does not hold;
+    // None when every glyph draws (the strip aside while there is none).
+    Reason Fit() const;
     // Replaces the tables.
     void SetMetrics(FontMetrics metrics) { metrics_ = std::move(metrics); }
     // Replaces the strip.

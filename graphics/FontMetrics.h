@@ -7,6 +7,8 @@
 //   u32 pair count, pairs (u16 next character, i16 x adjustment), each glyph's run sorted by
 //   ascending character;
 //   i16 spacing, i16 glyph top (the first strip row glyphs use), i16 line height.
+#include "platform/Reason.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -45,5 +47,9 @@ struct FontMetrics {
 constexpr uint32_t FONT_METRICS_MAX_BYTES = 4u << 20;
 
 // Parses ".fnt" bytes. A short file leaves the values it lacks zero; a table never holds more
-// records than the bytes left could begin, so a count cannot make it larger than the file.
-FontMetrics ParseFontMetrics(const uint8_t* data, uint32_t size);
+// records than the bytes left could begin, so a count cannot make it larger than the file. why
+// (when given) is FontTablesCut when the counts ask for more bytes than there are, else None.
+FontMetrics ParseFontMetrics(const uint8_t* data, uint32_t size, Reason* why = nullptr);
+// Why the tables cannot be used whole, strip aside: NoGlyphs without ranges or spans, a span that
+// runs backwards, a range past the spans or a kerning run past the pairs; None when they hold.
+Reason FontTablesReason(const FontMetrics& metrics);

@@ -7,21 +7,22 @@
 
 namespace {
 
-// One block read of n 16-bit values, stored as the file has them (little-endian).
-void ReadU16Block(StreamReader& reader, uint16_t* values, uint32_t n)
+// One block read of n 16-bit values, stored as the file has them (little-endian): true when
+// the file held them all.
+bool ReadU16Block(StreamReader& reader, uint16_t* values, uint32_t n)
 {
     if (n == 0)
-        return;
-    reader.Read(values, n * 2);
+        return true;
+    const bool whole = reader.Read(values, n * 2) == int32_t(n * 2);
     if constexpr (std::endian::native == std::endian::big)
         for (uint32_t i = 0; i < n; i++)
             values[i] = uint16_t(values[i] << 8 | values[i] >> 8);
+    return whole;
 }
 
-void ReadBytes(StreamReader& reader, uint8_t* bytes, uint32_t n)
+bool ReadBytes(StreamReader& reader, uint8_t* bytes, uint32_t n)
 {
-    if (n)
-        reader.Read(bytes, n);
+    return n == 0 || reader.Read(bytes, n) == int32_t(n);
 }
 
 } // namespace
@@ -36,25 +37,28 @@ bool ImageHeader::Read(StreamReader& reader)
     return false;
 }
 
-void ImageHeader::ReadAlphaImage(StreamReader& reader, uint16_t* pixels, uint8_t* alpha) const
+bool ImageHeader::ReadAlphaImage(StreamReader& reader, uint16_t* pixels, uint8_t* alpha) const
 {
-    ReadU16Block(reader, pixels, PixelCount());
-    ReadBytes(reader, alpha, PixelCount());
+    const bool pixelsWhole = ReadU16Block(reader, pixels, PixelCount());
+    return ReadBytes(reader, alpha, PixelCount()) && pixelsWhole;
 }
 
-void ImageHeader::ReadPlainImage(StreamReader& reader, uint16_t* pixels) const
+bool ImageHeader::ReadPlainImage(StreamReader& reader, uint16_t* pixels) const
 {
-    ReadU16Block(reader, pixels, PixelCount());
+    return ReadU16Block(reader, pixels, PixelCount());
 }
 
-void ImageHeader::ReadPalettedImage(StreamReader& reader, uint16_t* palette, uint8_t* indices) const
+bool ImageHeader::ReadPalettedImage(StreamReader& reader, uint16_t* palette, uint8_t* indices) const
 {
-    ReadU16Block(reader, palette, uint32_t(PaletteCount()));
-    ReadBytes(reader, indices, PixelCount());
+    const bool paletteWhole = ReadU16Block(reader, palette, uint32_t(PaletteCount()));
+    return ReadBytes(reader, indices, PixelCount()) && paletteWhole;
 }
 
-int LoadImageFileInto(StreamReader& reader, Surface* surface)
+int LoadImageFileInto(StreamReader& reader, Surface* surface, Reason* why)
 {
+    Reason ignored;
+    Reason& reason = why ? *why : ignored;
+    reason = Reason::NotAnImage;
     if (!surface)
         return RASTER_ERR_ARGUMENT;
     surface->Free();
@@ -66,38 +70,43 @@ int LoadImageFileInto(StreamReader& reader, Surface* surface)
                      : surface->Create(header.width, header.height, header.type == IMAGE_TYPE_ALPHA);
     if (result != RASTER_OK) {
         surface->Free();
+        reason = result == RASTER_ERR_NO_MEMORY ? Reason::OutOfMemory : Reason::NotAnImage;
         return result;
     }
+    bool whole = false;
     switch (header.type) {
     case IMAGE_TYPE_ALPHA:
-        header.ReadAlphaImage(reader, surface->Pixels(), surface->Plane());
+        whole = header.ReadAlphaImage(reader, surface->Pixels(), surface->Plane());
         break;
     case IMAGE_TYPE_OPAQUE:
-        header.ReadPlainImage(reader, surface->Pixels());
+        whole = header.ReadPlainImage(reader, surface->Pixels());
         break;
     default:
-        header.ReadPalettedImage(reader, surface->Pixels(), surface->Plane());
+        whole = header.ReadPalettedImage(reader, surface->Pixels(), surface->Plane());
         break;
     }
+    reason = whole ? Reason() : Reason(Reason::ImageCut);
     return RASTER_OK;
 }
 
-std::unique_ptr<Surface> LoadImageFile(StreamReader& reader)
+std::unique_ptr<Surface> LoadImageFile(StreamReader& reader, Reason* why)
 {
     auto surface = std::make_unique<Surface>();
-    if (LoadImageFileInto(reader, surface.get()) != RASTER_OK)
+    if (LoadImageFileInto(reader, surface.get(), why) != RASTER_OK)
         return nullptr;
     return surface;
 }
 
-std::unique_ptr<Surface> LoadImageFromVfs(VfsFolder* folder, const WideString& path)
+std::unique_ptr<Surface> LoadImageFromVfs(VfsFolder* folder, const WideString& path, Reason* why)
 {
+    if (why)
+        *why = Reason::NotThere;
     if (!folder)
         return nullptr;
-    std::unique_ptr<StreamReader> reader(folder->OpenRead(path));
+    std::unique_ptr<StreamReader> reader(folder->OpenRead(path, why));
     if (!reader)
         return nullptr;
-    return LoadImageFile(*reader);
+    return LoadImageFile(*reader, why);
 }
 
 int LoadImageFromVfsInto(VfsFolder* folder, const WideString& path, Surface* surface)

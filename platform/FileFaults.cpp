@@ -41,7 +41,8 @@ const char* FileCallName(FileCall call)
                                         "flush",       "sync",         "close",       "read close",
                                         "rename",      "folder open",  "folder sync", "folder close",
                                         "link",        "unlink",       "make folder", "remove folder",
-                                        "read"};
+                                        "read",
+                                        "read open"};
     static_assert(sizeof names / sizeof names[0] == size_t(FileCall::Count));
     return call < FileCall::Count ? names[size_t(call)] : "?";
 }

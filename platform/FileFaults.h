@@ -1,7 +1,7 @@
 #pragma once
-// The calls a written file makes, each behind a seam that fails it to order, so that tests can
-// crash-test every write: the nth call of a kind (or every one) fails with a chosen errno instead
-// of reaching the system. Nothing is failed unless a test asks; the calls are counted all the
+// The calls a written file makes, and the open of a file to read, each behind a seam that fails
+// it to order, so that tests can crash-test every write and refuse a read as root never is: the
+// nth call of a kind (or every one) fails with a chosen errno instead of reaching the system. Nothing is failed unless a test asks; the calls are counted all the
 // same, from any thread. Each call is made only through its wrapper below, so the seam and the
 // call go together.
 #include <cstdint>
@@ -26,6 +26,7 @@ enum class FileCall {
     MakeFolder, // making a missing folder on the way to the target
     RemoveFolder, // taking a new folder away again when its parent could not be synced
     Read,       // reading a file that is only read (the key)
+    ReadOpen,   // opening a file to read it (a refused permission, which root never meets)
     Count
 };
 

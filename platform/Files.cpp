@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include "platform/FileFaults.h"
+#include "platform/Reason.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ FileInfo InfoFromStat(const struct stat& st)
 
 const char* FileErrorText(int error)
 {
-    return error == ERROR_NOT_REGULAR_FILE ? "Not a regular file" : strerror(error);
+    return ReasonText(Reason::OfError(error));
 }
 
 bool RemoveFile(std::u16string_view path)

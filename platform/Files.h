@@ -13,8 +13,8 @@
 
 enum class FileKind { Missing, File, Folder, Other };
 
-// The text of the reason a file call failed: the system's for an errno value, and ours for
-// ERROR_NOT_REGULAR_FILE.
+// The text of the reason a file call failed (an errno value or ERROR_NOT_REGULAR_FILE), as
+// Reason::OfError gives it.
 const char* FileErrorText(int error);
 
 struct FileInfo {

@@ -767,3 +767,58 @@ TEST(FileTreeLists, LookupsByNameGiveTheFirstOfTheListInOrder)
         EXPECT_NE(list.FindByName(u"a"), nullptr);
     }
 }
+
+// The reader that refuses a file says why, each cause its own: nothing there, a folder in its
+// place, the system's refusal of the open (a permission, as a user without privileges meets a
+// file of mode 000; the read-open seam for the same refusal under root), a disk file gone since
+// the scan, and an archive entry whose bytes do not unpack.
+TEST(FileTreeRead, EachRefusedOpenSaysItsOwnReason)
+{
+    using std::filesystem::perms;
+    TempFolder folder;
+    folder.Write("Maps/locked.lev", "l");
+    folder.Write("Maps/gone.lev", "g");
+    folder.Write("Maps/fine.lev", "f");
+    std::filesystem::create_directories(folder.Disk("Maps/folder.lev"));
+    QdfWriter writer;
+    ASSERT_TRUE(writer.AddFile(u"Packed\\bad.lev", std::vector<uint8_t>(64, 'x'), true));
+    std::vector<uint8_t> archive = writer.Build();
+    archive.back() ^= 0xFF;  // the last bytes are the zlib stream's check
+    archive[archive.size() - 10] ^= 0xFF;
+    folder.Write("base.qdf", std::string(archive.begin(), archive.end()));
+    const perms open = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec;
+    for (const char* path : {"", "Maps", "Maps/folder.lev"})
+        std::filesystem::permissions(folder.Disk(path), open);
+    for (const char* path : {"Maps/gone.lev", "Maps/fine.lev", "base.qdf"})
+        std::filesystem::permissions(folder.Disk(path), perms::owner_read | perms::group_read | perms::others_read);
+    std::filesystem::permissions(folder.Disk("Maps/locked.lev"), perms::none);
+
+    VirtualFileSystem fs;
+    ASSERT_EQ(fs.Init(folder.Program().c_str()), 0);
+    std::filesystem::remove(folder.Disk("Maps/gone.lev"));
+    auto reasonOf = [&](const char16_t* path) {
+        Reason why(Reason::TooDeep);  // anything the read must replace
+        std::unique_ptr<StreamReader> reader(fs.GetRoot()->OpenRead(WideString(path), &why));
+        return reader ? Reason() : why;
+    };
+    const struct {
+        const char16_t* path;
+        Reason why;
+    } cases[] = {
+        {u"Maps\\fine.lev", Reason()},
+        {u"Maps\\none.lev", Reason::NotThere},
+        {u"Nowhere\\none.lev", Reason::NotThere},
+        {u"Maps\\folder.lev", Reason(Reason::System, EISDIR)},
+        {u"Maps\\gone.lev", Reason::NotThere},
+        {u"Packed\\bad.lev", Reason::DamagedInArchive},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReasonText(reasonOf(c.path)), std::string(ReasonText(c.why))) << WideString(c.path).ToUtf8();
+
+    // Mode 000 as another user sees it, and the same refusal through the seam where root reads it.
+    EXPECT_EQ(AsUnprivileged([&] { return reasonOf(u"Maps\\locked.lev") == Reason(Reason::System, EACCES) ? 0 : 1; }), 0);
+    InjectFileFault(FileCall::ReadOpen, 1, EACCES);
+    EXPECT_EQ(ReasonText(reasonOf(u"Maps\\fine.lev")), std::string("Permission denied"));
+    ResetFileFaults();
+    EXPECT_EQ(ReasonText(reasonOf(u"Maps\\fine.lev")), std::string("none"));
+}

@@ -7,6 +7,7 @@
 #include "frontend/MenuEntries.h"
 #include "game/BestTimes.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/Says.h"
 
 #include <cstring>
 #include <random>
@@ -168,6 +169,6 @@ TEST_F(MenuJourney, DamagedReplaysGiveTheFailedPageAndChangeNoFile)
     // One line for each damaged replay, naming it and why.
     std::string expected;
     for (const Damaged& damaged : cases)
-        expected += std::string("brambleton: replay Replays\\damaged.rep cannot be played: ") + damaged.reason + "\n";
+        expected += Says("replay Replays\\damaged.rep cannot be played: ") + damaged.reason + "\n";
     EXPECT_EQ(said, expected);
 }

@@ -25,7 +25,8 @@ void WriteMenuFolder(const TempFolder& folder)
     WriteRoomLevel(folder, "Maps/Pack/01.lev");
     folder.Write("localizations/default.loc", MenuTable());
     for (const auto& [path, colour] : StandInColours()) {
-        std::unique_ptr<Surface> image = StandInImage(nullptr, WideString(path.c_str()));
+        Reason found;
+        std::unique_ptr<Surface> image = StandInImage(nullptr, WideString(path.c_str()), &found);
         std::string relative = WideString(path.c_str()).ToUtf8();
         std::replace(relative.begin(), relative.end(), '\\', '/');
         folder.Write(relative, EncodeImage(*image));

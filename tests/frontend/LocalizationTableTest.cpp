@@ -5,6 +5,7 @@
 #include "foundation/VirtualFileSystem.h"
 #include "frontend/LocalizationTable.h"
 #include "tests/frontend/FrontendSupport.h"
+#include "tests/support/Says.h"
 #include "tools/LocalizationFile.h"
 
 #include <gtest/gtest.h>
@@ -380,19 +381,24 @@ TEST(LocalizationFile, DamagedTablesAreReportedWithTheFilesName)
         const Bytes* bytes; // null: no file
         bool loaded;
         const char* said;   // in the message; null: no message
-    } cases[] = {
+    };
+    const Bytes folderInPlace;  // stands for a folder of the table's name
+    const Case cases[] = {
         {"whole", &sample, true, nullptr},
         {"no entries at all", nullptr, false, "cannot be read: the file is not there"},
         {"count far above the records", &moreThanHeld, true, "2147483647 entries announced, 5 read whole"},
         {"cut in half", &half, true, "5 entries announced, 2 read whole"},
         {"header only", nullptr, true, "0 read whole"},
         {"wrong magic", &badMagic, false, "no localisation table"},
+        {"a folder in its place", &folderInPlace, false, "cannot be read: Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
         std::filesystem::create_directory(folder.Disk("localizations"));
-        if (c.bytes)
+        if (c.bytes == &folderInPlace)
+            std::filesystem::create_directory(folder.Disk("localizations/default.loc"));
+        else if (c.bytes)
             folder.Write("localizations/default.loc", *c.bytes);
         else if (c.loaded)
             folder.Write("localizations/default.loc", Bytes(sample.begin(), sample.begin() + 52));
@@ -406,7 +412,7 @@ TEST(LocalizationFile, DamagedTablesAreReportedWithTheFilesName)
             EXPECT_TRUE(table.IsWhole());
             continue;
         }
-        EXPECT_EQ(said.rfind("brambleton: localisation localizations\\default.loc ", 0), 0u) << said;
+        EXPECT_EQ(said.rfind(Says("localisation localizations\\default.loc "), 0), 0u) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
     }

@@ -112,9 +112,10 @@ inline const std::map<std::u16string, Color>& StandInColours()
     return colours;
 }
 
-inline std::unique_ptr<Surface> StandInImage(VfsFolder*, const WideString& path)
+inline std::unique_ptr<Surface> StandInImage(VfsFolder*, const WideString& path, Reason* why)
 {
     auto it = StandInColours().find(std::u16string(path.View()));
+    *why = it == StandInColours().end() ? Reason::NotThere : Reason();
     if (it == StandInColours().end())
         return nullptr;
     // The size each one is drawn at in the frame.

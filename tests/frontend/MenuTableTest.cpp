@@ -1,6 +1,7 @@
 // The menu over broken localisation tables: the smallest tables that once overflowed its
 // placement arithmetic, each entered, tapped through and drawn.
 #include "tests/frontend/MenuFixture.h"
+#include "tests/support/Says.h"
 
 #include "gui/OnScreenKeyboard.h"
 #include "gui/SpinBox.h"
@@ -131,7 +132,7 @@ TEST_F(MenuTest, ADamagedTableIsToldOnceOverEveryEntryOfTheMenu)
     Leave();
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_EQ(said.rfind("brambleton: localisation localizations\\default.loc is damaged: 122 entries announced, ", 0), 0u)
+    EXPECT_EQ(said.rfind(Says("localisation localizations\\default.loc is damaged: 122 entries announced, "), 0), 0u)
         << said;
     table.resize(table.size() / 2);
     folder.Write("localizations\\default.loc", table);

@@ -11,6 +11,7 @@
 #include "gui/MessageBox.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/Says.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +52,7 @@ void ExpectOnScreen(const MessageBox& box)
 
 std::string UnsealedLine(const std::string& key, const std::string& reason)
 {
-    return "brambleton: key " + key + " cannot be used, the password is not stored: " + reason + "\n";
+    return Says("key ") + key + " cannot be used, the password is not stored: " + reason + "\n";
 }
 
 // Where the key is looked for, and how it is made unusable: the reason told.
@@ -300,7 +301,7 @@ TEST_P(UnopenedPassword, IsToldOnceAtTheStartAndOnTheRidersPageAndALoginOrUpload
     });
     const auto [stuck, said] = RunSaying();
     ASSERT_EQ(stuck, "");
-    const std::string line = "brambleton: key " + key + " cannot open the stored password of rider: " + reason + "\n";
+    const std::string line = Says("key ") + key + " cannot open the stored password of rider: " + reason + "\n";
     EXPECT_NE(said.find(line), std::string::npos) << said;
     EXPECT_EQ(said.find(line), said.rfind(line)) << said;
     EXPECT_EQ(said.find("cannot be used"), std::string::npos) << said;

@@ -15,8 +15,9 @@ namespace {
 std::map<const Surface*, std::string> origins;
 int loads = 0;
 
-std::unique_ptr<Surface> FakeLoad(VfsFolder* folder, const WideString& path)
+std::unique_ptr<Surface> FakeLoad(VfsFolder* folder, const WideString& path, Reason* why)
 {
+    *why = folder->FindFileByPath(path) ? Reason() : Reason(Reason::NotThere);
     if (!folder->FindFileByPath(path))
         return nullptr;
     auto image = std::make_unique<Surface>();
@@ -206,6 +207,7 @@ TEST_F(ImageLibraryTest, NoFileSystemLoadsNothing)
 #include "graphics/FontMetrics.h"
 #include "tools/FontWriter.h"
 #include "tools/ImageWriter.h"
+#include "tests/support/Says.h"
 
 namespace {
 
@@ -332,7 +334,7 @@ TEST_F(ImageLibraryTest, AnUnreadableImageIsNamedOnceWhateverThePackLoads)
         ASSERT_EQ(images->LoadPack(), 1);
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "brambleton: image images\\packs\\night\\sky.pzi cannot be read: it is not an image the game reads\n");
+              Says("image images\\packs\\night\\sky.pzi cannot be read: it is not an image the game reads\n"));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "tests/support/LevelCostParts.h"
 #include "tests/support/AddressSpace.h"
 #include "tests/support/PlainHeap.h"
+#include "platform/FileFaults.h"
+#include "tests/support/Says.h"
 
 #include "game/LevelAdmission.h"
 #include "game/LevelFile.h"
@@ -112,7 +114,7 @@ TEST_F(LevelLimits, EachBoundStartsALevelOneStepUnderAndRefusesOneStepOver)
             EXPECT_EQ(Loads(bytes), size == c.under) << c.bound << ", " << size;
             const std::string told = testing::internal::GetCapturedStderr();
             EXPECT_EQ(told, size == c.under ? std::string()
-                                            : std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ")
+                                            : Says("level Maps\\Pack\\01.lev cannot start: ")
                                                   + RefusalText(c.over) + c.place + "\n")
                 << c.bound << ", " << size;
         }
@@ -247,15 +249,15 @@ TEST_F(LevelLimits, ARefusalIsToldWithItsReason)
         LevelRefusal refusal;
         std::string place;
     } cases[] = {
-        {"cut short", cut, LevelRefusal::Damaged, ""},
-        {"over 2 MB", PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES) + 1), LevelRefusal::TooLarge, ""},
+        {"cut short", cut, LevelRefusal::LevelDamaged, ""},
+        {"over 2 MB", PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES) + 1), LevelRefusal::LevelTooLarge, ""},
         {"an object beyond the world", ::WriteLevel(far), LevelRefusal::OutsideWorld, ""},
         {"teeth too deep", DeepZigzagLevel(16000), LevelRefusal::TooDeep, DEEP_ZIGZAG_PLACE},
         {"long edges past the walk", LongWalkLevel(WALK_UNDER + 1), LevelRefusal::TooLong, ""},
         {"slivers past the grid's memory", StackedSliversLevel(10, 140), LevelRefusal::GridTooBig, ""},
         {"one cell past the step", CrowdedCellLevel(int(SCENE_MAX_STEP_ENTRIES) + 1), LevelRefusal::TooCrowded,
          CROWDED_CELL_PLACE},
-        {"no file", {}, LevelRefusal::NotFound, ""},
+        {"no file", {}, LevelRefusal::NotThere, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,7 +270,7 @@ TEST_F(LevelLimits, ARefusalIsToldWithItsReason)
             EXPECT_FALSE(Loads(c.bytes));
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ") + RefusalText(c.refusal) + c.place
+                  Says("level Maps\\Pack\\01.lev cannot start: ") + RefusalText(c.refusal) + c.place
                       + "\n");
     }
     // The next level read into the scene of one refused with a place tells its own reason alone.
@@ -281,9 +283,40 @@ TEST_F(LevelLimits, ARefusalIsToldWithItsReason)
             folder.Write("Maps\\Pack\\01.lev", next);
         EXPECT_FALSE(session->LoadLevel(u"01.lev", u"Pack"));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ")
-                      + RefusalText(next.empty() ? LevelRefusal::NotFound : LevelRefusal::Damaged) + "\n");
+                  Says("level Maps\\Pack\\01.lev cannot start: ")
+                      + RefusalText(next.empty() ? LevelRefusal::NotThere : LevelRefusal::LevelDamaged) + "\n");
     }
+}
+
+// A level the game may not read, or a folder in the place of one, is told as what it is, never
+// as a file that is not there. Root reads every file: the permission is refused through the
+// read-open seam.
+TEST_F(LevelLimits, AnUnreadableLevelIsToldWithTheSystemsReason)
+{
+    ASSERT_TRUE(Loads(::WriteLevel(BigRoom())));
+    std::filesystem::create_directories(folder.folder.Disk("Maps/Pack/02.lev"));
+    folder.Mount();
+    const struct {
+        const char16_t* file;
+        int refused;  // the errno of the refused read, or 0
+        const char* said;
+    } cases[] = {
+        {u"01.lev", EACCES, "level Maps\\Pack\\01.lev cannot start: Permission denied\n"},
+        {u"02.lev", 0, "level Maps\\Pack\\02.lev cannot start: Is a directory\n"},
+        {u"03.lev", 0, "level Maps\\Pack\\03.lev cannot start: the file is not there\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideString(c.file).ToUtf8());
+        session->UnloadLevel();
+        if (c.refused)
+            InjectFileFault(FileCall::ReadOpen, 0, c.refused);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(session->LoadLevel(c.file, u"Pack"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), Says(c.said));
+        ResetFileFaults();
+    }
+    session->UnloadLevel();
+    EXPECT_TRUE(session->LoadLevel(u"01.lev", u"Pack"));
 }
 
 TEST_F(LevelLimits, TheFileSizeLimitRefusesALevelThatWouldBuild)
@@ -292,7 +325,7 @@ TEST_F(LevelLimits, TheFileSizeLimitRefusesALevelThatWouldBuild)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Loads(PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES) + 1)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              std::string("brambleton: level Maps\\Pack\\01.lev cannot start: ") + RefusalText(LevelRefusal::TooLarge) + "\n");
+              Says("level Maps\\Pack\\01.lev cannot start: ") + RefusalText(LevelRefusal::LevelTooLarge) + "\n");
 }
 
 // Loads the hill with the address space capped a little above what the process uses, then,

@@ -346,8 +346,9 @@ TEST(LevelScene, CameraMoves)
 
 namespace {
 
-std::unique_ptr<Surface> AnyImage(VfsFolder* folder, const WideString& path)
+std::unique_ptr<Surface> AnyImage(VfsFolder* folder, const WideString& path, Reason* why)
 {
+    *why = folder->FindFileByPath(path) ? Reason() : Reason(Reason::NotThere);
     return folder->FindFileByPath(path) ? std::make_unique<Surface>() : nullptr;
 }
 

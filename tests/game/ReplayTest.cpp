@@ -11,6 +11,7 @@
 #include "game/ReplayChunk.h"
 #include "game/ReplaySession.h"
 #include "game/physics/RigidBody.h"
+#include "platform/FileFaults.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <cerrno>
@@ -375,11 +376,11 @@ TEST_F(ReplayFiles, UnreadableAndOversizedReplaysAreRefused)
     bool ok = true;
     ReplaySession unread(new StreamReader(nullptr, false), REPLAY_FRAME_INTERVAL_MS, &ok);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(unread.refusal, "it cannot be read");
+    EXPECT_STREQ(ReasonText(unread.refusal), "it cannot be read");
     ok = true;
     ReplaySession oversized(new StreamReader(new OversizedStream, false), REPLAY_FRAME_INTERVAL_MS, &ok);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(oversized.refusal, "it is too large");
+    EXPECT_STREQ(ReasonText(oversized.refusal), "it is too large");
 
     // Listed, then made a folder on the disk: it is there, but cannot be opened as a file.
     folder.Write("Replays\\gone.rep", {1});
@@ -389,7 +390,7 @@ TEST_F(ReplayFiles, UnreadableAndOversizedReplaysAreRefused)
     ok = true;
     ReplaySession folderly(u"Replays\\gone.rep", nullptr, nullptr, nullptr, 1, REPLAY_FRAME_INTERVAL_MS, &ok);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(folderly.refusal, "Is a directory");
+    EXPECT_STREQ(ReasonText(folderly.refusal), "Is a directory");
 }
 
 TEST_F(ReplayFiles, AMissingPlaybackFileDoesNotOpen)
@@ -398,6 +399,36 @@ TEST_F(ReplayFiles, AMissingPlaybackFileDoesNotOpen)
     ReplaySession r(u"Replays\\none.rep", nullptr, nullptr, nullptr, 1, REPLAY_FRAME_INTERVAL_MS, &ok);
     EXPECT_FALSE(ok);
     EXPECT_TRUE(r.Update(nullptr));
+}
+
+// A playback that does not open says why as its reader found it: nothing there, a folder in the
+// replay's place, or the system's refusal (a permission, refused through the read-open seam as
+// root reads every file).
+TEST_F(ReplayFiles, APlaybackThatCannotOpenSaysWhy)
+{
+    std::filesystem::create_directories(folder.folder.Disk("Replays/folder.rep"));
+    folder.Write("Replays\\locked.rep", {1, 2, 3});
+    folder.Mount();
+    const struct {
+        const char16_t* path;
+        int refused;
+        Reason why;
+    } cases[] = {
+        {u"Replays\\none.rep", 0, Reason::NotThere},
+        {u"Replays\\folder.rep", 0, Reason(Reason::System, EISDIR)},
+        {u"Replays\\locked.rep", EACCES, Reason(Reason::System, EACCES)},
+        {u"Replays\\locked.rep", 0, Reason::ReplayTooShort},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideString(c.path).ToUtf8());
+        if (c.refused)
+            InjectFileFault(FileCall::ReadOpen, 0, c.refused);
+        bool ok = true;
+        ReplaySession r(c.path, nullptr, nullptr, nullptr, 1, REPLAY_FRAME_INTERVAL_MS, &ok);
+        ResetFileFaults();
+        EXPECT_FALSE(ok);
+        EXPECT_STREQ(ReasonText(r.refusal), ReasonText(c.why));
+    }
 }
 
 TEST_F(ReplayFiles, PlaybackReplaysTakesAndSoundsAndEndsAtTheEndChunk)

@@ -48,6 +48,7 @@ int ReasonFor(FileCall call)
     case FileCall::Unlink: return EBUSY;
     case FileCall::MakeFolder: return ENOTDIR;
     case FileCall::RemoveFolder: return ENOTEMPTY;
+    case FileCall::ReadOpen: return EACCES;
     default: return 0;
     }
 }
@@ -289,6 +290,9 @@ TEST_F(SaveFaults, EveryRefusedCallOfEverySaveLeavesTheOldFileOrTheNewOneWhole)
 
         for (size_t k = 0; k < size_t(FileCall::Count); k++) {
             const FileCall call = FileCall(k);
+            // The run's only read is of its level: refused, no run starts and nothing is saved.
+            if (call == FileCall::ReadOpen && target.name == "Replays\\LastReplay.rep")
+                continue;
             for (uint32_t nth = 1; nth <= calls[k]; nth++) {
                 const std::string row = target.name + " | " + FileCallName(call) + " #" + std::to_string(nth);
                 SCOPED_TRACE(row);

@@ -10,6 +10,7 @@
 #include "tests/support/ChildCoverage.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/Says.h"
 
 #include <gtest/gtest.h>
 
@@ -297,11 +298,11 @@ UnkeptPassword RememberTwice(const ScratchFolder& scratch)
 // seal.
 std::string UnopenedLine(const std::filesystem::path& key, const std::string& reason)
 {
-    return "brambleton: key " + key.string() + " cannot open the stored password of Ann: " + reason + "\n";
+    return Says("key ") + key.string() + " cannot open the stored password of Ann: " + reason + "\n";
 }
 std::string UnsealedLine(const std::filesystem::path& key, const std::string& reason)
 {
-    return "brambleton: key " + key.string() + " cannot be used, the password is not stored: " + reason + "\n";
+    return Says("key ") + key.string() + " cannot be used, the password is not stored: " + reason + "\n";
 }
 
 // A remembered password whose key cannot be used is told once, with the key's path and why, on
@@ -537,8 +538,8 @@ TEST_F(SealedPasswords, NoDataFolderKnownStoresNoPasswordAndSaysSo)
         const bool saved = list.Save(tree->GetRoot());
         std::u16string key, reason;
         const bool noted = notices.TakeUnkeptPassword(key, reason);
-        const std::string expected = "brambleton: key $XDG_DATA_HOME/brambleton/secret.key cannot be used, the "
-                                     "password is not stored: neither XDG_DATA_HOME nor a home folder is known\n";
+        const std::string expected = Says("key $XDG_DATA_HOME/brambleton/secret.key cannot be used, the "
+                                     "password is not stored: neither XDG_DATA_HOME nor a home folder is known\n");
         const Bytes users = ReadFileBytes(scratch.GameFile("Users.dat"));
         const int failed = (err.Text() != expected) | !saved << 1 | !noted << 2
             | Contains(users, Utf16Bytes(u"hunter")) << 3 | (list.OnlinePassword() == nullptr) << 4;

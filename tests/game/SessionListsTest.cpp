@@ -2,6 +2,7 @@
 #include "tests/game/SessionFixture.h"
 #include "tests/game/FrozenFileTimes.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/Says.h"
 
 #include "foundation/VirtualFileSystem.h"
 #include "game/BestTimes.h"
@@ -346,7 +347,7 @@ TEST_F(SessionLists, ReplaysTooLongToWatchAreLeftOffAndSaidOnce)
     }
     const std::string said = testing::internal::GetCapturedStderr();
     for (const std::string& name : {longer, ninetyFive})
-        EXPECT_THAT(said, ::testing::HasSubstr("brambleton: replay Replays\\" + name
+        EXPECT_THAT(said, ::testing::HasSubstr(Says("replay Replays\\") + name
                                                + ".rep is left off the replays list: its name is longer than 91 characters\n"));
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2);
     // What is listed can be watched; what is left off could not be.

@@ -5,6 +5,7 @@
 #include "platform/SoundSystem.h"
 #include "platform/headless/NullSoundBackend.h"
 #include "tests/platform/WavFixture.h"
+#include "tests/support/Says.h"
 #include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ TEST_F(SoundManagerTest, EachSoundThatCannotBeReadIsNamedWithWhy)
         const std::string path = WideString(file.path).ToUtf8();
         if (path == "music\\Crash.wav")
             continue;
-        expected += "brambleton: sound " + path + " cannot be read: "
+        expected += Says("sound ") + path + " cannot be read: "
             + (path == "music\\Tire.wav" ? "it is not a sound the game plays" : "the file is not there") + "\n";
     }
     EXPECT_EQ(said, expected);

@@ -46,8 +46,8 @@ TEST(LevelGround, ARefusalNamesItsReason)
         LevelRefusal refusal;
     } cases[] = {
         {"a room", WriteLevel(BigRoom()), LevelRefusal::None},
-        {"no bytes", {}, LevelRefusal::Damaged},
-        {"cut short", CutShort(), LevelRefusal::Damaged},
+        {"no bytes", {}, LevelRefusal::LevelDamaged},
+        {"cut short", CutShort(), LevelRefusal::LevelDamaged},
         {"an object beyond the world", FarObjectLevel(5000), LevelRefusal::OutsideWorld},
         {"teeth as deep as the room", DeepTeethLevel(4000), LevelRefusal::TooDeep},
         {"long edges past the walk", LongWalkLevel(900), LevelRefusal::TooLong},

@@ -213,7 +213,7 @@ TEST(LevelCheck, RefusesWhatTheGameRefusesWithTheGamesReason)
                    "2048: use fewer vertices there, or spread them further apart\n"},
             {"over 2 MB", WithPolygon(large),
              "line " + std::to_string(11 + 131058)
-                 + ": the game refuses the level: " + RefusalText(LevelRefusal::TooLarge) + "\n"},
+                 + ": the game refuses the level: " + RefusalText(LevelRefusal::LevelTooLarge) + "\n"},
             {"a coordinate out of range", GoodWith("polygon\n  -2000.0000 0\n"),
              "line 5: coordinate -2000.0000 is out of range (-1023.96875 to 1023.96875)\n"},
         },
@@ -240,7 +240,7 @@ TEST(LevelCheck, ALevelOfExactlyTwoMegabytesCompiles)
     // One picture more passes 2 MB on its line.
     ExpectMklevel({{"2 MB and a picture", text + "picture tree2 0 -5\n",
                     "line " + std::to_string(pictureLine + 1) + ": the game refuses the level: " +
-                        RefusalText(LevelRefusal::TooLarge) + "\n"}},
+                        RefusalText(LevelRefusal::LevelTooLarge) + "\n"}},
                   1, false);
 }
 

@@ -1,0 +1,46 @@
+// The one list of reasons: each code has words of its own, the system's refusals carry their
+// errno and the platform's own code for what is no regular file, and only a System reason keeps
+// an errno.
+#include "platform/FileReplacement.h"
+#include "platform/Files.h"
+#include "platform/Reason.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
+
+TEST(Reason, EachCodeHasWordsOfItsOwn)
+{
+    std::set<std::string> seen;
+    for (int code = Reason::None; code < Reason::CodeCount; code++) {
+        const std::string words = ReasonText(Reason(Reason::Code(code)));
+        EXPECT_NE(words, "unknown") << code;
+        EXPECT_FALSE(words.empty()) << code;
+        if (code != Reason::System) {  // strerror(0) is no reason of ours
+            EXPECT_TRUE(seen.insert(words).second) << words;
+        }
+    }
+    EXPECT_STREQ(ReasonText(Reason(Reason::CodeCount)), "unknown");
+    EXPECT_EQ(std::string(ReasonText(Reason::NotThere)), "the file is not there");
+}
+
+TEST(Reason, TheSystemsRefusalsCarryTheirErrno)
+{
+    for (int error : {EACCES, EISDIR, ENOENT, EIO, ELOOP}) {
+        const Reason reason = Reason::OfError(error);
+        EXPECT_EQ(reason.code, Reason::System);
+        EXPECT_EQ(reason.error, error);
+        EXPECT_STREQ(ReasonText(reason), strerror(error));
+        EXPECT_STREQ(FileErrorText(error), strerror(error));
+    }
+    EXPECT_EQ(Reason::OfError(ERROR_NOT_REGULAR_FILE), Reason(Reason::NotRegularFile));
+    EXPECT_STREQ(FileErrorText(ERROR_NOT_REGULAR_FILE), "Not a regular file");
+    // An errno belongs to a System reason only; two of them differ by it.
+    EXPECT_EQ(Reason(Reason::TooLarge, EIO), Reason(Reason::TooLarge));
+    EXPECT_NE(Reason(Reason::System, EIO), Reason(Reason::System, EACCES));
+    EXPECT_FALSE(Reason());
+    EXPECT_TRUE(Reason(Reason::Empty));
+}
