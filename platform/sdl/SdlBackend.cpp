@@ -125,20 +125,19 @@ bool XWindowGone(XID window)
     return ours;
 }
 
-// Another client may destroy our window at any time. The requests that still name it, up to
-// SDL's own destruction of it, then fail harmlessly instead of ending the program: our window is
-// bad only once it is gone, its errors may come before its DestroyNotify is seen, and from then
-// on SDL's requests about it on its connection can also name what a failed query did not return
-// (the window's parent). Every other error goes on as before.
+// Another client may destroy our window at any time. The requests that still name it, or what
+// was made for it since (a GC, an image or a pixmap made on a window already gone, and then used
+// or freed), fail from then on up to SDL's own destruction of it; they must fail harmlessly, as
+// the window's close, instead of ending the program. Our window is bad only once it is gone, its
+// errors may come before its DestroyNotify is seen, and from then on every error on its
+// connection is one of its going. Every other error goes on as before.
 int IgnoreGoneWindowErrors(::Display* display, XErrorEvent* error)
 {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-        if (XWindowGone(error->resourceid))
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && XWindowGone(error->resourceid))
+        return 0;
+    for (const OwnXWindow& own : ownXWindows)
+        if (own.gone && own.display == display)
             return 0;
-        for (const OwnXWindow& own : ownXWindows)
-            if (own.gone && own.display == display)
-                return 0;
-    }
     return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
 }
 

@@ -255,6 +255,15 @@ TEST(GameWindow, KeepsItsMinimumSizeAndShutsDownNormallyWhenAnotherClientDestroy
     EXPECT_EQ(WindowCheck(folder, " close"), "ok\n");
 }
 
+// Another client destroying the window right after a burst of resizes: each of many runs ends
+// as a close does, with its tables written and nothing on stderr.
+TEST(GameWindow, EndsAsACloseDoesWhenAnotherClientDestroysItDuringResizes)
+{
+    TempFolder folder;
+    CopyGameFolder(folder);
+    EXPECT_EQ(WindowCheck(folder, " resizeclose 20"), "ok\n");
+}
+
 // A replay saved after a finished run is on the replays page at once, and gone from it once
 // deleted, in the real window.
 TEST(GameWindow, ASavedReplayIsListedAtOnceAndADeletedOneIsGone)

@@ -36,6 +36,11 @@
       the game on FOLDER as it is: the window, made smaller than one scale of the screen, grows
       back to it; then another client destroys the window (xdotool windowclose): the game must
       end with status 0 and write "Users.dat" and "Records.dat" on its way out
+  window_check.py GAME FOLDER resizeclose ROUNDS
+      the game on FOLDER as it is, started ROUNDS times on one Xvfb: once its first frame shows,
+      another client resizes the window five times (once below its minimum size) and destroys it
+      at once; each run must end with status 0, write "Users.dat" and "Records.dat" on its way out
+      and print nothing on stderr
 """
 import os
 import ctypes
@@ -247,6 +252,74 @@ def send_close(display, window):
     x11.XCloseDisplay(connection)
 
 
+def xlib():
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
+    x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def resize_and_destroy(display, window, sizes):
+    """Resizes the window to each size, then destroys it, in one burst of one client."""
+    x11 = xlib()
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        fail("cannot open display " + display)
+    for width, height in sizes:
+        x11.XResizeWindow(connection, int(window), width, height)
+    x11.XDestroyWindow(connection, int(window))
+    x11.XSync(connection, 0)
+    x11.XCloseDisplay(connection)
+
+
+def resize_close_check(game, folder, rounds):
+    """The window destroyed right after a burst of resizes, again and again."""
+    copy = os.path.join(folder, "brambleton")
+    shutil.copy(game, copy)
+    server, display = start_xvfb()
+    env = program_env(display)
+    process = None
+    try:
+        for n in range(rounds):
+            for name in ("Users.dat", "Records.dat"):
+                if os.path.exists(os.path.join(folder, name)):
+                    os.remove(os.path.join(folder, name))
+            process = subprocess.Popen([copy], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            deadline = time.time() + STEP
+            window = None
+            while True:  # the window, then its first frame drawn over the black of a new window
+                if window is None:
+                    found = subprocess.run(["xdotool", "search", "--name", "^Brambleton$"], env=env,
+                                           capture_output=True, timeout=STEP)
+                    window = found.stdout.split()[0].decode() if found.returncode == 0 and found.stdout else None
+                if window is not None:
+                    dump = subprocess.run(["xwd", "-silent", "-id", window], env=env, capture_output=True,
+                                          timeout=STEP)  # fails while the window is not yet mapped
+                    if dump.returncode == 0 and parse_xwd(dump.stdout)[2](240, 320) != (0, 0, 0):
+                        break
+                if time.time() > deadline:
+                    fail("run %d: nothing is drawn" % n)
+                time.sleep(0.02)
+            resize_and_destroy(display, window, [(300, 400), (100, 150), (700, 900), (520, 600), (640, 480)])
+            code = process.wait(timeout=STEP)
+            said = process.stderr.read().decode(errors="replace")
+            if code != 0 or said:
+                fail("run %d ended with %d: %s" % (n, code, said))
+            for name in ("Users.dat", "Records.dat"):
+                if not os.path.exists(os.path.join(folder, name)):
+                    fail("run %d: %s was not written" % (n, name))
+    finally:
+        if process is not None:
+            stop(process, server)
+        else:
+            server.terminate()
+            server.wait()
+
+
 def click(env, window, point):
     x(env, "xdotool", "mousemove", "--window", window, str(point[0] * 2), str(point[1] * 2))
     time.sleep(0.3)
@@ -410,6 +483,10 @@ def run_steps(env, window, folder, steps):
 
 def main():
     game, folder = sys.argv[1], sys.argv[2]
+    if sys.argv[3:4] == ["resizeclose"]:
+        resize_close_check(game, folder, int(sys.argv[4]))
+        print("ok")
+        return
     mode = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] in ("hover", "keys", "clicks", "online", "close", "doubleclick") else "taps"
     args = sys.argv[4:] if mode != "taps" else sys.argv[3:]
     options, variables, host = [], {}, None
