@@ -264,6 +264,16 @@ TEST(GameWindow, EndsAsACloseDoesWhenAnotherClientDestroysItDuringResizes)
     EXPECT_EQ(WindowCheck(folder, " resizeclose 20"), "ok\n");
 }
 
+// The single-instance name held by what is not a running game of this user (a socket that binds
+// it only, another user's that binds it only or whose queue is full) never keeps the game from
+// starting, and says so once; a second start of the game itself still ends at once.
+TEST(GameWindow, StartsWhateverElseHoldsItsInstanceNameButNotBesideItself)
+{
+    TempFolder folder;
+    CopyGameFolder(folder);
+    EXPECT_EQ(WindowCheck(folder, " squatted"), "ok\n");
+}
+
 // A replay saved after a finished run is on the replays page at once, and gone from it once
 // deleted, in the real window.
 TEST(GameWindow, ASavedReplayIsListedAtOnceAndADeletedOneIsGone)
