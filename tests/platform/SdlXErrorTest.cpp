@@ -3,6 +3,7 @@
 // ignored; every other error reaches the handler that was there before.
 #include "platform/WindowBackend.h"
 #include "tests/support/ChildCoverage.h"
+#include "tests/support/SdlWindows.h"
 #include "tests/support/Xvfb.h"
 
 #include <gmock/gmock.h>
@@ -14,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -60,20 +59,6 @@ XID FindWindow(::Display* display, const char* title)
     return found;
 }
 
-// The connection SDL shows the window of the title on.
-::Display* SdlConnection(const char* title)
-{
-    for (Uint32 id = 1; id < 64; id++) {
-        SDL_Window* window = SDL_GetWindowFromID(id);
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (window && !std::strcmp(SDL_GetWindowTitle(window), title) && SDL_GetWindowWMInfo(window, &info) &&
-            info.subsystem == SDL_SYSWM_X11)
-            return info.info.x11.display;
-    }
-    return nullptr;
-}
-
 // Makes a GC and a pixmap on the drawable, on the connection, frees them and waits for the
 // errors: when the drawable is not there, both fail to be made and then to be freed.
 void MakeAndFreeOn(::Display* display, Drawable drawable)
@@ -102,7 +87,8 @@ void MakeAndFreeOn(::Display* display, Drawable drawable)
     backend.PumpEvents(0);
 
     ::Display* other = XOpenDisplay(display.c_str());
-    ::Display* ours = SdlConnection(TITLE);
+    ::Display* ours = nullptr;
+    SdlWindowTitled(TITLE, &ours);
     if (!other || !ours)
         _exit(3);
     // Errors on our window's connection while it is there are not ours to ignore.
@@ -148,23 +134,11 @@ TEST(SdlXErrors, OnlyTheErrorsOfOurWindowGoneAreIgnored)
 {
     Xvfb xvfb;
     ASSERT_FALSE(xvfb.display.empty()) << "Xvfb did not start (package xvfb)";
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(report[0]);
-        reportFd = report[1];
-        DestroyedByAnotherClient(xvfb.display);
-    }
-    close(report[1]);
-    LineReader reader(report[0]);
-    std::vector<std::string> errors;
-    std::string line;
-    while (reader.Next(line))
-        errors.push_back(line);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::vector<std::string> errors = LinesOfChild([&](int fd) {
+        reportFd = fd;
+        DestroyedByAnotherClient(xvfb.display);
+    }, status);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_THAT(errors, ::testing::ElementsAre("BadDrawable other", "BadGC other", "BadDrawable other",
