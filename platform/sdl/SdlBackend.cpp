@@ -31,15 +31,16 @@ enum class DisplayPath {
 };
 
 // BRAMBLETON_DISPLAY=renderer|surface picks the path; the surface is the default (it starts
-// faster, needs less memory and costs less per frame on a machine without a GPU).
-DisplayPath ChosenDisplayPath()
+// faster, needs less memory and costs less per frame on a machine without a GPU). Any other
+// value is given back as bad.
+DisplayPath ChosenDisplayPath(const char*& bad)
 {
     const char* asked = SDL_getenv("BRAMBLETON_DISPLAY");
+    bad = nullptr;
     if (asked && !SDL_strcasecmp(asked, "renderer"))
         return DisplayPath::Renderer;
     if (asked && *asked && SDL_strcasecmp(asked, "surface"))
-        fprintf(stderr, "%s: BRAMBLETON_DISPLAY is \"renderer\" or \"surface\", not \"%s\"\n",
-                program_invocation_short_name, asked);
+        bad = asked;
     return DisplayPath::Surface;
 }
 
@@ -250,7 +251,12 @@ public:
         CloseRenderer(*native);
         native->textureWidth = width;
         native->textureHeight = height;
-        if (ChosenDisplayPath() == DisplayPath::Surface && OpenSurface(*native))
+        const char* bad = nullptr;
+        const bool surface = ChosenDisplayPath(bad) == DisplayPath::Surface && OpenSurface(*native);
+        if (bad)
+            fprintf(stderr, "%s: BRAMBLETON_DISPLAY is \"renderer\" or \"surface\", not \"%s\"; using the %s\n",
+                    program_invocation_short_name, bad, surface ? "window surface" : "renderer");
+        if (surface)
             return true;
         // No vsync: the framework paces the frames itself.
         native->renderer = SDL_CreateRenderer(native->window, -1, 0);
