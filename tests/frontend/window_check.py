@@ -68,9 +68,9 @@ def fail(what):
     sys.exit(1)
 
 
-def start_xvfb(screen="800x800x24"):
+def start_xvfb(screen="800x800x24", more=()):
     read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-nolisten", "tcp"],
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-nolisten", "tcp", *more],
                               pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     number = b""
@@ -309,7 +309,9 @@ def resize_close_check(game, folder, rounds):
     """The window destroyed right after a burst of resizes, again and again."""
     copy = os.path.join(folder, "brambleton")
     shutil.copy(game, copy)
-    server, display = start_xvfb()
+    # One game after another: without -noreset the server starts afresh each time the last
+    # client leaves, and refuses the next one meanwhile.
+    server, display = start_xvfb(more=["-noreset"])
     env = program_env(display)
     process = None
     try:
@@ -391,7 +393,7 @@ def squatted_check(game, folder):
     copy = os.path.join(folder, "brambleton")
     shutil.copy(game, copy)
     name = instance_name(folder)
-    server, display = start_xvfb()
+    server, display = start_xvfb(more=["-noreset"])  # one game after another, as above
     env = program_env(display)
     holders = [("this user, bound only", False, False)]
     if os.getuid() == 0:
