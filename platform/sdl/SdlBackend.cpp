@@ -181,11 +181,7 @@ public:
             return false;
         }
         native->id = SDL_GetWindowID(native->window);
-#if defined(SDL_VIDEO_DRIVER_X11)
-        XID xWindow = 0;
-        if (::Display* x11 = X11WindowOf(native->window, xWindow))
-            ownXWindows.push_back({x11, xWindow, false});
-#endif
+        WatchNativeWindow(*native);
         SDL_SetWindowMinimumSize(native->window, width, height);
         windows.push_back(std::move(native));
         return true;
@@ -262,6 +258,8 @@ public:
         native->renderer = SDL_CreateRenderer(native->window, -1, 0);
         if (!native->renderer)
             native->renderer = SDL_CreateRenderer(native->window, -1, SDL_RENDERER_SOFTWARE);
+        // A renderer that needs another kind of window (OpenGL) has SDL make the native one anew.
+        WatchNativeWindow(*native);
         if (native->renderer)
             native->texture = SDL_CreateTexture(native->renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                                 width, height);
@@ -336,6 +334,7 @@ private:
         bool presented = false;
         bool useSurface = false;
         bool gone = false; // destroyed by another client
+        unsigned long xWindow = 0; // the X window whose errors are watched, when on X11
         int refusedWidth = 0; // the last size below the minimum that the window grew back from
         int refusedHeight = 0;
         std::vector<uint16_t> frame; // the presented frame, when drawn into the window surface
@@ -344,6 +343,22 @@ private:
         int drawnWidth = 0;
         int drawnHeight = 0;
     };
+
+    // Watches the errors of the window's native X window, the one SDL holds now.
+    static void WatchNativeWindow(Native& native)
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        XID xWindow = 0;
+        ::Display* x11 = X11WindowOf(native.window, xWindow);
+        if (!x11 || xWindow == native.xWindow)
+            return;
+        std::erase_if(ownXWindows, [&](const OwnXWindow& own) { return own.window == native.xWindow; });
+        ownXWindows.push_back({x11, xWindow, false});
+        native.xWindow = xWindow;
+#else
+        (void)native;
+#endif
+    }
 
     static bool OpenSurface(Native& native)
     {

@@ -256,12 +256,16 @@ TEST(GameWindow, KeepsItsMinimumSizeAndShutsDownNormallyWhenAnotherClientDestroy
 }
 
 // Another client destroying the window right after a burst of resizes: each of many runs ends
-// as a close does, with its tables written and nothing on stderr.
+// as a close does, with its tables written and nothing on stderr, on either display path (the
+// renderer's start, OpenGL's, costs a second: fewer runs).
 TEST(GameWindow, EndsAsACloseDoesWhenAnotherClientDestroysItDuringResizes)
 {
     TempFolder folder;
     CopyGameFolder(folder);
-    EXPECT_EQ(WindowCheck(folder, " resizeclose 20"), "ok\n");
+    for (const char* runs : {" 20 surface", " 5 renderer"}) {
+        SCOPED_TRACE(runs);
+        EXPECT_EQ(WindowCheck(folder, std::string(" resizeclose") + runs), "ok\n");
+    }
 }
 
 // The single-instance name held by what is not a running game of this user (a socket that binds

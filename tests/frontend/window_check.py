@@ -36,8 +36,9 @@
       the game on FOLDER as it is: the window, made smaller than one scale of the screen, grows
       back to it; then another client destroys the window (xdotool windowclose): the game must
       end with status 0 and write "Users.dat" and "Records.dat" on its way out
-  window_check.py GAME FOLDER resizeclose ROUNDS
-      the game on FOLDER as it is, started ROUNDS times on one Xvfb: once its first frame shows,
+  window_check.py GAME FOLDER resizeclose ROUNDS PATH
+      the game on FOLDER as it is, on the display path PATH (BRAMBLETON_DISPLAY), started ROUNDS
+      times on one Xvfb: once its first frame shows,
       another client resizes the window five times (once below its minimum size) and destroys it
       at once; each run must end with status 0, write "Users.dat" and "Records.dat" on its way out
       and print nothing on stderr
@@ -293,10 +294,13 @@ def shown_window(env, process):
                                    timeout=STEP)
             window = found.stdout.split()[0].decode() if found.returncode == 0 and found.stdout else None
         if window is not None:
-            dump = subprocess.run(["xwd", "-silent", "-id", window], env=env, capture_output=True,
-                                  timeout=STEP)  # fails while the window is not yet mapped
+            # Fails while the window is not yet mapped, or once it was made anew (the renderer's
+            # OpenGL window takes the place of the first): it is looked for again.
+            dump = subprocess.run(["xwd", "-silent", "-id", window], env=env, capture_output=True, timeout=STEP)
             if dump.returncode == 0 and parse_xwd(dump.stdout)[2](240, 320) != (0, 0, 0):
                 return window
+            if dump.returncode != 0:
+                window = None
         if process.poll() is not None:
             fail("the game ended with %d before it showed: %s"
                  % (process.returncode, process.stderr.read().decode(errors="replace")))
@@ -305,14 +309,14 @@ def shown_window(env, process):
         time.sleep(0.02)
 
 
-def resize_close_check(game, folder, rounds):
+def resize_close_check(game, folder, rounds, path):
     """The window destroyed right after a burst of resizes, again and again."""
     copy = os.path.join(folder, "brambleton")
     shutil.copy(game, copy)
     # One game after another: without -noreset the server starts afresh each time the last
     # client leaves, and refuses the next one meanwhile.
     server, display = start_xvfb(more=["-noreset"])
-    env = program_env(display)
+    env = dict(program_env(display), BRAMBLETON_DISPLAY=path)
     process = None
     try:
         for n in range(rounds):
@@ -601,7 +605,7 @@ def run_steps(env, window, folder, steps):
 def main():
     game, folder = sys.argv[1], sys.argv[2]
     if sys.argv[3:4] == ["resizeclose"]:
-        resize_close_check(game, folder, int(sys.argv[4]))
+        resize_close_check(game, folder, int(sys.argv[4]), sys.argv[5])
         print("ok")
         return
     if sys.argv[3:4] == ["squatted"]:
