@@ -82,7 +82,7 @@ bool FromSameUser(int fd)
     return PeerUser(fd, uid) && uid == uint32_t(getuid());
 }
 
-enum class Holder { RAISED, ABSENT, BUSY, STRANGER };
+enum class Holder { RAISED, ABSENT, REFUSED, BUSY, STRANGER };
 
 // Asks the holder of the name to raise its window. Anyone may bind an abstract name: a holder
 // of another user is told nothing, and its user is given back.
@@ -105,6 +105,8 @@ Holder SendRaise(const sockaddr_un& address, socklen_t length, uint32_t& strange
         }
     } else if (errno == EAGAIN || errno == ETIMEDOUT) {
         holder = Holder::BUSY; // it listens, but its queue is full
+    } else if (errno == ECONNREFUSED) {
+        holder = Holder::REFUSED; // it does not listen
     }
     close(fd);
     return holder;
@@ -158,6 +160,10 @@ bool RunUnchecked(const std::string& holder)
 }
 
 std::string OtherUser(uint32_t uid) { return "another user's socket (uid " + std::to_string(uid) + ")"; }
+
+// The holder that the kernel's list did not name.
+const std::string UNLISTED_MUTE = "a socket that takes no connections, of a user the system does not tell";
+const std::string UNLISTED_SILENT = "a socket that does not answer, of a user the system does not tell";
 
 } // namespace
 
@@ -246,6 +252,7 @@ bool SingleInstance::Acquire(const std::string& className, const std::string& pr
     // of this user that is just starting may not listen yet.
     constexpr int ATTEMPTS = 3;
     NameHolder holder;
+    bool refused = false;
     for (int attempt = 0; attempt < ATTEMPTS; attempt++) {
         if (attempt > 0) {
             const timespec pause{0, 10'000'000};
@@ -274,7 +281,9 @@ bool SingleInstance::Acquire(const std::string& className, const std::string& pr
         if (holder.state == NameHolder::BOUND)
             continue;
         uint32_t strangerUid = 0;
-        switch (SendRaise(address, length, strangerUid)) {
+        const Holder answer = SendRaise(address, length, strangerUid);
+        refused = answer == Holder::REFUSED;
+        switch (answer) {
         case Holder::RAISED:
             return false;
         case Holder::STRANGER:
@@ -282,15 +291,15 @@ bool SingleInstance::Acquire(const std::string& className, const std::string& pr
         case Holder::BUSY:
             if (ours)
                 return false; // our own game, too busy to take the request, runs already
-            return RunUnchecked("a socket that does not answer, of a user the system does not tell");
+            return RunUnchecked(UNLISTED_SILENT);
         case Holder::ABSENT:
+        case Holder::REFUSED:
             break;
         }
     }
-    if (holder.state == NameHolder::BOUND)
-        return RunUnchecked(holder.uidKnown ? "a socket of this user that takes no connections"
-                                            : "a socket that takes no connections, of a user the system does not tell");
-    return RunUnchecked("a socket that does not answer, of a user the system does not tell");
+    if (holder.state == NameHolder::BOUND || refused)
+        return RunUnchecked(holder.uidKnown ? "a socket of this user that takes no connections" : UNLISTED_MUTE);
+    return RunUnchecked(UNLISTED_SILENT);
 }
 
 void SingleInstance::Release()

@@ -1,8 +1,10 @@
 #include "HeadlessFixture.h"
 
 #include "platform/SingleInstance.h"
+#include "tests/support/NextCall.h"
 #include "tests/support/Unprivileged.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +16,23 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// Set, the kernel's list of sockets cannot be asked for: netlink sockets are refused.
+std::atomic<bool> refuseNetlink = false;
+
+} // namespace
+
+extern "C" int socket(int domain, int type, int protocol)
+{
+    static const auto next = NextCall<int (*)(int, int, int)>("socket");
+    if (domain == AF_NETLINK && refuseNetlink) {
+        errno = EAFNOSUPPORT;
+        return -1;
+    }
+    return next(domain, type, protocol);
+}
 
 namespace {
 
@@ -161,7 +180,8 @@ TEST(SingleInstanceHolder, TheKernelsListGivesTheListenerOfTheName)
     const Case cases[] = {
         {"a listener among its accepted connections", {DiagSocket(ESTABLISHED, name, 5), DiagSocket(LISTENING, name, 7),
              DiagSocket(ESTABLISHED, name, 5), done}, DiagReply::DONE, NameHolder::LISTENING, 7},
-        {"bound only", {DiagSocket(CLOSED, name + "x", 3), DiagSocket(CLOSED, name, 9), DiagSocket(CLOSED, "", 8), done},
+        {"bound only",
+            {DiagSocket(CLOSED, name + "x", 3), DiagSocket(CLOSED, name, 9), DiagSocket(CLOSED, "", 8), done},
             DiagReply::DONE, NameHolder::BOUND, 9},
         {"not there", {DiagSocket(LISTENING, name.substr(0, name.size() - 1), 3), done}, DiagReply::DONE,
             NameHolder::NONE, 0},
@@ -419,8 +439,8 @@ TEST_F(SingleInstanceClaim, LaterInstanceGivesUpWhenTheQueueIsFull)
 // How a socket that is not our running game holds the instance name.
 enum class Hold { LISTENS, BINDS_ONLY, FULL_QUEUE };
 
-// Holds the name with a socket of another process, as another user when asked (and run as
-// root), for as long as the scope lives; got tells whether any bytes reached it.
+// Holds the name with a socket of its own, on a thread of this process or, as another user, in
+// a child process of that user (run as root), until End, which tells whether bytes reached it.
 class NameHolderProcess {
 public:
     NameHolderProcess(const std::string& name, Hold hold, bool otherUser)
@@ -428,18 +448,19 @@ public:
         if (pipe(ready) != 0 || pipe(go) != 0)
             return;
         holder = std::thread([this, name, hold, otherUser] {
+            std::vector<int> opened; // closed once the name is let go
             auto keep = [&] {
-                alarm(10); // a holder left waiting ends, and the test with it
                 socklen_t length;
                 sockaddr_un address = Address(name, length);
                 int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                opened.push_back(fd);
                 if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
                     return 2;
                 if (hold != Hold::BINDS_ONLY && listen(fd, hold == Hold::FULL_QUEUE ? 0 : 8) != 0)
                     return 2;
                 // Its own connections, never accepted, fill the queue.
-                while (hold == Hold::FULL_QUEUE && Connect(name, SOCK_NONBLOCK) >= 0) {
-                }
+                for (int peer; hold == Hold::FULL_QUEUE && (peer = Connect(name, SOCK_NONBLOCK)) >= 0;)
+                    opened.push_back(peer);
                 char byte = 0;
                 if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1)
                     return 3;
@@ -450,7 +471,17 @@ public:
                         return 1;
                 return 0;
             };
-            result = otherUser ? AsUnprivileged(keep) : keep();
+            auto keepAndClose = [&] {
+                const int kept = keep();
+                for (int fd : opened)
+                    if (fd >= 0)
+                        close(fd);
+                return kept;
+            };
+            result = otherUser ? AsUnprivileged([&] {
+                alarm(10); // a holder left waiting ends, and the test with it
+                return keepAndClose();
+            }) : keepAndClose();
             close(ready[1]); // a holder that never held the name ends the wait for it
         });
         char byte = 0;
@@ -480,40 +511,61 @@ private:
     std::thread holder;
 };
 
-// A name held by anything but our own running game never stops a start: the program runs
-// without the check at once, says why in one line, and sends the holder nothing.
-TEST_F(SingleInstanceClaim, ANameNotHeldByOurRunningGameNeverStopsAStart)
+// A start past a holder of the name that is not our running game: the program runs without the
+// check, says why in one line naming the holder so, and sends the holder nothing.
+void ExpectAStartPast(const char* tag, Hold hold, bool otherUser, const std::string& named)
 {
-    const std::string otherUser = "another user's socket (uid " + std::to_string(UNPRIVILEGED_ID) + ")";
-    struct Case {
-        const char* tag;
-        Hold hold;
-        bool otherUser;
-        std::string holder; // as the line names it
-    };
-    const Case cases[] = {
-        {"listens", Hold::LISTENS, true, otherUser},
-        {"binds", Hold::BINDS_ONLY, true, otherUser},
-        {"full", Hold::FULL_QUEUE, true, otherUser},
-        {"mute", Hold::BINDS_ONLY, false, "a socket of this user that takes no connections"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.tag);
-        if (c.otherUser && geteuid() != 0)
-            continue; // only root can be another user
-        const std::string folder = UniqueFolder(c.tag);
-        const std::string name = SingleInstance::SocketName("BRAMBLETON_FRAMEWORK_TEST", uint32_t(getuid()), folder);
-        NameHolderProcess holder(name, c.hold, c.otherUser);
-        ASSERT_TRUE(holder.holding) << holder.End();
-        SingleInstance mine;
-        ::testing::internal::CaptureStderr();
-        const bool runs = mine.Acquire("BRAMBLETON_FRAMEWORK_TEST", folder);
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(holder.End(), 0) << "the holder was sent a request";
-        EXPECT_TRUE(runs);
-        EXPECT_FALSE(mine.Claimed());
-        EXPECT_EQ(said, std::string(program_invocation_short_name) + ": the name that keeps this game to one "
-                  "instance is held by " + c.holder + "; starting without that check\n");
-    }
+    SCOPED_TRACE(tag);
+    const std::string folder = UniqueFolder(tag);
+    const std::string name = SingleInstance::SocketName("BRAMBLETON_FRAMEWORK_TEST", uint32_t(getuid()), folder);
+    NameHolderProcess holder(name, hold, otherUser);
+    ASSERT_TRUE(holder.holding) << holder.End();
+    SingleInstance mine;
+    ::testing::internal::CaptureStderr();
+    const bool runs = mine.Acquire("BRAMBLETON_FRAMEWORK_TEST", folder);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(holder.End(), 0) << "the holder was sent a request";
+    EXPECT_TRUE(runs);
+    EXPECT_FALSE(mine.Claimed());
+    EXPECT_EQ(said, std::string(program_invocation_short_name) + ": the name that keeps this game to one instance "
+              "is held by " + named + "; starting without that check\n");
 }
 
+const std::string OTHER_USER = "another user's socket (uid " + std::to_string(UNPRIVILEGED_ID) + ")";
+
+// A name held by anything but our own running game never stops a start, at once.
+TEST_F(SingleInstanceClaim, ANameNotHeldByOurRunningGameNeverStopsAStart)
+{
+    if (geteuid() == 0) { // only root can be another user
+        ExpectAStartPast("listens", Hold::LISTENS, true, OTHER_USER);
+        ExpectAStartPast("binds", Hold::BINDS_ONLY, true, OTHER_USER);
+        ExpectAStartPast("full", Hold::FULL_QUEUE, true, OTHER_USER);
+    }
+    ExpectAStartPast("mute", Hold::BINDS_ONLY, false, "a socket of this user that takes no connections");
+}
+
+// Where the kernel does not list its sockets, the holder is asked: our own game still raises its
+// window, and nothing else stops a start.
+TEST_F(SingleInstanceClaim, WithoutTheKernelsListOnlyOurRunningGameStopsAStart)
+{
+    refuseNetlink = true;
+    const std::string unknown = ", of a user the system does not tell";
+    if (geteuid() == 0) {
+        ExpectAStartPast("listens", Hold::LISTENS, true, OTHER_USER);
+        ExpectAStartPast("binds", Hold::BINDS_ONLY, true, "a socket that takes no connections" + unknown);
+        ExpectAStartPast("full", Hold::FULL_QUEUE, true, "a socket that does not answer" + unknown);
+    }
+    ExpectAStartPast("mute", Hold::BINDS_ONLY, false, "a socket that takes no connections" + unknown);
+    std::string folder = UniqueFolder("unlisted");
+    SingleInstance first;
+    ASSERT_TRUE(first.Acquire("BRAMBLETON_FRAMEWORK_TEST", folder));
+    first.SetWindow(MakeWindow());
+    SingleInstance second;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(second.Acquire("BRAMBLETON_FRAMEWORK_TEST", folder));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    refuseNetlink = false;
+    first.Poll();
+    EXPECT_EQ(first.RaiseRequests(), 1);
+    EXPECT_EQ(headless.raises, 1);
+}
