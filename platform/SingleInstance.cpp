@@ -9,6 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <linux/unix_diag.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -59,18 +65,28 @@ socklen_t AbstractAddress(const std::string& name, sockaddr_un& address)
     return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
 }
 
-bool FromSameUser(int fd)
+// The user of the socket at the other end of a connection; false when it cannot be told.
+bool PeerUser(int fd, uint32_t& uid)
 {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == getuid();
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    uid = uint32_t(credentials.uid);
+    return true;
 }
 
-enum class Holder { RAISED, ABSENT, STRANGER };
+bool FromSameUser(int fd)
+{
+    uint32_t uid = 0;
+    return PeerUser(fd, uid) && uid == uint32_t(getuid());
+}
+
+enum class Holder { RAISED, ABSENT, REFUSED, BUSY, STRANGER };
 
 // Asks the holder of the name to raise its window. Anyone may bind an abstract name: a holder
-// of another user is told nothing.
-Holder SendRaise(const sockaddr_un& address, socklen_t length)
+// of another user is told nothing, and its user is given back.
+Holder SendRaise(const sockaddr_un& address, socklen_t length, uint32_t& strangerUid)
 {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -80,16 +96,129 @@ Holder SendRaise(const sockaddr_un& address, socklen_t length)
     Holder holder = Holder::ABSENT;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
         size_t size = sizeof INSTANCE_RAISE_REQUEST - 1;
-        if (!FromSameUser(fd))
+        uint32_t uid = 0;
+        if (PeerUser(fd, uid) && uid != uint32_t(getuid())) {
+            strangerUid = uid;
             holder = Holder::STRANGER;
-        else if (send(fd, INSTANCE_RAISE_REQUEST, size, MSG_NOSIGNAL) == ssize_t(size))
+        } else if (send(fd, INSTANCE_RAISE_REQUEST, size, MSG_NOSIGNAL) == ssize_t(size)) {
             holder = Holder::RAISED;
+        }
+    } else if (errno == EAGAIN || errno == ETIMEDOUT) {
+        holder = Holder::BUSY; // it listens, but its queue is full
+    } else if (errno == ECONNREFUSED) {
+        holder = Holder::REFUSED; // it does not listen
     }
     close(fd);
     return holder;
 }
 
+// Asks the kernel which socket holds the abstract address (sock_diag's list of Unix sockets).
+NameHolder FindNameHolder(const sockaddr_un& address, socklen_t length)
+{
+    NameHolder holder;
+    int fd = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+    if (fd < 0)
+        return holder;
+    timeval timeout{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    struct {
+        nlmsghdr header;
+        unix_diag_req request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    ask.request.sdiag_family = AF_UNIX;
+    ask.request.udiag_states = ~0u;
+    ask.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_UID;
+    const std::string name(address.sun_path, length - offsetof(sockaddr_un, sun_path));
+    NameHolder found;
+    found.state = NameHolder::NONE;
+    if (send(fd, &ask, sizeof ask, 0) == ssize_t(sizeof ask)) {
+        std::vector<uint8_t> reply(65536);
+        for (;;) {
+            ssize_t count = recv(fd, reply.data(), reply.size(), 0);
+            if (count <= 0)
+                break;
+            const DiagReply read = ReadUnixDiagReply(reply.data(), size_t(count), name, found);
+            if (read == DiagReply::DONE)
+                holder = found;
+            if (read != DiagReply::MORE)
+                break;
+        }
+    }
+    close(fd);
+    return holder;
+}
+
+// The stderr line of a start that runs without the single-instance check, and why.
+bool RunUnchecked(const std::string& holder)
+{
+    fprintf(stderr, "%s: the name that keeps this game to one instance is held by %s; starting without that check\n",
+            program_invocation_short_name, holder.c_str());
+    return true;
+}
+
+std::string OtherUser(uint32_t uid) { return "another user's socket (uid " + std::to_string(uid) + ")"; }
+
+// The holder that the kernel's list did not name.
+const std::string UNLISTED_MUTE = "a socket that takes no connections, of a user the system does not tell";
+const std::string UNLISTED_SILENT = "a socket that does not answer, of a user the system does not tell";
+
 } // namespace
+
+DiagReply ReadUnixDiagReply(const uint8_t* data, size_t size, const std::string& name, NameHolder& holder)
+{
+    // Fields are copied out: the bytes need not be aligned.
+    while (size > 0) {
+        nlmsghdr header;
+        if (size < sizeof header)
+            return DiagReply::BAD;
+        memcpy(&header, data, sizeof header);
+        if (header.nlmsg_len < sizeof header || header.nlmsg_len > size)
+            return DiagReply::BAD;
+        if (header.nlmsg_type == NLMSG_DONE)
+            return DiagReply::DONE;
+        if (header.nlmsg_type == NLMSG_ERROR)
+            return DiagReply::BAD;
+        const size_t bodyAt = NLMSG_LENGTH(0);
+        if (header.nlmsg_type == SOCK_DIAG_BY_FAMILY && header.nlmsg_len >= bodyAt + sizeof(unix_diag_msg)) {
+            unix_diag_msg socketInfo;
+            memcpy(&socketInfo, data + bodyAt, sizeof socketInfo);
+            bool named = false;
+            bool hasUid = false;
+            uint32_t uid = 0;
+            for (size_t at = bodyAt + NLMSG_ALIGN(sizeof socketInfo); at + sizeof(rtattr) <= header.nlmsg_len;) {
+                rtattr attribute;
+                memcpy(&attribute, data + at, sizeof attribute);
+                if (attribute.rta_len < sizeof attribute || attribute.rta_len > header.nlmsg_len - at)
+                    return DiagReply::BAD;
+                const uint8_t* value = data + at + RTA_LENGTH(0);
+                const size_t valueSize = attribute.rta_len - RTA_LENGTH(0);
+                if (attribute.rta_type == UNIX_DIAG_NAME)
+                    named = valueSize == name.size() && memcmp(value, name.data(), valueSize) == 0;
+                else if (attribute.rta_type == UNIX_DIAG_UID && valueSize == sizeof uid) {
+                    memcpy(&uid, value, sizeof uid);
+                    hasUid = true;
+                }
+                at += RTA_ALIGN(attribute.rta_len);
+            }
+            // A listener wins over the connections it accepted, which carry its name too.
+            const bool listening = socketInfo.udiag_state == TCP_LISTEN;
+            if (named && (listening || holder.state == NameHolder::NONE)) {
+                holder.state = listening ? NameHolder::LISTENING : NameHolder::BOUND;
+                holder.uidKnown = hasUid;
+                holder.uid = uid;
+            }
+        }
+        const size_t step = NLMSG_ALIGN(header.nlmsg_len);
+        if (step >= size)
+            break;
+        data += step;
+        size -= step;
+    }
+    return DiagReply::MORE;
+}
 
 bool IsRaiseRequest(const uint8_t* data, size_t size)
 {
@@ -119,8 +248,16 @@ bool SingleInstance::Acquire(const std::string& className, const std::string& pr
     sockaddr_un address;
     socklen_t length = AbstractAddress(SocketName(className, uint32_t(getuid()), folder), address);
 
-    // Two tries: a holder that is just ending refuses the raise, and then the name is free.
-    for (int attempt = 0; attempt < 2; attempt++) {
+    // A few tries: a holder that is just ending refuses the raise, and then the name is free; one
+    // of this user that is just starting may not listen yet.
+    constexpr int ATTEMPTS = 3;
+    NameHolder holder;
+    bool refused = false;
+    for (int attempt = 0; attempt < ATTEMPTS; attempt++) {
+        if (attempt > 0) {
+            const timespec pause{0, 10'000'000};
+            nanosleep(&pause, nullptr);
+        }
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return true; // no socket at all: run without the check
@@ -133,13 +270,36 @@ bool SingleInstance::Acquire(const std::string& className, const std::string& pr
         close(fd);
         if (error != EADDRINUSE)
             return true;
-        Holder holder = SendRaise(address, length);
-        if (holder == Holder::RAISED)
+        // Only our own running game may keep this one from starting: another user's socket is
+        // asked nothing, and one that takes no connections is waited for only a moment.
+        holder = FindNameHolder(address, length);
+        if (holder.state == NameHolder::NONE)
+            continue;
+        const bool ours = holder.uidKnown && holder.uid == uint32_t(getuid());
+        if (holder.uidKnown && !ours)
+            return RunUnchecked(OtherUser(holder.uid));
+        if (holder.state == NameHolder::BOUND)
+            continue;
+        uint32_t strangerUid = 0;
+        const Holder answer = SendRaise(address, length, strangerUid);
+        refused = answer == Holder::REFUSED;
+        switch (answer) {
+        case Holder::RAISED:
             return false;
-        if (holder == Holder::STRANGER)
-            return true; // the name is taken from us: run without the check
+        case Holder::STRANGER:
+            return RunUnchecked(OtherUser(strangerUid));
+        case Holder::BUSY:
+            if (ours)
+                return false; // our own game, too busy to take the request, runs already
+            return RunUnchecked(UNLISTED_SILENT);
+        case Holder::ABSENT:
+        case Holder::REFUSED:
+            break;
+        }
     }
-    return false;
+    if (holder.state == NameHolder::BOUND || refused)
+        return RunUnchecked(holder.uidKnown ? "a socket of this user that takes no connections" : UNLISTED_MUTE);
+    return RunUnchecked(UNLISTED_SILENT);
 }
 
 void SingleInstance::Release()

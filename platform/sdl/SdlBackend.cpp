@@ -31,15 +31,16 @@ enum class DisplayPath {
 };
 
 // BRAMBLETON_DISPLAY=renderer|surface picks the path; the surface is the default (it starts
-// faster, needs less memory and costs less per frame on a machine without a GPU).
-DisplayPath ChosenDisplayPath()
+// faster, needs less memory and costs less per frame on a machine without a GPU). Any other
+// value is given back as bad.
+DisplayPath ChosenDisplayPath(const char*& bad)
 {
     const char* asked = SDL_getenv("BRAMBLETON_DISPLAY");
+    bad = nullptr;
     if (asked && !SDL_strcasecmp(asked, "renderer"))
         return DisplayPath::Renderer;
     if (asked && *asked && SDL_strcasecmp(asked, "surface"))
-        fprintf(stderr, "%s: BRAMBLETON_DISPLAY is \"renderer\" or \"surface\", not \"%s\"\n",
-                program_invocation_short_name, asked);
+        bad = asked;
     return DisplayPath::Surface;
 }
 
@@ -125,20 +126,19 @@ bool XWindowGone(XID window)
     return ours;
 }
 
-// Another client may destroy our window at any time. The requests that still name it, up to
-// SDL's own destruction of it, then fail harmlessly instead of ending the program: our window is
-// bad only once it is gone, its errors may come before its DestroyNotify is seen, and from then
-// on SDL's requests about it on its connection can also name what a failed query did not return
-// (the window's parent). Every other error goes on as before.
+// Another client may destroy our window at any time. The requests that still name it, or what
+// was made for it since (a GC, an image or a pixmap made on a window already gone, and then used
+// or freed), fail from then on up to SDL's own destruction of it; they must fail harmlessly, as
+// the window's close, instead of ending the program. Our window is bad only once it is gone, its
+// errors may come before its DestroyNotify is seen, and from then on every error on its
+// connection is one of its going. Every other error goes on as before.
 int IgnoreGoneWindowErrors(::Display* display, XErrorEvent* error)
 {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-        if (XWindowGone(error->resourceid))
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && XWindowGone(error->resourceid))
+        return 0;
+    for (const OwnXWindow& own : ownXWindows)
+        if (own.gone && own.display == display)
             return 0;
-        for (const OwnXWindow& own : ownXWindows)
-            if (own.gone && own.display == display)
-                return 0;
-    }
     return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
 }
 
@@ -181,11 +181,7 @@ public:
             return false;
         }
         native->id = SDL_GetWindowID(native->window);
-#if defined(SDL_VIDEO_DRIVER_X11)
-        XID xWindow = 0;
-        if (::Display* x11 = X11WindowOf(native->window, xWindow))
-            ownXWindows.push_back({x11, xWindow, false});
-#endif
+        WatchNativeWindow(*native);
         SDL_SetWindowMinimumSize(native->window, width, height);
         windows.push_back(std::move(native));
         return true;
@@ -251,12 +247,19 @@ public:
         CloseRenderer(*native);
         native->textureWidth = width;
         native->textureHeight = height;
-        if (ChosenDisplayPath() == DisplayPath::Surface && OpenSurface(*native))
+        const char* bad = nullptr;
+        const bool surface = ChosenDisplayPath(bad) == DisplayPath::Surface && OpenSurface(*native);
+        if (bad)
+            fprintf(stderr, "%s: BRAMBLETON_DISPLAY is \"renderer\" or \"surface\", not \"%s\"; using the %s\n",
+                    program_invocation_short_name, bad, surface ? "window surface" : "renderer");
+        if (surface)
             return true;
         // No vsync: the framework paces the frames itself.
         native->renderer = SDL_CreateRenderer(native->window, -1, 0);
         if (!native->renderer)
             native->renderer = SDL_CreateRenderer(native->window, -1, SDL_RENDERER_SOFTWARE);
+        // A renderer that needs another kind of window (OpenGL) has SDL make the native one anew.
+        WatchNativeWindow(*native);
         if (native->renderer)
             native->texture = SDL_CreateTexture(native->renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
                                                 width, height);
@@ -331,6 +334,7 @@ private:
         bool presented = false;
         bool useSurface = false;
         bool gone = false; // destroyed by another client
+        unsigned long xWindow = 0; // the X window whose errors are watched, when on X11
         int refusedWidth = 0; // the last size below the minimum that the window grew back from
         int refusedHeight = 0;
         std::vector<uint16_t> frame; // the presented frame, when drawn into the window surface
@@ -339,6 +343,22 @@ private:
         int drawnWidth = 0;
         int drawnHeight = 0;
     };
+
+    // Watches the errors of the window's native X window, the one SDL holds now.
+    static void WatchNativeWindow(Native& native)
+    {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        XID xWindow = 0;
+        ::Display* x11 = X11WindowOf(native.window, xWindow);
+        if (!x11 || xWindow == native.xWindow)
+            return;
+        std::erase_if(ownXWindows, [&](const OwnXWindow& own) { return own.window == native.xWindow; });
+        ownXWindows.push_back({x11, xWindow, false});
+        native.xWindow = xWindow;
+#else
+        (void)native;
+#endif
+    }
 
     static bool OpenSurface(Native& native)
     {

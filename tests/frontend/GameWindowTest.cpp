@@ -256,6 +256,29 @@ TEST(GameWindow, KeepsItsMinimumSizeAndShutsDownNormallyWhenAnotherClientDestroy
     EXPECT_EQ(WindowCheck(folder, " close"), "ok\n");
 }
 
+// Another client destroying the window right after a burst of resizes: each of many runs ends
+// as a close does, with its tables written and nothing on stderr, on either display path (the
+// renderer's start, OpenGL's, costs a second: fewer runs).
+TEST(GameWindow, EndsAsACloseDoesWhenAnotherClientDestroysItDuringResizes)
+{
+    TempFolder folder;
+    CopyGameFolder(folder);
+    for (const char* runs : {" 20 surface", " 5 renderer"}) {
+        SCOPED_TRACE(runs);
+        EXPECT_EQ(WindowCheck(folder, std::string(" resizeclose") + runs), "ok\n");
+    }
+}
+
+// The single-instance name held by what is not a running game of this user (a socket that binds
+// it only, another user's that binds it only or whose queue is full) never keeps the game from
+// starting, and says so once; a second start of the game itself still ends at once.
+TEST(GameWindow, StartsWhateverElseHoldsItsInstanceNameButNotBesideItself)
+{
+    TempFolder folder;
+    CopyGameFolder(folder);
+    EXPECT_EQ(WindowCheck(folder, " squatted"), "ok\n");
+}
+
 // A replay saved after a finished run is on the replays page at once, and gone from it once
 // deleted, in the real window.
 TEST(GameWindow, ASavedReplayIsListedAtOnceAndADeletedOneIsGone)

@@ -36,6 +36,19 @@
       the game on FOLDER as it is: the window, made smaller than one scale of the screen, grows
       back to it; then another client destroys the window (xdotool windowclose): the game must
       end with status 0 and write "Users.dat" and "Records.dat" on its way out
+  window_check.py GAME FOLDER resizeclose ROUNDS PATH
+      the game on FOLDER as it is, on the display path PATH (BRAMBLETON_DISPLAY), started ROUNDS
+      times on one Xvfb: once its first frame shows,
+      another client resizes the window five times (once below its minimum size) and destroys it
+      at once; each run must end with status 0, write "Users.dat" and "Records.dat" on its way out
+      and print nothing on stderr
+  window_check.py GAME FOLDER squatted
+      the game on FOLDER as it is, on one Xvfb, started while its single-instance name is held by
+      what is not a running game of its user: a socket of this user that binds the name only and,
+      when run as root, sockets of user "nobody" that bind it only or listen with a full queue.
+      Each start must show the window, say once on stderr that it runs without the check, and end
+      with status 0 on the window manager's close message. Then the game twice: the second start
+      must end at once with status 0 and nothing on stderr, while the first runs on
 """
 import os
 import ctypes
@@ -56,9 +69,9 @@ def fail(what):
     sys.exit(1)
 
 
-def start_xvfb(screen="800x800x24"):
+def start_xvfb(screen="800x800x24", more=()):
     read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-nolisten", "tcp"],
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-nolisten", "tcp", *more],
                               pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     number = b""
@@ -247,6 +260,187 @@ def send_close(display, window):
     x11.XCloseDisplay(connection)
 
 
+def xlib():
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
+    x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def resize_and_destroy(display, window, sizes):
+    """Resizes the window to each size, then destroys it, in one burst of one client."""
+    x11 = xlib()
+    connection = x11.XOpenDisplay(display.encode())
+    if not connection:
+        fail("cannot open display " + display)
+    for width, height in sizes:
+        x11.XResizeWindow(connection, int(window), width, height)
+    x11.XDestroyWindow(connection, int(window))
+    x11.XSync(connection, 0)
+    x11.XCloseDisplay(connection)
+
+
+def shown_window(env, process):
+    """The game's window once its first frame is drawn over the black of a new window."""
+    deadline = time.time() + STEP
+    window = None
+    while True:
+        if window is None:
+            found = subprocess.run(["xdotool", "search", "--name", "^Brambleton$"], env=env, capture_output=True,
+                                   timeout=STEP)
+            window = found.stdout.split()[0].decode() if found.returncode == 0 and found.stdout else None
+        if window is not None:
+            # Fails while the window is not yet mapped, or once it was made anew (the renderer's
+            # OpenGL window takes the place of the first): it is looked for again.
+            dump = subprocess.run(["xwd", "-silent", "-id", window], env=env, capture_output=True, timeout=STEP)
+            if dump.returncode == 0 and parse_xwd(dump.stdout)[2](240, 320) != (0, 0, 0):
+                return window
+            if dump.returncode != 0:
+                window = None
+        if process.poll() is not None:
+            fail("the game ended with %d before it showed: %s"
+                 % (process.returncode, process.stderr.read().decode(errors="replace")))
+        if time.time() > deadline:
+            fail("nothing is drawn")
+        time.sleep(0.02)
+
+
+def resize_close_check(game, folder, rounds, path):
+    """The window destroyed right after a burst of resizes, again and again."""
+    copy = os.path.join(folder, "brambleton")
+    shutil.copy(game, copy)
+    # One game after another: without -noreset the server starts afresh each time the last
+    # client leaves, and refuses the next one meanwhile.
+    server, display = start_xvfb(more=["-noreset"])
+    env = dict(program_env(display), BRAMBLETON_DISPLAY=path)
+    process = None
+    try:
+        for n in range(rounds):
+            for name in ("Users.dat", "Records.dat"):
+                if os.path.exists(os.path.join(folder, name)):
+                    os.remove(os.path.join(folder, name))
+            process = subprocess.Popen([copy], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            window = shown_window(env, process)
+            resize_and_destroy(display, window, [(300, 400), (100, 150), (700, 900), (520, 600), (640, 480)])
+            code = process.wait(timeout=STEP)
+            said = process.stderr.read().decode(errors="replace")
+            if code != 0 or said:
+                fail("run %d ended with %d: %s" % (n, code, said))
+            for name in ("Users.dat", "Records.dat"):
+                if not os.path.exists(os.path.join(folder, name)):
+                    fail("run %d: %s was not written" % (n, name))
+    finally:
+        if process is not None:
+            stop(process, server)
+        else:
+            server.terminate()
+            server.wait()
+
+
+def instance_name(folder):
+    """The abstract socket name the game claims in its program folder, FNV-1a 64 of the folder."""
+    digest = 0xCBF29CE484222325
+    for byte in os.path.realpath(folder).encode():
+        digest = ((digest ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return b"\0BRAMBLETON_FRAMEWORK_0BF3465F.%d.%016X" % (os.getuid(), digest)
+
+
+def hold_name(name, listens, as_nobody):
+    """A child process that holds the name until its pipe closes: it binds the name, and when it
+    listens fills its queue with connections of its own."""
+    ready, go = os.pipe(), os.pipe()
+    child = os.fork()
+    if child == 0:
+        try:
+            os.close(ready[0])
+            os.close(go[1])
+            if as_nobody:
+                os.setgroups([])
+                os.setgid(65534)
+                os.setuid(65534)
+            holder = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            holder.bind(name)
+            queued = []
+            if listens:
+                holder.listen(0)
+                while True:
+                    peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                    peer.setblocking(False)
+                    try:
+                        peer.connect(name)
+                    except BlockingIOError:
+                        break
+                    queued.append(peer)
+            os.write(ready[1], b"!")
+            os.read(go[0], 1)
+        finally:
+            os._exit(0)
+    os.close(ready[1])
+    os.close(go[0])
+    held = os.read(ready[0], 1) == b"!"
+    os.close(ready[0])
+    if not held:
+        fail("the name could not be held")
+
+    def release():
+        os.close(go[1])
+        os.waitpid(child, 0)
+    return release
+
+
+def squatted_check(game, folder):
+    """Starts the game past holders of its name that are not it, then twice itself."""
+    copy = os.path.join(folder, "brambleton")
+    shutil.copy(game, copy)
+    name = instance_name(folder)
+    server, display = start_xvfb(more=["-noreset"])  # one game after another, as above
+    env = program_env(display)
+    holders = [("this user, bound only", False, False)]
+    if os.getuid() == 0:
+        holders += [("nobody, bound only", False, True), ("nobody, a full queue", True, True)]
+    processes = []
+    try:
+        for what, listens, as_nobody in holders:
+            release = hold_name(name, listens, as_nobody)
+            try:
+                process = subprocess.Popen([copy], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                processes.append(process)
+                window = shown_window(env, process)
+                send_close(display, window)
+                code = process.wait(timeout=STEP)
+                said = process.stderr.read().decode(errors="replace")
+                if code != 0 or said.count("\n") != 1 or "starting without that check" not in said:
+                    fail("held by %s, the game ended with %d and said: %r" % (what, code, said))
+            finally:
+                release()
+        first = subprocess.Popen([copy], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        processes.append(first)
+        window = shown_window(env, first)
+        second = subprocess.Popen([copy], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        processes.append(second)
+        code = second.wait(timeout=STEP)
+        said = second.stderr.read().decode(errors="replace")
+        if code != 0 or said:
+            fail("the second start ended with %d and said: %r" % (code, said))
+        if first.poll() is not None:
+            fail("the first game ended when the second started")
+        send_close(display, window)
+        code = first.wait(timeout=STEP)
+        if code != 0:
+            fail("the first game ended with %d" % code)
+    finally:
+        for process in processes:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        server.terminate()
+        server.wait()
+
+
 def click(env, window, point):
     x(env, "xdotool", "mousemove", "--window", window, str(point[0] * 2), str(point[1] * 2))
     time.sleep(0.3)
@@ -410,6 +604,14 @@ def run_steps(env, window, folder, steps):
 
 def main():
     game, folder = sys.argv[1], sys.argv[2]
+    if sys.argv[3:4] == ["resizeclose"]:
+        resize_close_check(game, folder, int(sys.argv[4]), sys.argv[5])
+        print("ok")
+        return
+    if sys.argv[3:4] == ["squatted"]:
+        squatted_check(game, folder)
+        print("ok")
+        return
     mode = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] in ("hover", "keys", "clicks", "online", "close", "doubleclick") else "taps"
     args = sys.argv[4:] if mode != "taps" else sys.argv[3:]
     options, variables, host = [], {}, None

@@ -443,7 +443,7 @@ TEST(SdlWindow, EveryDisplayPathShowsExactlyTheFrameAtEverySizeAndDepth)
         // Pixels of one byte: the window surface cannot take them, the renderer does.
         {"the renderer in place of the surface", "surface", "1000x1100x8", {"-cc", "4"}, ""},
         {"a bad choice", "mirror", "1000x1100x24", {},
-         "BRAMBLETON_DISPLAY is \"renderer\" or \"surface\", not \"mirror\"\n"},
+         "BRAMBLETON_DISPLAY is \"renderer\" or \"surface\", not \"mirror\"; using the window surface\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

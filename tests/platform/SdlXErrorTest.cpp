@@ -1,8 +1,9 @@
 // The SDL back end's X error handler on an Xvfb of the test's own: once another client destroyed
-// our window, the errors of the requests about it are ignored, and every other error reaches the
-// handler that was there before.
+// our window, the errors of the requests about it, and every error on its connection, are
+// ignored; every other error reaches the handler that was there before.
 #include "platform/WindowBackend.h"
 #include "tests/support/ChildCoverage.h"
+#include "tests/support/SdlWindows.h"
 #include "tests/support/Xvfb.h"
 
 #include <gmock/gmock.h>
@@ -28,6 +29,8 @@ int ReportError(::Display*, XErrorEvent* error)
 {
     const std::string code = error->error_code == BadWindow     ? "BadWindow"
                              : error->error_code == BadDrawable ? "BadDrawable"
+                             : error->error_code == BadGC       ? "BadGC"
+                             : error->error_code == BadPixmap   ? "BadPixmap"
                                                                 : "error " + std::to_string(error->error_code);
     const std::string line = code + (error->resourceid == ourWindow ? " ours\n" : " other\n");
     const ssize_t written = write(reportFd, line.data(), line.size());
@@ -56,6 +59,15 @@ XID FindWindow(::Display* display, const char* title)
     return found;
 }
 
+// Makes a GC and a pixmap on the drawable, on the connection, frees them and waits for the
+// errors: when the drawable is not there, both fail to be made and then to be freed.
+void MakeAndFreeOn(::Display* display, Drawable drawable)
+{
+    XFreeGC(display, XCreateGC(display, drawable, 0, nullptr));
+    XFreePixmap(display, XCreatePixmap(display, drawable, 1, 1, 24));
+    XSync(display, False);
+}
+
 // In the child: our window shown, destroyed by another client, drawn into and destroyed by us;
 // before and after, that client names a window of its own that it destroyed. The exit status
 // says how far it came.
@@ -75,8 +87,12 @@ XID FindWindow(::Display* display, const char* title)
     backend.PumpEvents(0);
 
     ::Display* other = XOpenDisplay(display.c_str());
-    if (!other)
+    ::Display* ours = nullptr;
+    SdlWindowTitled(TITLE, &ours);
+    if (!other || !ours)
         _exit(3);
+    // Errors on our window's connection while it is there are not ours to ignore.
+    MakeAndFreeOn(ours, 0x1FFFFFFF);
     ourWindow = FindWindow(other, TITLE);
     if (!ourWindow)
         _exit(4);
@@ -102,6 +118,8 @@ XID FindWindow(::Display* display, const char* title)
     backend.Present(window, red.data(), 240, 320);
     backend.PumpEvents(100);
     backend.Present(window, red.data(), 240, 320);
+    // Once it is gone, what was made for it may be bad too, and is ignored like it.
+    MakeAndFreeOn(ours, ourWindow);
     nameTheirGoneWindow();
     backend.DestroyWindow(window);
     XFreeGC(other, gc);
@@ -116,25 +134,14 @@ TEST(SdlXErrors, OnlyTheErrorsOfOurWindowGoneAreIgnored)
 {
     Xvfb xvfb;
     ASSERT_FALSE(xvfb.display.empty()) << "Xvfb did not start (package xvfb)";
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(report[0]);
-        reportFd = report[1];
-        DestroyedByAnotherClient(xvfb.display);
-    }
-    close(report[1]);
-    LineReader reader(report[0]);
-    std::vector<std::string> errors;
-    std::string line;
-    while (reader.Next(line))
-        errors.push_back(line);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::vector<std::string> errors = LinesOfChild([&](int fd) {
+        reportFd = fd;
+        DestroyedByAnotherClient(xvfb.display);
+    }, status);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_THAT(errors, ::testing::ElementsAre("BadWindow other", "BadDrawable other", "BadWindow other",
-                                               "BadDrawable other"));
+    EXPECT_THAT(errors, ::testing::ElementsAre("BadDrawable other", "BadGC other", "BadDrawable other",
+                                               "BadPixmap other", "BadWindow other",
+                                               "BadDrawable other", "BadWindow other", "BadDrawable other"));
 }

@@ -1,8 +1,11 @@
 #include "HeadlessFixture.h"
 
 #include "platform/SingleInstance.h"
+#include "tests/support/NextCall.h"
 #include "tests/support/Unprivileged.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -13,6 +16,23 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// Set, the kernel's list of sockets cannot be asked for: netlink sockets are refused.
+std::atomic<bool> refuseNetlink = false;
+
+} // namespace
+
+extern "C" int socket(int domain, int type, int protocol)
+{
+    static const auto next = NextCall<int (*)(int, int, int)>("socket");
+    if (domain == AF_NETLINK && refuseNetlink) {
+        errno = EAFNOSUPPORT;
+        return -1;
+    }
+    return next(domain, type, protocol);
+}
 
 namespace {
 
@@ -123,6 +143,71 @@ TEST(SingleInstanceName, FromClassUserAndFolder)
     EXPECT_NE(a, SingleInstance::SocketName("BRAMBLETON_FRAMEWORK_0BF3465F", 1000, "/opt/game2"));
     EXPECT_NE(a, SingleInstance::SocketName("BRAMBLETON_FRAMEWORK_00000001", 1000, "/opt/game"));
     EXPECT_EQ(a, SingleInstance::SocketName("BRAMBLETON_FRAMEWORK_0BF3465F", 1000, "/opt/game"));
+}
+
+// One socket of the kernel's list as netlink carries it: its state, its name (none when empty)
+// and its user.
+std::vector<uint8_t> DiagSocket(uint8_t state, const std::string& name, uint32_t uid)
+{
+    std::vector<uint8_t> body = {AF_UNIX, SOCK_STREAM, state, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    auto attribute = [&](uint16_t type, const void* value, size_t size) {
+        const uint16_t length = uint16_t(4 + size);
+        body.insert(body.end(), {uint8_t(length), uint8_t(length >> 8), uint8_t(type), uint8_t(type >> 8)});
+        body.insert(body.end(), static_cast<const uint8_t*>(value), static_cast<const uint8_t*>(value) + size);
+        body.resize((body.size() + 3) / 4 * 4);
+    };
+    if (!name.empty())
+        attribute(0, name.data(), name.size()); // UNIX_DIAG_NAME
+    attribute(7, &uid, sizeof uid);             // UNIX_DIAG_UID
+    const uint32_t length = uint32_t(16 + body.size());
+    std::vector<uint8_t> message = {uint8_t(length), uint8_t(length >> 8), 0, 0, 20, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+    message.insert(message.end(), body.begin(), body.end());
+    return message;
+}
+
+TEST(SingleInstanceHolder, TheKernelsListGivesTheListenerOfTheName)
+{
+    const std::string name = std::string(1, '\0') + "BRAMBLETON_FRAMEWORK_TEST.0.1";
+    const std::vector<uint8_t> done = {20, 0, 0, 0, 3, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    constexpr uint8_t ESTABLISHED = 1, CLOSED = 7, LISTENING = 10;
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> parts;
+        DiagReply read;
+        NameHolder::State state;
+        uint32_t uid;
+    };
+    const Case cases[] = {
+        {"a listener among its accepted connections", {DiagSocket(ESTABLISHED, name, 5), DiagSocket(LISTENING, name, 7),
+             DiagSocket(ESTABLISHED, name, 5), done}, DiagReply::DONE, NameHolder::LISTENING, 7},
+        {"bound only",
+            {DiagSocket(CLOSED, name + "x", 3), DiagSocket(CLOSED, name, 9), DiagSocket(CLOSED, "", 8), done},
+            DiagReply::DONE, NameHolder::BOUND, 9},
+        {"not there", {DiagSocket(LISTENING, name.substr(0, name.size() - 1), 3), done}, DiagReply::DONE,
+            NameHolder::NONE, 0},
+        {"more to come", {DiagSocket(CLOSED, name, 4)}, DiagReply::MORE, NameHolder::BOUND, 4},
+        {"cut short", {DiagSocket(CLOSED, name, 4), {1, 2, 3}}, DiagReply::BAD, NameHolder::BOUND, 4},
+        {"an error", {{20, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0xF3, 0xFF, 0xFF, 0xFF}}, DiagReply::BAD,
+            NameHolder::NONE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> reply;
+        for (const std::vector<uint8_t>& part : c.parts)
+            reply.insert(reply.end(), part.begin(), part.end());
+        NameHolder holder;
+        holder.state = NameHolder::NONE;
+        EXPECT_EQ(ReadUnixDiagReply(reply.data(), reply.size(), name, holder), c.read);
+        EXPECT_EQ(holder.state, c.state);
+        EXPECT_EQ(holder.uid, c.uid);
+    }
+    // An attribute that runs past its message.
+    std::vector<uint8_t> overrun = DiagSocket(CLOSED, name, 4);
+    overrun[32] = 0xFF;
+    NameHolder holder;
+    holder.state = NameHolder::NONE;
+    EXPECT_EQ(ReadUnixDiagReply(overrun.data(), overrun.size(), name, holder), DiagReply::BAD);
+    EXPECT_EQ(holder.state, NameHolder::NONE);
 }
 
 TEST(SingleInstanceRequest, OnlyTheWholeWordRaises)
@@ -351,47 +436,136 @@ TEST_F(SingleInstanceClaim, LaterInstanceGivesUpWhenTheQueueIsFull)
     EXPECT_EQ(first.RaiseRequests(), 0);
 }
 
-TEST_F(SingleInstanceClaim, NameHeldByAnotherUserIsNotObeyed)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to listen as another user";
-    std::string folder = UniqueFolder("squatter");
-    std::string name = SingleInstance::SocketName("BRAMBLETON_FRAMEWORK_TEST", uint32_t(getuid()), folder);
-    socklen_t length;
-    sockaddr_un address = Address(name, length);
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
-    // Another user binds the name this user's instance would take, and reports what reached it:
-    // 0 nothing, 1 bytes, 2 or more it could not listen.
-    int result = -1;
-    std::thread holder([&] {
-        result = AsUnprivileged([&] {
-            alarm(10); // a holder left waiting ends, and the test with it
-            int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0)
-                return 2;
-            char byte = 0;
-            if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1)
-                return 3;
-            for (int peer; (peer = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; close(peer))
-                if (recv(peer, &byte, 1, 0) > 0)
-                    return 1;
-            return 0;
+// How a socket that is not our running game holds the instance name.
+enum class Hold { LISTENS, BINDS_ONLY, FULL_QUEUE };
+
+// Holds the name with a socket of its own, on a thread of this process or, as another user, in
+// a child process of that user (run as root), until End, which tells whether bytes reached it.
+class NameHolderProcess {
+public:
+    NameHolderProcess(const std::string& name, Hold hold, bool otherUser)
+    {
+        if (pipe(ready) != 0 || pipe(go) != 0)
+            return;
+        holder = std::thread([this, name, hold, otherUser] {
+            std::vector<int> opened; // closed once the name is let go
+            auto keep = [&] {
+                socklen_t length;
+                sockaddr_un address = Address(name, length);
+                int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                opened.push_back(fd);
+                if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0)
+                    return 2;
+                if (hold != Hold::BINDS_ONLY && listen(fd, hold == Hold::FULL_QUEUE ? 0 : 8) != 0)
+                    return 2;
+                // Its own connections, never accepted, fill the queue.
+                for (int peer; hold == Hold::FULL_QUEUE && (peer = Connect(name, SOCK_NONBLOCK)) >= 0;)
+                    opened.push_back(peer);
+                char byte = 0;
+                if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1)
+                    return 3;
+                if (hold == Hold::BINDS_ONLY)
+                    return 0;
+                for (int peer; (peer = accept4(fd, nullptr, nullptr, SOCK_NONBLOCK)) >= 0; close(peer))
+                    if (recv(peer, &byte, 1, 0) > 0)
+                        return 1;
+                return 0;
+            };
+            auto keepAndClose = [&] {
+                const int kept = keep();
+                for (int fd : opened)
+                    if (fd >= 0)
+                        close(fd);
+                return kept;
+            };
+            result = otherUser ? AsUnprivileged([&] {
+                alarm(10); // a holder left waiting ends, and the test with it
+                return keepAndClose();
+            }) : keepAndClose();
+            close(ready[1]); // a holder that never held the name ends the wait for it
         });
-        close(ready[1]); // a holder that never listened ends the wait for it
-    });
-    char byte = 0;
-    bool listening = read(ready[0], &byte, 1) == 1;
+        char byte = 0;
+        holding = read(ready[0], &byte, 1) == 1;
+    }
+    ~NameHolderProcess() { End(); }
+    // Lets the holder go; 0 when nothing reached it, 1 bytes, 2 or more it could not hold the name.
+    int End()
+    {
+        if (holder.joinable()) {
+            char byte = 0;
+            if (write(go[1], &byte, 1) != 1)
+                result = 4;
+            holder.join();
+            for (int fd : {ready[0], go[0], go[1]})
+                close(fd);
+        }
+        return result;
+    }
+
+    bool holding = false;
+
+private:
+    int ready[2] = {-1, -1};
+    int go[2] = {-1, -1};
+    int result = -1;
+    std::thread holder;
+};
+
+// A start past a holder of the name that is not our running game: the program runs without the
+// check, says why in one line naming the holder so, and sends the holder nothing.
+void ExpectAStartPast(const char* tag, Hold hold, bool otherUser, const std::string& named)
+{
+    SCOPED_TRACE(tag);
+    const std::string folder = UniqueFolder(tag);
+    const std::string name = SingleInstance::SocketName("BRAMBLETON_FRAMEWORK_TEST", uint32_t(getuid()), folder);
+    NameHolderProcess holder(name, hold, otherUser);
+    ASSERT_TRUE(holder.holding) << holder.End();
     SingleInstance mine;
-    bool runs = listening && mine.Acquire("BRAMBLETON_FRAMEWORK_TEST", folder);
-    EXPECT_EQ(write(go[1], &byte, 1), 1);
-    holder.join();
-    for (int fd : {ready[0], go[0], go[1]})
-        close(fd);
-    ASSERT_TRUE(listening) << result;
-    EXPECT_EQ(result, 0) << "the other user's socket was sent a request";
-    // The program runs, without the check: the name is not its to claim.
+    ::testing::internal::CaptureStderr();
+    const bool runs = mine.Acquire("BRAMBLETON_FRAMEWORK_TEST", folder);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(holder.End(), 0) << "the holder was sent a request";
     EXPECT_TRUE(runs);
     EXPECT_FALSE(mine.Claimed());
+    EXPECT_EQ(said, std::string(program_invocation_short_name) + ": the name that keeps this game to one instance "
+              "is held by " + named + "; starting without that check\n");
+}
+
+const std::string OTHER_USER = "another user's socket (uid " + std::to_string(UNPRIVILEGED_ID) + ")";
+
+// A name held by anything but our own running game never stops a start, at once.
+TEST_F(SingleInstanceClaim, ANameNotHeldByOurRunningGameNeverStopsAStart)
+{
+    if (geteuid() == 0) { // only root can be another user
+        ExpectAStartPast("listens", Hold::LISTENS, true, OTHER_USER);
+        ExpectAStartPast("binds", Hold::BINDS_ONLY, true, OTHER_USER);
+        ExpectAStartPast("full", Hold::FULL_QUEUE, true, OTHER_USER);
+    }
+    ExpectAStartPast("mute", Hold::BINDS_ONLY, false, "a socket of this user that takes no connections");
+}
+
+// Where the kernel does not list its sockets, the holder is asked: our own game still raises its
+// window, and nothing else stops a start.
+TEST_F(SingleInstanceClaim, WithoutTheKernelsListOnlyOurRunningGameStopsAStart)
+{
+    refuseNetlink = true;
+    const std::string unknown = ", of a user the system does not tell";
+    if (geteuid() == 0) {
+        ExpectAStartPast("listens", Hold::LISTENS, true, OTHER_USER);
+        ExpectAStartPast("binds", Hold::BINDS_ONLY, true, "a socket that takes no connections" + unknown);
+        ExpectAStartPast("full", Hold::FULL_QUEUE, true, "a socket that does not answer" + unknown);
+    }
+    ExpectAStartPast("mute", Hold::BINDS_ONLY, false, "a socket that takes no connections" + unknown);
+    std::string folder = UniqueFolder("unlisted");
+    SingleInstance first;
+    ASSERT_TRUE(first.Acquire("BRAMBLETON_FRAMEWORK_TEST", folder));
+    first.SetWindow(MakeWindow());
+    SingleInstance second;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(second.Acquire("BRAMBLETON_FRAMEWORK_TEST", folder));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    refuseNetlink = false;
+    first.Poll();
+    EXPECT_EQ(first.RaiseRequests(), 1);
+    EXPECT_EQ(headless.raises, 1);
 }

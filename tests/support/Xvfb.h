@@ -60,6 +60,33 @@ private:
     std::string buffer;
 };
 
+// Runs body in a child process, handing it the write end of a pipe; body ends the child (with
+// _exit). Gives back the lines the child wrote, and its wait status in status (-1 when no child
+// started).
+template <class Body>
+std::vector<std::string> LinesOfChild(Body&& body, int& status)
+{
+    status = -1;
+    std::vector<std::string> lines;
+    int report[2];
+    if (pipe(report) != 0)
+        return lines;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        body(report[1]);
+        _exit(127);
+    }
+    close(report[1]);
+    LineReader reader(report[0]);
+    std::string line;
+    while (child > 0 && reader.Next(line))
+        lines.push_back(line);
+    if (child > 0 && waitpid(child, &status, 0) != child)
+        status = -1;
+    return lines;
+}
+
 // An Xvfb server of this test, on a display number it picks itself, with one screen of the size
 // and depth given (WxHxD) and any further arguments.
 class Xvfb {
