@@ -326,6 +326,8 @@ TEST_F(SealedPasswords, AKeyThatCannotBeUsedIsToldOnceAndNothingIsStoredInTheCle
     } cases[] = {
         {"XDG_DATA_HOME a file", [&] { std::filesystem::remove_all(data); WriteFileBytes(data, {1}); },
          data.string() + " is a file, not a folder"},
+        {"XDG_DATA_HOME a pipe", [&] { std::filesystem::remove_all(data); ASSERT_EQ(mkfifo(data.c_str(), 0600), 0); },
+         data.string() + " is not a folder"},
         {"XDG_DATA_HOME a link loop", [&] { std::filesystem::remove_all(data); std::filesystem::create_symlink(data, data); },
          strerror(ELOOP)},
         {"brambleton a file", [&] { fresh(); std::filesystem::remove(folder); WriteFileBytes(folder, {1}); },
@@ -488,9 +490,9 @@ TEST_F(SealedPasswords, AStoredPasswordTheKeyDoesNotOpenIsToldAtLoadWithWhyAndWh
         told.Follow(list, nullptr);
         told.Follow(list, nullptr);
         EXPECT_EQ(err.Text(), UnopenedLine(scratch.KeyFile(), c.reason));
-        std::string reason;
+        KeyProblem reason;
         EXPECT_TRUE(list.StoredPasswordUnopened(&reason));
-        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(reason.Text(), c.reason);
         EXPECT_EQ(list.OnlinePassword(), nullptr);
         list.SetOnlineLogin(u"ann78");
         auto tree = scratch.Tree();
