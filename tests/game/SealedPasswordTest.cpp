@@ -462,6 +462,36 @@ TEST_F(SealedPasswords, AKeyThatBreaksAgainIsToldAgainAndARememberOnceItServesSe
     EXPECT_EQ(std::u16string(reread.OnlinePassword()), u"second");
 }
 
+// A key that stays unusable is told again only when why changes: the same reason once, a new
+// one with its own words.
+TEST_F(SealedPasswords, AKeyThatFailsAnotherWayIsToldAgainWithTheNewReason)
+{
+    SaveProfile();
+    UserList list;
+    Reload(list);
+    PasswordNotices told;
+    SaveNotices notices;
+    StderrCapture err;
+    std::filesystem::remove(scratch.KeyFile());
+    std::filesystem::create_directory(scratch.KeyFile());
+    for (const char16_t* password : {u"first", u"second"}) {
+        list.SetOnlinePassword(password);
+        told.Follow(list, &notices);
+    }
+    std::filesystem::remove(scratch.KeyFile());
+    WriteFileBytes(scratch.KeyFile(), Bytes(5, 5));
+    list.SetOnlinePassword(u"third");
+    told.Follow(list, &notices);
+    EXPECT_EQ(err.Text(), UnsealedLine(scratch.KeyFile(), strerror(EISDIR))
+                  + UnsealedLine(scratch.KeyFile(), "it holds 5 bytes, not a key's 32"));
+    std::u16string path, reason;
+    std::vector<std::u16string> reasons;
+    while (notices.TakeUnkeptPassword(path, reason))
+        reasons.push_back(reason);
+    EXPECT_EQ(reasons, (std::vector<std::u16string>{std::u16string(WideString::FromUtf8(strerror(EISDIR)).View()),
+                                                    u"it holds 5 bytes, not a key's 32"}));
+}
+
 // A stored password the key at hand does not open is told at load, with the key, why and whose,
 // for each layout of a key that no longer serves; the field stays byte for byte and the key,
 // restored, opens it.
