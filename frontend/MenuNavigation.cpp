@@ -340,13 +340,13 @@ void MenuScreen::ShowSaveNotice()
     if (!gui || !session || gui->Popup() || gui->IsAnimating())
         return;
     UserProfile* rider = ctx->userList ? ctx->userList->Current() : nullptr;
-    std::string reason;
+    KeyProblem reason;
     if (shownPage == usersPage && rider && rider->name.IsSet()
         && !session->passwordNotices.ShownUnopened(rider->name.Text())
         && ctx->userList->StoredPasswordUnopened(&reason)) {
         session->passwordNotices.NoteShownUnopened(rider->name.Text());
         const std::u16string body = KeyProblemText(ENTRY_PASSWORD_UNOPENED, WideString::FromUtf8(PasswordNotices::KeyName()).View(),
-                                                   WideString::FromUtf8(reason).View());
+                                                   WideString::FromUtf8(reason.Text()).View());
         gui->ShowTitledMessageBox(WideString(Text(ENTRY_PASSWORD_NOT_OPENED)), WideString(body));
         return;
     }
@@ -463,10 +463,10 @@ bool MenuScreen::PasswordNotOpened()
     UserList* users = ctx->userList;
     const UserProfile* rider = users ? users->Current() : nullptr;
     const bool wasNotOpened = rider && !rider->password.IsSet();
-    std::string reason;
+    KeyProblem reason;
     if (users && users->StoredPasswordUnopened(&reason)) {
         SetPopupText(WideString(KeyProblemText(ENTRY_PASSWORD_UNOPENED, WideString::FromUtf8(PasswordNotices::KeyName()).View(),
-                                               WideString::FromUtf8(reason).View())));
+                                               WideString::FromUtf8(reason.Text()).View())));
         return true;
     }
     if (wasNotOpened && rider->password.IsSet()) {

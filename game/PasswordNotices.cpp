@@ -16,21 +16,22 @@ void PasswordNotices::Follow(UserList& users, SaveNotices* notices)
 {
     for (const PasswordEvent& event : users.TakePasswordEvents()) {
         const std::string key = KeyName();
+        const WideString keyName = WideString::FromUtf8(key);
+        const std::string reason = event.reason.Text();
         switch (event.kind) {
         case PasswordEvent::Kind::Unopened:
             TellFileProblem("key", std::string_view(key),
-                            "cannot open the stored password of " + WideString(event.rider).ToUtf8(), event.reason);
+                            "cannot open the stored password of " + WideString(event.rider).ToUtf8(), reason);
             break;
         case PasswordEvent::Kind::Sealed:
-            toldUnsealed.clear();
+            toldUnsealed.Forget(keyName.View());
             break;
         case PasswordEvent::Kind::Unsealed:
-            if (event.reason == toldUnsealed)
+            if (!toldUnsealed.First(keyName.View(), reason))
                 break;
-            toldUnsealed = event.reason;
-            TellFileProblem("key", std::string_view(key), "cannot be used, the password is not stored", event.reason);
+            TellFileProblem("key", std::string_view(key), "cannot be used, the password is not stored", reason);
             if (notices)
-                notices->NoteUnkeptPassword(WideString::FromUtf8(key).View(), WideString::FromUtf8(event.reason).View());
+                notices->NoteUnkeptPassword(keyName.View(), WideString::FromUtf8(reason).View());
             break;
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Tells the player what became of the online passwords the key could not open or seal (the user
 // list says what happened, this tells it): each "told once" of them is kept here.
-#include <set>
+#include "foundation/ToldOnce.h"
+
 #include <string>
 #include <string_view>
 
@@ -15,12 +16,12 @@ public:
     // stderr and to the menu (notices, when given), once until a password is sealed again.
     void Follow(UserList& users, SaveNotices* notices);
     // True once the riders page has told that this rider's stored password is not opened.
-    bool ShownUnopened(std::u16string_view rider) const { return shownUnopened.count(std::u16string(rider)) != 0; }
-    void NoteShownUnopened(std::u16string_view rider) { shownUnopened.emplace(rider); }
+    bool ShownUnopened(std::u16string_view rider) const { return shownUnopened.Told(rider); }
+    void NoteShownUnopened(std::u16string_view rider) { shownUnopened.First(rider); }
     // The key's path as it is told; where it would be when no data folder is known.
     static std::string KeyName();
 
 private:
-    std::string toldUnsealed;               // why the last password could not be sealed, told
-    std::set<std::u16string> shownUnopened; // riders whose password not opened the riders page told
+    ToldOnce toldUnsealed;  // the key, with why the last password could not be sealed
+    ToldOnce shownUnopened; // riders whose password not opened the riders page told
 };

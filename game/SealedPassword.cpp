@@ -1,7 +1,5 @@
 #include "game/SealedPassword.h"
 
-#include "platform/DataProtection.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -41,7 +39,7 @@ bool IsSealedPassword(const CountedText& field)
     return units.size() > MARK_UNITS && units[0] == MARK_FIRST && units[1] == MARK_SECOND;
 }
 
-bool SealPassword(const CountedText& password, CountedText& field, std::string* problem)
+bool SealPassword(const CountedText& password, CountedText& field, KeyProblem* problem)
 {
     field.Clear();
     if (!password.IsSet())
@@ -59,7 +57,7 @@ bool SealPassword(const CountedText& password, CountedText& field, std::string* 
     return true;
 }
 
-PasswordField OpenPassword(const CountedText& field, CountedText& password, std::string* problem)
+PasswordField OpenPassword(const CountedText& field, CountedText& password, KeyProblem* problem)
 {
     password.Clear();
     if (!field.IsSet())
@@ -75,7 +73,7 @@ PasswordField OpenPassword(const CountedText& field, CountedText& password, std:
     if (clear.size() % 2 != 0) {
         Wipe(clear);
         if (problem)
-            *problem = "what it opens is no password";
+            *problem = {Reason::NotAPassword};
         return PasswordField::Unopened;
     }
     std::u16string text;

@@ -4,8 +4,7 @@
 // little-endian, then a NUL unit. Any other field is a password in the clear, as older files
 // hold it.
 #include "game/CountedText.h"
-
-#include <string>
+#include "platform/DataProtection.h"
 
 enum class PasswordField {
     Absent,    // no field
@@ -16,9 +15,9 @@ enum class PasswordField {
 
 // Seals a password for storing; false when the platform has no key to seal with (why goes to
 // problem, when given).
-bool SealPassword(const CountedText& password, CountedText& field, std::string* problem = nullptr);
+bool SealPassword(const CountedText& password, CountedText& field, KeyProblem* problem = nullptr);
 // The password a stored field holds (none when it cannot be opened), and what kind of field it
 // was; why a sealed field did not open goes to problem (when given).
-PasswordField OpenPassword(const CountedText& field, CountedText& password, std::string* problem = nullptr);
+PasswordField OpenPassword(const CountedText& field, CountedText& password, KeyProblem* problem = nullptr);
 // True when the field has the sealed form's marker.
 bool IsSealedPassword(const CountedText& field);

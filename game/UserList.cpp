@@ -59,7 +59,7 @@ bool ReadProfile(StreamReader& reader, UserProfile& profile)
     if (kind == PasswordField::Opened || kind == PasswordField::Unopened)
         profile.sealedPassword = field;
     if (kind != PasswordField::Unopened)
-        profile.unopenedReason.clear();
+        profile.unopenedReason = {};
     profile.passwordUnsealed = kind == PasswordField::Clear;
     profile.password = password;
     return profile.ReadProgress(reader);
@@ -172,7 +172,7 @@ void UserList::Seal(UserProfile& profile)
     if (SealPassword(profile.password, field, &event.reason)) {
         profile.sealedPassword = field;
         profile.passwordUnsealed = false;
-        profile.unopenedReason.clear();
+        profile.unopenedReason = {};
     } else {
         event.kind = PasswordEvent::Kind::Unsealed;
         profile.passwordUnsealed = true;
@@ -266,14 +266,14 @@ void UserList::SetOnlinePassword(const char16_t* password)
         Seal(*current);
 }
 
-bool UserList::StoredPasswordUnopened(std::string* reason)
+bool UserList::StoredPasswordUnopened(KeyProblem* reason)
 {
     if (!current || current->password.IsSet() || !current->sealedPassword.IsSet())
         return false;
     CountedText password;
     if (OpenPassword(current->sealedPassword, password, &current->unopenedReason) == PasswordField::Opened) {
         current->password = password;
-        current->unopenedReason.clear();
+        current->unopenedReason = {};
         return false;
     }
     if (reason)

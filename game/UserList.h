@@ -6,6 +6,7 @@
 #include "game/RecordFile.h"
 #include "game/TextIndex.h"
 #include "game/UserProfile.h"
+#include "platform/DataProtection.h"
 
 #include <cstdint>
 #include <string>
@@ -20,7 +21,7 @@ struct PasswordEvent {
     };
     Kind kind;
     std::u16string rider;
-    std::string reason;  // why, when not opened or not sealed
+    KeyProblem reason;  // why, when not opened or not sealed
 };
 
 // Load, Save, LoadFrom and SaveTo (RecordFile) read and write the profiles in list order; a
@@ -75,7 +76,7 @@ public:
     // True while the current profile has a stored password that the key at hand does not open
     // (why in reason, when given); it is tried again first, and one that opens now is the
     // profile's password.
-    bool StoredPasswordUnopened(std::string* reason = nullptr);
+    bool StoredPasswordUnopened(KeyProblem* reason = nullptr);
     // Seals every password that is not sealed yet (one read in the clear, or one the key could
     // not seal before); Save does so first, SaveTo writes the fields as they are.
     void SealPasswords();

@@ -6,6 +6,7 @@
 #include "game/PackLevels.h"
 #include "game/PackProgress.h"
 #include "game/ProfileField.h"
+#include "platform/DataProtection.h"
 #include "platform/KeyCodes.h"
 
 #include <cstdint>
@@ -82,7 +83,7 @@ public:
     // set but sealedPassword is not its seal; why the key at hand did not open sealedPassword
     // while there is no password.
     bool passwordUnsealed = false;
-    std::string unopenedReason;
+    KeyProblem unopenedReason;
     ProfileText login;
     ProfileText name;
     ProfileText imagePack;

@@ -1,24 +1,24 @@
 #include "platform/DataProtection.h"
 #include "platform/FileFaults.h"
 #include "platform/FileReplacement.h"
-#include "platform/Files.h"
 
 #include <sodium.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 static_assert(PROTECTED_OVERHEAD == crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
 
 namespace {
 
 constexpr size_t KEY_SIZE = crypto_secretbox_KEYBYTES;
+static_assert(KEY_SIZE == 32, "the text of KeyWrongSize names a key's size");
 
 // The key, wiped when it goes out of scope.
 struct SecretKey {
@@ -80,16 +80,16 @@ bool MakeFolders(const std::string& path)
 
 // Why path cannot be reached: for a part of it that is no folder (ENOTDIR), that part named;
 // else the system's reason.
-std::string PathReason(const std::string& path, int error)
+KeyProblem PathProblem(const std::string& path, int error)
 {
     for (size_t slash = path.find('/', 1); error == ENOTDIR && slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
+        std::string part = path.substr(0, slash);
         struct stat info;
         if (stat(part.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
-            return part + (S_ISREG(info.st_mode) ? " is a file, not a folder" : " is not a folder");
+            return {S_ISREG(info.st_mode) ? Reason::PathPartIsFile : Reason::PathPartNotFolder, std::move(part)};
     }
-    return strerror(error);
+    return {Reason::OfError(error)};
 }
 
 // Reads or writes all n bytes; false when the file ends or fails first.
@@ -107,37 +107,31 @@ bool TransferAll(int fd, uint8_t* bytes, size_t n, bool write)
     return true;
 }
 
-// Reads the key file; false when it is missing or is not exactly one key, with why in problem
-// (errno is ENOENT when nothing is there).
-bool ReadKey(const std::string& path, SecretKey& key, std::string& problem)
+// Reads the key file: no problem when it is exactly one key (a System ENOENT one when nothing is
+// there).
+KeyProblem ReadKey(const std::string& path, SecretKey& key)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         const int error = errno;
         struct stat info;
         if (error == ELOOP && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
-            problem = "it is a symbolic link; the key must be a plain file";
-        else
-            problem = PathReason(path, error);
-        errno = error;
-        return false;
+            return {Reason::KeyIsLink};
+        return PathProblem(path, error);
     }
     struct stat info;
     uint8_t extra;
-    bool ok = fstat(fd, &info) == 0;
-    if (!ok)
-        problem = strerror(errno);
+    KeyProblem problem;
+    if (fstat(fd, &info) != 0)
+        problem = {Reason::OfError(errno)};
     else if (!S_ISREG(info.st_mode))
-        problem = FileErrorText(NotRegularFileError(info.st_mode));
+        problem = {Reason::OfError(NotRegularFileError(info.st_mode))};
     else if (info.st_size != off_t(KEY_SIZE))
-        problem = "it holds " + std::to_string(info.st_size) + " bytes, not a key's " + std::to_string(KEY_SIZE);
+        problem = {Reason::KeyWrongSize, std::to_string(info.st_size)};
     else if (!TransferAll(fd, key.bytes, KEY_SIZE, false) || ReadDescriptor(fd, &extra, 1) != 0)
-        problem = "it could not be read whole";
-    else
-        problem.clear();
+        problem = {Reason::KeyReadShort};
     (void)CloseDescriptor(fd, FileCall::ReadClose);
-    errno = EINVAL;  // something is there
-    return problem.empty();
+    return problem;
 }
 
 // Creates a new, private file beside path under a name no one can guess: the descriptor, or -1
@@ -178,28 +172,21 @@ bool CreateKey(const std::string& path)
     return ok && SyncFolder(folder.c_str()) == 0;
 }
 
-bool UseKey(bool create, SecretKey& key, std::string& problem)
+KeyProblem UseKey(bool create, SecretKey& key)
 {
-    if (sodium_init() < 0) {
-        problem = "the cipher library does not start";
-        return false;
-    }
-    std::string path = SecretKeyPath();
-    if (path.empty()) {
-        problem = "neither XDG_DATA_HOME nor a home folder is known";
-        return false;
-    }
-    if (ReadKey(path, key, problem))
-        return true;
-    const int error = errno;
+    if (sodium_init() < 0)
+        return {Reason::CipherUnavailable};
+    const std::string path = SecretKeyPath();
+    if (path.empty())
+        return {Reason::NoHomeFolder};
+    KeyProblem problem = ReadKey(path, key);
     struct stat info;
-    if (!create || error != ENOENT || lstat(path.c_str(), &info) == 0)  // never replace a key that is there
-        return false;
-    if (CreateKey(path) && ReadKey(path, key, problem))
-        return true;
-    if (errno != EINVAL)
-        problem = PathReason(path, errno);
-    return false;
+    // Never replace a key that is there.
+    if (!problem || !create || problem.reason != Reason(Reason::System, ENOENT) || lstat(path.c_str(), &info) == 0)
+        return problem;
+    if (!CreateKey(path))
+        return PathProblem(path, errno);
+    return ReadKey(path, key);
 }
 
 }
@@ -210,14 +197,13 @@ std::string SecretKeyPath()
     return home.empty() ? home : home + "/brambleton/secret.key";
 }
 
-bool ProtectData(const void* data, size_t n, std::vector<uint8_t>& sealed, std::string* problem)
+bool ProtectData(const void* data, size_t n, std::vector<uint8_t>& sealed, KeyProblem* problem)
 {
     sealed.clear();
     SecretKey key;
-    std::string why;
-    if (!UseKey(true, key, why)) {
+    if (KeyProblem why = UseKey(true, key)) {
         if (problem)
-            *problem = why;
+            *problem = std::move(why);
         return false;
     }
     static const uint8_t nothing = 0;
@@ -229,14 +215,14 @@ bool ProtectData(const void* data, size_t n, std::vector<uint8_t>& sealed, std::
     return true;
 }
 
-bool UnprotectData(const void* sealed, size_t n, std::vector<uint8_t>& data, std::string* problem)
+bool UnprotectData(const void* sealed, size_t n, std::vector<uint8_t>& data, KeyProblem* problem)
 {
     data.clear();
-    std::string why = "what was sealed is cut short";
     SecretKey key;
-    if (n < PROTECTED_OVERHEAD || !UseKey(false, key, why)) {
+    KeyProblem why = n < PROTECTED_OVERHEAD ? KeyProblem{Reason::SealedCut} : UseKey(false, key);
+    if (why) {
         if (problem)
-            *problem = why;
+            *problem = std::move(why);
         return false;
     }
     const uint8_t* nonce = static_cast<const uint8_t*>(sealed);
@@ -247,6 +233,6 @@ bool UnprotectData(const void* sealed, size_t n, std::vector<uint8_t>& data, std
         sodium_memzero(data.data(), data.size());
     data.resize(opened ? n - PROTECTED_OVERHEAD : 0);
     if (!opened && problem)
-        *problem = "it is not the key that sealed it";
+        *problem = {Reason::WrongKey};
     return opened;
 }

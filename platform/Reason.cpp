@@ -88,12 +88,39 @@ const char* ReasonText(Reason reason)
         return "it does not hold one key of 32 bytes";
     case Reason::KeyReadShort:
         return "it could not be read whole";
+    case Reason::KeyIsLink:
+        return "it is a symbolic link; the key must be a plain file";
+    case Reason::PathPartIsFile:
+        return "is a file, not a folder";
+    case Reason::PathPartNotFolder:
+        return "is not a folder";
     case Reason::CipherUnavailable:
         return "the cipher library does not start";
     case Reason::NoHomeFolder:
         return "neither XDG_DATA_HOME nor a home folder is known";
+    case Reason::WrongKey:
+        return "it is not the key that sealed it";
+    case Reason::SealedCut:
+        return "what was sealed is cut short";
+    case Reason::NotAPassword:
+        return "what it opens is no password";
     case Reason::CodeCount:
         break;
     }
     return "unknown";
+}
+
+std::string ReasonText(Reason reason, std::string_view detail)
+{
+    if (detail.empty())
+        return ReasonText(reason);
+    switch (reason.code) {
+    case Reason::KeyWrongSize:
+        return "it holds " + std::string(detail) + " bytes, not a key's 32";
+    case Reason::PathPartIsFile:
+    case Reason::PathPartNotFolder:
+        return std::string(detail) + " " + ReasonText(reason);
+    default:
+        return ReasonText(reason);
+    }
 }

@@ -4,6 +4,8 @@
 // refuses a file gives the reason; whoever tells the player or the level maker prints its text
 // and adds nothing but the file's name (and, where the reader knows one, a place in it).
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 struct Reason {
     enum Code : uint8_t {
@@ -50,11 +52,17 @@ struct Reason {
         GridTooBig,       // over SCENE_MAX_GRID_BYTES
         TooCrowded,       // over SCENE_MAX_STEP_ENTRIES
         OutOfMemory,
-        // The key that seals a password.
-        KeyWrongSize,
+        // The key that seals a password, and what it seals.
+        KeyWrongSize,     // the key file's size is no key's (its detail: the bytes it holds)
         KeyReadShort,
+        KeyIsLink,        // a symbolic link lies where the key file is looked for
+        PathPartIsFile,   // a part of the key's path is a file (its detail: that part)
+        PathPartNotFolder, // a part of the key's path is neither a file nor a folder (its detail: that part)
         CipherUnavailable,
         NoHomeFolder,
+        WrongKey,         // the key does not open it: another key sealed it, or it was changed
+        SealedCut,        // too short to hold a sealed form
+        NotAPassword,     // what it opens is an odd number of bytes
         CodeCount
     };
 
@@ -73,3 +81,7 @@ struct Reason {
 
 // The reason in a few words, for the end of a line on stderr (the system's text for System).
 const char* ReasonText(Reason reason);
+// The same with the detail its code names, which the reader gives beside the reason: the part of
+// a path before the words, a count of bytes in them; the words alone for no detail or a code that
+// names none.
+std::string ReasonText(Reason reason, std::string_view detail);

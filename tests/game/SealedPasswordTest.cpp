@@ -326,6 +326,8 @@ TEST_F(SealedPasswords, AKeyThatCannotBeUsedIsToldOnceAndNothingIsStoredInTheCle
     } cases[] = {
         {"XDG_DATA_HOME a file", [&] { std::filesystem::remove_all(data); WriteFileBytes(data, {1}); },
          data.string() + " is a file, not a folder"},
+        {"XDG_DATA_HOME a pipe", [&] { std::filesystem::remove_all(data); ASSERT_EQ(mkfifo(data.c_str(), 0600), 0); },
+         data.string() + " is not a folder"},
         {"XDG_DATA_HOME a link loop", [&] { std::filesystem::remove_all(data); std::filesystem::create_symlink(data, data); },
          strerror(ELOOP)},
         {"brambleton a file", [&] { fresh(); std::filesystem::remove(folder); WriteFileBytes(folder, {1}); },
@@ -460,6 +462,36 @@ TEST_F(SealedPasswords, AKeyThatBreaksAgainIsToldAgainAndARememberOnceItServesSe
     EXPECT_EQ(std::u16string(reread.OnlinePassword()), u"second");
 }
 
+// A key that stays unusable is told again only when why changes: the same reason once, a new
+// one with its own words.
+TEST_F(SealedPasswords, AKeyThatFailsAnotherWayIsToldAgainWithTheNewReason)
+{
+    SaveProfile();
+    UserList list;
+    Reload(list);
+    PasswordNotices told;
+    SaveNotices notices;
+    StderrCapture err;
+    std::filesystem::remove(scratch.KeyFile());
+    std::filesystem::create_directory(scratch.KeyFile());
+    for (const char16_t* password : {u"first", u"second"}) {
+        list.SetOnlinePassword(password);
+        told.Follow(list, &notices);
+    }
+    std::filesystem::remove(scratch.KeyFile());
+    WriteFileBytes(scratch.KeyFile(), Bytes(5, 5));
+    list.SetOnlinePassword(u"third");
+    told.Follow(list, &notices);
+    EXPECT_EQ(err.Text(), UnsealedLine(scratch.KeyFile(), strerror(EISDIR))
+                  + UnsealedLine(scratch.KeyFile(), "it holds 5 bytes, not a key's 32"));
+    std::u16string path, reason;
+    std::vector<std::u16string> reasons;
+    while (notices.TakeUnkeptPassword(path, reason))
+        reasons.push_back(reason);
+    EXPECT_EQ(reasons, (std::vector<std::u16string>{std::u16string(WideString::FromUtf8(strerror(EISDIR)).View()),
+                                                    u"it holds 5 bytes, not a key's 32"}));
+}
+
 // A stored password the key at hand does not open is told at load, with the key, why and whose,
 // for each layout of a key that no longer serves; the field stays byte for byte and the key,
 // restored, opens it.
@@ -488,9 +520,9 @@ TEST_F(SealedPasswords, AStoredPasswordTheKeyDoesNotOpenIsToldAtLoadWithWhyAndWh
         told.Follow(list, nullptr);
         told.Follow(list, nullptr);
         EXPECT_EQ(err.Text(), UnopenedLine(scratch.KeyFile(), c.reason));
-        std::string reason;
+        KeyProblem reason;
         EXPECT_TRUE(list.StoredPasswordUnopened(&reason));
-        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(reason.Text(), c.reason);
         EXPECT_EQ(list.OnlinePassword(), nullptr);
         list.SetOnlineLogin(u"ann78");
         auto tree = scratch.Tree();

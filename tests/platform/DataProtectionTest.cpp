@@ -248,9 +248,9 @@ TEST_F(ProtectionHome, AKeyThatCannotBeReadWholeOpensNothingAndSaysSo)
         ResetFileFaults();
         InjectFileFault(FileCall::Read, nth, EIO);
         std::vector<uint8_t> opened;
-        std::string problem;
+        KeyProblem problem;
         EXPECT_FALSE(UnprotectData(sealed.data(), sealed.size(), opened, &problem));
-        EXPECT_EQ(problem, "it could not be read whole");
+        EXPECT_EQ(problem.Text(), "it could not be read whole");
         EXPECT_TRUE(opened.empty());
         ResetFileFaults();
     }
@@ -285,9 +285,9 @@ TEST_F(ProtectionHome, WhatDoesNotOpenSaysWhy)
         SCOPED_TRACE(c.what);
         c.arrange();
         std::vector<uint8_t> opened;
-        std::string problem;
+        KeyProblem problem;
         EXPECT_FALSE(UnprotectData(sealed.data(), c.size, opened, &problem));
-        EXPECT_EQ(problem, c.reason);
+        EXPECT_EQ(problem.Text(), c.reason);
     }
 }
 

@@ -44,3 +44,23 @@ TEST(Reason, TheSystemsRefusalsCarryTheirErrno)
     EXPECT_FALSE(Reason());
     EXPECT_TRUE(Reason(Reason::Empty));
 }
+
+// A detail the reader gives beside the reason goes where its code names one (a part of a path
+// before the words, a count of bytes in them) and nowhere else.
+TEST(Reason, ADetailGoesWhereItsCodeNamesOne)
+{
+    const struct {
+        Reason reason;
+        const char* detail;
+        std::string text;
+    } cases[] = {
+        {Reason::PathPartIsFile, "/home/a/data", "/home/a/data is a file, not a folder"},
+        {Reason::PathPartNotFolder, "/run/pipe", "/run/pipe is not a folder"},
+        {Reason::KeyWrongSize, "16", "it holds 16 bytes, not a key's 32"},
+        {Reason::KeyIsLink, "ignored", ReasonText(Reason::KeyIsLink)},
+        {Reason::OfError(EIO), "ignored", strerror(EIO)},
+        {Reason::KeyWrongSize, "", ReasonText(Reason::KeyWrongSize)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReasonText(c.reason, c.detail), c.text) << c.detail;
+}
