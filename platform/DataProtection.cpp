@@ -111,7 +111,8 @@ bool TransferAll(int fd, uint8_t* bytes, size_t n, bool write)
 // there).
 KeyProblem ReadKey(const std::string& path, SecretKey& key)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not blocking: a pipe put where the key belongs is refused, not waited on.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
         struct stat info;

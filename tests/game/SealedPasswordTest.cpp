@@ -334,6 +334,7 @@ TEST_F(SealedPasswords, AKeyThatCannotBeUsedIsToldOnceAndNothingIsStoredInTheCle
          folder.string() + " is a file, not a folder"},
         {"secret.key a folder", [&] { fresh(); std::filesystem::create_directory(key); }, strerror(EISDIR)},
         {"secret.key a link loop", [&] { fresh(); std::filesystem::create_symlink(key, key); }, link},
+        {"secret.key a pipe", [&] { fresh(); ASSERT_EQ(mkfifo(key.c_str(), 0600), 0); }, "Not a regular file"},
         {"secret.key 5 bytes long", [&] { fresh(); WriteFileBytes(key, Bytes(5, 5)); }, "it holds 5 bytes, not a key's 32"},
         {"secret.key a link to the good key", [&] {
              fresh();
