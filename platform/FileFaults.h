@@ -1,8 +1,8 @@
 #pragma once
 // The calls a written file makes, and the open of a file to read, each behind a seam that fails
 // it to order, so that tests can crash-test every write and refuse a read as root never is: the
-// nth call of a kind (or every one) fails with a chosen errno instead of reaching the system. Nothing is failed unless a test asks; the calls are counted all the
-// same, from any thread. Each call is made only through its wrapper below, so the seam and the
+// nth call of a kind (or every one) fails with a chosen errno instead of reaching the system.
+// Nothing is failed unless a test asks; the calls are counted all the same, from any thread. Each call is made only through its wrapper below, so the seam and the
 // call go together.
 #include <cstdint>
 #include <cstdio>
