@@ -211,5 +211,15 @@ bool GameSession::IsDrawDue() const
     if (ctx->stopFlag || ctx->drawRate <= 0)
         return false;
     const uint32_t due = drawsInWindow * 1000u / uint32_t(ctx->drawRate);
-    return ctx->clockMs - windowStartMs >= float(due);
+    if (ctx->clockMs - windowStartMs < float(due))
+        return false;
+    // The clock is read once a frame, after the frame's draw: the frame right after a draw still
+    // has the reading taken before it as the last but one.
+    return ctx->previousClockMs > lastDrawMs;
+}
+
+void GameSession::CountDraw()
+{
+    drawsInWindow++;
+    lastDrawMs = AppContext::Instance()->clockMs;
 }
