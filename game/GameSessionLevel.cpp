@@ -213,8 +213,8 @@ bool GameSession::IsDrawDue() const
     const uint32_t due = drawsInWindow * 1000u / uint32_t(ctx->drawRate);
     if (ctx->clockMs - windowStartMs < float(due))
         return false;
-    // The clock is read once a frame, after the frame's draw: the frame right after a draw still
-    // has the reading taken before it as the last but one.
+    // The clock is read in every frame's update, after its draw: in the frame right after a draw
+    // the last reading but one is still the one that draw saw.
     return ctx->previousClockMs > lastDrawMs;
 }
 
