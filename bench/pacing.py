@@ -29,10 +29,12 @@ Each run of a GAME, path and window:
   changes the screen (a press is left out when the screen was not at rest before it);
 - starts a run of that level and, with the brake held and the bike at rest, leans left and right
   in turn K times: the time from the key press to the first present that changes the view.
-Prints the median over the runs of each figure (for the latencies, the median of all presses).
+Prints the median over the runs of each figure (for the latencies, the median of all presses), the
+share of each run and the count of the view intervals by their frames over all runs.
 """
 import argparse
 import bisect
+import collections
 import os
 import shutil
 import signal
@@ -355,8 +357,8 @@ def off_beat(intervals, rate):
 
 
 def ride_figures(entries, start, end, rate):
-    """(share of view intervals off the beat, frames p5 and p95 in ms, view intervals) between the
-    two times (ns)."""
+    """(share of view intervals off the beat, frames p5 and p95 in ms, the count of view intervals
+    by their frames) between the two times (ns)."""
     slept = [at for kind, _, at, _, _ in entries if kind == SLEPT]
     frames = [(b - a) / 1e6 for a, b in zip(slept, slept[1:]) if a >= start and b <= end]
     views, last = [], None
@@ -370,7 +372,7 @@ def ride_figures(entries, start, end, rate):
     if len(intervals) < 10 or len(frames) < 10:
         fail("the ride showed %d views in %d frames" % (len(views), len(frames)))
     return off_beat(intervals, rate) / len(intervals), percentile(frames, 0.05), percentile(frames, 0.95), \
-        len(intervals)
+        collections.Counter(intervals)
 
 
 def first_change(log, sent, which, timeout=1.0):
@@ -412,6 +414,11 @@ def press(keys, log, name, which, hold=0.1):
 
 
 def measure(game, disp, path, size, args, work, probe, keys_program, rate):
+    # The last run's replay would come first in the list.
+    replays = os.path.join(os.path.dirname(game), "Replays")
+    for name in os.listdir(replays):
+        if name != "ride.rep":
+            os.remove(os.path.join(replays, name))
     log = Log(os.path.join(work, "log"))
     run = Game(game, disp, path, log.path, probe)
     keys = Keys(keys_program, disp)
@@ -519,11 +526,13 @@ def main():
             p95 = statistics.median(r[0][2] for r in rows)
             menu = [v for r in rows for v in r[1]]
             lean = [v for r in rows for v in r[2]]
-            print("%-32s %-15s %-9s %8.1f%% %8.2f %8.2f %9s %9s  (%s; runs %s)" % (
+            intervals = sum((r[0][3] for r in rows), collections.Counter())
+            print("%-32s %-15s %-9s %8.1f%% %8.2f %8.2f %9s %9s  (%s; runs %s; intervals %s)" % (
                 name[-32:], size_name, path, share * 100, p5, p95,
                 "%.1f" % statistics.median(lean) if lean else "-", "%.1f" % statistics.median(menu) if menu else "-",
                 "%d/%d presses shown" % (len(lean) + len(menu), 2 * args.presses * len(rows)),
-                " ".join("%.1f%%" % (r[0][0] * 100) for r in rows)))
+                " ".join("%.1f%%" % (r[0][0] * 100) for r in rows),
+                " ".join("%d:%d" % (n, intervals[n]) for n in sorted(intervals))))
     finally:
         display.clean_up(servers, work)
 
