@@ -244,6 +244,47 @@ def make_replay(game, work):
     return replay
 
 
+def prepare(args, work, replay, servers):
+    """The windows and the paths chosen, an Xvfb for each screen size (put in servers as
+    screen: (server, display)), and each of args.games copied with its program folder into work,
+    with the replay and one rider made through the first copy's menu: (sizes, paths,
+    [(game, copy)])."""
+    sizes = [size for size in SIZES if size[0] in args.windows.split(",")]
+    paths = [path for path in PATHS if path in args.paths.split(",")]
+    if not sizes or not paths:
+        fail("no window or display path chosen")
+    for _, _, screen in [SIZES[0]] + sizes:
+        if screen not in servers:
+            servers[screen] = start_xvfb("%dx%dx24" % screen)
+    games = []
+    users = None
+    for n, game in enumerate(args.games):
+        copy = os.path.join(work, str(n))
+        shutil.copytree(os.path.dirname(os.path.abspath(game)), copy, symlinks=True)
+        for made in ("Users.dat", "Records.dat", "Replays"):
+            shutil.rmtree(os.path.join(copy, made), ignore_errors=True)
+            if os.path.isfile(os.path.join(copy, made)):
+                os.remove(os.path.join(copy, made))
+        os.makedirs(os.path.join(copy, "Replays"))
+        shutil.copy(replay, os.path.join(copy, "Replays", "ride.rep"))
+        copied = os.path.join(copy, os.path.basename(game))
+        if users is None:
+            make_rider(copied, servers[SIZES[0][2]][1])
+            users = os.path.join(copy, "Users.dat")
+        else:
+            shutil.copy(users, os.path.join(copy, "Users.dat"))
+        games.append((game, copied))
+    return sizes, paths, games
+
+
+def clean_up(servers, work):
+    """Stops the servers and removes the work folder."""
+    for server, _ in servers.values():
+        server.terminate()
+        server.wait()
+    shutil.rmtree(work, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--runs", type=int, default=3)
@@ -263,31 +304,7 @@ def main():
             f.write(COUNTER_SOURCE)
         subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", shim, source, "-ldl"], check=True)
         replay = args.replay or make_replay(args.games[0], work)
-        sizes = [size for size in SIZES if size[0] in args.windows.split(",")]
-        paths = [path for path in PATHS if path in args.paths.split(",")]
-        if not sizes or not paths:
-            fail("no window or display path chosen")
-        for _, _, screen in [SIZES[0]] + sizes:
-            if screen not in servers:
-                servers[screen] = start_xvfb("%dx%dx24" % screen)
-        games = []
-        users = None
-        for n, game in enumerate(args.games):
-            copy = os.path.join(work, str(n))
-            shutil.copytree(os.path.dirname(os.path.abspath(game)), copy, symlinks=True)
-            for made in ("Users.dat", "Records.dat", "Replays"):
-                shutil.rmtree(os.path.join(copy, made), ignore_errors=True)
-                if os.path.isfile(os.path.join(copy, made)):
-                    os.remove(os.path.join(copy, made))
-            os.makedirs(os.path.join(copy, "Replays"))
-            shutil.copy(replay, os.path.join(copy, "Replays", "ride.rep"))
-            copied = os.path.join(copy, os.path.basename(game))
-            if users is None:
-                make_rider(copied, servers[SIZES[0][2]][1])
-                users = os.path.join(copy, "Users.dat")
-            else:
-                shutil.copy(users, os.path.join(copy, "Users.dat"))
-            games.append((game, copied))
+        sizes, paths, games = prepare(args, work, replay, servers)
         combos = [(name, game, path, size) for name, game in games for size in sizes for path in paths]
         results = {c: [] for c in combos}
         for _ in range(args.runs):
@@ -303,10 +320,8 @@ def main():
             print("%-40s %-15s %-9s %8.1f%% %8.1f%% %11.1f" % (name[-40:], size_name, path, median[0] * 100,
                                                               median[1] * 100, median[2]))
     finally:
-        for server, _ in servers.values():
-            server.terminate()
-            server.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        clean_up(servers, work)
 
 
-main()
+if __name__ == "__main__":
+    main()

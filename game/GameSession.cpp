@@ -88,6 +88,7 @@ void GameSession::Init()
     AppContext* ctx = AppContext::Instance();
     stopwatch = std::make_unique<Stopwatch>();
     stepsInWindow = drawsInWindow = 0;
+    lastDrawMs = NO_DRAW_MS;
     measuredStepRate = 40;
     turnLatch = 0;
     windowStartMs = lastLeanMs = lastJumpMs = turnAnimationStartMs = -1;
@@ -232,6 +233,7 @@ void GameSession::ResetTiming()
     measuredStepRate = float(ctx->physicsRate);
     windowStartMs = lastLeanMs = lastJumpMs = turnAnimationStartMs = -1;
     stepsInWindow = drawsInWindow = 0;
+    lastDrawMs = NO_DRAW_MS;
     turnLatch = 0;
     paused = 0;
     ctx->ResetRaceState();

@@ -149,10 +149,12 @@ public:
     void RemoveBike();
     // Reverses the bike in place.
     void TurnAround();
-    // True when the game view is due for a draw (the draw rate's share of the rate window).
+    // True when the game view is due for a draw (the draw rate's share of the rate window), and
+    // not in the frame right after the last draw: draws that a late frame put behind are not
+    // caught up back to back.
     bool IsDrawDue() const;
     // Counts a draw of the game view in the current window.
-    void CountDraw() { drawsInWindow++; }
+    void CountDraw();
     // Draws the loaded level with the bike into the display's back buffer when a draw is due;
     // true when it drew.
     bool DrawFrame();
@@ -220,6 +222,8 @@ public:
     float turnAnimationStartMs = -1;
     uint32_t stepsInWindow = 0;
     uint32_t drawsInWindow = 0;
+    static constexpr float NO_DRAW_MS = -1.0e6f;  // long before any clock
+    float lastDrawMs = NO_DRAW_MS;                 // clock at the last draw of this run
     int32_t levelIndex = -1;
     std::optional<NameList> levelList;
     std::u16string currentPack;

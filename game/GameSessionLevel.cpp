@@ -212,5 +212,15 @@ bool GameSession::IsDrawDue() const
     if (ctx->stopFlag || ctx->drawRate <= 0)
         return false;
     const uint32_t due = drawsInWindow * 1000u / uint32_t(ctx->drawRate);
-    return ctx->clockMs - windowStartMs >= float(due);
+    if (ctx->clockMs - windowStartMs < float(due))
+        return false;
+    // The clock is read in every frame's update, after its draw: in the frame right after a draw
+    // the last reading but one is still the one that draw saw.
+    return ctx->previousClockMs > lastDrawMs;
+}
+
+void GameSession::CountDraw()
+{
+    drawsInWindow++;
+    lastDrawMs = AppContext::Instance()->clockMs;
 }

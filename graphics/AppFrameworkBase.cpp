@@ -1,6 +1,5 @@
 #include "graphics/AppFrameworkBase.h"
 
-#include "foundation/Saturate.h"
 #include "platform/Clock.h"
 
 AppFrameworkBase::AppFrameworkBase() = default;
@@ -36,6 +35,8 @@ bool AppFrameworkBase::Initialize()
     // The period of one tick comes from the whole frequency: its low 32 bits alone can be wrong
     // or read as negative.
     uint64_t frequency = QueryPerformanceFrequency();
+    counterFrequency = frequency;
+    gridLaid = false;
     framePeriod = targetFrameRate > 0 ? float(1.0 / targetFrameRate) : 0.0f; // no rate: no pacing
     secondsPerTick = frequency ? float(1.0 / double(frequency)) : 0.0f;
     display = Display::Open(windowHandle, DisplayConfig{width, height, 0, 1});
@@ -51,14 +52,48 @@ bool AppFrameworkBase::Initialize()
 
 bool AppFrameworkBase::Tick()
 {
-    uint64_t start = QueryPerformanceCounter();
+    const uint64_t start = QueryPerformanceCounter();
     OnFrame();
-    uint64_t end = QueryPerformanceCounter();
-    // The low words' difference stays right across a wrap between the readings.
-    uint32_t elapsed = uint32_t(end) - uint32_t(start);
-    float seconds = float(elapsed) * secondsPerTick;
-    int32_t sleepMs = SaturateToInt32((framePeriod - seconds) * 1000.0);
-    if (sleepMs > 0)
-        Sleep(uint32_t(sleepMs));
+    const uint64_t end = QueryPerformanceCounter();
+    if (targetFrameRate > 0 && counterFrequency > 0)
+        SleepUntil(FrameDeadline(start, end));
     return !quitRequested;
+}
+
+namespace {
+
+using Wide = unsigned __int128; // products of counter values and rates never overflow
+
+} // namespace
+
+// Boundary n is n periods (frequency / rate counter ticks, rounded up) after the grid's start,
+// so that the boundaries never drift and BoundaryAt is exact for any frequency.
+uint64_t AppFrameworkBase::Boundary(uint64_t n) const
+{
+    const Wide rate = Wide(targetFrameRate);
+    return gridStart + uint64_t((Wide(n) * counterFrequency + rate - 1) / rate);
+}
+
+uint64_t AppFrameworkBase::BoundaryAt(uint64_t counter) const
+{
+    return uint64_t(Wide(counter - gridStart) * Wide(targetFrameRate) / counterFrequency);
+}
+
+uint64_t AppFrameworkBase::FrameDeadline(uint64_t start, uint64_t end)
+{
+    if (!gridLaid || start < gridStart) {
+        gridStart = start;
+        gridLaid = true;
+    }
+    if (end < start)
+        end = start;
+    uint64_t next = BoundaryAt(end);
+    if (Boundary(next) < end)
+        next++;
+    // Time spent between frames (messages, a wait while inactive) moves the start past
+    // boundaries; the frame began on the last of them.
+    const uint64_t began = BoundaryAt(start);
+    if (next <= began)
+        next = began + 1;
+    return Boundary(next);
 }

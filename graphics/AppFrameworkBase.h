@@ -2,6 +2,11 @@
 // The application framework: start-up (window, display, screen surface over the back buffer),
 // the run, and one paced frame per Tick. An application derives from it, sets title, width,
 // height and targetFrameRate in its constructor, and fills in the hooks.
+//
+// Frames are paced by deadlines on a grid of whole frame periods laid by the first frame: a
+// frame ends on the first boundary after its work, at least one period after the boundary it
+// began on, so frames are even whatever their work, and a late frame skips to the next boundary
+// instead of being followed by a burst of short ones.
 #include "graphics/AppWindowBase.h"
 #include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
@@ -25,7 +30,7 @@ public:
     bool Initialize();
     // Ends the loop after the frame that is running.
     void Quit() { quitRequested = 1; }
-    // One frame: OnFrame, then a sleep of what is left of the frame period; false after Quit.
+    // One frame: OnFrame, then a sleep until the frame's deadline on the grid; false after Quit.
     bool Tick() override;
     // Frame hook.
     virtual int OnFrame() = 0;
@@ -43,4 +48,16 @@ public:
     float framePeriod = 0.0f;    // seconds per frame
     float secondsPerTick = 0.0f; // seconds per counter tick
     bool startupFailed = false;
+
+private:
+    // The deadline of a frame that began at start and whose work ended at end (counter values):
+    // the first grid boundary at or after end, and after the boundary the frame began on.
+    uint64_t FrameDeadline(uint64_t start, uint64_t end);
+    // The counter value of grid boundary n, and the last boundary at or before a counter value.
+    uint64_t Boundary(uint64_t n) const;
+    uint64_t BoundaryAt(uint64_t counter) const;
+
+    uint64_t counterFrequency = 0;
+    uint64_t gridStart = 0;
+    bool gridLaid = false;
 };

@@ -20,6 +20,13 @@ public:
         while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
         }
     }
+    // The counter is CLOCK_MONOTONIC in microseconds, so the deadline is an absolute time on it.
+    void SleepUntil(uint64_t counter) override
+    {
+        const timespec ts{time_t(counter / 1000000u), long(counter % 1000000u) * 1000L};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        }
+    }
 };
 
 SystemClock systemClock;

@@ -1,6 +1,6 @@
 #pragma once
-// The performance counter and Sleep. The system source reads CLOCK_MONOTONIC at exactly
-// 1,000,000 ticks per second; tests install their own source (a virtual clock).
+// The performance counter, Sleep and SleepUntil. The system source reads CLOCK_MONOTONIC at
+// exactly 1,000,000 ticks per second; tests install their own source (a virtual clock).
 #include <cstdint>
 
 class ClockSource {
@@ -12,6 +12,9 @@ public:
     virtual uint64_t Frequency() = 0;
     // Blocks (or advances a virtual clock) for ms milliseconds.
     virtual void Sleep(uint32_t ms) = 0;
+    // Blocks (or advances a virtual clock) until the counter reaches the value; returns at once
+    // when it has passed.
+    virtual void SleepUntil(uint64_t counter) = 0;
 };
 
 // The source in use: the system clock unless a test installed another.
@@ -22,8 +25,10 @@ ClockSource* SetClockSource(ClockSource* source);
 inline uint64_t QueryPerformanceCounter() { return Clock().Counter(); }
 inline uint64_t QueryPerformanceFrequency() { return Clock().Frequency(); }
 inline void Sleep(uint32_t ms) { Clock().Sleep(ms); }
+inline void SleepUntil(uint64_t counter) { Clock().SleepUntil(counter); }
 
-// A clock that moves only when told: Sleep advances it by the milliseconds asked for.
+// A clock that moves only when told: Sleep advances it by the milliseconds asked for, SleepUntil
+// to the counter value asked for.
 class ManualClock : public ClockSource {
 public:
     uint64_t Counter() override { return now; }
@@ -33,6 +38,12 @@ public:
         sleeps++;
         sleptMs += ms;
         now += uint64_t(ms) * frequency / 1000;
+    }
+    void SleepUntil(uint64_t counter) override
+    {
+        sleeps++;
+        if (counter > now)
+            now = counter;
     }
     void Advance(uint64_t ticks) { now += ticks; }
 

@@ -410,7 +410,13 @@ TEST_F(AppTest, APressWithinTheDoubleClickTimeOfASwitchIsDroppedWithItsDragAndRe
         if (a.menu->updates == 1)
             a.menu->code = SCREEN_GAME;
     }; };
-    const uint64_t justShort = (uint64_t(headless.doubleClickMs) - 1) * clock.frequency / 1000;
+    // Frames end on the grid of the frame period laid by the first frame, and the presses of a
+    // frame are taken at its end: the last end before the double-click time is out, and the first
+    // one at it.
+    const uint64_t period = clock.frequency / 80;
+    const uint64_t doubleClick = uint64_t(headless.doubleClickMs) * clock.frequency / 1000;
+    const uint64_t justShort = (doubleClick - 1) / period * period;
+    const uint64_t justPast = (doubleClick + period - 1) / period * period;
     uint64_t switched = 0;
     app->onFrame = [&](int frame) {
         WindowInput& input = headless.Input();
@@ -426,7 +432,7 @@ TEST_F(AppTest, APressWithinTheDoubleClickTimeOfASwitchIsDroppedWithItsDragAndRe
             input.ButtonDown(13, 23, true);          // the second click of a double click
             input.ButtonUp(13, 23);
         } else if (frame == 3) {
-            clock.now = switched + justShort + clock.frequency / 1000;
+            clock.now = switched + justPast;
             input.ButtonDown(14, 24);                // the double-click time has passed
             input.ButtonUp(14, 24);
         } else {

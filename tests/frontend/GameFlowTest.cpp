@@ -31,6 +31,16 @@ void TapWidget(WindowInput& input, const Widget* widget)
     input.ButtonUp(x, y);
 }
 
+// The taps that start a run: the play page button in the first frame, the play button once the
+// page has slid in.
+void TapToARun(int frame, WindowInput& input, const MenuScreen& menu)
+{
+    if (frame == 1)
+        TapWidget(input, menu.playPageButton);
+    else if (frame == 7 && menu.playButton)
+        TapWidget(input, menu.playButton);
+}
+
 // Two packs of room levels, the test table and one profile.
 void WritePlayFolder(const TempFolder& folder)
 {
@@ -216,11 +226,8 @@ TEST_F(AppTest, ARunPresentsOnlyNewViewsAndChangedTexts)
         WindowInput& input = headless.Input();
         auto* menu = static_cast<MenuScreen*>(switcher->Menu());
         const bool inGame = switcher->Current() == switcher->Game();
-        if (frame == 1) {
-            TapWidget(input, menu->playPageButton);
-        } else if (frame == 7) {
-            if (menu->playButton)
-                TapWidget(input, menu->playButton);
+        if (frame == 1 || frame == 7) {
+            TapToARun(frame, input, *menu);
         } else if (frame > 7 && inGame && !gameFrame) {
             gameFrame = frame;
             input.Key(KEY_UP, true, false); // throttle
@@ -264,4 +271,151 @@ TEST_F(AppTest, ARunPresentsOnlyNewViewsAndChangedTexts)
     EXPECT_LT(views, 140);
     EXPECT_GT(pausedFrames, 30);
     EXPECT_EQ(presentsWhilePaused, 1); // the frame that saw the pause come
+}
+
+// The loop paced by deadlines, with work as uneven as a real one: a frame that shows a new view
+// costs 7 ms in its present, the others 0.3 ms, and one frame costs 31 ms.
+class PacedRunTest : public AppTest {
+protected:
+    static constexpr uint64_t PERIOD = 12500;
+    // What a run of the first level showed at a draw rate.
+    struct Ride {
+        std::vector<uint64_t> deadlines; // every frame's, from the first on
+        size_t lateFrame = 0;            // the index of the late frame's deadline
+        std::vector<uint64_t> viewAt;    // the start of each frame of the run that drew a view
+        std::vector<float> raceTimes;    // the race time that view shows
+    };
+    Ride RideUnevenly(int drawRate);
+};
+
+PacedRunTest::Ride PacedRunTest::RideUnevenly(int drawRate)
+{
+    WritePlayFolder(folder);
+    // The deadlines the loop sleeps to.
+    class GridClock : public ManualClock {
+    public:
+        void SleepUntil(uint64_t counter) override
+        {
+            deadlines.push_back(counter);
+            ManualClock::SleepUntil(counter);
+        }
+        std::vector<uint64_t> deadlines;
+    } grid;
+    // A present that costs what it costs on a real screen.
+    class SlowPresent : public HeadlessBackend {
+    public:
+        explicit SlowPresent(ManualClock& clock) : clock(clock) {}
+        void Present(WindowHandle window, const uint16_t* pixels, int width, int height) override
+        {
+            HeadlessBackend::Present(window, pixels, width, height);
+            clock.Advance(cost);
+        }
+        ManualClock& clock;
+        uint64_t cost = 0;
+    } backend(grid);
+    SetClockSource(&grid);
+    SetWindowBackend(&backend);
+    constexpr uint64_t VIEW_COST = 7000, LIGHT_COST = 300, LATE_COST = 31000;
+    constexpr int RUN_FRAMES = 240, LATE_FRAME = 150;
+
+    Ride ride;
+    auto app = MakeApp(false);
+    AppContext* ctx = AppContext::Instance();
+    int gameFrame = 0;
+    bool viewDue = false;
+    app->onFrame = [&](int frame) {
+        ScreenSwitcher* switcher = app->Switcher();
+        WindowInput& input = backend.Input();
+        auto* menu = static_cast<MenuScreen*>(switcher->Menu());
+        const bool inGame = switcher->Current() == switcher->Game();
+        grid.Advance(LIGHT_COST);
+        if (frame == 1 || frame == 7) {
+            TapToARun(frame, input, *menu);
+        } else if (frame > 7 && inGame && !gameFrame) {
+            gameFrame = frame;
+            backend.cost = VIEW_COST;
+            ctx->drawRate = drawRate;
+        } else if (gameFrame && frame > gameFrame && frame <= gameFrame + RUN_FRAMES) {
+            if (viewDue) {
+                ride.viewAt.push_back(grid.deadlines.back());
+                ride.raceTimes.push_back(ctx->raceTimeMs);
+            }
+            if (frame == gameFrame + LATE_FRAME) {
+                grid.Advance(LATE_COST);
+                ride.lateFrame = grid.deadlines.size();
+            }
+        } else if (gameFrame && frame == gameFrame + RUN_FRAMES + 1) {
+            backend.cost = 0;
+            input.Key(KEY_ESCAPE, true, false);
+            input.Key(KEY_ESCAPE, false, false);
+        } else if (gameFrame && frame == gameFrame + RUN_FRAMES + 2) {
+            input.Key(KEY_ESCAPE, true, false);
+        } else if (frame > gameFrame + RUN_FRAMES + 100) {
+            app->Quit();
+        }
+        // The view of the next frame shows the world as this frame's update left it.
+        viewDue = inGame && !ctx->stopFlag && ctx->session->IsDrawDue();
+    };
+    app->Run();
+    SetWindowBackend(&headless);
+    SetClockSource(&clock);
+    EXPECT_EQ(app->ExitCode(), 0);
+    EXPECT_NE(gameFrame, 0);
+    ride.deadlines = grid.deadlines;
+    return ride;
+}
+
+// Every frame ends on the grid of 12.5 ms, the late one on the next boundary it can still make,
+// with no short frame after it. At 40 views a second a view comes in every second frame, each
+// showing the world one step on; at 30 the views come three, three and two frames apart, the
+// world two, one and one steps on. The late frame brings neither two views in frames back to back
+// nor a burst of frames.
+TEST_F(PacedRunTest, UnevenWorkKeepsFramesOnTheGridAndViewsOnTheBeat)
+{
+    for (int drawRate : {40, 30}) {
+        SCOPED_TRACE(drawRate);
+        const Ride ride = RideUnevenly(drawRate);
+        ASSERT_GT(ride.lateFrame, 20u);
+        ASSERT_LT(ride.lateFrame + 2, ride.deadlines.size());
+        for (size_t i = 1; i < ride.deadlines.size(); i++)
+            EXPECT_EQ(ride.deadlines[i] - ride.deadlines[i - 1], i == ride.lateFrame ? 3 * PERIOD : PERIOD)
+                << "frame " << i + 1;
+
+        // (frames, steps) from each view to the next.
+        std::vector<std::pair<uint64_t, int>> beats;
+        size_t lateBeat = 0; // the first beat that ends after the late frame
+        for (size_t i = 1; i < ride.viewAt.size(); i++) {
+            beats.emplace_back((ride.viewAt[i] - ride.viewAt[i - 1]) / PERIOD,
+                               int((ride.raceTimes[i] - ride.raceTimes[i - 1]) / 25.0f));
+            if (!lateBeat && ride.viewAt[i] > ride.deadlines[ride.lateFrame - 1])
+                lateBeat = beats.size() - 1;
+        }
+        ASSERT_GT(beats.size(), 80u);
+        ASSERT_GT(lateBeat, 10u);
+        for (size_t i = 0; i < beats.size(); i++) {
+            EXPECT_GE(beats[i].first, 2u) << "beat " << i;
+            EXPECT_GE(beats[i].second, 1) << "beat " << i;
+        }
+        using Beat = std::pair<uint64_t, int>;
+        if (drawRate == 40) {
+            for (size_t i = 0; i < beats.size(); i++)
+                EXPECT_EQ(beats[i], i == lateBeat ? Beat(4, 2) : Beat(2, 1)) << "beat " << i;
+            continue;
+        }
+        // The view after the late frame comes two frames late; the four views behind then are
+        // caught up in every second frame, and the pattern is back.
+        const std::vector<Beat> pattern = {{3, 2}, {3, 1}, {2, 1}};
+        const auto inPattern = [&](size_t from, size_t to) {
+            for (size_t i = from + 3; i < to; i++)
+                if (beats[i] != beats[i - 3])
+                    return false;
+            std::vector<Beat> three(beats.begin() + long(from), beats.begin() + long(from) + 3);
+            return std::is_permutation(three.begin(), three.end(), pattern.begin());
+        };
+        EXPECT_TRUE(inPattern(0, lateBeat));
+        EXPECT_EQ(beats[lateBeat], Beat(5, 2));
+        for (size_t i = lateBeat + 1; i < lateBeat + 5; i++)
+            EXPECT_EQ(beats[i], Beat(2, 1)) << "beat " << i;
+        EXPECT_TRUE(inPattern(lateBeat + 5, beats.size()));
+    }
 }

@@ -339,6 +339,24 @@ TEST_F(SessionTick, TheDrawGateAllowsTheDrawRateInEveryWindow)
     EXPECT_FALSE(session->IsDrawDue());
 }
 
+// Frames 12.5 ms apart, each drawing before its update, and one that takes 50 ms: the draws it
+// put behind are due at once, but a view never comes in the frame right after the last one.
+TEST_F(SessionTick, DrawsPutBehindByALateFrameComeEverySecondFrame)
+{
+    StartRoom();
+    ctx->drawRate = 40;
+    session->RestartLevel();
+    std::string frames; // v: the frame drew a view
+    for (int frame = 1; frame <= 24; frame++) {
+        const bool due = session->IsDrawDue();
+        if (due)
+            session->CountDraw();
+        frames += due ? 'v' : '.';
+        TickAfterUs(frame == 10 ? 50000 : frame % 2 ? 12000 : 13000);
+    }
+    EXPECT_EQ(frames, "v.v.v.v.v.v.v.v.v.v.v.v.");
+}
+
 TEST_F(SessionTick, PauseStopsTheClockAndTheSteps)
 {
     StartRoom();

@@ -46,47 +46,69 @@ TEST_F(FrameworkTest, ClosesTheDisplayWhenDestroyed)
     EXPECT_EQ(headless.windowsDestroyed, 1);
 }
 
-TEST_F(FrameworkTest, PacingSleepsWhatIsLeftOfTheFrame)
+// Frames end on a grid of whole periods laid by the first frame: whatever a frame's work, it
+// sleeps to the first boundary after it, a late one to the next boundary it can still make, and
+// time spent between frames does not move the grid.
+TEST_F(FrameworkTest, PacingSleepsToTheNextBoundaryOfTheFrameGrid)
 {
     struct Case {
         const char* name;
         uint64_t frequency;
         int frameRate;
         uint64_t start;
-        uint64_t cost;    // ticks the frame takes
-        int expectedMs; // 0: no sleep
+        std::vector<uint64_t> costs;     // ticks each frame's work takes
+        uint64_t between;                // ticks taken by a key handled after the first frame
+        std::vector<uint64_t> deadlines; // after start; none: no sleep at all
     };
     const uint64_t wide = (uint64_t(1) << 32) + 1000000; // its low word alone says 1 MHz
+    const uint64_t widePeriod = wide / 80 + 1;           // rounded up
     const Case cases[] = {
-        {"free frame", 1000000, 80, 0, 0, 12},
-        {"5 ms", 1000000, 80, 0, 5000, 7},
-        {"11 ms", 1000000, 80, 0, 11000, 1},
-        {"less than 1 ms left", 1000000, 80, 0, 11800, 0},
-        {"exactly the period", 1000000, 80, 0, 12500, 0},
-        {"slow frame", 1000000, 80, 0, 30000, 0},
-        {"30 per second", 1000000, 30, 0, 3000, 30},
-        {"low word wraps", 1000000, 80, 0x1FFFFF000ull, 5000, 7},
-        {"3 GHz (negative low word)", 3000000000ull, 80, 0, 15000000, 7},
-        {"frequency above 32 bits", wide, 80, 0, wide / 200, 7},
-        {"above 32 bits, slow", wide, 80, 123, wide / 50, 0},
-        {"no target rate", 1000000, 0, 0, 0, 0},
+        {"free frames", 1000000, 80, 0, {0, 0, 0}, 0, {12500, 25000, 37500}},
+        {"uneven work", 1000000, 80, 0, {5000, 11000, 12400, 100, 11999}, 0, {12500, 25000, 37500, 50000, 62500}},
+        {"less than 1 ms left", 1000000, 80, 0, {11800, 11800}, 0, {12500, 25000}},
+        {"exactly the period", 1000000, 80, 0, {12500, 12500}, 0, {12500, 25000}},
+        {"late frame", 1000000, 80, 0, {0, 12501, 0, 30000, 0}, 0, {12500, 37500, 50000, 87500, 100000}},
+        {"time between frames", 1000000, 80, 0, {0, 0, 0}, 20000, {12500, 37500, 50000}},
+        {"30 per second", 1000000, 30, 0, {3000, 0, 0, 0}, 0, {33334, 66667, 100000, 133334}},
+        {"low word wraps", 1000000, 80, 0x1FFFFF000ull, {5000, 5000}, 0, {12500, 25000}},
+        {"3 GHz (negative low word)", 3000000000ull, 80, 0, {15000000, 0}, 0, {37500000, 75000000}},
+        {"frequency above 32 bits", wide, 80, 0, {wide / 200, 0}, 0, {widePeriod, 2 * (wide / 80) + 1}},
+        {"above 32 bits, slow", wide, 80, 123, {wide / 50}, 0, {2 * (wide / 80) + 1}},
+        {"no target rate", 1000000, 0, 0, {0, 5000}, 0, {}},
+    };
+    // A key that takes time to handle.
+    class SlowKeyApp : public TestApp {
+    public:
+        SlowKeyApp(RecordingClock& clock, uint64_t cost) : clock(clock), cost(cost) {}
+        void Log(const std::string& entry) override
+        {
+            if (entry == "down 65")
+                clock.Advance(cost);
+            TestApp::Log(entry);
+        }
+        RecordingClock& clock;
+        uint64_t cost;
     };
     for (const Case& c : cases) {
         clock = RecordingClock();
         clock.frequency = c.frequency;
         clock.now = c.start;
-        TestApp app;
+        SlowKeyApp app(clock, c.between);
         Prepare(app);
         app.targetFrameRate = c.frameRate;
         app.onFrame = [&](TestApp& a) {
-            clock.Advance(c.cost);
-            a.Quit();
+            clock.Advance(c.costs[size_t(a.frames - 1)]);
+            if (a.frames == 1 && c.between)
+                PostAppMessage(a.windowHandle, WM_KEYDOWN, 65, 0);
+            if (size_t(a.frames) == c.costs.size())
+                a.Quit();
         };
         ASSERT_EQ(app.Run(), 1) << c.name;
-        if (c.expectedMs > 0)
-            EXPECT_THAT(clock.sleepLog, ElementsAre(uint32_t(c.expectedMs))) << c.name;
-        else
-            EXPECT_THAT(clock.sleepLog, IsEmpty()) << c.name;
+        std::vector<uint64_t> deadlines;
+        for (uint64_t at : clock.deadlines)
+            deadlines.push_back(at - c.start);
+        EXPECT_EQ(deadlines, c.deadlines) << c.name;
+        EXPECT_THAT(clock.sleepLog, IsEmpty()) << c.name;
     }
 }
 
@@ -158,7 +180,7 @@ TEST_F(FrameworkTest, NoFramesNorSleepsWhileInactive)
             a.Quit();
     };
     headless.onWait = [&] {
-        atWaits.push_back("frames " + std::to_string(app.frames) + " sleeps " + std::to_string(clock.sleepLog.size()) +
+        atWaits.push_back("frames " + std::to_string(app.frames) + " sleeps " + std::to_string(clock.deadlines.size()) +
                           (app.display->BeginFrame() ? " drawable" : " suspended"));
         if (headless.waits == 1) {
             headless.Input().Key('A', true, false);
@@ -171,7 +193,7 @@ TEST_F(FrameworkTest, NoFramesNorSleepsWhileInactive)
     EXPECT_FALSE(headless.starved);
     EXPECT_THAT(atWaits, ElementsAre("frames 2 sleeps 2 suspended", "frames 2 sleeps 2 suspended"));
     EXPECT_EQ(app.frames, 4);
-    EXPECT_EQ(clock.sleepLog.size(), 4u);
+    EXPECT_EQ(clock.deadlines.size(), 4u);
     EXPECT_THAT(app.log, ElementsAre("initialize", "suspend", "down 65", "up 65", "resume", "shutdown"));
 }
 
@@ -191,7 +213,7 @@ TEST_F(FrameworkTest, QuitDuringAFrameLetsItFinish)
     };
     EXPECT_EQ(app.Run(), 1);
     EXPECT_EQ(app.frames, 3);
-    EXPECT_EQ(clock.sleepLog.size(), 3u);
+    EXPECT_EQ(clock.deadlines.size(), 3u);
     EXPECT_EQ(headless.windowsDestroyed, 1);
     EXPECT_THAT(app.log, ElementsAre("initialize", "frame 3 finished", "shutdown", "window going"));
 }

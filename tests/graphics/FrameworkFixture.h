@@ -12,7 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-// A virtual clock that also keeps every sleep asked for.
+// A virtual clock that also keeps every sleep asked for: the milliseconds of each Sleep, the
+// counter value of each SleepUntil.
 class RecordingClock : public ManualClock {
 public:
     void Sleep(uint32_t ms) override
@@ -20,7 +21,13 @@ public:
         sleepLog.push_back(ms);
         ManualClock::Sleep(ms);
     }
+    void SleepUntil(uint64_t counter) override
+    {
+        deadlines.push_back(counter);
+        ManualClock::SleepUntil(counter);
+    }
     std::vector<uint32_t> sleepLog;
+    std::vector<uint64_t> deadlines;
 };
 
 class FrameworkTest : public ::testing::Test {
