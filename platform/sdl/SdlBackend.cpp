@@ -152,6 +152,38 @@ int IgnoreGoneWindowErrors(::Display* display, XErrorEvent* error)
     xWindow = info.info.x11.window;
     return info.info.x11.display;
 }
+
+// Holds every other client of the X server off while it lives.
+class ServerGrab {
+public:
+    explicit ServerGrab(::Display* display)
+        : display(display)
+    {
+        if (display)
+            XGrabServer(display);
+    }
+    ~ServerGrab()
+    {
+        if (display) {
+            XUngrabServer(display);
+            XFlush(display);
+        }
+    }
+    ServerGrab(const ServerGrab&) = delete;
+    ServerGrab& operator=(const ServerGrab&) = delete;
+
+private:
+    ::Display* display;
+};
+
+// False when the X window is gone; its error, if any, is one of IgnoreGoneWindowErrors'.
+bool XWindowThere(::Display* display, XID window)
+{
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    return XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) != 0;
+}
 #endif
 
 std::string TitleText(const char16_t* title)
@@ -334,7 +366,8 @@ private:
         bool presented = false;
         bool useSurface = false;
         bool gone = false; // destroyed by another client
-        unsigned long xWindow = 0; // the X window whose errors are watched, when on X11
+        void* xDisplay = nullptr; // the X connection and window whose errors are watched, when on X11
+        unsigned long xWindow = 0;
         int refusedWidth = 0; // the last size below the minimum that the window grew back from
         int refusedHeight = 0;
         std::vector<uint16_t> frame; // the presented frame, when drawn into the window surface
@@ -354,6 +387,7 @@ private:
             return;
         std::erase_if(ownXWindows, [&](const OwnXWindow& own) { return own.window == native.xWindow; });
         ownXWindows.push_back({x11, xWindow, false});
+        native.xDisplay = x11;
         native.xWindow = xWindow;
 #else
         (void)native;
@@ -514,6 +548,17 @@ private:
         }
         if (!native.renderer)
             return;
+#if defined(SDL_VIDEO_DRIVER_X11)
+        // The GL stack reads the window's size as it draws and takes a failed read (the window
+        // destroyed by another client) for a size, drawing past its buffers. Other clients wait
+        // while the window is found still there and drawn, so that it cannot go in between.
+        auto* x11 = static_cast<::Display*>(native.xDisplay);
+        const ServerGrab grab(x11);
+        if (x11 && !XWindowThere(x11, native.xWindow)) {
+            Gone(native);
+            return;
+        }
+#endif
         int outputWidth = 0;
         int outputHeight = 0;
         SDL_GetRendererOutputSize(native.renderer, &outputWidth, &outputHeight);
@@ -591,15 +636,25 @@ private:
         const ::Window gone = message->msg.x11.event.xdestroywindow.window;
         for (auto& native : windows) {
             XID xWindow = 0;
-            if (native->gone || !X11WindowOf(native->window, xWindow) || xWindow != gone)
-                continue;
-            native->gone = true;
-            XWindowGone(xWindow);
-            native->input.Close();
+            if (X11WindowOf(native->window, xWindow) && xWindow == gone)
+                Gone(*native);
         }
 #else
         (void)event;
 #endif
+    }
+
+    // Marks the window gone, once: nothing is drawn into it any more, and the program is asked to
+    // close it.
+    static void Gone(Native& native)
+    {
+        if (native.gone)
+            return;
+        native.gone = true;
+#if defined(SDL_VIDEO_DRIVER_X11)
+        XWindowGone(native.xWindow);
+#endif
+        native.input.Close();
     }
 
     std::vector<std::unique_ptr<Native>> windows;

@@ -258,7 +258,8 @@ TEST(GameWindow, KeepsItsMinimumSizeAndShutsDownNormallyWhenAnotherClientDestroy
 
 // Another client destroying the window right after a burst of resizes: each of many runs ends
 // as a close does, with its tables written and nothing on stderr, on either display path (the
-// renderer's start, OpenGL's, costs a second: fewer runs).
+// renderer's start, OpenGL's, costs a second: fewer runs); the GL libraries never ask for the
+// size of the window once it is gone.
 TEST(GameWindow, EndsAsACloseDoesWhenAnotherClientDestroysItDuringResizes)
 {
     TempFolder folder;

@@ -41,7 +41,9 @@
       times on one Xvfb: once its first frame shows,
       another client resizes the window five times (once below its minimum size) and destroys it
       at once; each run must end with status 0, write "Users.dat" and "Records.dat" on its way out
-      and print nothing on stderr
+      and print nothing on stderr. The GL libraries must never ask for the size of the window once
+      it is gone (they take the failed answer for a size and draw past their buffers): a library
+      preloaded into the game says so on stderr when they do
   window_check.py GAME FOLDER squatted
       the game on FOLDER as it is, on one Xvfb, started while its single-instance name is held by
       what is not a running game of its user: a socket of this user that binds the name only and,
@@ -309,21 +311,58 @@ def shown_window(env, process):
         time.sleep(0.02)
 
 
+# Preloaded into the game: tells on stderr of a failed XGetGeometry made by a GL library.
+GONE_SIZE_PROBE = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <string.h>
+typedef int (*Geometry)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+int XGetGeometry(void* display, unsigned long drawable, unsigned long* root, int* x, int* y, unsigned* width,
+                 unsigned* height, unsigned* border, unsigned* depth)
+{
+    static Geometry real;
+    if (!real)
+        real = (Geometry)dlsym(RTLD_NEXT, "XGetGeometry");
+    int status = real(display, drawable, root, x, y, width, height, border, depth);
+    Dl_info caller;
+    if (!status && dladdr(__builtin_return_address(0), &caller) && caller.dli_fname && strstr(caller.dli_fname, "libGL"))
+        fprintf(stderr, "%s asked for the size of window 0x%lx, which is gone\n", caller.dli_fname, drawable);
+    return status;
+}
+"""
+
+
+def gone_size_probe(folder):
+    """The probe, built into the folder."""
+    source = os.path.join(folder, "gone_size_probe.c")
+    library = os.path.join(folder, "gone_size_probe.so")
+    with open(source, "w") as out:
+        out.write(GONE_SIZE_PROBE)
+    built = subprocess.run(["cc", "-shared", "-fPIC", "-o", library, source, "-ldl"], capture_output=True, timeout=STEP)
+    if built.returncode != 0:
+        fail("cannot build the probe: " + built.stderr.decode(errors="replace"))
+    return library
+
+
 def resize_close_check(game, folder, rounds, path):
     """The window destroyed right after a burst of resizes, again and again."""
     copy = os.path.join(folder, "brambleton")
     shutil.copy(game, copy)
+    probe = gone_size_probe(folder)
     # One game after another: without -noreset the server starts afresh each time the last
     # client leaves, and refuses the next one meanwhile.
     server, display = start_xvfb(more=["-noreset"])
     env = dict(program_env(display), BRAMBLETON_DISPLAY=path)
+    # A sanitizer's runtime then comes after the probe.
+    game_env = dict(env, LD_PRELOAD=probe, ASAN_OPTIONS=env["ASAN_OPTIONS"] + ":verify_asan_link_order=0")
     process = None
     try:
         for n in range(rounds):
             for name in ("Users.dat", "Records.dat"):
                 if os.path.exists(os.path.join(folder, name)):
                     os.remove(os.path.join(folder, name))
-            process = subprocess.Popen([copy], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            process = subprocess.Popen([copy], env=game_env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             window = shown_window(env, process)
             resize_and_destroy(display, window, [(300, 400), (100, 150), (700, 900), (520, 600), (640, 480)])
             code = process.wait(timeout=STEP)
