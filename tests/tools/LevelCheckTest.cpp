@@ -380,6 +380,12 @@ TEST(PlaneGeometry, FirstCrossingOfARing)
          0,
          2},
         {"the same, upright", {{0, 0}, {0, 10}, {-2, 8}, {2, 8}, {2, 2}, {-2, 2}, {-2, -1}}, true, 0, 2},
+        // The sweep meets the crossing of edges 6 and 8 after that of 0 and 2, which stays.
+        {"two crossings, the later one met last",
+         {{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 3}, {10, 3}, {10, 2}, {8, 0}, {8, 2}, {10, 0}, {10, -1}, {0, -1}},
+         true,
+         0,
+         2},
     };
     for (const auto& c : cases) {
         const std::optional<EdgePair> crossing = FirstCrossing(c.ring);
