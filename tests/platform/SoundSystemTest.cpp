@@ -1,5 +1,6 @@
 #include "platform/SoundSystem.h"
 #include "platform/headless/NullSoundBackend.h"
+#include "platform/sdl/SdlSoundBackend.h"
 #include "tests/platform/WavFixture.h"
 
 #include <SDL.h>
@@ -292,5 +293,36 @@ TEST(SoundSystem, SdlDevice)
         unsetenv("SDL_AUDIODRIVER");
         if (c.variable)
             unsetenv(c.variable);
+    }
+}
+
+// What ALSA said while SDL asked it for a device: printed as ALSA prints it, in order, when a
+// device opened; held back when none did, its last message going into the line that tells why.
+TEST(SoundSystem, AlsaMessagesArePrintedOnlyWhenADeviceOpens)
+{
+    const std::vector<AlsaMessage> two = {
+        {"ALSA lib confmisc.c:855:(parse_card) cannot find card '0'", "cannot find card '0'"},
+        {"ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default", "Unknown PCM default"},
+    };
+    const struct {
+        const char* when;
+        bool opened;
+        std::vector<AlsaMessage> said;
+        std::string printed;
+        std::string last;
+    } cases[] = {
+        {"a device opened", true, two,
+         "ALSA lib confmisc.c:855:(parse_card) cannot find card '0'\n"
+         "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default\n",
+         ""},
+        {"none opened", false, two, "", "Unknown PCM default"},
+        {"a device opened, ALSA silent", true, {}, "", ""},
+        {"none opened, ALSA silent", false, {}, "", ""},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const std::string last = PassOnAlsaMessages(c.opened, c.said);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed) << c.when;
+        EXPECT_EQ(last, c.last) << c.when;
     }
 }
