@@ -2,6 +2,7 @@
 #include "platform/headless/NullSoundBackend.h"
 #include "platform/sdl/SdlSoundBackend.h"
 #include "tests/platform/WavFixture.h"
+#include "tools/TempFolder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -325,4 +326,32 @@ TEST(SoundSystem, AlsaMessagesArePrintedOnlyWhenADeviceOpens)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed) << c.when;
         EXPECT_EQ(last, c.last) << c.when;
     }
+}
+
+// A device that opens while ALSA says something: what it said is printed as ALSA prints it. ALSA
+// reads its configuration from a file that defines the device and from a second one that is not
+// there, which it tells of at each reading; it first reads it whole, with SDL's audio started
+// before, so that only the device's opening reads the second.
+TEST(SoundSystem, WhatAlsaSaysWhileADeviceOpensIsPrinted)
+{
+    TempFolder folder;
+    folder.Write("alsa.conf", "pcm.brambleton { type null }\n");
+    const std::string missing = folder.Disk("missing.conf").string();
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "brambleton", 1);
+    setenv("ALSA_CONFIG_PATH", folder.Disk("alsa.conf").c_str(), 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
+    setenv("ALSA_CONFIG_PATH", (folder.Disk("alsa.conf").string() + ":" + missing).c_str(), 1);
+    std::unique_ptr<SoundSystem> output = CreateSoundOutput();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(output->Init(48000, 32));
+    const std::string told = testing::internal::GetCapturedStderr();
+    unsetenv("ALSA_CONFIG_PATH");
+    EXPECT_TRUE(output->HasDevice());
+    output->Close();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("AUDIODEV");
+    EXPECT_EQ(told.rfind("ALSA lib ", 0), 0u) << told;
+    EXPECT_NE(told.find(") Cannot access file " + missing + "\n"), std::string::npos) << told;
 }
