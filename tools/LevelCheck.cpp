@@ -1,6 +1,8 @@
 #include "tools/LevelCheck.h"
 
 #include "foundation/WideString.h"
+#include "game/AppContext.h"
+#include "game/ContactRules.h"
 #include "game/ImageLibrary.h"
 #include "game/LevelAdmission.h"
 #include "game/LevelFile.h"
@@ -9,9 +11,11 @@
 #include "game/LevelWorld.h"
 #include "game/physics/PhysicsConstants.h"
 #include "game/physics/BodyVertex.h"
+#include "game/physics/Contact.h"
 #include "game/physics/PhysicsWorld.h"
 #include "game/physics/RigidBody.h"
 #include "tools/PlaneGeometry.h"
+#include "tools/Scenario.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,35 +59,50 @@ bool LoadAsTheGame(const std::vector<uint8_t>& bytes, PhysicsWorld& world)
     return ground.LoadBytes(bytes.data(), uint32_t(bytes.size())) && PrepareLevelScene(world, BIKE_SCALE);
 }
 
-// Whether each object is a killer that the bike, as the game builds it at the level's start,
-// touches before it has moved: the run crashes in its first step.
-std::vector<bool> KillersAtTheStart(const LevelSource& level)
+// How long a run with no input is followed for a killer it meets: its first half second.
+constexpr int FIRST_STEPS = 20;
+
+// The step that crashes a run with no input in its first moments: the objects the bike touched
+// in it, and when.
+struct CrashAtTheStart {
+    std::vector<bool> touched; // by object
+    float raceTimeMs = 0;      // the race time of the step
+};
+
+// The first FIRST_STEPS of a run with no input, stepped as the game steps a live run (the
+// scenario harness builds and steps it through the game's builders and controls) and judged
+// each step by the game's own rules, until the run ends: the step that crashed it, if one did.
+CrashAtTheStart CrashOfARunLeftAlone(const std::vector<uint8_t>& bytes, size_t objects)
 {
-    std::vector<bool> touching(level.objects.size());
-    PhysicsWorld world;
-    if (!LoadAsTheGame(WriteLevel(level), world))
-        return touching;
-    AddLevelBodies(world, BIKE_SCALE);
-    Vec3 geometry[5];
-    DefaultBikeGeometry(geometry, BIKE_SCALE);
-    const BikeBodies bike = AddBike(world, geometry, BIKE_SCALE, BikeStartPosition(world, BIKE_SCALE));
-    const BodyVertex* const parts[] = {bike.head,     bike.riderAnchor,     bike.frameCentre,     bike.axleLeft,
-                                       bike.axleRight, bike.wheelVertexLeft, bike.wheelVertexRight};
-    for (uint32_t b = 0; b < world.bodyCount; b++) {
-        const RigidBody* body = world.GetBody(b);
-        for (uint32_t v = 0; body->polygonIndex != NO_POLYGON && v < body->vertexCount; v++) {
-            const BodyVertex* object = body->GetVertex(v);
-            const int32_t k = object->objectIndex;
-            if (k < 0 || size_t(k) >= touching.size() || level.objects[size_t(k)].kind != OBJECT_KILLER)
-                continue;
-            Vec3 at, part, apart;
-            object->WorldPosition(at);
-            for (const BodyVertex* p : parts)
-                if (Vec3::Length(Vec3::Sub(p->WorldPosition(part), apart, at)) < p->radius + object->radius)
-                    touching[size_t(k)] = true;
-        }
-    }
-    return touching;
+    CrashAtTheStart crash{std::vector<bool>(objects)};
+    Scenario run(bytes.data(), uint32_t(bytes.size()));
+    if (!run.loaded)
+        return crash;
+    // The rules read the bike and write the race's end through the application context: a
+    // context is made for the run when there is none, and left without the bike either way.
+    const bool made = !AppContext::Find();
+    AppContext* ctx = AppContext::Instance();
+    ctx->ResetRace();
+    ctx->SetBike(run.bike);
+    int step = 0;
+    run.world.stepListener = [&](PhysicsWorld& world, float dt) {
+        UpdateViewAndRules(world, dt);
+        if (!ctx->crashed)
+            return;
+        crash.raceTimeMs = float(step + 1) * RACE_MS_PER_STEP;
+        for (const RigidBody* body : {run.bike.frame, run.bike.wheelLeft, run.bike.wheelRight})
+            for (uint32_t c = 0; c < body->contactCount; c++) {
+                const int32_t k = body->GetContact(c)->staticVertex->objectIndex;
+                if (k >= 0 && size_t(k) < objects)
+                    crash.touched[size_t(k)] = true;
+            }
+    };
+    for (; step < FIRST_STEPS && !ctx->raceOver; step++)
+        run.Step(ScenarioInput{});
+    ctx->ResetRace();
+    if (made)
+        AppContext::Instance(true);
+    return crash;
 }
 
 std::string Number(double v)
@@ -198,12 +217,13 @@ private:
         const std::string range = extent
             ? " (x " + Number(low.x) + " to " + Number(high.x) + ", y " + Number(low.y) + " to " + Number(high.y) + ")"
             : " (it has no ground)";
-        const std::vector<bool> killersAtStart = KillersAtTheStart(level);
+        const CrashAtTheStart crash = CrashOfARunLeftAlone(WriteLevel(level), level.objects.size());
         for (size_t i = 0; i < level.objects.size(); i++) {
             const LevelSourceObject& object = level.objects[i];
             if (object.kind == OBJECT_KILLER) {
-                if (killersAtStart[i])
-                    Warn(lines.objects[i], "the killer touches the bike where it starts: every run crashes at once");
+                if (crash.touched[i])
+                    Warn(lines.objects[i], "a run with no input meets the killer at " + Number(crash.raceTimeMs)
+                                               + " ms and crashes: the bike starts too close to it");
                 continue;
             }
             const bool isStart = int(i) == start;

@@ -2,7 +2,8 @@
 // A compiled level judged as the game would see it, for its maker: what the game would refuse
 // to start, and the mistakes that would show as a broken level (ground that is not drawn or
 // not met from the air side, objects that cannot be reached, a start in the ground or outside
-// the level, a killer touching the bike where it starts, no start, no exit).
+// the level, a killer that a run with no input meets in its first half second, no start, no
+// exit).
 #include "tools/LevelText.h"
 
 #include <optional>
@@ -25,7 +26,9 @@ std::optional<std::string> GameRefusalOf(const std::vector<uint8_t>& bytes);
 
 // The mistakes of a level the game would start but show broken, in the order of their lines
 // (those without a line last). Textures and pictures are known when the game has an object
-// image of that name (OBJECT_IMAGE_NAMES, all of which the default image pack holds).
+// image of that name (OBJECT_IMAGE_NAMES, all of which the default image pack holds). The run
+// with no input applies the game's rules through the application context: one is made for it
+// when there is none and destroyed after, and one that lives is left without a bike.
 std::vector<LevelWarning> LevelWarnings(const LevelSource& level, const LevelTextLines& lines);
 
 // Compiles level text to ".lev" bytes as mklevel does: false with "line N: what" in error at

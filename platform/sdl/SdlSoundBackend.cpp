@@ -18,12 +18,6 @@ namespace {
 using AlsaHandler = void (*)(const char* file, int line, const char* function, int err, const char* format, va_list args);
 using AlsaSetHandler = AlsaHandler (*)(AlsaHandler);
 
-// A message of ALSA's: the line ALSA prints, and the message alone.
-struct AlsaMessage {
-    std::string line;
-    std::string text;
-};
-
 // What ALSA has said on this thread while an AlsaMessages lives.
 thread_local std::vector<AlsaMessage> alsaSaid;
 
@@ -63,14 +57,8 @@ public:
     AlsaMessages(const AlsaMessages&) = delete;
     AlsaMessages& operator=(const AlsaMessages&) = delete;
 
-    // ALSA's last message in short, or empty.
-    std::string Last() const { return alsaSaid.empty() ? std::string() : alsaSaid.back().text; }
-    // Prints every message kept as ALSA prints them.
-    void Print() const
-    {
-        for (const AlsaMessage& message : alsaSaid)
-            fprintf(stderr, "%s\n", message.line.c_str());
-    }
+    // What ALSA has said since.
+    const std::vector<AlsaMessage>& Said() const { return alsaSaid; }
 
 private:
     void* library = nullptr;
@@ -86,6 +74,15 @@ void TellNoDevice(const std::string& reason)
 }
 
 } // namespace
+
+std::string PassOnAlsaMessages(bool opened, const std::vector<AlsaMessage>& said)
+{
+    if (!opened)
+        return said.empty() ? std::string() : said.back().text;
+    for (const AlsaMessage& message : said)
+        fprintf(stderr, "%s\n", message.line.c_str());
+    return std::string();
+}
 
 SdlSoundBackend::~SdlSoundBackend() { Close(); }
 
@@ -110,12 +107,11 @@ bool SdlSoundBackend::Open(AudioFormat wanted, AudioFormat& obtained, SoundMixer
     {
         AlsaMessages alsa;
         device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+        const std::string alsaLast = PassOnAlsaMessages(device != 0, alsa.Said());
         if (!device) {
             reason = SDL_GetError();
-            if (!alsa.Last().empty())
-                reason += "; ALSA: " + alsa.Last();
-        } else {
-            alsa.Print();
+            if (!alsaLast.empty())
+                reason += "; ALSA: " + alsaLast;
         }
     }
     const bool usable = device && have.channels >= 1 && have.channels <= MAX_AUDIO_CHANNELS && have.freq > 0;

@@ -7,6 +7,21 @@
 
 #include <SDL.h>
 
+#include <string>
+#include <vector>
+
+// A message of ALSA's: the line ALSA prints, and the message alone.
+struct AlsaMessage {
+    std::string line;
+    std::string text;
+};
+
+// What becomes of what ALSA said while a device was asked for: when one opened, every line is
+// printed on stderr as ALSA prints it, and the result is empty; when none did, nothing is
+// printed, and the result is the last message alone (empty when ALSA said nothing), for the one
+// line that tells why.
+std::string PassOnAlsaMessages(bool opened, const std::vector<AlsaMessage>& said);
+
 class SdlSoundBackend final : public SoundBackend {
 public:
     ~SdlSoundBackend() override;

@@ -1,6 +1,8 @@
 #include "platform/SoundSystem.h"
 #include "platform/headless/NullSoundBackend.h"
+#include "platform/sdl/SdlSoundBackend.h"
 #include "tests/platform/WavFixture.h"
+#include "tools/TempFolder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -293,4 +295,63 @@ TEST(SoundSystem, SdlDevice)
         if (c.variable)
             unsetenv(c.variable);
     }
+}
+
+// What ALSA said while SDL asked it for a device: printed as ALSA prints it, in order, when a
+// device opened; held back when none did, its last message going into the line that tells why.
+TEST(SoundSystem, AlsaMessagesArePrintedOnlyWhenADeviceOpens)
+{
+    const std::vector<AlsaMessage> two = {
+        {"ALSA lib confmisc.c:855:(parse_card) cannot find card '0'", "cannot find card '0'"},
+        {"ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default", "Unknown PCM default"},
+    };
+    const struct {
+        const char* when;
+        bool opened;
+        std::vector<AlsaMessage> said;
+        std::string printed;
+        std::string last;
+    } cases[] = {
+        {"a device opened", true, two,
+         "ALSA lib confmisc.c:855:(parse_card) cannot find card '0'\n"
+         "ALSA lib pcm.c:2664:(snd_pcm_open_noupdate) Unknown PCM default\n",
+         ""},
+        {"none opened", false, two, "", "Unknown PCM default"},
+        {"a device opened, ALSA silent", true, {}, "", ""},
+        {"none opened, ALSA silent", false, {}, "", ""},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const std::string last = PassOnAlsaMessages(c.opened, c.said);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed) << c.when;
+        EXPECT_EQ(last, c.last) << c.when;
+    }
+}
+
+// A device that opens while ALSA says something: what it said is printed as ALSA prints it. ALSA
+// reads its configuration from a file that defines the device and from a second one that is not
+// there, which it tells of at each reading; it first reads it whole, with SDL's audio started
+// before, so that only the device's opening reads the second.
+TEST(SoundSystem, WhatAlsaSaysWhileADeviceOpensIsPrinted)
+{
+    TempFolder folder;
+    folder.Write("alsa.conf", "pcm.brambleton { type null }\n");
+    const std::string missing = folder.Disk("missing.conf").string();
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "brambleton", 1);
+    setenv("ALSA_CONFIG_PATH", folder.Disk("alsa.conf").c_str(), 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0);
+    setenv("ALSA_CONFIG_PATH", (folder.Disk("alsa.conf").string() + ":" + missing).c_str(), 1);
+    std::unique_ptr<SoundSystem> output = CreateSoundOutput();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(output->Init(48000, 32));
+    const std::string told = testing::internal::GetCapturedStderr();
+    unsetenv("ALSA_CONFIG_PATH");
+    EXPECT_TRUE(output->HasDevice());
+    output->Close();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("AUDIODEV");
+    EXPECT_EQ(told.rfind("ALSA lib ", 0), 0u) << told;
+    EXPECT_NE(told.find(") Cannot access file " + missing + "\n"), std::string::npos) << told;
 }

@@ -1,6 +1,9 @@
 #include "ToolTestSupport.h"
+#include "game/GameSession.h"
 #include "game/LevelAdmission.h"
+#include "tools/LevelText.h"
 #include "tools/PlaneGeometry.h"
+#include "tools/SolutionRun.h"
 #include "tools/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -135,16 +138,6 @@ TEST(LevelCheck, WarnsOfEachMistakeWithItsLineAndKeepsTheLevel)
              ""},
             {"the start in a grass polygon, which is no ground",
              GoodWith(std::string(AIR) + "polygon grass\n  -1 -2\n  1 -2\n  1 0\n  -1 0\nend\nstart 0 -1\nexit 5 -1\n"), ""},
-            // The bike's left wheel (0.375 units) stands 1.04 units above the start, its head
-            // (0.125) at (0.83, -2.58); a killer reaches 0.28 units. Riding the level tells the
-            // same: the run crashes in its first step with the first two, in its second with the
-            // third, never with the last.
-            {"a killer touching the bike's wheel", std::string(GOOD) + "killer 0 -1.69\n",
-             "line 12: warning: the killer touches the bike where it starts: every run crashes at once\n"},
-            {"a killer touching the bike's head", std::string(GOOD) + "killer 0.83 -2.95\n",
-             "line 12: warning: the killer touches the bike where it starts: every run crashes at once\n"},
-            {"a killer just above the head", std::string(GOOD) + "killer 0.83 -3.05\n", ""},
-            {"a killer just clear of the wheel", std::string(GOOD) + "killer 0 -1.7\n", ""},
             {"an unknown ground texture",
              std::string("title \"t\"\nsky sky\nground Ground\n") + AIR + "start 0 -1\nexit 5 -1\n",
              "line 3: warning: ground texture \"Ground\" is not one of the game's images: the ground is not drawn\n"},
@@ -164,6 +157,64 @@ TEST(LevelCheck, WarnsOfEachMistakeWithItsLineAndKeepsTheLevel)
              "warning: no \"exit\" line: the level cannot be finished\n"},
         },
         0, true);
+}
+
+// A killer that a run with no input meets in its first half second is warned of with the time it
+// crashes; one it meets later, or never, is not. The game itself is the oracle: each level is
+// ridden with no input through the game session for a second. With the start at (0, -1) the
+// bike's left wheel (0.375 units) stands 1.04 units above it, its head (0.125) at (0.83, -2.58),
+// and a killer reaches 0.28 units; in its first step the head rises, then the bike falls to the
+// floor, later from a higher start.
+TEST(LevelCheck, WarnsOfAKillerARunWithNoInputMeetsAtItsStart)
+{
+    // Line 10 is the start's, 11 the exit's, 12 the killer's.
+    const auto killer = [](const std::string& at) { return "exit 5 -1\nkiller " + at; };
+    const struct {
+        const char* where;
+        const char* start;
+        std::string objects; // the lines after the start's
+        int crashMs;         // 0: no crash in the first second
+        bool warned;
+    } cases[] = {
+        {"touching the bike's wheel", "0 -1", killer("0 -1.69"), 25, true},
+        {"touching the bike's head", "0 -1", killer("0.83 -2.95"), 25, true},
+        {"just above the head, met as it rises", "0 -1", killer("0.83 -3.05"), 50, true},
+        {"on the floor below the wheel, met as the bike lands", "0 -1", killer("0 -0.3"), 225, true},
+        {"the same, from a higher start: met at the half second", "0 -1.35", killer("0 -0.3"), 500, true},
+        {"the same, from higher still: met a step after it", "0 -1.4", killer("0 -0.3"), 525, false},
+        {"just clear of the head", "0 -1", killer("0.83 -3.1"), 0, false},
+        {"just clear of the wheel", "0 -1", killer("0 -1.7"), 0, false},
+        {"on the floor beside the bike", "0 -1", killer("3 -0.3"), 0, false},
+        // The game's rules take a step's contacts in turn, and the last decides: here the exit,
+        // listed after the killer.
+        {"touching the wheel with an exit after it", "0 -1", "killer 0 -1.69\nexit 0 -1.69", 0, false},
+    };
+    TempFolder game;
+    std::filesystem::copy(std::filesystem::path(BRAMBLETON_BINARY_DIR) / "game", game.disk,
+                          std::filesystem::copy_options::recursive);
+    for (const auto& c : cases) {
+        const std::string text = GoodWith(std::string(AIR) + "start " + c.start + "\n" + c.objects + "\n");
+        const Compiled compiled = RunMklevel(text);
+        EXPECT_EQ(compiled.status, 0) << c.where;
+        EXPECT_EQ(compiled.messages, c.warned ? "line 12: warning: a run with no input meets the killer at "
+                                                    + std::to_string(c.crashMs)
+                                                    + " ms and crashes: the bike starts too close to it\n"
+                                              : "")
+            << c.where;
+
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(CompileLevelTextToBytes(text, &bytes, &error)) << error;
+        game.Write("Maps/Killer.lev", bytes);
+        RunOptions firstSecond;
+        firstSecond.maxSteps = 40;
+        const RunResult ridden = RunSolution(game.disk, USER_LEVELS_PACK, u"Killer.lev", {}, firstSecond);
+        ASSERT_TRUE(ridden.started) << c.where;
+        EXPECT_EQ(ridden.crashed, c.crashMs != 0) << c.where;
+        if (c.crashMs) {
+            EXPECT_EQ(ridden.raceTimeMs, float(c.crashMs)) << c.where;
+        }
+    }
 }
 
 // The air of GOOD, then a polygon of the given vertices, which starts on line 10.
@@ -380,6 +431,12 @@ TEST(PlaneGeometry, FirstCrossingOfARing)
          0,
          2},
         {"the same, upright", {{0, 0}, {0, 10}, {-2, 8}, {2, 8}, {2, 2}, {-2, 2}, {-2, -1}}, true, 0, 2},
+        // The sweep meets the crossing of edges 6 and 8 after that of 0 and 2, which stays.
+        {"two crossings, the later one met last",
+         {{0, 0}, {2, 2}, {2, 0}, {0, 2}, {0, 3}, {10, 3}, {10, 2}, {8, 0}, {8, 2}, {10, 0}, {10, -1}, {0, -1}},
+         true,
+         0,
+         2},
     };
     for (const auto& c : cases) {
         const std::optional<EdgePair> crossing = FirstCrossing(c.ring);
