@@ -365,10 +365,10 @@ void MenuScreen::ShowSaveNotice()
         gui->ShowTitledMessageBox(WideString(Text(ENTRY_NOT_READ)), WideString(body));
         return;
     }
-    int error = 0;
-    session->saveNotices.Take(file, error);
+    Reason why;
+    session->saveNotices.Take(file, why);
     const std::u16string body = file + u"\n" + Text(ENTRY_COULD_NOT_SAVE) + u"\n"
-                                + std::u16string(WideString::FromUtf8(FileErrorText(error)).View());
+                                + std::u16string(WideString::FromUtf8(ReasonText(why)).View());
     gui->ShowTitledMessageBox(WideString(Text(ENTRY_NOT_SAVED)), WideString(body));
 }
 

@@ -310,7 +310,7 @@ bool RecordFile::Save(VfsFolder* root)
 {
     if (!root)
         root = ContextRootFolder();
-    saveError = ENOENT;
+    saveError = Reason(Reason::System, ENOENT);
     if (!root)
         return false;
     MemoryStream buffer;
@@ -318,10 +318,10 @@ bool RecordFile::Save(VfsFolder* root)
     StreamWriter writer(&buffer, true);
     keptCopy.clear();
     BeforeSave();
-    saveError = SaveTo(writer)
-        ? ReplaceFile(*root, fileName, buffer.begin, size_t(buffer.Tell()), needsBackup, keptCopy)
-        : ENOMEM;
-    if (saveError != 0)
+    saveError = Reason::OfError(SaveTo(writer) ? ReplaceFile(*root, fileName, buffer.begin, size_t(buffer.Tell()),
+                                                             needsBackup, keptCopy)
+                                               : ENOMEM);
+    if (saveError)
         return false;
     needsBackup = false;
     return true;

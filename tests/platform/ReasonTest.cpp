@@ -34,10 +34,15 @@ TEST(Reason, TheSystemsRefusalsCarryTheirErrno)
         EXPECT_EQ(reason.code, Reason::System);
         EXPECT_EQ(reason.error, error);
         EXPECT_STREQ(ReasonText(reason), strerror(error));
-        EXPECT_STREQ(FileErrorText(error), strerror(error));
     }
     EXPECT_EQ(Reason::OfError(ERROR_NOT_REGULAR_FILE), Reason(Reason::NotRegularFile));
-    EXPECT_STREQ(FileErrorText(ERROR_NOT_REGULAR_FILE), "Not a regular file");
+    EXPECT_STREQ(ReasonText(Reason::OfError(ERROR_NOT_REGULAR_FILE)), "Not a regular file");
+    EXPECT_EQ(Reason::OfError(0), Reason());
+    // To a reader, a file the system finds no trace of is not there.
+    EXPECT_EQ(Reason::OfOpen(ENOENT), Reason(Reason::NotThere));
+    EXPECT_EQ(Reason::OfOpen(EACCES), Reason(Reason::System, EACCES));
+    EXPECT_EQ(Reason::OfOpen(ERROR_NOT_REGULAR_FILE), Reason(Reason::NotRegularFile));
+    EXPECT_EQ(Reason::OfOpen(0), Reason(Reason::System, EIO));
     // An errno belongs to a System reason only; two of them differ by it.
     EXPECT_EQ(Reason(Reason::TooLarge, EIO), Reason(Reason::TooLarge));
     EXPECT_NE(Reason(Reason::System, EIO), Reason(Reason::System, EACCES));
