@@ -2,7 +2,6 @@
 // errno and the platform's own code for what is no regular file, and only a System reason keeps
 // an errno.
 #include "platform/FileReplacement.h"
-#include "platform/Files.h"
 #include "platform/Reason.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +64,28 @@ TEST(Reason, ADetailGoesWhereItsCodeNamesOne)
         {Reason::KeyIsLink, "ignored", ReasonText(Reason::KeyIsLink)},
         {Reason::OfError(EIO), "ignored", strerror(EIO)},
         {Reason::KeyWrongSize, "", ReasonText(Reason::KeyWrongSize)},
+        {Reason::EntriesCut, "122 5", "122 entries announced, 5 read whole"},
+        {Reason::NameCut, "5000 99", "a rider's name of 5000 characters is cut to 99"},
+        {Reason::EntriesCut, "", ReasonText(Reason::EntriesCut)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReasonText(c.reason, c.detail), c.text) << c.detail;
+}
+
+// A file whose reader uses what it read all the same is damaged; one it uses nothing of cannot
+// be read. The list here is the readers' own: what each keeps of a file it refuses in part.
+TEST(Reason, AFileUsedInPartIsDamagedAndAnyOtherCannotBeRead)
+{
+    const std::set<int> usedInPart = {
+        Reason::UnsafeEntryName,  // the archive's other entries are mounted
+        Reason::EntriesCut,       // the table's whole entries are shown
+        Reason::NameCut,          // the rider stays with the name cut
+        Reason::ImageCut,         // the image's rows before the cut are drawn
+        Reason::FontTablesCut,    Reason::SpanBackwards, Reason::GlyphPastStrip,
+        Reason::GlyphPastSpans,   Reason::KerningPastPairs, // the font's other glyphs are drawn
+    };
+    for (int code = Reason::None; code <= Reason::CodeCount; code++)
+        EXPECT_STREQ(ReadProblem(Reason(Reason::Code(code))), usedInPart.count(code) ? "is damaged" : "cannot be read")
+            << ReasonText(Reason(Reason::Code(code)));
+    EXPECT_STREQ(ReadProblem(Reason::OfError(EACCES)), "cannot be read");
 }
