@@ -342,9 +342,8 @@ void MenuScreen::ShowSaveNotice()
     UserProfile* rider = ctx->userList ? ctx->userList->Current() : nullptr;
     KeyProblem reason;
     if (shownPage == usersPage && rider && rider->name.IsSet()
-        && !session->passwordNotices.ShownUnopened(rider->name.Text())
-        && ctx->userList->StoredPasswordUnopened(&reason)) {
-        session->passwordNotices.NoteShownUnopened(rider->name.Text());
+        && session->passwordNotices.FirstShownUnopened(rider->name.Text(),
+                                                       [&] { return ctx->userList->StoredPasswordUnopened(&reason); })) {
         const std::u16string body = KeyProblemText(ENTRY_PASSWORD_UNOPENED, WideString::FromUtf8(PasswordNotices::KeyName()).View(),
                                                    WideString::FromUtf8(reason.Text()).View());
         gui->ShowTitledMessageBox(WideString(Text(ENTRY_PASSWORD_NOT_OPENED)), WideString(body));
