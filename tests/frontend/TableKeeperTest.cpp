@@ -257,7 +257,8 @@ TEST_F(TableKeeperTest, TheShutDownSaveWritesWhatARefusedWriteLeftBehind)
 // and at once after a later change; once space returns, the next try puts everything on disk with
 // no other change. The player is told once until a save succeeds, or until the change refused is
 // undone (the file then holds the table again, and nothing is tried); stderr tells each change
-// refused, never a try again.
+// refused, never a try again. Changes that bring back what the refused write held wait for the
+// next try.
 TEST_F(TableKeeperTest, ARefusedWriteIsTriedAgainUntilSpaceReturnsAndToldOnce)
 {
     UserProfile* rider = users.Add(UserList::NewUser(u"rider"));
@@ -289,6 +290,12 @@ TEST_F(TableKeeperTest, ARefusedWriteIsTriedAgainUntilSpaceReturnsAndToldOnce)
         {"tried again, refused", [] {}, 1000 + period, true, true, false, false, 0, 1.0f},
         {"a later change: tried at once, refused", [&] { rider->volume = 0.5f; }, 1000 + period + 10, true, true,
          true, false, 0, 1.0f},
+        {"changes that leave the table as the refused write had it: not tried before its time",
+         [&] {
+             rider->volume = 0.25f;
+             rider->volume = 0.5f;
+         },
+         1000 + period + 20, false, false, false, false, 0, 1.0f},
         {"too soon after that try", [] {}, 1000 + 2 * period + 9, false, false, false, false, 0, 1.0f},
         {"tried again, refused again", [] {}, 1000 + 2 * period + 10, true, true, false, false, 0, 1.0f},
         {"space returns: too soon still", [] { ResetFileFaults(); }, 1000 + 3 * period + 9, false, false, false,
