@@ -13,8 +13,6 @@ public:
     bool First(std::u16string_view subject, std::string_view what = {});
     // Forgets subject: its next trouble is told, whatever it is.
     void Forget(std::u16string_view subject);
-    // True while subject is noted as told.
-    bool Told(std::u16string_view subject) const { return told.find(subject) != told.end(); }
 
 private:
     std::map<std::u16string, std::string, std::less<>> told;

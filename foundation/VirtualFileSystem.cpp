@@ -154,8 +154,7 @@ Stream* VirtualFileSystem::OpenEntry(VfsFile* entry, int32_t mode, Reason* why)
         auto* stream = new FileStream;
         errno = 0;
         if (stream->Open(disk, mode) != 0) {
-            // Gone since the scan: to the reader it is not there.
-            reason = errno == ENOENT ? Reason(Reason::NotThere) : Reason::OfError(errno != 0 ? errno : EIO);
+            reason = Reason::OfOpen(errno); // gone since the scan: to the reader it is not there
             delete stream; // a stream that failed to open is never handed out
             return nullptr;
         }
@@ -246,7 +245,7 @@ void VirtualFileSystem::MountArchive(const WideString& path, VfsFolder* folder)
         return;
     // Named from the program folder, as the game names its files.
     const std::u16string_view name = path.View().substr(std::min(rootPath.View().size(), path.View().size()));
-    auto refuse = [&](Reason reason) { TellFileProblem("archive", name, "cannot be read", reason); };
+    auto refuse = [&](Reason reason) { TellFileProblem("archive", name, ReadProblem(reason), reason); };
     if (archiveCount >= MAX_ARCHIVES)
         return refuse(Reason::NoMoreArchives);
     ArchiveDirectory directory;
@@ -254,7 +253,7 @@ void VirtualFileSystem::MountArchive(const WideString& path, VfsFolder* folder)
         FileStream file;
         errno = 0;
         if (file.Open(path, FILE_MODE_READ) != 0)
-            return refuse(Reason::OfError(errno != 0 ? errno : EIO));
+            return refuse(Reason::OfOpen(errno));
         if (!ResourceArchive::ReadDirectory(file, directory))
             return refuse(Reason::NotAnArchive); // it takes no number
     }
@@ -266,7 +265,7 @@ void VirtualFileSystem::MountArchive(const WideString& path, VfsFolder* folder)
     bool unsafe = false;
     ReadArchiveFolder(folder, directory, index, directory.rootCount, unsafe);
     if (unsafe)
-        TellFileProblem("archive", name, "is damaged", Reason::UnsafeEntryName);
+        refuse(Reason::UnsafeEntryName); // the other entries are mounted
 }
 
 void VirtualFileSystem::ReadArchiveFolder(VfsFolder* folder, const ArchiveDirectory& directory, size_t& index,
@@ -296,7 +295,7 @@ Stream* VirtualFileSystem::OpenArchiveEntry(const VfsFile* entry, Reason& why)
     FileStream file;
     errno = 0;
     if (file.Open(archives[number].path, FILE_MODE_READ) != 0) {
-        why = Reason::OfError(errno != 0 ? errno : EIO);
+        why = Reason::OfOpen(errno);
         return nullptr;
     }
     Stream* stream = ResourceArchive::ReadEntry(file, uint32_t(archives[number].dataStart), entry->offset,

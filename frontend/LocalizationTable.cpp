@@ -98,23 +98,24 @@ bool LocalizationTable::Load(VfsFolder* root, const WideString& path, ToldOnce* 
     Reason why = Reason::NotThere;
     StreamReader* reader = root ? root->OpenRead(path, &why) : nullptr;
     if (!reader) {
-        Report(path, "cannot be read", ReasonText(why), told);
+        Report(path, why, {}, told);
         return false;
     }
     bool loaded = LoadFrom(*reader);
     DeleteStreamReader(reader);
     if (!loaded)
-        Report(path, "cannot be read", ReasonText(Reason::NotATable), told);
+        Report(path, Reason::NotATable, {}, told);
     else if (!IsWhole())
-        Report(path, "is damaged",
-               std::to_string(entryCount) + " entries announced, " + std::to_string(wholeCount) + " read whole", told);
+        Report(path, Reason::EntriesCut, std::to_string(entryCount) + " " + std::to_string(wholeCount), told);
     else if (told)
         told->Forget(path.View());
     return loaded;
 }
 
-void LocalizationTable::Report(const WideString& path, const char* problem, const std::string& reason, ToldOnce* told)
+void LocalizationTable::Report(const WideString& path, Reason why, const std::string& detail, ToldOnce* told)
 {
+    const char* problem = ReadProblem(why);
+    const std::string reason = ReasonText(why, detail);
     if (told && !told->First(path.View(), std::string(problem) + ": " + reason))
         return;
     TellFileProblem("localisation", path.View(), problem, reason);

@@ -12,6 +12,7 @@
 #include "foundation/ToldOnce.h"
 #include "foundation/WideString.h"
 #include "frontend/PointerVector.h"
+#include "platform/Reason.h"
 
 #include <cstdint>
 #include <memory>
@@ -89,7 +90,9 @@ public:
 
 private:
     void Release();
-    static void Report(const WideString& path, const char* problem, const std::string& reason, ToldOnce* told);
+    // Tells why the table at path is not used whole (with the detail its reason names), once per
+    // trouble when told is given.
+    static void Report(const WideString& path, Reason why, const std::string& detail, ToldOnce* told);
 
     std::unique_ptr<LocalizedText[]> entries; // the records the text block holds
     uint32_t entryCount = 0;

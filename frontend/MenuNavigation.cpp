@@ -342,9 +342,8 @@ void MenuScreen::ShowSaveNotice()
     UserProfile* rider = ctx->userList ? ctx->userList->Current() : nullptr;
     KeyProblem reason;
     if (shownPage == usersPage && rider && rider->name.IsSet()
-        && !session->passwordNotices.ShownUnopened(rider->name.Text())
-        && ctx->userList->StoredPasswordUnopened(&reason)) {
-        session->passwordNotices.NoteShownUnopened(rider->name.Text());
+        && session->passwordNotices.FirstShownUnopened(rider->name.Text(),
+                                                       [&] { return ctx->userList->StoredPasswordUnopened(&reason); })) {
         const std::u16string body = KeyProblemText(ENTRY_PASSWORD_UNOPENED, WideString::FromUtf8(PasswordNotices::KeyName()).View(),
                                                    WideString::FromUtf8(reason.Text()).View());
         gui->ShowTitledMessageBox(WideString(Text(ENTRY_PASSWORD_NOT_OPENED)), WideString(body));
@@ -365,10 +364,10 @@ void MenuScreen::ShowSaveNotice()
         gui->ShowTitledMessageBox(WideString(Text(ENTRY_NOT_READ)), WideString(body));
         return;
     }
-    int error = 0;
-    session->saveNotices.Take(file, error);
+    Reason why;
+    session->saveNotices.Take(file, why);
     const std::u16string body = file + u"\n" + Text(ENTRY_COULD_NOT_SAVE) + u"\n"
-                                + std::u16string(WideString::FromUtf8(FileErrorText(error)).View());
+                                + std::u16string(WideString::FromUtf8(ReasonText(why)).View());
     gui->ShowTitledMessageBox(WideString(Text(ENTRY_NOT_SAVED)), WideString(body));
 }
 

@@ -405,11 +405,11 @@ int32_t MenuScreen::OnDeleteReplay(WidgetEvent*)
         const int32_t at = activeList->selected;
         const std::u16string name = SelectedItem(activeList);
         // A delete the disk refused keeps its row, as the file stays, and says why.
-        if (const int error = Session().DeleteReplay(name.c_str())) {
+        if (const Reason why = Session().DeleteReplay(name.c_str())) {
             if (GuiManager* gui = GuiManager::GetInstance())
                 gui->ShowTitledMessageBox(WideString(Text(ENTRY_DELETE_REPLAY_BUTTON)),
                                           WideString(name + u"\n" + Text(ENTRY_COULD_NOT_DELETE) + u"\n"
-                                                     + std::u16string(WideString::FromUtf8(FileErrorText(error)).View())));
+                                                     + std::u16string(WideString::FromUtf8(ReasonText(why)).View())));
             PlayClickSound();
             return 1;
         }

@@ -49,7 +49,7 @@ bool TableKeeper::Check(uint32_t nowMs, bool streaming)
     if (!again && now == saved && !(haveFailed && table.NeedsBackup())) {
         // The change that could not be written was undone: the file holds the table again.
         if (haveFailed && notices)
-            notices->Note(table.FileName(), 0);
+            notices->Note(table.FileName(), {});
         haveFailed = false;
         return true;
     }
@@ -66,7 +66,7 @@ bool TableKeeper::Write(std::vector<uint8_t>& now, bool quiet)
 {
     const bool ok = table.Save();
     if (notices)
-        notices->Note(table.FileName(), ok ? 0 : SaveReason());
+        notices->Note(table.FileName(), ok ? Reason() : SaveReason());
     if (!ok) {
         if (!quiet)
             ReportFailure();
@@ -106,7 +106,7 @@ void TableKeeper::TellDamaged()
         notices->NoteDamaged(file, kept);
 }
 
-int TableKeeper::SaveReason() const { return table.SaveError() != 0 ? table.SaveError() : EIO; }
+Reason TableKeeper::SaveReason() const { return table.SaveError() ? table.SaveError() : Reason(Reason::System, EIO); }
 
 void TableKeeper::ReportFailure() const
 {

@@ -6,6 +6,8 @@
 // again) and leaves the old file as it was. It is tried again every few seconds while nothing
 // changes, at once after each later change, and at the shut-down save; a try that fails again
 // without a change is not reported again.
+#include "platform/Reason.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -46,8 +48,8 @@ private:
     void TellDamaged();
     // Reports a failed save of the table on stderr.
     void ReportFailure() const;
-    // Why the last save failed (an errno value).
-    int SaveReason() const;
+    // Why the last save failed.
+    Reason SaveReason() const;
     // What the table holds, as comparable bytes; false when it cannot be written out.
     bool Content(std::vector<uint8_t>& bytes) const;
 

@@ -252,11 +252,11 @@ void GameSession::ResetTiming()
     ctx->clockMs = ctx->previousClockMs = ElapsedMs();
 }
 
-void GameSession::NoteReplaySave(const std::u16string& path, int error, bool always)
+void GameSession::NoteReplaySave(const std::u16string& path, Reason why, bool always)
 {
-    if (error != 0)
-        PrintSaveFailure(path, error);
-    saveNotices.Note(path, error, always);
+    if (why)
+        PrintSaveFailure(path, why);
+    saveNotices.Note(path, why, always);
 }
 
 bool GameSession::SetPack(const char16_t* name)

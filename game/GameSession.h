@@ -181,10 +181,10 @@ public:
     void BestTimeRows(std::optional<std::vector<BestTimeRow>>& rows, const char16_t* level) const;
     // The title of the level at index of the list; empty when there is none.
     std::u16string LevelTitle(int32_t index);
-    // Deletes a file of "Replays" (nothing for a name that is not a safe file name or no file): 0,
-    // or the errno of a delete the disk refused, which the file and its entry survive; that is
+    // Deletes a file of "Replays" (nothing for a name that is not a safe file name or no file): no
+    // reason, or why the disk refused the delete, which the file and its entry survive; that is
     // said on stderr.
-    int DeleteReplay(const char16_t* name);
+    Reason DeleteReplay(const char16_t* name);
     // Copies "Replays\LastReplay.rep" to "Replays\" + name + ".rep"; false when nothing was saved.
     // When the last run's recording could not be written there, its own bytes are written
     // instead, never the older run the file still holds. A save that failed (the name was
@@ -250,7 +250,7 @@ private:
     void EndWatching();
     // Reports how a save of a replay file ended: on stderr and to the menu when it failed (with
     // always, even when that file's failure was told already).
-    void NoteReplaySave(const std::u16string& path, int error, bool always = false);
+    void NoteReplaySave(const std::u16string& path, Reason why, bool always = false);
     // The world, created empty with the game's step listener when there is none.
     PhysicsWorld& EnsureWorld();
     // The live part of a due step.

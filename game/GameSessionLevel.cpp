@@ -32,7 +32,7 @@ PhysicsWorld& GameSession::EnsureWorld()
 namespace {
 
 // One line for the level's maker: which file and why it cannot start, and where when told.
-void TellRefusal(const std::u16string& path, LevelRefusal refusal, const std::string& place = std::string())
+void TellRefusal(const std::u16string& path, Reason refusal, const std::string& place = std::string())
 {
     TellFileProblem("level", path, "cannot start", RefusalWithPlace(refusal, place));
 }
@@ -88,7 +88,7 @@ bool GameSession::LoadLevel(const char16_t* file, const char16_t* pack)
         // Out of memory part way: none of the level stays, and it fails as a level that cannot
         // start does.
         UnloadLevel();
-        TellRefusal(path, LevelRefusal::OutOfMemory);
+        TellRefusal(path, Reason::OutOfMemory);
         return false;
     }
     levelLoaded = 1;

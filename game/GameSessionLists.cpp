@@ -180,17 +180,17 @@ std::u16string GameSession::LevelTitle(int32_t index)
     return titles.Title(path, root, titleReader);
 }
 
-int GameSession::DeleteReplay(const char16_t* name)
+Reason GameSession::DeleteReplay(const char16_t* name)
 {
     if (!name || !IsSafePathComponent(name))
-        return 0;
+        return {};
     VfsFolder* replays = FindFolder(u"Replays");
     errno = 0;
     if (!replays || replays->DeleteFile(WideString(name)) != IO_ERR_IO_FAILED)
-        return 0;
-    const int error = errno != 0 ? errno : EIO;
-    TellFileProblem("replay", std::u16string(REPLAY_FOLDER_PREFIX) + name, "cannot be deleted", FileErrorText(error));
-    return error;
+        return {};
+    const Reason why = Reason::OfError(errno != 0 ? errno : EIO);
+    TellFileProblem("replay", std::u16string(REPLAY_FOLDER_PREFIX) + name, "cannot be deleted", why);
+    return why;
 }
 
 bool GameSession::IsReplayNameAccepted(const WideString& name)
@@ -209,20 +209,22 @@ bool GameSession::SaveLastReplayAs(const WideString& name)
         return false;
     const std::u16string target = REPLAY_FOLDER_PREFIX + std::u16string(name.View()) + std::u16string(REPLAY_EXTENSION);
     VfsFolder* root = ContextRootFolder();
-    int failure = ENOENT; // nothing recorded to save
+    Reason failure(Reason::System, ENOENT); // nothing recorded to save
     if (root && !unsavedRun.empty()) {
         // The file holds an older run: this run's own bytes are saved, or the save fails.
-        failure = root->ReplaceFile(WideString(target.c_str()), unsavedRun.data(), unsavedRun.size());
-        if (failure == 0 && target == LAST_REPLAY_PATH)
+        failure = Reason::OfError(root->ReplaceFile(WideString(target.c_str()), unsavedRun.data(), unsavedRun.size()));
+        if (!failure && target == LAST_REPLAY_PATH)
             unsavedRun.clear();
         NoteReplaySave(target, failure, true);
-        return failure == 0;
+        return !failure;
     }
     const bool recorded = root && root->FindFile(WideString(LAST_REPLAY_PATH));
     if (recorded && target == LAST_REPLAY_PATH)
         return true;
     if (recorded)
-        failure = root->CopyFile(WideString(LAST_REPLAY_PATH), WideString(target.c_str())) == 0 ? 0 : errno != 0 ? errno : EIO;
+        failure = root->CopyFile(WideString(LAST_REPLAY_PATH), WideString(target.c_str())) == 0
+            ? Reason()
+            : Reason::OfError(errno != 0 ? errno : EIO);
     NoteReplaySave(target, failure, true);
-    return failure == 0;
+    return !failure;
 }

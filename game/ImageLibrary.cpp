@@ -9,7 +9,6 @@
 #include "graphics/ImageFile.h"
 #include "graphics/Surface.h"
 
-#include <algorithm>
 #include <iterator>
 
 const char16_t* const FONT_PATHS[FONT_COUNT] = {
@@ -93,11 +92,7 @@ void ImageLibrary::TellUnusable(const char* what, std::u16string_view path, Reas
 {
     if (!why || !told.First(path))
         return;
-    // What was read of these is used: the rest shows as nothing, or as missing glyphs.
-    constexpr Reason::Code damaged[] = {Reason::ImageCut,       Reason::FontTablesCut,  Reason::SpanBackwards,
-                                        Reason::GlyphPastStrip, Reason::GlyphPastSpans, Reason::KerningPastPairs};
-    const bool used = std::find(std::begin(damaged), std::end(damaged), why.code) != std::end(damaged);
-    TellFileProblem(what, path, used ? "is damaged" : "cannot be read", why);
+    TellFileProblem(what, path, ReadProblem(why), why);
 }
 
 BitmapFont* ImageLibrary::Font(uint32_t index) const { return index < FONT_COUNT ? fonts[index].get() : nullptr; }

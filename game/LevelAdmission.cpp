@@ -128,9 +128,9 @@ bool EntriesOver(const GridLayout::EdgeCost& work)
 
 } // namespace
 
-std::string RefusalWithPlace(LevelRefusal refusal, const std::string& place)
+std::string RefusalWithPlace(Reason refusal, const std::string& place)
 {
-    return place.empty() ? std::string(RefusalText(refusal)) : RefusalText(refusal) + std::string("; ") + place;
+    return place.empty() ? std::string(ReasonText(refusal)) : ReasonText(refusal) + std::string("; ") + place;
 }
 
 GridLayout GameGridOf(const LevelFile& file)
@@ -147,7 +147,7 @@ GridLayout GameGridOf(const LevelFile& file)
 LevelAdmission AdmitLevel(const LevelFile& file)
 {
     if (!SpansFitAtGameScale(file))
-        return LevelAdmission{LevelRefusal::TooDeep, DeepestRows(file)};
+        return LevelAdmission{Reason::TooDeep, DeepestRows(file)};
     // The walk and the entries summed edge by edge, up to the edge at which either passes its
     // bound; the floor under the crowding from the long edges among them.
     const GridLayout layout = GameGridOf(file);
@@ -161,20 +161,20 @@ LevelAdmission AdmitLevel(const LevelFile& file)
         return !WalkOver(work) && !EntriesOver(work);
     });
     if (WalkOver(work))
-        return LevelAdmission{LevelRefusal::TooLong, {}};
+        return LevelAdmission{Reason::TooLong, {}};
     if (EntriesOver(work))
-        return LevelAdmission{LevelRefusal::GridTooBig, {}};
+        return LevelAdmission{Reason::GridTooBig, {}};
     NearbyWindow floorWindow;
     if (floor.Most(&floorWindow) > SCENE_MAX_STEP_ENTRIES)
-        return LevelAdmission{LevelRefusal::TooCrowded, CrowdedCells(layout, floorWindow, true)};
+        return LevelAdmission{Reason::TooCrowded, CrowdedCells(layout, floorWindow, true)};
     GridCost count(layout, SCENE_MAX_GRID_BYTES, SCENE_MAX_STEP_ENTRIES);
     VisitStaticVertices(file, [&](SceneVertex p0, SceneVertex p1) { return count.AddVertex(p0.x, p0.y, p1.x, p1.y); });
     if (count.Bytes() > SCENE_MAX_GRID_BYTES)
-        return LevelAdmission{LevelRefusal::GridTooBig, {}};
+        return LevelAdmission{Reason::GridTooBig, {}};
     if (count.Over())
-        return LevelAdmission{LevelRefusal::TooCrowded, CrowdedCells(layout, count.Crowded(), true)};
+        return LevelAdmission{Reason::TooCrowded, CrowdedCells(layout, count.Crowded(), true)};
     NearbyWindow most;
     if (count.MostNearby(&most) > SCENE_MAX_STEP_ENTRIES)
-        return LevelAdmission{LevelRefusal::TooCrowded, CrowdedCells(layout, most, false)};
+        return LevelAdmission{Reason::TooCrowded, CrowdedCells(layout, most, false)};
     return LevelAdmission{};
 }

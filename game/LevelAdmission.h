@@ -3,7 +3,7 @@
 // scan conversion of its ground, the walk that enters its static vertices into the collision
 // grid, and that grid's memory and crowding. A level over any of them is refused.
 #include "game/LevelFile.h"
-#include "game/LevelRefusal.h"
+#include "platform/Reason.h"
 #include "game/LevelWorld.h"
 #include "game/physics/CollisionGrid.h"
 #include "game/physics/PhysicsConstants.h"
@@ -35,14 +35,14 @@ inline constexpr uint32_t SCENE_MAX_STEP_ENTRIES = 2048;
 // the grid), and for a level too deep or too crowded where it passes most.
 struct LevelAdmission {
     // None for a level that starts.
-    LevelRefusal refusal = LevelRefusal::None;
+    Reason refusal = Reason::None;
     // For its maker, in file units: the rows that meet the most edges (too deep), or the window
     // of cells that holds the most entries (too crowded), and what to change there; else empty.
     std::string place;
 };
 
-// The refusal's reason (RefusalText) with its place after it, as its maker is told it.
-std::string RefusalWithPlace(LevelRefusal refusal, const std::string& place);
+// The refusal's reason (ReasonText) with its place after it, as its maker is told it.
+std::string RefusalWithPlace(Reason refusal, const std::string& place);
 
 // The game's collision grid over the loaded level, as a new scene at the game's scale lays it.
 GridLayout GameGridOf(const LevelFile& file);

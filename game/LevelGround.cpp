@@ -16,7 +16,7 @@ bool LevelGround::LoadBytes(const uint8_t* bytes, uint32_t size)
     foodTotal = 0;
     refusalPlace.clear();
     if (!levelFile.LoadBytes(bytes, size)) {
-        refusal = LevelRefusal::LevelDamaged;
+        refusal = Reason::LevelDamaged;
         return false;
     }
     return Build();
@@ -27,7 +27,7 @@ bool LevelGround::Admit()
     LevelAdmission admission = AdmitLevel(levelFile);
     refusal = admission.refusal;
     refusalPlace = std::move(admission.place);
-    if (refusal != LevelRefusal::None)
+    if (refusal != Reason::None)
         return false;
     int32_t food = 0;
     for (const LevelObject& object : levelFile.objects)
@@ -43,7 +43,7 @@ bool LevelGround::Rebuild(float delta)
 {
     scale = scale + delta;
     ReleaseWorld();
-    refusal = LevelRefusal::None;
+    refusal = Reason::None;
     refusalPlace.clear();
     if (!BuildWorld()) {
         ReleaseWorld();
@@ -82,7 +82,7 @@ bool LevelGround::BuildWorld()
         for (uint32_t j = 0; j < n; j++) {
             const SceneVertex v = ScaledVertex(source.vertices[j], scale);
             if (!WithinWorld(v.x) || !WithinWorld(v.y)) {
-                refusal = LevelRefusal::OutsideWorld;
+                refusal = Reason::OutsideWorld;
                 return false;
             }
             polygon.vertices[j] = v;
@@ -90,7 +90,7 @@ bool LevelGround::BuildWorld()
         }
         spanWork += SpanWorkOf(polygon.vertices.items.get(), int32_t(n));
         if (spanWork > SCENE_MAX_SPAN_WORK) {
-            refusal = LevelRefusal::TooDeep;
+            refusal = Reason::TooDeep;
             return false;
         }
     }
@@ -99,7 +99,7 @@ bool LevelGround::BuildWorld()
         const LevelObject& source = file.objects[i];
         SceneObject& object = objects[i];
         if (!ScalePoint(scale, source.x, source.y, &object.x, &object.y)) {
-            refusal = LevelRefusal::OutsideWorld;
+            refusal = Reason::OutsideWorld;
             return false;
         }
         object.kind = source.kind;
@@ -111,7 +111,7 @@ bool LevelGround::BuildWorld()
     for (uint32_t i = 0; i < pictures.count; i++) {
         const LevelPicture& source = file.pictures[i];
         if (!ScalePoint(scale, source.x, source.y, &pictures[i].x, &pictures[i].y)) {
-            refusal = LevelRefusal::OutsideWorld;
+            refusal = Reason::OutsideWorld;
             return false;
         }
         pictures[i].firstValue = source.firstValue;

@@ -3,7 +3,7 @@
 // polygons, objects and pictures scaled by the ground's scale, the current kind of every object
 // with the food counters, and the level's bounds. World x grows to the right, y downward.
 #include "game/LevelFile.h"
-#include "game/LevelRefusal.h"
+#include "platform/Reason.h"
 #include "game/LevelWorld.h"
 #include "game/physics/PhysicsLevel.h"
 #include "graphics/Polygon.h"
@@ -74,7 +74,7 @@ public:
     int32_t foodRemaining = 0;
     int32_t foodTotal = 0;
     // Why the last load or rebuild failed; None after one that built.
-    LevelRefusal refusal = LevelRefusal::None;
+    Reason refusal = Reason::None;
     // Where, for its maker, when admission told it (LevelAdmission::place); else empty.
     std::string refusalPlace;
 

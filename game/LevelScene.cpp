@@ -46,7 +46,7 @@ bool LevelScene::BuildWorld()
     for (ScenePolygon& polygon : polygons) {
         polygon.fill = std::make_unique<Polygon>(polygon.vertices.items.get(), int32_t(polygon.vertices.count), false);
         if (polygon.fill->Refused()) {
-            refusal = LevelRefusal::TooDeep;
+            refusal = Reason::TooDeep;
             return false;
         }
     }

@@ -12,6 +12,16 @@ std::string PasswordNotices::KeyName()
     return key.empty() ? "$XDG_DATA_HOME/brambleton/secret.key" : key;
 }
 
+bool PasswordNotices::FirstShownUnopened(std::u16string_view rider, const std::function<bool()>& unopened)
+{
+    if (!shownUnopened.First(rider))
+        return false;
+    if (unopened())
+        return true;
+    shownUnopened.Forget(rider); // nothing to tell yet
+    return false;
+}
+
 void PasswordNotices::Follow(UserList& users, SaveNotices* notices)
 {
     for (const PasswordEvent& event : users.TakePasswordEvents()) {

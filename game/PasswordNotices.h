@@ -3,6 +3,7 @@
 // list says what happened, this tells it): each "told once" of them is kept here.
 #include "foundation/ToldOnce.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,9 @@ public:
     // on stderr, with the key's path, why and whose. A password that could not be sealed: on
     // stderr and to the menu (notices, when given), once until a password is sealed again.
     void Follow(UserList& users, SaveNotices* notices);
-    // True once the riders page has told that this rider's stored password is not opened.
-    bool ShownUnopened(std::u16string_view rider) const { return shownUnopened.Told(rider); }
-    void NoteShownUnopened(std::u16string_view rider) { shownUnopened.First(rider); }
+    // True, and noted, when the riders page is to tell now that this rider's stored password is
+    // not opened: unopened() says so, and it was not told yet (unopened is asked only then).
+    bool FirstShownUnopened(std::u16string_view rider, const std::function<bool()>& unopened);
     // The key's path as it is told; where it would be when no data folder is known.
     static std::string KeyName();
 

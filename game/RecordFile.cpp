@@ -1,5 +1,6 @@
 #include "game/RecordFile.h"
 
+#include "foundation/FileComplaint.h"
 #include "foundation/FileStream.h"
 #include "foundation/MemoryStream.h"
 #include "foundation/StreamReader.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -226,13 +226,14 @@ int ReplaceFile(VfsFolder& root, const char16_t* name, const uint8_t* bytes, siz
 
 namespace {
 
-// Reads the bytes left in reader, at most RecordFile::MAX_FILE_SIZE of them; false when the
-// stream holds more than that, or cannot tell its size, or a read failed.
-bool ReadBounded(StreamReader& reader, std::vector<uint8_t>& bytes)
+// Reads the bytes left in reader, at most RecordFile::MAX_FILE_SIZE of them: no reason, or
+// TooLarge when the stream holds more than that, ShortRead when it cannot tell its size or a read
+// failed.
+Reason ReadBounded(StreamReader& reader, std::vector<uint8_t>& bytes)
 {
     uint64_t left;
     if (!BytesLeft(reader, left))
-        return false;
+        return Reason::ShortRead;
     bytes.resize(size_t(std::min<uint64_t>(left, RecordFile::MAX_FILE_SIZE)));
     size_t got = 0;
     while (got < bytes.size()) {
@@ -244,7 +245,7 @@ bool ReadBounded(StreamReader& reader, std::vector<uint8_t>& bytes)
     }
     const bool whole = got == bytes.size();
     bytes.resize(got);
-    return whole && left <= RecordFile::MAX_FILE_SIZE;
+    return !whole ? Reason::ShortRead : left > RecordFile::MAX_FILE_SIZE ? Reason::TooLarge : Reason();
 }
 
 }
@@ -264,11 +265,11 @@ void RecordFile::Load(VfsFolder* root)
         return;
     }
     std::vector<uint8_t> bytes;
-    const bool bounded = ReadBounded(*reader, bytes);
+    const Reason cut = ReadBounded(*reader, bytes);
     DeleteStreamReader(reader);
-    if (!bounded) {
-        fprintf(stderr, "%s: not read whole (larger than %u bytes, or a read failed); the records before %zu bytes are kept\n",
-                WideString(fileName).ToUtf8().c_str(), unsigned(MAX_FILE_SIZE), bytes.size());
+    if (cut) {
+        TellFileProblem("table", fileName, "is read in part",
+                        ReasonText(cut) + ("; the records before " + std::to_string(bytes.size()) + " bytes are kept"));
     }
     bool whole = true;
     if (!bytes.empty()) {
@@ -277,7 +278,7 @@ void RecordFile::Load(VfsFolder* root)
         StreamReader memoryReader(&memory, true);
         whole = LoadFrom(memoryReader);
     }
-    needsBackup = !whole || !bounded;
+    needsBackup = !whole || cut;
 }
 
 bool RecordFile::LoadFrom(StreamReader& reader)
@@ -310,7 +311,7 @@ bool RecordFile::Save(VfsFolder* root)
 {
     if (!root)
         root = ContextRootFolder();
-    saveError = ENOENT;
+    saveError = Reason(Reason::System, ENOENT);
     if (!root)
         return false;
     MemoryStream buffer;
@@ -318,10 +319,10 @@ bool RecordFile::Save(VfsFolder* root)
     StreamWriter writer(&buffer, true);
     keptCopy.clear();
     BeforeSave();
-    saveError = SaveTo(writer)
-        ? ReplaceFile(*root, fileName, buffer.begin, size_t(buffer.Tell()), needsBackup, keptCopy)
-        : ENOMEM;
-    if (saveError != 0)
+    saveError = Reason::OfError(SaveTo(writer) ? ReplaceFile(*root, fileName, buffer.begin, size_t(buffer.Tell()),
+                                                             needsBackup, keptCopy)
+                                               : ENOMEM);
+    if (saveError)
         return false;
     needsBackup = false;
     return true;

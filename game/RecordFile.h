@@ -7,6 +7,7 @@
 // its name too, so a copy never goes where a link leads); no copy is made when any of them holds
 // its bytes already, past a free name too, and no earlier copy is ever replaced.
 #include "game/CountedText.h"
+#include "platform/Reason.h"
 
 #include <cstdint>
 #include <string>
@@ -49,9 +50,8 @@ public:
     bool SaveTo(StreamWriter& writer) const;
     // True when the last Load left part of the file behind, so the next Save keeps a backup.
     bool NeedsBackup() const { return needsBackup; }
-    // Why the last Save failed: an errno value or ERROR_NOT_REGULAR_FILE (EIO when the system gave
-    // none), 0 after success.
-    int SaveError() const { return saveError; }
+    // Why the last Save failed (EIO when the system gave no reason); none after success.
+    Reason SaveError() const { return saveError; }
     // The name of the copy of a file that did not load whole that the last Save kept beside it
     // ("Users.dat.bak"); empty when it kept none.
     const std::u16string& KeptCopy() const { return keptCopy; }
@@ -90,7 +90,7 @@ private:
 
     const char16_t* fileName;
     bool needsBackup = false;
-    int saveError = 0;
+    Reason saveError;
     std::u16string keptCopy;
 };
 

@@ -467,9 +467,9 @@ void ReplaySession::Apply(const ReplayFrame& frame) const
     right->angle = frame.rightAngle;
 }
 
-int ReplaySession::Close(std::vector<uint8_t>* unsaved)
+Reason ReplaySession::Close(std::vector<uint8_t>* unsaved)
 {
-    int error = 0;
+    Reason error;
     if (mode == 0 && writer) {
         const AppContext* ctx = AppContext::Instance();
         RecordFrame();
@@ -503,8 +503,8 @@ int ReplaySession::Close(std::vector<uint8_t>* unsaved)
         file.insert(file.end(), sealed, sealed + sizeof sealed);
         file.insert(file.end(), levelDigest, levelDigest + sizeof levelDigest);
         VfsFolder* root = Root();
-        error = root ? root->ReplaceFile(WideString(path.c_str()), file.data(), file.size()) : ENOENT;
-        if (error != 0 && unsaved)
+        error = Reason::OfError(root ? root->ReplaceFile(WideString(path.c_str()), file.data(), file.size()) : ENOENT);
+        if (error && unsaved)
             unsaved->swap(file);
     }
     Release();

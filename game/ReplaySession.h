@@ -71,10 +71,10 @@ public:
     // Appends one frame of the bike to the current chunk (nothing without the whole bike).
     void RecordFrame();
     // Recording: the closing frame, the end chunk and the trailer are written to the replay path,
-    // replacing its file atomically. Both modes: everything is released. 0, or the errno of a
-    // failed write (the old file then stays as it was); the bytes of a recording that could not
+    // replacing its file atomically. Both modes: everything is released. No reason, or why the
+    // write failed (the old file then stays as it was); the bytes of a recording that could not
     // be written go to unsaved when it is given.
-    int Close(std::vector<uint8_t>* unsaved = nullptr);
+    Reason Close(std::vector<uint8_t>* unsaved = nullptr);
     // Releases everything without writing.
     void Discard();
     // True while recording.

@@ -1,17 +1,16 @@
 #include "game/SaveNotices.h"
 
 #include "foundation/WideString.h"
-#include "platform/Files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <utility>
 
-void PrintSaveFailure(std::u16string_view file, int error)
+void PrintSaveFailure(std::u16string_view file, Reason why)
 {
     fprintf(stderr, "%s: cannot save %s: %s\n", program_invocation_short_name, WideString(file).ToUtf8().c_str(),
-            FileErrorText(error));
+            ReasonText(why));
 }
 
 void PrintDamagedFile(std::u16string_view file, std::u16string_view kept)
@@ -25,15 +24,15 @@ void PrintDamagedFile(std::u16string_view file, std::u16string_view kept)
             WideString(file).ToUtf8().c_str(), WideString(kept).ToUtf8().c_str());
 }
 
-void SaveNotices::Note(const std::u16string& file, int error, bool always)
+void SaveNotices::Note(const std::u16string& file, Reason why, bool always)
 {
-    if (error == 0) {
+    if (!why) {
         told.Forget(file);
         return;
     }
     if (!told.First(file) && !always)
         return;
-    waiting.push_back({file, error});
+    waiting.push_back({file, why});
 }
 
 namespace {
@@ -51,12 +50,12 @@ std::optional<Item> TakeOldest(std::deque<Item>& queue)
 
 } // namespace
 
-bool SaveNotices::Take(std::u16string& file, int& error)
+bool SaveNotices::Take(std::u16string& file, Reason& why)
 {
     const std::optional<Notice> notice = TakeOldest(waiting);
     if (notice) {
         file = notice->file;
-        error = notice->error;
+        why = notice->why;
     }
     return notice.has_value();
 }

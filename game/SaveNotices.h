@@ -3,26 +3,26 @@
 // A file that fails to save is told once; it is told again only after a save of it has
 // succeeded in between.
 #include "foundation/ToldOnce.h"
+#include "platform/Reason.h"
 
 #include <deque>
 #include <string>
 #include <string_view>
 
-// Prints the line of a failed save on stderr: the program, the file and the reason (an errno value
-// or ERROR_NOT_REGULAR_FILE, told by FileErrorText).
-void PrintSaveFailure(std::u16string_view file, int error);
+// Prints the line of a failed save on stderr: the program, the file and the reason.
+void PrintSaveFailure(std::u16string_view file, Reason why);
 // Prints the line of a file that could not be read whole on stderr: the program, the file and the
 // name of the copy of it that is kept (empty: that none is).
 void PrintDamagedFile(std::u16string_view file, std::u16string_view kept);
 
 class SaveNotices {
 public:
-    // Notes how a save of file ended (error: 0 for success, else an errno value). A failure
+    // Notes how a save of file ended (why: none for success, else why it failed). A failure
     // queues a notice unless the file's failure was told already since its last success; with
     // always it is queued in any case (a save the player asked for just now).
-    void Note(const std::u16string& file, int error, bool always = false);
-    // Takes the oldest waiting notice into file and error; false when none waits.
-    bool Take(std::u16string& file, int& error);
+    void Note(const std::u16string& file, Reason why, bool always = false);
+    // Takes the oldest waiting notice into file and why; false when none waits.
+    bool Take(std::u16string& file, Reason& why);
     // Queues the notice of a file that could not be read whole, with the name of the copy of it
     // that is kept (empty: none is).
     void NoteDamaged(const std::u16string& file, const std::u16string& kept);
@@ -38,7 +38,7 @@ public:
 private:
     struct Notice {
         std::u16string file;
-        int error = 0;
+        Reason why;
     };
     // A notice of two texts: a damaged file and where what it held is kept, or a key and why it
     // cannot be used.

@@ -1,5 +1,6 @@
 #include "game/UserList.h"
 
+#include "foundation/FileComplaint.h"
 #include "foundation/PtrArray.h"
 #include "foundation/StreamReader.h"
 #include "foundation/StreamWriter.h"
@@ -7,7 +8,6 @@
 #include "game/RecordFile.h"
 #include "game/SealedPassword.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -132,8 +132,8 @@ RecordRead UserList::ReadRecord(StreamReader& reader)
     const bool cut = stored.size() > SESSION_NAME_MAX;
     if (cut) {
         profile->name.Set(std::u16string(stored.substr(0, SESSION_NAME_MAX)).c_str());
-        fprintf(stderr, "%s: a rider's name of %zu characters is cut to %u\n", WideString(FileName()).ToUtf8().c_str(),
-                stored.size(), unsigned(SESSION_NAME_MAX));
+        TellFileProblem("table", FileName(), ReadProblem(Reason::NameCut),
+                        ReasonText(Reason::NameCut, std::to_string(stored.size()) + " " + std::to_string(SESSION_NAME_MAX)));
     }
     if (named && IsLoaded(profile->name.Text()))
         return RecordRead::Dropped;  // a second profile of one name

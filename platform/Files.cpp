@@ -1,7 +1,6 @@
 #include "platform/Files.h"
 
 #include "platform/FileFaults.h"
-#include "platform/Reason.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -29,11 +28,6 @@ FileInfo InfoFromStat(const struct stat& st)
 }
 
 } // namespace
-
-const char* FileErrorText(int error)
-{
-    return ReasonText(Reason::OfError(error));
-}
 
 bool RemoveFile(std::u16string_view path)
 {

@@ -13,10 +13,6 @@
 
 enum class FileKind { Missing, File, Folder, Other };
 
-// The text of the reason a file call failed (an errno value or ERROR_NOT_REGULAR_FILE), as
-// Reason::OfError gives it.
-const char* FileErrorText(int error);
-
 struct FileInfo {
     FileKind kind = FileKind::Missing;
     uint64_t size = 0;

@@ -2,11 +2,19 @@
 
 #include "platform/FileReplacement.h"
 
+#include <cerrno>
 #include <cstring>
 
 Reason Reason::OfError(int error)
 {
+    if (error == 0)
+        return Reason();
     return error == ERROR_NOT_REGULAR_FILE ? Reason(NotRegularFile) : Reason(System, error);
+}
+
+Reason Reason::OfOpen(int error)
+{
+    return error == ENOENT ? Reason(NotThere) : OfError(error != 0 ? error : EIO);
 }
 
 const char* ReasonText(Reason reason)
@@ -36,6 +44,10 @@ const char* ReasonText(Reason reason)
         return "an entry's name is no file name";
     case Reason::NotATable:
         return "it is no localisation table (its magic differs, or it is too large)";
+    case Reason::EntriesCut:
+        return "not every entry it announces is whole";
+    case Reason::NameCut:
+        return "a rider's name is cut to a player's length";
     case Reason::NotAnImage:
         return "it is not an image the game reads";
     case Reason::ImageCut:
@@ -114,7 +126,15 @@ std::string ReasonText(Reason reason, std::string_view detail)
 {
     if (detail.empty())
         return ReasonText(reason);
+    // The two numbers of a detail that holds two, split at the space.
+    const size_t space = detail.find(' ');
+    const std::string first(detail.substr(0, space));
+    const std::string second(space == std::string_view::npos ? std::string_view() : detail.substr(space + 1));
     switch (reason.code) {
+    case Reason::EntriesCut:
+        return first + " entries announced, " + second + " read whole";
+    case Reason::NameCut:
+        return "a rider's name of " + first + " characters is cut to " + second;
     case Reason::KeyWrongSize:
         return "it holds " + std::string(detail) + " bytes, not a key's 32";
     case Reason::PathPartIsFile:
@@ -122,5 +142,23 @@ std::string ReasonText(Reason reason, std::string_view detail)
         return std::string(detail) + " " + ReasonText(reason);
     default:
         return ReasonText(reason);
+    }
+}
+
+const char* ReadProblem(Reason reason)
+{
+    switch (reason.code) {
+    case Reason::UnsafeEntryName: // the other entries are mounted
+    case Reason::EntriesCut:      // the whole entries are shown
+    case Reason::NameCut:         // the rider stays, with the cut name
+    case Reason::ImageCut:        // the rest of the image stays black
+    case Reason::FontTablesCut:   // the glyphs outside show as missing ones
+    case Reason::SpanBackwards:
+    case Reason::GlyphPastStrip:
+    case Reason::GlyphPastSpans:
+    case Reason::KerningPastPairs:
+        return "is damaged";
+    default:
+        return "cannot be read";
     }
 }

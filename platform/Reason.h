@@ -22,8 +22,10 @@ struct Reason {
         NoMoreArchives,
         NotAnArchive,
         UnsafeEntryName,  // an entry's name could lead outside its folder
-        // Tables of texts.
+        // Tables of texts, and the player's tables.
         NotATable,
+        EntriesCut,       // fewer entries are whole than the table announces (its detail: "<announced> <whole>")
+        NameCut,          // a rider's name is longer than a player's (its detail: "<its length> <the length kept>")
         // Images and fonts.
         NotAnImage,
         ImageCut,         // the file ends inside its pixels
@@ -68,8 +70,12 @@ struct Reason {
 
     constexpr Reason() = default;
     constexpr Reason(Code c, int e = 0) : code(c), error(c == System ? e : 0) {}
-    // The reason of a failed system call: its errno, or ERROR_NOT_REGULAR_FILE (NotRegularFile).
+    // The reason of a failed system call: its errno, or ERROR_NOT_REGULAR_FILE (NotRegularFile);
+    // none for 0.
     static Reason OfError(int error);
+    // The reason a file to be read did not open: NotThere for ENOENT, else OfError (EIO when the
+    // call gave no errno).
+    static Reason OfOpen(int error);
 
     // True when there is a reason (the code is not None).
     constexpr explicit operator bool() const { return code != None; }
@@ -85,3 +91,6 @@ const char* ReasonText(Reason reason);
 // a path before the words, a count of bytes in them; the words alone for no detail or a code that
 // names none.
 std::string ReasonText(Reason reason, std::string_view detail);
+// What a reader's reason makes of its file, for the line that tells it: "is damaged" when what was
+// read of it is used all the same (a cut, or a fault past its start), else "cannot be read".
+const char* ReadProblem(Reason reason);

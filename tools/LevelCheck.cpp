@@ -279,7 +279,7 @@ std::string WarningText(const LevelWarning& warning)
 std::optional<std::string> GameRefusalOf(const std::vector<uint8_t>& bytes)
 {
     if (int64_t(bytes.size()) > LEVEL_MAX_FILE_BYTES)
-        return RefusalText(LevelRefusal::LevelTooLarge);
+        return ReasonText(Reason::LevelTooLarge);
     // As the game starts a level: loaded and admitted, then prepared for the bike.
     try {
         PhysicsWorld world;
@@ -288,7 +288,7 @@ std::optional<std::string> GameRefusalOf(const std::vector<uint8_t>& bytes)
         const LevelGround& ground = *GroundOf(world);
         return RefusalWithPlace(ground.refusal, ground.refusalPlace);
     } catch (const std::bad_alloc&) {
-        return RefusalText(LevelRefusal::OutOfMemory);
+        return ReasonText(Reason::OutOfMemory);
     }
 }
 

@@ -19,7 +19,7 @@ struct LevelWarning {
 // "line N: warning: what", or "warning: what" without a line.
 std::string WarningText(const LevelWarning& warning);
 
-// The game's own reason (RefusalText, with the place where admission tells one) for not
+// The game's own reason (ReasonText, with the place where admission tells one) for not
 // starting a level of these ".lev" bytes, from its loading and admission at the game's scale;
 // none when the game would start it.
 std::optional<std::string> GameRefusalOf(const std::vector<uint8_t>& bytes);

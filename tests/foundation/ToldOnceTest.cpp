@@ -7,9 +7,7 @@
 TEST(ToldOnce, EachTroubleIsToldOnceUntilItChangesOrGoes)
 {
     ToldOnce told;
-    EXPECT_FALSE(told.Told(u"Users.dat"));
     EXPECT_TRUE(told.First(u"Users.dat"));
-    EXPECT_TRUE(told.Told(u"Users.dat"));
     EXPECT_FALSE(told.First(u"Users.dat"));
     EXPECT_TRUE(told.First(u"Records.dat"));  // another subject has its own
     EXPECT_FALSE(told.First(u"Users.dat"));
@@ -22,7 +20,7 @@ TEST(ToldOnce, EachTroubleIsToldOnceUntilItChangesOrGoes)
 
     told.Forget(u"Users.dat");
     told.Forget(u"nothing told");
-    EXPECT_FALSE(told.Told(u"Users.dat"));
     EXPECT_TRUE(told.First(u"Users.dat"));
+    EXPECT_FALSE(told.First(u"Users.dat"));
     EXPECT_FALSE(told.First(u"Records.dat"));
 }

@@ -6,6 +6,7 @@
 #include "tests/support/AddressSpace.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/PlainHeap.h"
+#include "tests/support/Says.h"
 #include "tests/support/SystemCallLog.h"
 #include "tests/support/Unprivileged.h"
 #include "tools/QdfWriter.h"
@@ -821,4 +822,21 @@ TEST(FileTreeRead, EachRefusedOpenSaysItsOwnReason)
     EXPECT_EQ(ReasonText(reasonOf(u"Maps\\fine.lev")), std::string("Permission denied"));
     ResetFileFaults();
     EXPECT_EQ(ReasonText(reasonOf(u"Maps\\fine.lev")), std::string("none"));
+
+    // An archive gone since it was mounted: to the reader its entries are not there, as a disk
+    // file gone since the scan.
+    std::filesystem::remove(folder.Disk("base.qdf"));
+    EXPECT_EQ(reasonOf(u"Packed\\bad.lev"), Reason(Reason::NotThere));
+    // One gone between the scan and its mount is told so, in the same words.
+    folder.Write("base.qdf", std::string(archive.begin(), archive.end()));
+    VirtualFileSystem again;
+    std::string said;
+    {
+        StderrCapture err;
+        InjectFileFault(FileCall::ReadOpen, 1, ENOENT);
+        ASSERT_EQ(again.Init(folder.Program().c_str()), 0);
+        ResetFileFaults();
+        said = err.Text();
+    }
+    EXPECT_EQ(said, Says("archive base.qdf cannot be read: the file is not there\n"));
 }

@@ -422,7 +422,7 @@ TEST_F(MenuTest, TheBoxOfARefusedSaveTellsAFileThatIsNoRegularFile)
     Enter();
     Updates(2);
     ASSERT_EQ(Gui()->Popup(), nullptr);
-    ctx->session->saveNotices.Note(u"Users.dat", ERROR_NOT_REGULAR_FILE);
+    ctx->session->saveNotices.Note(u"Users.dat", Reason::NotRegularFile);
     Updates(1);
     const auto* box = dynamic_cast<const TitledMessageBox*>(Gui()->Popup());
     ASSERT_NE(box, nullptr);

@@ -139,8 +139,22 @@ TEST_F(MenuTest, ADamagedTableIsToldOnceOverEveryEntryOfTheMenu)
     folder.Mount();
     testing::internal::CaptureStderr();
     Enter();
+    Leave();
     said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    // Mended, it says nothing; damaged again the same way, it is told again.
+    folder.Write("localizations\\default.loc", MenuTable(122));
+    folder.Mount();
+    testing::internal::CaptureStderr();
+    Enter();
+    Leave();
+    folder.Write("localizations\\default.loc", table);
+    folder.Mount();
+    Enter();
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.rfind(Says("localisation localizations\\default.loc is damaged: 122 entries announced, "), 0), 0u)
+        << said;
 }
 
 // A damaged table is reported with its name; the menu shows what could be read, "Undefined"

@@ -233,7 +233,7 @@ TEST_F(TableKeeperTest, ARefusedWriteIsReportedKeepsTheOldFileAndIsTriedAgainAtT
     {
         FileSizeLimit limit(8);
         EXPECT_FALSE(users.Shutdown());
-        EXPECT_EQ(users.SaveError(), EFBIG);
+        EXPECT_EQ(users.SaveError(), Reason(Reason::System, EFBIG));
     }
     UserList reread;
     reread.Load();
@@ -249,7 +249,7 @@ TEST_F(TableKeeperTest, TheShutDownSaveWritesWhatARefusedWriteLeftBehind)
     rider->volume = 0.25f;
     ExpectRefused(keeper, 0);
     EXPECT_TRUE(users.Shutdown());
-    EXPECT_EQ(users.SaveError(), 0);
+    EXPECT_EQ(users.SaveError(), Reason());
     EXPECT_EQ(VolumeOnDisk(), 0.25f);
 }
 
@@ -257,7 +257,8 @@ TEST_F(TableKeeperTest, TheShutDownSaveWritesWhatARefusedWriteLeftBehind)
 // and at once after a later change; once space returns, the next try puts everything on disk with
 // no other change. The player is told once until a save succeeds, or until the change refused is
 // undone (the file then holds the table again, and nothing is tried); stderr tells each change
-// refused, never a try again.
+// refused, never a try again. Changes that bring back what the refused write held wait for the
+// next try.
 TEST_F(TableKeeperTest, ARefusedWriteIsTriedAgainUntilSpaceReturnsAndToldOnce)
 {
     UserProfile* rider = users.Add(UserList::NewUser(u"rider"));
@@ -289,6 +290,12 @@ TEST_F(TableKeeperTest, ARefusedWriteIsTriedAgainUntilSpaceReturnsAndToldOnce)
         {"tried again, refused", [] {}, 1000 + period, true, true, false, false, 0, 1.0f},
         {"a later change: tried at once, refused", [&] { rider->volume = 0.5f; }, 1000 + period + 10, true, true,
          true, false, 0, 1.0f},
+        {"changes that leave the table as the refused write had it: not tried before its time",
+         [&] {
+             rider->volume = 0.25f;
+             rider->volume = 0.5f;
+         },
+         1000 + period + 20, false, false, false, false, 0, 1.0f},
         {"too soon after that try", [] {}, 1000 + 2 * period + 9, false, false, false, false, 0, 1.0f},
         {"tried again, refused again", [] {}, 1000 + 2 * period + 10, true, true, false, false, 0, 1.0f},
         {"space returns: too soon still", [] { ResetFileFaults(); }, 1000 + 3 * period + 9, false, false, false,
@@ -317,11 +324,11 @@ TEST_F(TableKeeperTest, ARefusedWriteIsTriedAgainUntilSpaceReturnsAndToldOnce)
         EXPECT_EQ(checked.said.find("cannot save Users.dat: No space left on device") != std::string::npos, step.said)
             << checked.said;
         std::u16string file;
-        int error = 0;
+        Reason error;
         EXPECT_EQ(notices.Take(file, error), step.toldPlayer);
         if (step.toldPlayer) {
             EXPECT_EQ(file, u"Users.dat");
-            EXPECT_EQ(error, ENOSPC);
+            EXPECT_EQ(error, Reason(Reason::System, ENOSPC));
         }
         EXPECT_FALSE(notices.Take(file, error));
         EXPECT_EQ(PracticeOnDisk(), step.practiceOnDisk);
@@ -509,7 +516,7 @@ TEST_F(TableKeeperTest, TheReasonToldIsTheOneOfTheCallThatFailed)
     fs::rename(moved, folder.disk);
     if (failed || fd >= 0 || expected == ENOENT)
         GTEST_SKIP() << "no folder here refuses new files";
-    EXPECT_EQ(users.SaveError(), expected);
+    EXPECT_EQ(users.SaveError(), Reason(Reason::System, expected));
     EXPECT_THAT(said, ::testing::HasSubstr(std::string("cannot save Users.dat: ") + strerror(expected)));
     EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr(strerror(ENOENT))));
 }
@@ -524,18 +531,18 @@ TEST_F(TableKeeperTest, TheReasonToldOfAFileThatCannotBeSavedIsTheTrueOne)
     struct Case {
         const char* name;
         std::function<void()> place; // puts Users.dat
-        int error;
+        Reason error;
         const char* told;
         bool unread; // told as not read, with no copy
     } cases[] = {
         {"a link to /dev/null", [&] { fs::create_symlink("/dev/null", folder.Disk("Users.dat")); },
-         ERROR_NOT_REGULAR_FILE, "Not a regular file", false},
+         Reason::NotRegularFile, "Not a regular file", false},
         {"a link to a folder",
          [&] {
              fs::create_directory(folder.Disk("elsewhere"));
              fs::create_directory_symlink(folder.Disk("elsewhere"), folder.Disk("Users.dat"));
          },
-         EISDIR, "Is a directory", false},
+         {Reason::System, EISDIR}, "Is a directory", false},
         {"a file of mode 000",
          [&] {
              UserList one;
@@ -543,7 +550,7 @@ TEST_F(TableKeeperTest, TheReasonToldOfAFileThatCannotBeSavedIsTheTrueOne)
              ASSERT_TRUE(one.Save((*AppContext::Instance()->fileSystem)->GetRoot()));
              fs::permissions(folder.Disk("Users.dat"), fs::perms::none);
          },
-         EACCES, "Permission denied", true},
+         {Reason::System, EACCES}, "Permission denied", true},
     };
     fs::permissions(folder.disk, fs::perms::all);
     for (const Case& c : cases) {
@@ -573,9 +580,9 @@ TEST_F(TableKeeperTest, TheReasonToldOfAFileThatCannotBeSavedIsTheTrueOne)
             std::u16string file, kept;
             if (notices.TakeDamaged(file, kept))
                 fprintf(stderr, "damaged, copy \"%s\"\n", WideString(kept).ToUtf8().c_str());
-            int error = 0;
+            Reason error;
             notices.Take(file, error);
-            fprintf(stderr, "notice %d, save %d\n", error, list.SaveError());
+            fprintf(stderr, "notice %s, save %s\n", ReasonText(error), ReasonText(list.SaveError()));
             _exit(0);
         }
         close(out[1]);
@@ -590,9 +597,9 @@ TEST_F(TableKeeperTest, TheReasonToldOfAFileThatCannotBeSavedIsTheTrueOne)
         if (WEXITSTATUS(status) == 64)
             GTEST_SKIP() << "running as root, and cannot become the unprivileged user 65534";
         ASSERT_EQ(WEXITSTATUS(status), 0) << said;
-        EXPECT_EQ(std::string(FileErrorText(c.error)), c.told);
+        EXPECT_EQ(std::string(ReasonText(c.error)), c.told);
         EXPECT_THAT(said, ::testing::HasSubstr(std::string("cannot save Users.dat: ") + c.told));
-        EXPECT_THAT(said, ::testing::EndsWith("notice " + std::to_string(c.error) + ", save " + std::to_string(c.error) + "\n"));
+        EXPECT_THAT(said, ::testing::EndsWith(std::string("notice ") + c.told + ", save " + c.told + "\n"));
         if (c.unread) {
             EXPECT_THAT(said, ::testing::HasSubstr("Users.dat could not be read whole; no copy of it is kept\n"));
             EXPECT_THAT(said, ::testing::HasSubstr("damaged, copy \"\"\n"));
@@ -600,9 +607,10 @@ TEST_F(TableKeeperTest, TheReasonToldOfAFileThatCannotBeSavedIsTheTrueOne)
             EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("could not be read")));
         }
         EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr("kept in")));
-        for (int wrong : {EISDIR, ENOENT, EACCES, ERROR_NOT_REGULAR_FILE})
+        for (Reason wrong : {Reason(Reason::System, EISDIR), Reason(Reason::System, ENOENT),
+                             Reason(Reason::System, EACCES), Reason(Reason::NotRegularFile)})
             if (wrong != c.error) {
-                EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr(FileErrorText(wrong))));
+                EXPECT_THAT(said, ::testing::Not(::testing::HasSubstr(ReasonText(wrong))));
             }
     }
 }
@@ -647,10 +655,10 @@ TEST_F(TableKeeperTest, AFileThatDidNotLoadWholeIsKeptAtOnceAndToldWithItsCopy)
         std::u16string file, kept;
         EXPECT_EQ(notices.TakeDamaged(file, kept), c.kept != nullptr);
         EXPECT_FALSE(notices.TakeDamaged(file, kept));
-        int error = 0;
+        Reason error;
         EXPECT_EQ(notices.Take(file, error), c.refused);
         if (c.refused) {
-            EXPECT_EQ(error, EFBIG);
+            EXPECT_EQ(error, Reason(Reason::System, EFBIG));
         }
         EXPECT_EQ(File(), c.refused || !c.kept ? bytes : whole);
         EXPECT_EQ(folder.Exists("Users.dat.bak"), c.kept && !c.refused);

@@ -85,13 +85,13 @@ TEST_F(LevelLimits, EachBoundStartsALevelOneStepUnderAndRefusesOneStepOver)
         const char* bound;
         std::vector<uint8_t> (*make)(int size);
         int under;
-        LevelRefusal over;
+        Reason over;
         std::string place; // where, as the refusal's line tells it
     } cases[] = {
-        {"grid memory (SCENE_MAX_GRID_BYTES) by cells of runs", RunsLevel, RUNS_UNDER, LevelRefusal::GridTooBig, ""},
+        {"grid memory (SCENE_MAX_GRID_BYTES) by cells of runs", RunsLevel, RUNS_UNDER, Reason::GridTooBig, ""},
         {"entries one step meets (SCENE_MAX_STEP_ENTRIES) by vertices in one cell", CrowdedCellLevel,
-         int(SCENE_MAX_STEP_ENTRIES), LevelRefusal::TooCrowded, CROWDED_CELL_PLACE},
-        {"cells the build walks (SCENE_MAX_GRID_WORK) by long edges", LongWalkLevel, WALK_UNDER, LevelRefusal::TooLong,
+         int(SCENE_MAX_STEP_ENTRIES), Reason::TooCrowded, CROWDED_CELL_PLACE},
+        {"cells the build walks (SCENE_MAX_GRID_WORK) by long edges", LongWalkLevel, WALK_UNDER, Reason::TooLong,
          ""},
     };
     for (const auto& c : cases) {
@@ -102,20 +102,20 @@ TEST_F(LevelLimits, EachBoundStartsALevelOneStepUnderAndRefusesOneStepOver)
             const LevelAdmission admission = AdmitLevel(file);
             std::printf("%s, %d: at most %llu cells walked", c.bound, size,
                         (unsigned long long)CostPartsOf(file).work.walk);
-            if (admission.refusal != LevelRefusal::TooLong) {
+            if (admission.refusal != Reason::TooLong) {
                 const GridCount count = GridCountOf(file);
                 std::printf(", %llu bytes, %u entries in %u x %u cells", (unsigned long long)count.bytes,
                             count.mostNearby, BROAD_PHASE_WINDOW, BROAD_PHASE_WINDOW);
             }
             std::printf("\n");
-            EXPECT_EQ(admission.refusal, size == c.under ? LevelRefusal::None : c.over) << c.bound << ", " << size;
+            EXPECT_EQ(admission.refusal, size == c.under ? Reason::None : c.over) << c.bound << ", " << size;
             // A refusal tells the level's maker which file and why, in one line.
             testing::internal::CaptureStderr();
             EXPECT_EQ(Loads(bytes), size == c.under) << c.bound << ", " << size;
             const std::string told = testing::internal::GetCapturedStderr();
             EXPECT_EQ(told, size == c.under ? std::string()
                                             : Says("level Maps\\Pack\\01.lev cannot start: ")
-                                                  + RefusalText(c.over) + c.place + "\n")
+                                                  + ReasonText(c.over) + c.place + "\n")
                 << c.bound << ", " << size;
         }
     }
@@ -134,7 +134,7 @@ TEST_F(LevelLimits, LongRampsAcrossTheLevelStart)
     LevelFile file;
     ASSERT_TRUE(file.LoadBytes(bytes.data(), uint32_t(bytes.size())));
     EXPECT_LT(CostPartsOf(file).work.walk, SCENE_MAX_GRID_WORK / 16);
-    EXPECT_EQ(AdmitLevel(file).refusal, LevelRefusal::None);
+    EXPECT_EQ(AdmitLevel(file).refusal, Reason::None);
     EXPECT_TRUE(Loads(bytes));
 }
 
@@ -174,17 +174,17 @@ TEST_F(LevelLimits, ALevelOverTwoBoundsIsRefusedForTheFirstItPasses)
     const struct {
         const char* name;
         std::vector<Add> parts; // in the order of the level's polygons
-        LevelRefusal refusal;
+        Reason refusal;
     } cases[] = {
-        {"too deep, then crowded", {crowd, deep}, LevelRefusal::TooDeep},
-        {"too deep, then past the walk", {walk, deep}, LevelRefusal::TooDeep},
-        {"past the walk, then crowded", {crowd, walk}, LevelRefusal::TooLong},
-        {"past the walk before the entries", {walk, slivers}, LevelRefusal::TooLong},
-        {"past the entries before the walk", {slivers, walk}, LevelRefusal::GridTooBig},
-        {"past the entries, then crowded", {crowd, slivers}, LevelRefusal::GridTooBig},
-        {"crowded by the floor, then past the count's memory", {runs, shelves}, LevelRefusal::TooCrowded},
-        {"past the count's memory before a crowd", {runs, crowd}, LevelRefusal::GridTooBig},
-        {"a crowd before the count's memory", {crowd, runs}, LevelRefusal::TooCrowded},
+        {"too deep, then crowded", {crowd, deep}, Reason::TooDeep},
+        {"too deep, then past the walk", {walk, deep}, Reason::TooDeep},
+        {"past the walk, then crowded", {crowd, walk}, Reason::TooLong},
+        {"past the walk before the entries", {walk, slivers}, Reason::TooLong},
+        {"past the entries before the walk", {slivers, walk}, Reason::GridTooBig},
+        {"past the entries, then crowded", {crowd, slivers}, Reason::GridTooBig},
+        {"crowded by the floor, then past the count's memory", {runs, shelves}, Reason::TooCrowded},
+        {"past the count's memory before a crowd", {runs, crowd}, Reason::GridTooBig},
+        {"a crowd before the count's memory", {crowd, runs}, Reason::TooCrowded},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,12 +210,12 @@ TEST_F(LevelLimits, EntriesBeyondTheGridsMemoryAreRefusedBeforeTheCount)
     const LevelCostParts parts = CostPartsOf(file);
     EXPECT_LE(parts.work.walk, SCENE_MAX_GRID_WORK);
     EXPECT_GT(parts.work.joined * 8, SCENE_MAX_GRID_BYTES);
-    EXPECT_EQ(AdmitLevel(file).refusal, LevelRefusal::GridTooBig);
+    EXPECT_EQ(AdmitLevel(file).refusal, Reason::GridTooBig);
     // Refused at once: the grid is never counted, which would take more memory than the grid
     // may hold before it stopped.
     if (PLAIN_HEAP) {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        EXPECT_EXIT(AdmitWithLittleMemory(file, LevelRefusal::GridTooBig), testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(AdmitWithLittleMemory(file, Reason::GridTooBig), testing::ExitedWithCode(0), "");
     }
     EXPECT_FALSE(Loads(bytes));
 }
@@ -246,18 +246,18 @@ TEST_F(LevelLimits, ARefusalIsToldWithItsReason)
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;  // none: no file
-        LevelRefusal refusal;
+        Reason refusal;
         std::string place;
     } cases[] = {
-        {"cut short", cut, LevelRefusal::LevelDamaged, ""},
-        {"over 2 MB", PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES) + 1), LevelRefusal::LevelTooLarge, ""},
-        {"an object beyond the world", ::WriteLevel(far), LevelRefusal::OutsideWorld, ""},
-        {"teeth too deep", DeepZigzagLevel(16000), LevelRefusal::TooDeep, DEEP_ZIGZAG_PLACE},
-        {"long edges past the walk", LongWalkLevel(WALK_UNDER + 1), LevelRefusal::TooLong, ""},
-        {"slivers past the grid's memory", StackedSliversLevel(10, 140), LevelRefusal::GridTooBig, ""},
-        {"one cell past the step", CrowdedCellLevel(int(SCENE_MAX_STEP_ENTRIES) + 1), LevelRefusal::TooCrowded,
+        {"cut short", cut, Reason::LevelDamaged, ""},
+        {"over 2 MB", PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES) + 1), Reason::LevelTooLarge, ""},
+        {"an object beyond the world", ::WriteLevel(far), Reason::OutsideWorld, ""},
+        {"teeth too deep", DeepZigzagLevel(16000), Reason::TooDeep, DEEP_ZIGZAG_PLACE},
+        {"long edges past the walk", LongWalkLevel(WALK_UNDER + 1), Reason::TooLong, ""},
+        {"slivers past the grid's memory", StackedSliversLevel(10, 140), Reason::GridTooBig, ""},
+        {"one cell past the step", CrowdedCellLevel(int(SCENE_MAX_STEP_ENTRIES) + 1), Reason::TooCrowded,
          CROWDED_CELL_PLACE},
-        {"no file", {}, LevelRefusal::NotThere, ""},
+        {"no file", {}, Reason::NotThere, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,7 +270,7 @@ TEST_F(LevelLimits, ARefusalIsToldWithItsReason)
             EXPECT_FALSE(Loads(c.bytes));
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  Says("level Maps\\Pack\\01.lev cannot start: ") + RefusalText(c.refusal) + c.place
+                  Says("level Maps\\Pack\\01.lev cannot start: ") + ReasonText(c.refusal) + c.place
                       + "\n");
     }
     // The next level read into the scene of one refused with a place tells its own reason alone.
@@ -284,7 +284,7 @@ TEST_F(LevelLimits, ARefusalIsToldWithItsReason)
         EXPECT_FALSE(session->LoadLevel(u"01.lev", u"Pack"));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   Says("level Maps\\Pack\\01.lev cannot start: ")
-                      + RefusalText(next.empty() ? LevelRefusal::NotThere : LevelRefusal::LevelDamaged) + "\n");
+                      + ReasonText(next.empty() ? Reason::NotThere : Reason::LevelDamaged) + "\n");
     }
 }
 
@@ -325,7 +325,7 @@ TEST_F(LevelLimits, TheFileSizeLimitRefusesALevelThatWouldBuild)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(Loads(PaddedLevel(size_t(LEVEL_MAX_FILE_BYTES) + 1)));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              Says("level Maps\\Pack\\01.lev cannot start: ") + RefusalText(LevelRefusal::LevelTooLarge) + "\n");
+              Says("level Maps\\Pack\\01.lev cannot start: ") + ReasonText(Reason::LevelTooLarge) + "\n");
 }
 
 // Loads the hill with the address space capped a little above what the process uses, then,

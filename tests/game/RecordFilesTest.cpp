@@ -494,7 +494,7 @@ TEST_F(RecordFiles, TheCopyOfADamagedFileNeverFailsTheSaveNorReplacesAnEarlierOn
         UserList list;
         list.Load(tree->GetRoot());
         ASSERT_TRUE(list.NeedsBackup());
-        EXPECT_TRUE(list.Save(tree->GetRoot())) << strerror(list.SaveError());
+        EXPECT_TRUE(list.Save(tree->GetRoot())) << ReasonText(list.SaveError());
         EXPECT_EQ(WideString(list.KeptCopy()).ToUtf8(), c.kept);
         EXPECT_EQ(ReadFileBytes(scratch.GameFile(c.kept)), damaged);
         before["Users.dat"] = whole;

@@ -7,6 +7,7 @@
 #include "game/UserList.h"
 #include "tests/game/RecordTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/Says.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -294,6 +295,9 @@ TEST_F(RecordLoad, FilesBeyondTheSizeLimitKeepTheRecordsBeforeIt)
         EXPECT_EQ(list.Count(), c.kept);
         EXPECT_EQ(list.NeedsBackup(), c.damaged);
         EXPECT_EQ(said.find("Users.dat") != std::string::npos, c.damaged) << said;
+        if (c.damaged) {
+            EXPECT_EQ(said, Says("table Users.dat is read in part: it is too large; the records before 16777216 bytes are kept\n"));
+        }
         ASSERT_TRUE(list.Save(tree->GetRoot()));
         EXPECT_EQ(std::filesystem::exists(scratch.GameFile("Users.dat.bak")), c.damaged);
         if (c.damaged) {
@@ -319,7 +323,7 @@ TEST_F(RecordLoad, ARiderNameLongerThanAPlayersIsCutAndTheOldFileKept)
     UserList loaded;
     StderrCapture err;
     loaded.Load(tree->GetRoot());
-    EXPECT_THAT(err.Text(), ::testing::HasSubstr("Users.dat: a rider's name of 5000 characters is cut to 99"));
+    EXPECT_THAT(err.Text(), ::testing::HasSubstr(Says("table Users.dat is damaged: a rider's name of 5000 characters is cut to 99\n")));
     ASSERT_EQ(loaded.Count(), 2u);
     EXPECT_EQ(std::u16string(loaded.At(0)->name.Text()), longest);
     EXPECT_TRUE(GameSession::FitsName(loaded.At(0)->name.Text()));

@@ -263,12 +263,12 @@ TEST_F(ReplayFiles, ARefusedRecordingKeepsTheLastOneWholeAndIsTold)
         EXPECT_EQ(folder.folder.Read("Replays/LastReplay.rep"), good);
         EXPECT_EQ(folder.folder.Names("Replays"), std::vector<std::string>{"LastReplay.rep"});
         std::u16string file;
-        int error = 0;
+        Reason error;
         // Told once: the second failure of the same file waits for no second box.
         EXPECT_EQ(session->saveNotices.Take(file, error), attempt == 0);
         if (attempt == 0) {
             EXPECT_EQ(file, u"Replays\\LastReplay.rep");
-            EXPECT_EQ(error, EFBIG);
+            EXPECT_EQ(error, Reason(Reason::System, EFBIG));
         }
     }
     session->StartLevel();

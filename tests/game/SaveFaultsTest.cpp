@@ -60,6 +60,9 @@ bool Harmless(FileCall call)
     return call == FileCall::Chown || call == FileCall::ReadClose || call == FileCall::FolderClose;
 }
 
+// The errno of a reason the system gave, 0 for none, -1 for any other.
+int ErrnoOf(Reason why) { return !why ? 0 : why.code == Reason::System ? why.error : -1; }
+
 // One file the game writes and how a save of it goes.
 struct Target {
     std::string name;
@@ -106,11 +109,11 @@ protected:
     int ToldReason()
     {
         std::u16string file;
-        int error = 0;
+        Reason error;
         if (!session->saveNotices.Take(file, error))
             return 0;
-        session->saveNotices.Note(file, 0);
-        return error;
+        session->saveNotices.Note(file, {});
+        return ErrnoOf(error);
     }
 
     static std::string Relative(const std::u16string& path)
@@ -220,7 +223,7 @@ protected:
             const std::string older = sample->second.older, newer = sample->second.newer;
             const std::string damaged = newer + std::string("\x07\0\0", 3);
             ASSERT_NE(older, newer);
-            auto save = [table, root] { return table->Save(root) ? 0 : table->SaveError(); };
+            auto save = [table, root] { return ErrnoOf(table->Save(root) ? Reason() : table->SaveError()); };
             targets.push_back({name,
                                [this, file, older, table, newer] {
                                    Put(file, older);

@@ -586,3 +586,18 @@ TEST_F(SealedPasswords, NoDataFolderKnownStoresNoPasswordAndSaysSo)
 }
 
 }
+
+// The riders page tells a rider's unopened password once: not before it is unopened (a rider
+// looked at while the password opened, or had none, is told once it does not open), and whether
+// it is unopened is asked only while it was not told.
+TEST(PasswordNoticesOfTheRidersPage, AnUnopenedPasswordIsShownOnceAndNotBeforeItIsUnopened)
+{
+    PasswordNotices notices;
+    int asked = 0;
+    auto unopened = [&asked](bool is) { return [&asked, is] { asked++; return is; }; };
+    EXPECT_FALSE(notices.FirstShownUnopened(u"ann", unopened(false)));
+    EXPECT_TRUE(notices.FirstShownUnopened(u"ann", unopened(true)));
+    EXPECT_FALSE(notices.FirstShownUnopened(u"ann", unopened(true)));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(notices.FirstShownUnopened(u"bob", unopened(true)));  // each rider has their own
+}

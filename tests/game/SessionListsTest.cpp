@@ -270,7 +270,7 @@ TEST_F(SessionLists, ADeleteTheDiskRefusesKeepsTheReplayAndSaysWhy)
     {
         StderrCapture err;
         InjectFileFault(FileCall::Unlink, 1, EACCES);
-        EXPECT_EQ(session->DeleteReplay(u"a.rep"), EACCES);
+        EXPECT_EQ(session->DeleteReplay(u"a.rep"), Reason(Reason::System, EACCES));
         ResetFileFaults();
         said = err.Text();
     }
@@ -279,7 +279,7 @@ TEST_F(SessionLists, ADeleteTheDiskRefusesKeepsTheReplayAndSaysWhy)
     std::optional<NameList> replays;
     session->ListReplays(replays);
     EXPECT_EQ(Utf8(replays), (std::vector<std::string>{"LastReplay.rep", "a.rep"}));
-    EXPECT_EQ(session->DeleteReplay(u"a.rep"), 0);
+    EXPECT_EQ(session->DeleteReplay(u"a.rep"), Reason());
     EXPECT_FALSE(std::filesystem::exists(folder.folder.disk / "Replays" / "a.rep"));
 }
 

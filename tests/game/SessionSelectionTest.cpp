@@ -376,12 +376,12 @@ TEST_F(SessionSelection, SavingARunWhoseRecordingFailedNeverCopiesTheRunBefore)
     EXPECT_THAT(said, ::testing::HasSubstr("cannot save Replays\\LastReplay.rep: File too large"));
     EXPECT_THAT(said, ::testing::HasSubstr("cannot save Replays\\mine.rep: File too large"));
     std::u16string file;
-    int error = 0;
+    Reason error;
     ASSERT_TRUE(session->saveNotices.Take(file, error));
     EXPECT_EQ(file, u"Replays\\LastReplay.rep");
     ASSERT_TRUE(session->saveNotices.Take(file, error));
     EXPECT_EQ(file, u"Replays\\mine.rep");
-    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(error, Reason(Reason::System, EFBIG));
 
     // With room again the run itself is kept, under each name asked for.
     for (const char* name : {"mine", "again"}) {

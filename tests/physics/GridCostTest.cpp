@@ -175,7 +175,7 @@ TEST(GridCost, CountsWhatTheBuiltGridHolds)
     for (const auto& c : cases) {
         LevelFile file;
         ASSERT_TRUE(file.LoadBytes(c.bytes.data(), uint32_t(c.bytes.size()))) << c.name;
-        EXPECT_EQ(AdmitLevel(file).refusal, LevelRefusal::None) << c.name;
+        EXPECT_EQ(AdmitLevel(file).refusal, Reason::None) << c.name;
         const GridCount count = GridCountOf(file);
         EXPECT_FALSE(count.stopped) << c.name;
         EXPECT_LE(CostPartsOf(file).nearbyFloor, count.mostNearby) << c.name;
@@ -213,7 +213,7 @@ uint64_t GrownSlots(const CollisionGrid& grid)
 {
     LevelFile file;
     const bool read = file.LoadBytes(bytes.data(), uint32_t(bytes.size()));
-    const bool admitted = read && AdmitLevel(file).refusal == LevelRefusal::None;
+    const bool admitted = read && AdmitLevel(file).refusal == Reason::None;
     const GridCount count = admitted ? GridCountOf(file) : GridCount();
     Scenario scenario(bytes.data(), uint32_t(bytes.size()));
     if (!admitted || !scenario.loaded)
@@ -462,7 +462,7 @@ TEST(GridCost, TheFloorUnderLongEdgesRefusesTheirCrowdBeforeTheCount)
         if (parts.nearbyFloor > SCENE_MAX_STEP_ENTRIES) {
             // Refused by the floor, before a count: the place is the floor's window, with the
             // entries the floor tells there.
-            EXPECT_EQ(admission.refusal, LevelRefusal::TooCrowded);
+            EXPECT_EQ(admission.refusal, Reason::TooCrowded);
             // The window's cells on the grid, from its first to past its last, in file units.
             auto span = [&](int64_t centre, int32_t origin) {
                 const int64_t n = layout.cellsPerSide;
@@ -475,7 +475,7 @@ TEST(GridCost, TheFloorUnderLongEdgesRefusesTheirCrowdBeforeTheCount)
                 + span(parts.floorWindow.x, layout.minX) + ", y " + span(parts.floorWindow.y, layout.minY) + ",";
             EXPECT_EQ(admission.place.substr(0, place.size()), place);
         } else {
-            EXPECT_EQ(admission.refusal, all.MostNearby() > SCENE_MAX_STEP_ENTRIES ? LevelRefusal::TooCrowded : LevelRefusal::None);
+            EXPECT_EQ(admission.refusal, all.MostNearby() > SCENE_MAX_STEP_ENTRIES ? Reason::TooCrowded : Reason::None);
         }
     }
 }
@@ -503,7 +503,7 @@ TEST(GridCost, TheFloorTakesAShelfOnlyIntoTheWindowsThatHoldItsRow)
         if (!count.stopped) {
             EXPECT_LE(floor, count.mostNearby);
         }
-        EXPECT_EQ(AdmitLevel(file).refusal, apart <= 2 ? LevelRefusal::TooCrowded : LevelRefusal::None);
+        EXPECT_EQ(AdmitLevel(file).refusal, apart <= 2 ? Reason::TooCrowded : Reason::None);
     }
 }
 

@@ -43,22 +43,22 @@ TEST(LevelGround, ARefusalNamesItsReason)
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
-        LevelRefusal refusal;
+        Reason refusal;
     } cases[] = {
-        {"a room", WriteLevel(BigRoom()), LevelRefusal::None},
-        {"no bytes", {}, LevelRefusal::LevelDamaged},
-        {"cut short", CutShort(), LevelRefusal::LevelDamaged},
-        {"an object beyond the world", FarObjectLevel(5000), LevelRefusal::OutsideWorld},
-        {"teeth as deep as the room", DeepTeethLevel(4000), LevelRefusal::TooDeep},
-        {"long edges past the walk", LongWalkLevel(900), LevelRefusal::TooLong},
-        {"slivers past the grid's memory", StackedSliversLevel(10, 140), LevelRefusal::GridTooBig},
-        {"one cell past the step", CrowdedCellLevel(int(SCENE_MAX_STEP_ENTRIES) + 1), LevelRefusal::TooCrowded},
+        {"a room", WriteLevel(BigRoom()), Reason::None},
+        {"no bytes", {}, Reason::LevelDamaged},
+        {"cut short", CutShort(), Reason::LevelDamaged},
+        {"an object beyond the world", FarObjectLevel(5000), Reason::OutsideWorld},
+        {"teeth as deep as the room", DeepTeethLevel(4000), Reason::TooDeep},
+        {"long edges past the walk", LongWalkLevel(900), Reason::TooLong},
+        {"slivers past the grid's memory", StackedSliversLevel(10, 140), Reason::GridTooBig},
+        {"one cell past the step", CrowdedCellLevel(int(SCENE_MAX_STEP_ENTRIES) + 1), Reason::TooCrowded},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LevelGround ground;
-        EXPECT_EQ(ground.LoadBytes(c.bytes.data(), uint32_t(c.bytes.size())), c.refusal == LevelRefusal::None);
-        EXPECT_EQ(ground.refusal, c.refusal) << RefusalText(ground.refusal);
+        EXPECT_EQ(ground.LoadBytes(c.bytes.data(), uint32_t(c.bytes.size())), c.refusal == Reason::None);
+        EXPECT_EQ(ground.refusal, c.refusal) << ReasonText(ground.refusal);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 #include "platform/StaleReplacements.h"
 #include "platform/FileFaults.h"
+#include "platform/Reason.h"
 
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/SystemCallLog.h"
@@ -251,8 +252,8 @@ TEST(PlatformFile, WhatIsNoRegularFileIsRefusedWithItsOwnReason)
         EXPECT_FALSE(PlatformFile::Create(folder.ProgramPath(c.name), false));
         EXPECT_EQ(errno, c.error);
     }
-    EXPECT_STREQ(FileErrorText(ERROR_NOT_REGULAR_FILE), "Not a regular file");
-    EXPECT_STREQ(FileErrorText(EISDIR), strerror(EISDIR));
+    EXPECT_STREQ(ReasonText(Reason::OfError(ERROR_NOT_REGULAR_FILE)), "Not a regular file");
+    EXPECT_STREQ(ReasonText(Reason::OfError(EISDIR)), strerror(EISDIR));
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"device", "fifo", "folder", "folder link"}));
 }
 

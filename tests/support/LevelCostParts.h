@@ -55,7 +55,7 @@ inline GridCount GridCountOf(const LevelFile& file)
 // the process: 0 when it is refused for that reason, 1 for another, 2 when the admission ran
 // out of memory, as the count of a grid over thousands of blocks does. A level refused before
 // its grid is counted takes little memory.
-[[noreturn]] inline void AdmitWithLittleMemory(const LevelFile& file, LevelRefusal expected)
+[[noreturn]] inline void AdmitWithLittleMemory(const LevelFile& file, Reason expected)
 {
     int code = 2;
     try {

@@ -253,18 +253,18 @@ TEST(LevelCheck, RefusesWhatTheGameRefusesWithTheGamesReason)
     ExpectMklevel(
         {
             {"ground too deep to build", WithPolygon(deep),
-             std::string("the game refuses the level: ") + RefusalText(LevelRefusal::TooDeep)
+             std::string("the game refuses the level: ") + ReasonText(Reason::TooDeep)
                  + "; the rows from y -10 to 0 meet 202 edges each, between x -30 and 19.75: use fewer edges across "
                    "those rows, or less height there\n"},
             // The grid's cells start at the air's corner (-10, -10): the crowd's is the cell from
             // x 2 and y -2.5.
             {"too crowded for a step", WithPolygon(crowded),
-             std::string("the game refuses the level: ") + RefusalText(LevelRefusal::TooCrowded)
+             std::string("the game refuses the level: ") + ReasonText(Reason::TooCrowded)
                  + "; at least 2049 vertex entries in the cells from x 1.5 to 3, y -3 to -1.5, where a step may meet "
                    "2048: use fewer vertices there, or spread them further apart\n"},
             {"over 2 MB", WithPolygon(large),
              "line " + std::to_string(11 + 131058)
-                 + ": the game refuses the level: " + RefusalText(LevelRefusal::LevelTooLarge) + "\n"},
+                 + ": the game refuses the level: " + ReasonText(Reason::LevelTooLarge) + "\n"},
             {"a coordinate out of range", GoodWith("polygon\n  -2000.0000 0\n"),
              "line 5: coordinate -2000.0000 is out of range (-1023.96875 to 1023.96875)\n"},
         },
@@ -291,7 +291,7 @@ TEST(LevelCheck, ALevelOfExactlyTwoMegabytesCompiles)
     // One picture more passes 2 MB on its line.
     ExpectMklevel({{"2 MB and a picture", text + "picture tree2 0 -5\n",
                     "line " + std::to_string(pictureLine + 1) + ": the game refuses the level: " +
-                        RefusalText(LevelRefusal::LevelTooLarge) + "\n"}},
+                        ReasonText(Reason::LevelTooLarge) + "\n"}},
                   1, false);
 }
 
