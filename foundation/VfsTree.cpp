@@ -10,8 +10,9 @@
 #include <vector>
 
 VfsFile::VfsFile(VfsFolder* folder_, uint32_t archiveWord_, uint32_t offset_, uint32_t storedSize_, uint32_t size_,
-                 const WideString& name_)
-    : folder(folder_), archiveWord(archiveWord_), offset(offset_), storedSize(storedSize_), size(size_), name(name_)
+                 WideString name_)
+    : folder(folder_), archiveWord(archiveWord_), offset(offset_), storedSize(storedSize_), size(size_),
+      name(std::move(name_))
 {
 }
 

@@ -24,7 +24,7 @@ public:
 
     // An entry with every field given.
     VfsFile(VfsFolder* folder, uint32_t archiveWord, uint32_t offset, uint32_t storedSize, uint32_t size,
-            const WideString& name);
+            WideString name);
     // An entry with a name and every other field 0.
     explicit VfsFile(const WideString& name);
     // An entry with an empty name.
@@ -87,6 +87,9 @@ public:
     // Moves the cursor on: 0, or 255 when it was already past the end.
     uint8_t Next();
     uint32_t Count() const { return count; }
+    // Makes room in the index for n more names, so that adding them does not rebuild it; without
+    // the memory for it, names are added as before.
+    void Reserve(uint32_t n);
     // The first item named exactly name, or null.
     T* FindByName(std::u16string_view name) const;
     // Renames item through change (which gives it its new name), keeping the index true when the
@@ -253,6 +256,15 @@ T* OwnedList<T>::Append(T* item)
         return nullptr;
     }
     return item;
+}
+
+template <class T>
+void OwnedList<T>::Reserve(uint32_t n)
+{
+    try {
+        index.reserve(index.size() + n);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 template <class T>

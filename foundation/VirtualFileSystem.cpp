@@ -53,22 +53,22 @@ void VirtualFileSystem::ScanFolder(VfsFolder* folder, const WideString& diskPath
     std::vector<FolderEntry> entries;
     if (!folder || !ListFolder(diskPath.View(), entries))
         return;
+    folder->files->Reserve(uint32_t(std::min<size_t>(entries.size(), UINT32_MAX)));
     for (const FolderEntry& e : entries) {
         if (!IsSafePathComponent(e.name))
             continue; // a name the tree could never turn back into a path
         WideString name(e.name);
-        WideString path = WideString::Concat(diskPath, name);
         if (e.info.kind == FileKind::Folder) {
             // A folder reached twice (through a link) is scanned only the first time.
             if (!scannedFolders.insert({e.info.device, e.info.inode}).second)
                 continue;
             VfsFolder* kept = AddFolder(folder, new VfsFolder(name, this, folder));
-            ScanFolder(kept, path.AppendChars(u"\\", 1));
-        } else if (GetExtension(name) == std::u16string_view(u".qdf")) {
-            MountArchive(path, folder);
+            ScanFolder(kept, WideString::Concat(diskPath, name).AppendChars(u"\\", 1));
+        } else if (e.name.ends_with(u".qdf")) { // the name's extension, from its last dot
+            MountArchive(WideString::Concat(diskPath, name), folder);
         } else {
             uint32_t size = uint32_t(e.info.size);
-            AddFile(folder, new VfsFile(folder, 0, 0, size, size, name));
+            AddFile(folder, new VfsFile(folder, 0, 0, size, size, std::move(name)));
         }
     }
 }

@@ -92,23 +92,52 @@ bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries)
     DIR* dir = opendir(disk.empty() ? "." : disk.c_str());
     if (!dir)
         return false;
+    // The names kept lie end to end in one buffer, and their sort keys in another; the sort moves
+    // small records over the keys, and nothing is allocated per name until the entries are made,
+    // in their final order.
+    struct Kept {
+        size_t name;
+        size_t length;
+        FileInfo info;
+    };
+    struct Keyed {
+        size_t key;
+        uint32_t length;
+        uint32_t kept;
+    };
+    std::u16string names;
+    std::string keys;
+    std::vector<Kept> kept;
+    std::vector<Keyed> order;
     while (dirent* e = readdir(dir)) {
         std::string_view name = e->d_name;
         if (name == "." || name == ".." || IsReplacementTemporary(name))
             continue;
-        FolderEntry entry;
-        if (!Utf8ToUtf16(name.data(), name.size(), entry.name) || entry.name.find(u'\\') != std::u16string::npos)
+        // Devices, pipes and sockets are told by the entry itself; a link, or an entry of no
+        // known type, needs the stat below.
+        if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK && e->d_type != DT_REG && e->d_type != DT_DIR)
             continue;
+        const size_t start = names.size();
         struct stat st{};
-        if (fstatat(dirfd(dir), e->d_name, &st, 0) != 0)
-            continue; // vanished, or a link to nothing
-        entry.info = InfoFromStat(st);
-        if (entry.info.kind == FileKind::File || entry.info.kind == FileKind::Folder)
-            entries.push_back(std::move(entry));
+        if (!Utf8ToUtf16(name.data(), name.size(), names) || names.find(u'\\', start) != std::u16string::npos ||
+            fstatat(dirfd(dir), e->d_name, &st, 0) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+            names.resize(start); // not listed, or vanished, or a link to nothing
+            continue;
+        }
+        order.push_back(Keyed{keys.size(), uint32_t(name.size()), uint32_t(kept.size())});
+        kept.push_back(Kept{start, names.size() - start, InfoFromStat(st)});
+        keys += name;
+        Utf8ToUtf16OrderKey(keys.data() + order.back().key, name.size());
     }
     closedir(dir);
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    std::sort(order.begin(), order.end(), [&keys](const Keyed& a, const Keyed& b) {
+        return std::string_view(keys).substr(a.key, a.length) < std::string_view(keys).substr(b.key, b.length);
+    });
+    entries.reserve(order.size());
+    for (const Keyed& k : order) {
+        const Kept& entry = kept[k.kept];
+        entries.push_back(FolderEntry{names.substr(entry.name, entry.length), entry.info});
+    }
     return true;
 }
 

@@ -68,3 +68,11 @@ bool Utf8ToUtf16(const char* text, size_t n, std::u16string& out)
     }
     return true;
 }
+
+void Utf8ToUtf16OrderKey(char* text, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        if (text[i] == char(0xEE) || text[i] == char(0xEF))
+            text[i] = char(uint8_t(text[i]) + 7);
+    }
+}

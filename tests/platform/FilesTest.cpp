@@ -260,8 +260,9 @@ TEST(PlatformFile, WhatIsNoRegularFileIsRefusedWithItsOwnReason)
 TEST(Folders, ListingIsSortedByUtf16UnitsAndHoldsOnlyFilesAndFolders)
 {
     TempFolder folder;
-    // U+FF71 sorts after the surrogates of U+1F600 in UTF-16, before them in UTF-8.
-    for (const char* name : {"b", "B", "a", "\xef\xbd\xb1", "\xf0\x9f\x98\x80", "\xc3\xa9", "Z"})
+    // U+E000, U+FF71 and U+FFFD sort after the surrogates of U+1F600 in UTF-16, before them in
+    // UTF-8.
+    for (const char* name : {"b", "B", "a", "\xef\xbf\xbd", "\xef\xbd\xb1", "\xf0\x9f\x98\x80", "\xee\x80\x80", "\xc3\xa9", "Z"})
         folder.Write(name, "x");
     std::filesystem::create_directory(folder.Disk("dir"));
     folder.Write("bad\xff", "x");   // not UTF-8
@@ -277,7 +278,7 @@ TEST(Folders, ListingIsSortedByUtf16UnitsAndHoldsOnlyFilesAndFolders)
     std::vector<std::u16string> names;
     for (const auto& e : entries)
         names.push_back(e.name);
-    std::vector<std::u16string> expected = {u"B", u"Z", u"a", u"b", u"dir", u"link", u"\u00e9", u"\U0001F600", u"\uff71"};
+    std::vector<std::u16string> expected = {u"B", u"Z", u"a", u"b", u"dir", u"link", u"\u00e9", u"\U0001F600", u"\ue000", u"\uff71", u"\ufffd"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(entries[4].info.kind, FileKind::Folder);
     EXPECT_EQ(entries[5].info.kind, FileKind::File);

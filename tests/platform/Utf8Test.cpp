@@ -59,3 +59,26 @@ TEST(Utf8, MatchesPythonsStrictCodec)
         EXPECT_EQ(back, texts[i]) << "text " << i;
     }
 }
+
+// The order key's bytes sort as the text's UTF-16 units do (the plain comparison of the
+// u16strings is the reference), around every edge: one, two, three and four bytes, the
+// surrogates' neighbours, the plane's end, and names that are prefixes of others.
+TEST(Utf8, OrderKeySortsAsUtf16Units)
+{
+    const std::u16string texts[] = {
+        u"",           u"a",          u"a\u007f",     u"\u0080",      u"\u07ff",     u"\u0800",
+        u"\ud7ff",     u"\ue000",     u"\uefff",      u"\uf000",      u"\uff71",     u"\ufffd",
+        u"\uffff",     u"\U00010000", u"\U0001F600",  u"\U0010ffff",  u"a\ufffd",    u"a\U0001F600",
+        u"a\ufffdb",   u"a\U0001F600b", u"\ufffd\U0001F600", u"\U0001F600\ufffd", u"\ue000a", u"\U00010000a",
+    };
+    auto key = [](const std::u16string& text) {
+        std::string utf8;
+        EXPECT_TRUE(Utf16ToUtf8(text.data(), text.size(), utf8));
+        Utf8ToUtf16OrderKey(utf8.data(), utf8.size());
+        return utf8;
+    };
+    for (size_t i = 0; i < std::size(texts); i++) {
+        for (size_t j = 0; j < std::size(texts); j++)
+            EXPECT_EQ(key(texts[i]) < key(texts[j]), texts[i] < texts[j]) << "text " << i << " against " << j;
+    }
+}
