@@ -49,6 +49,16 @@ struct SealedPasswords : ::testing::Test {
 
     Bytes Users() const { return ReadFileBytes(scratch.GameFile("Users.dat")); }
 
+    // With key as the key file again, the saved file opens to the password.
+    void ExpectOpensWith(const Bytes& key)
+    {
+        WriteFileBytes(scratch.KeyFile(), key);
+        UserList list;
+        Reload(list);
+        ASSERT_NE(list.OnlinePassword(), nullptr);
+        EXPECT_EQ(std::u16string(list.OnlinePassword()), PASSWORD);
+    }
+
     ScratchFolder scratch;
 };
 
@@ -92,11 +102,7 @@ TEST_F(SealedPasswords, AMissingKeyGivesNoPasswordAndTheFieldIsKeptForTheRightKe
     EXPECT_EQ(Users(), saved);  // the sealed field went back as it was
     EXPECT_FALSE(std::filesystem::exists(scratch.KeyFile()));
 
-    WriteFileBytes(scratch.KeyFile(), key);
-    UserList list;
-    Reload(list);
-    ASSERT_NE(list.OnlinePassword(), nullptr);
-    EXPECT_EQ(std::u16string(list.OnlinePassword()), PASSWORD);
+    ExpectOpensWith(key);
 }
 
 TEST_F(SealedPasswords, AWrongOrDamagedKeyGivesNoPassword)
@@ -409,11 +415,7 @@ TEST_F(SealedPasswords, APasswordOpenedAtLoadStaysWhenTheKeyBreaksBeforeTheFirst
     }
     EXPECT_EQ(Users(), saved);
     std::filesystem::remove(scratch.KeyFile());
-    WriteFileBytes(scratch.KeyFile(), key);
-    UserList list;
-    Reload(list);
-    ASSERT_NE(list.OnlinePassword(), nullptr);
-    EXPECT_EQ(std::u16string(list.OnlinePassword()), PASSWORD);
+    ExpectOpensWith(key);
 }
 
 // A key that breaks, serves again and breaks again the same way is told each time it breaks; the
