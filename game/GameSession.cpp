@@ -11,6 +11,7 @@
 #include "game/SoundManager.h"
 #include "game/UserList.h"
 #include "game/physics/PhysicsWorld.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
 
 #include <climits>
@@ -80,7 +81,7 @@ GameSession::~GameSession() = default;
 
 float GameSession::ElapsedMs() const
 {
-    return stopwatch ? float(stopwatch->TicksToMs(stopwatch->ElapsedTicks())) : 0.0f;
+    return stopwatch ? float(stopwatch->TicksToMs(FrameCounter() - clockStartTicks)) : 0.0f;
 }
 
 void GameSession::Init()
@@ -99,7 +100,7 @@ void GameSession::Init()
     world.reset();
     paused = 0;
     playback = 0;
-    stopwatch->Start();
+    clockStartTicks = FrameCounter();
     ctx->ResetRace();
     currentPack.clear();
     loadedLevelPath.clear();
@@ -239,7 +240,7 @@ void GameSession::ResetTiming()
     ctx->ResetRaceState();
     if (!stopwatch)
         stopwatch = std::make_unique<Stopwatch>();
-    stopwatch->Start();
+    clockStartTicks = FrameCounter();
     windowStartMs = ElapsedMs();
     if (world) {
         world->Reset();
@@ -447,16 +448,14 @@ void GameSession::RaiseStepRate()
 
 void GameSession::Pause()
 {
-    if (stopwatch)
-        stopwatch->Pause();
+    clockPausedTicks = FrameCounter() - clockStartTicks;
     paused = 1;
     HoldGameSounds(Held::Pause);
 }
 
 void GameSession::Resume()
 {
-    if (stopwatch)
-        stopwatch->Resume();
+    clockStartTicks = FrameCounter() - clockPausedTicks;
     paused = 0;
     HoldGameSounds(Held::Resume);
 }

@@ -210,7 +210,10 @@ public:
     const char16_t* CurrentPackName() const override { return currentPack.c_str(); }
 
     std::unique_ptr<ReplaySession> replay;
-    std::unique_ptr<Stopwatch> stopwatch;
+    std::unique_ptr<Stopwatch> stopwatch;  // the tick frequency and its conversion to milliseconds
+    // The session clock, in counter ticks on the frame grid: its start, and its reading at a pause.
+    uint64_t clockStartTicks = 0;
+    uint64_t clockPausedTicks = 0;
     LevelFile titleReader;
     LevelTitles titles;  // read with titleReader
     float engineSoundTimeMs = 0;
@@ -263,7 +266,8 @@ private:
     void UpdateEngineSound();
     // Hands an event of this step to the recording.
     void RecordEvent(uint32_t eventByte);
-    // The session clock in whole milliseconds.
+    // The session clock in whole milliseconds, read on the frame grid (FrameCounter): every
+    // reading in a frame is the time the frame began on, so the gates see even times.
     float ElapsedMs() const;
     // The world's setup from the context (gravity, the bike's bodies, scale, drive direction),
     // before a call into the physics that reads it.

@@ -6,6 +6,7 @@ AppFrameworkBase::AppFrameworkBase() = default;
 
 AppFrameworkBase::~AppFrameworkBase()
 {
+    UnpublishGrid();
     if (display) {
         display->Close();
         display.reset();
@@ -35,7 +36,10 @@ bool AppFrameworkBase::Initialize()
     // The period of one tick comes from the whole frequency: its low 32 bits alone can be wrong
     // or read as negative.
     uint64_t frequency = QueryPerformanceFrequency();
-    counterFrequency = frequency;
+    UnpublishGrid();
+    grid = FrameGrid{};
+    grid.frequency = frequency;
+    grid.rate = targetFrameRate > 0 ? uint64_t(targetFrameRate) : 0;
     gridLaid = false;
     framePeriod = targetFrameRate > 0 ? float(1.0 / targetFrameRate) : 0.0f; // no rate: no pacing
     secondsPerTick = frequency ? float(1.0 / double(frequency)) : 0.0f;
@@ -53,47 +57,43 @@ bool AppFrameworkBase::Initialize()
 bool AppFrameworkBase::Tick()
 {
     const uint64_t start = QueryPerformanceCounter();
+    const bool paced = grid.rate > 0 && grid.frequency > 0;
+    if (paced) {
+        // The grid is laid by the first frame, and again when the counter runs backwards.
+        if (!gridLaid || start < grid.start) {
+            grid.start = start;
+            gridLaid = true;
+        }
+        // Time spent between frames (messages, a wait while inactive) moves the start past
+        // boundaries; the frame began on the last of them.
+        grid.frameBoundary = grid.Boundary(grid.BoundaryAt(start));
+        grid.inFrame = true;
+        SetFrameGrid(&grid);
+    }
     OnFrame();
+    grid.inFrame = false;
     const uint64_t end = QueryPerformanceCounter();
-    if (targetFrameRate > 0 && counterFrequency > 0)
+    if (paced)
         SleepUntil(FrameDeadline(start, end));
     return !quitRequested;
 }
 
-namespace {
-
-using Wide = unsigned __int128; // products of counter values and rates never overflow
-
-} // namespace
-
-// Boundary n is n periods (frequency / rate counter ticks, rounded up) after the grid's start,
-// so that the boundaries never drift and BoundaryAt is exact for any frequency.
-uint64_t AppFrameworkBase::Boundary(uint64_t n) const
+void AppFrameworkBase::UnpublishGrid()
 {
-    const Wide rate = Wide(targetFrameRate);
-    return gridStart + uint64_t((Wide(n) * counterFrequency + rate - 1) / rate);
+    const FrameGrid* published = SetFrameGrid(nullptr);
+    if (published != &grid)
+        SetFrameGrid(published);
 }
 
-uint64_t AppFrameworkBase::BoundaryAt(uint64_t counter) const
+uint64_t AppFrameworkBase::FrameDeadline(uint64_t start, uint64_t end) const
 {
-    return uint64_t(Wide(counter - gridStart) * Wide(targetFrameRate) / counterFrequency);
-}
-
-uint64_t AppFrameworkBase::FrameDeadline(uint64_t start, uint64_t end)
-{
-    if (!gridLaid || start < gridStart) {
-        gridStart = start;
-        gridLaid = true;
-    }
     if (end < start)
         end = start;
-    uint64_t next = BoundaryAt(end);
-    if (Boundary(next) < end)
+    uint64_t next = grid.BoundaryAt(end);
+    if (grid.Boundary(next) < end)
         next++;
-    // Time spent between frames (messages, a wait while inactive) moves the start past
-    // boundaries; the frame began on the last of them.
-    const uint64_t began = BoundaryAt(start);
+    const uint64_t began = grid.BoundaryAt(start);
     if (next <= began)
         next = began + 1;
-    return Boundary(next);
+    return grid.Boundary(next);
 }

@@ -6,10 +6,12 @@
 // Frames are paced by deadlines on a grid of whole frame periods laid by the first frame: a
 // frame ends on the first boundary after its work, at least one period after the boundary it
 // began on, so frames are even whatever their work, and a late frame skips to the next boundary
-// instead of being followed by a burst of short ones.
+// instead of being followed by a burst of short ones. While the loop runs, the grid is the one
+// FrameCounter reads: a frame's readings are the boundary it began on.
 #include "graphics/AppWindowBase.h"
 #include "graphics/ScreenSize.h"
 #include "graphics/Surface.h"
+#include "platform/Clock.h"
 #include "platform/Display.h"
 
 #include <cstdint>
@@ -52,12 +54,10 @@ public:
 private:
     // The deadline of a frame that began at start and whose work ended at end (counter values):
     // the first grid boundary at or after end, and after the boundary the frame began on.
-    uint64_t FrameDeadline(uint64_t start, uint64_t end);
-    // The counter value of grid boundary n, and the last boundary at or before a counter value.
-    uint64_t Boundary(uint64_t n) const;
-    uint64_t BoundaryAt(uint64_t counter) const;
+    uint64_t FrameDeadline(uint64_t start, uint64_t end) const;
+    // Withdraws the grid from FrameCounter when it is this framework's.
+    void UnpublishGrid();
 
-    uint64_t counterFrequency = 0;
-    uint64_t gridStart = 0;
+    FrameGrid grid;
     bool gridLaid = false;
 };

@@ -31,6 +31,9 @@ public:
 
 SystemClock systemClock;
 ClockSource* current = &systemClock;
+const FrameGrid* frameGrid = nullptr;
+
+using Wide = unsigned __int128; // products of counter values and rates never overflow
 
 } // namespace
 
@@ -41,4 +44,32 @@ ClockSource* SetClockSource(ClockSource* source)
     ClockSource* previous = current;
     current = source ? source : &systemClock;
     return previous;
+}
+
+uint64_t FrameGrid::Boundary(uint64_t n) const
+{
+    return start + uint64_t((Wide(n) * frequency + rate - 1) / rate);
+}
+
+uint64_t FrameGrid::BoundaryAt(uint64_t counter) const
+{
+    return counter > start ? uint64_t(Wide(counter - start) * rate / frequency) : 0;
+}
+
+const FrameGrid* SetFrameGrid(const FrameGrid* grid)
+{
+    const FrameGrid* previous = frameGrid;
+    frameGrid = grid;
+    return previous;
+}
+
+uint64_t FrameCounter()
+{
+    const uint64_t now = QueryPerformanceCounter();
+    const FrameGrid* grid = frameGrid;
+    if (!grid || grid->rate == 0 || grid->frequency == 0 || now < grid->start)
+        return now;
+    if (grid->inFrame)
+        return grid->frameBoundary <= now ? grid->frameBoundary : now;
+    return grid->Boundary(grid->BoundaryAt(now));
 }

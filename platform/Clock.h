@@ -27,6 +27,29 @@ inline uint64_t QueryPerformanceFrequency() { return Clock().Frequency(); }
 inline void Sleep(uint32_t ms) { Clock().Sleep(ms); }
 inline void SleepUntil(uint64_t counter) { Clock().SleepUntil(counter); }
 
+// A grid of whole frame periods laid from a counter value: boundary n is n periods (frequency /
+// rate counter ticks, rounded up) after the start, so the boundaries never drift.
+struct FrameGrid {
+    uint64_t start = 0;
+    uint64_t frequency = 0;
+    uint64_t rate = 0;
+    // While a frame runs: the boundary it began on.
+    bool inFrame = false;
+    uint64_t frameBoundary = 0;
+    uint64_t Boundary(uint64_t n) const;
+    // The number of the last boundary at or before a counter value (not before the start).
+    uint64_t BoundaryAt(uint64_t counter) const;
+};
+
+// The grid a paced loop runs its frames on (null: none); the caller keeps it alive while set.
+// Returns the previous one.
+const FrameGrid* SetFrameGrid(const FrameGrid* grid);
+// The counter on the frame grid: in a frame the boundary it began on, between frames the last
+// boundary at or before the counter, so that every reading in a frame is the same even time
+// whatever the frame's work and the wake-up's jitter; the counter itself without a grid or
+// before its start.
+uint64_t FrameCounter();
+
 // A clock that moves only when told: Sleep advances it by the milliseconds asked for, SleepUntil
 // to the counter value asked for.
 class ManualClock : public ClockSource {

@@ -274,7 +274,9 @@ TEST_F(AppTest, ARunPresentsOnlyNewViewsAndChangedTexts)
 }
 
 // The loop paced by deadlines, with work as uneven as a real one: a frame that shows a new view
-// costs 7 ms in its present, the others 0.3 ms, and one frame costs 31 ms.
+// costs 7 ms in its present, the others 0.3 ms, and one frame costs 31 ms. With jitter the loop
+// wakes 0.7 or 1.3 ms after each deadline, in an irregular order, so that the session's readings
+// after a frame's work fall on either side of a whole millisecond.
 class PacedRunTest : public AppTest {
 protected:
     static constexpr uint64_t PERIOD = 12500;
@@ -285,10 +287,10 @@ protected:
         std::vector<uint64_t> viewAt;    // the start of each frame of the run that drew a view
         std::vector<float> raceTimes;    // the race time that view shows
     };
-    Ride RideUnevenly(int drawRate);
+    Ride RideUnevenly(int drawRate, bool jitter);
 };
 
-PacedRunTest::Ride PacedRunTest::RideUnevenly(int drawRate)
+PacedRunTest::Ride PacedRunTest::RideUnevenly(int drawRate, bool jitter)
 {
     WritePlayFolder(folder);
     // The deadlines the loop sleeps to.
@@ -298,9 +300,16 @@ PacedRunTest::Ride PacedRunTest::RideUnevenly(int drawRate)
         {
             deadlines.push_back(counter);
             ManualClock::SleepUntil(counter);
+            if (jitter) {
+                lateness = lateness * 1103515245u + 12345u;
+                Advance((lateness >> 16) & 1 ? 1300 : 700);
+            }
         }
         std::vector<uint64_t> deadlines;
+        bool jitter = false;
+        uint32_t lateness = 1;
     } grid;
+    grid.jitter = jitter;
     // A present that costs what it costs on a real screen.
     class SlowPresent : public HeadlessBackend {
     public:
@@ -369,12 +378,13 @@ PacedRunTest::Ride PacedRunTest::RideUnevenly(int drawRate)
 // with no short frame after it. At 40 views a second a view comes in every second frame, each
 // showing the world one step on; at 30 the views come three, three and two frames apart, the
 // world two, one and one steps on. The late frame brings neither two views in frames back to back
-// nor a burst of frames.
+// nor a burst of frames. So it is when the loop wakes late by a jitter: the session reads the
+// boundary its frame began on.
 TEST_F(PacedRunTest, UnevenWorkKeepsFramesOnTheGridAndViewsOnTheBeat)
 {
-    for (int drawRate : {40, 30}) {
-        SCOPED_TRACE(drawRate);
-        const Ride ride = RideUnevenly(drawRate);
+    for (const auto& [drawRate, jitter] : {std::pair(40, false), {30, false}, {40, true}, {30, true}}) {
+        SCOPED_TRACE(testing::Message() << drawRate << (jitter ? " views a second, with jitter" : " views a second"));
+        const Ride ride = RideUnevenly(drawRate, jitter);
         ASSERT_GT(ride.lateFrame, 20u);
         ASSERT_LT(ride.lateFrame + 2, ride.deadlines.size());
         for (size_t i = 1; i < ride.deadlines.size(); i++)

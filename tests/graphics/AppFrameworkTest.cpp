@@ -48,7 +48,8 @@ TEST_F(FrameworkTest, ClosesTheDisplayWhenDestroyed)
 
 // Frames end on a grid of whole periods laid by the first frame: whatever a frame's work, it
 // sleeps to the first boundary after it, a late one to the next boundary it can still make, and
-// time spent between frames does not move the grid.
+// time spent between frames does not move the grid. The frame counter reads, in a frame, the
+// boundary it began on whatever its work, and between frames the last boundary passed.
 TEST_F(FrameworkTest, PacingSleepsToTheNextBoundaryOfTheFrameGrid)
 {
     struct Case {
@@ -59,22 +60,24 @@ TEST_F(FrameworkTest, PacingSleepsToTheNextBoundaryOfTheFrameGrid)
         std::vector<uint64_t> costs;     // ticks each frame's work takes
         uint64_t between;                // ticks taken by a key handled after the first frame
         std::vector<uint64_t> deadlines; // after start; none: no sleep at all
+        std::vector<uint64_t> began;     // FrameCounter after each frame's work, after start
+        uint64_t afterKey;               // FrameCounter once the key is handled, after start
     };
     const uint64_t wide = (uint64_t(1) << 32) + 1000000; // its low word alone says 1 MHz
     const uint64_t widePeriod = wide / 80 + 1;           // rounded up
     const Case cases[] = {
-        {"free frames", 1000000, 80, 0, {0, 0, 0}, 0, {12500, 25000, 37500}},
-        {"uneven work", 1000000, 80, 0, {5000, 11000, 12400, 100, 11999}, 0, {12500, 25000, 37500, 50000, 62500}},
-        {"less than 1 ms left", 1000000, 80, 0, {11800, 11800}, 0, {12500, 25000}},
-        {"exactly the period", 1000000, 80, 0, {12500, 12500}, 0, {12500, 25000}},
-        {"late frame", 1000000, 80, 0, {0, 12501, 0, 30000, 0}, 0, {12500, 37500, 50000, 87500, 100000}},
-        {"time between frames", 1000000, 80, 0, {0, 0, 0}, 20000, {12500, 37500, 50000}},
-        {"30 per second", 1000000, 30, 0, {3000, 0, 0, 0}, 0, {33334, 66667, 100000, 133334}},
-        {"low word wraps", 1000000, 80, 0x1FFFFF000ull, {5000, 5000}, 0, {12500, 25000}},
-        {"3 GHz (negative low word)", 3000000000ull, 80, 0, {15000000, 0}, 0, {37500000, 75000000}},
-        {"frequency above 32 bits", wide, 80, 0, {wide / 200, 0}, 0, {widePeriod, 2 * (wide / 80) + 1}},
-        {"above 32 bits, slow", wide, 80, 123, {wide / 50}, 0, {2 * (wide / 80) + 1}},
-        {"no target rate", 1000000, 0, 0, {0, 5000}, 0, {}},
+        {"free frames", 1000000, 80, 0, {0, 0, 0}, 0, {12500, 25000, 37500}, {0, 12500, 25000}, 0},
+        {"uneven work", 1000000, 80, 0, {5000, 11000, 12400, 100, 11999}, 0, {12500, 25000, 37500, 50000, 62500}, {0, 12500, 25000, 37500, 50000}, 0},
+        {"less than 1 ms left", 1000000, 80, 0, {11800, 11800}, 0, {12500, 25000}, {0, 12500}, 0},
+        {"exactly the period", 1000000, 80, 0, {12500, 12500}, 0, {12500, 25000}, {0, 12500}, 0},
+        {"late frame", 1000000, 80, 0, {0, 12501, 0, 30000, 0}, 0, {12500, 37500, 50000, 87500, 100000}, {0, 12500, 37500, 50000, 87500}, 0},
+        {"time between frames", 1000000, 80, 0, {0, 0, 0}, 20000, {12500, 37500, 50000}, {0, 25000, 37500}, 25000},
+        {"30 per second", 1000000, 30, 0, {3000, 0, 0, 0}, 0, {33334, 66667, 100000, 133334}, {0, 33334, 66667, 100000}, 0},
+        {"low word wraps", 1000000, 80, 0x1FFFFF000ull, {5000, 5000}, 0, {12500, 25000}, {0, 12500}, 0},
+        {"3 GHz (negative low word)", 3000000000ull, 80, 0, {15000000, 0}, 0, {37500000, 75000000}, {0, 37500000}, 0},
+        {"frequency above 32 bits", wide, 80, 0, {wide / 200, 0}, 0, {widePeriod, 2 * (wide / 80) + 1}, {0, widePeriod}, 0},
+        {"above 32 bits, slow", wide, 80, 123, {wide / 50}, 0, {2 * (wide / 80) + 1}, {0}, 0},
+        {"no target rate", 1000000, 0, 0, {0, 5000}, 0, {}, {0, 5000}, 0}, // the live counter
     };
     // A key that takes time to handle.
     class SlowKeyApp : public TestApp {
@@ -82,12 +85,15 @@ TEST_F(FrameworkTest, PacingSleepsToTheNextBoundaryOfTheFrameGrid)
         SlowKeyApp(RecordingClock& clock, uint64_t cost) : clock(clock), cost(cost) {}
         void Log(const std::string& entry) override
         {
-            if (entry == "down 65")
+            if (entry == "down 65") {
                 clock.Advance(cost);
+                afterKey = FrameCounter();
+            }
             TestApp::Log(entry);
         }
         RecordingClock& clock;
         uint64_t cost;
+        uint64_t afterKey = 0;
     };
     for (const Case& c : cases) {
         clock = RecordingClock();
@@ -96,8 +102,10 @@ TEST_F(FrameworkTest, PacingSleepsToTheNextBoundaryOfTheFrameGrid)
         SlowKeyApp app(clock, c.between);
         Prepare(app);
         app.targetFrameRate = c.frameRate;
+        std::vector<uint64_t> began;
         app.onFrame = [&](TestApp& a) {
             clock.Advance(c.costs[size_t(a.frames - 1)]);
+            began.push_back(FrameCounter() - c.start);
             if (a.frames == 1 && c.between)
                 PostAppMessage(a.windowHandle, WM_KEYDOWN, 65, 0);
             if (size_t(a.frames) == c.costs.size())
@@ -108,8 +116,21 @@ TEST_F(FrameworkTest, PacingSleepsToTheNextBoundaryOfTheFrameGrid)
         for (uint64_t at : clock.deadlines)
             deadlines.push_back(at - c.start);
         EXPECT_EQ(deadlines, c.deadlines) << c.name;
+        EXPECT_EQ(began, c.began) << c.name;
+        if (c.between) {
+            EXPECT_EQ(app.afterKey - c.start, c.afterKey) << c.name;
+        }
         EXPECT_THAT(clock.sleepLog, IsEmpty()) << c.name;
     }
+    // The grid goes with its framework: the counter itself again.
+    {
+        TestApp app;
+        Prepare(app);
+        app.onFrame = [](TestApp& a) { a.Quit(); };
+        ASSERT_EQ(app.Run(), 1);
+    }
+    clock.Advance(700);
+    EXPECT_EQ(FrameCounter(), clock.now);
 }
 
 TEST_F(FrameworkTest, HeldKeyGivesOneDownAndOneUp)
