@@ -188,3 +188,23 @@ TEST_F(SessionRun, RidesTheLevelStoresItsResultAndPlaysItBackFrameForFrame)
 }
 
 } // namespace
+
+// The session clock reads the frame grid: a pause and a resume handled between frames, each a
+// fraction of a millisecond after a boundary, hold exactly the time between two boundaries.
+TEST_F(SessionTest, TheClockKeepsToTheFrameGridAcrossAPause)
+{
+    Start();
+    FrameGrid grid;
+    grid.frequency = 1000000;
+    grid.rate = 80;
+    const FrameGrid* previousGrid = SetFrameGrid(&grid);
+    session->ResetTiming();
+    clock.now = 25000 + 700;
+    session->Pause();
+    clock.now = 100000 + 1300;
+    session->Resume();
+    clock.now = 112500 + 900;
+    session->Tick();
+    SetFrameGrid(previousGrid);
+    EXPECT_EQ(ctx->clockMs, 37.0f); // 25 ms before the pause and 12.5 after it
+}
