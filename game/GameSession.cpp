@@ -81,7 +81,13 @@ GameSession::~GameSession() = default;
 
 float GameSession::ElapsedMs() const
 {
-    return stopwatch ? float(stopwatch->TicksToMs(FrameCounter() - clockStartTicks)) : 0.0f;
+    const uint64_t frequency = stopwatch ? stopwatch->GetFrequency() : 0;
+    if (!frequency)
+        return 0.0f;
+    // Whole milliseconds worked out in integers: a product in floats reads some boundaries a
+    // millisecond short, and a gate due on that boundary would open a frame late.
+    const uint64_t ticks = FrameCounter() - clockStartTicks;
+    return float(uint64_t((unsigned __int128)ticks * 1000u / frequency));
 }
 
 void GameSession::Init()

@@ -27,7 +27,11 @@ void GameSession::Tick()
     if (ctx->clockMs - windowStartMs >= RATE_WINDOW_MS) {
         measuredStepRate = float(stepsInWindow) / (ctx->clockMs - windowStartMs) * 1000.0f;
         windowStartMs = ctx->clockMs;
-        stepsInWindow = drawsInWindow = 0;
+        stepsInWindow = 0;
+        // A view this frame drew counts in the new window: the next frame may not draw, and the
+        // new window's first view would come a frame late and keep its views a frame behind the
+        // steps they show.
+        drawsInWindow = lastDrawMs == ctx->previousClockMs ? 1 : 0;
     }
 
     if (ctx->raceOver) {

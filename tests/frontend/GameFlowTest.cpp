@@ -286,11 +286,12 @@ protected:
         size_t lateFrame = 0;            // the index of the late frame's deadline
         std::vector<uint64_t> viewAt;    // the start of each frame of the run that drew a view
         std::vector<float> raceTimes;    // the race time that view shows
+        std::string frames;              // each frame of the run: 's' stepped, 'v' drew, 'b' both
     };
-    Ride RideUnevenly(int drawRate, bool jitter);
+    Ride RideUnevenly(int drawRate, bool jitter, uint64_t lateCost = 31000, int runFrames = 240);
 };
 
-PacedRunTest::Ride PacedRunTest::RideUnevenly(int drawRate, bool jitter)
+PacedRunTest::Ride PacedRunTest::RideUnevenly(int drawRate, bool jitter, uint64_t lateCost, int runFrames)
 {
     WritePlayFolder(folder);
     // The deadlines the loop sleeps to.
@@ -324,14 +325,15 @@ PacedRunTest::Ride PacedRunTest::RideUnevenly(int drawRate, bool jitter)
     } backend(grid);
     SetClockSource(&grid);
     SetWindowBackend(&backend);
-    constexpr uint64_t VIEW_COST = 7000, LIGHT_COST = 300, LATE_COST = 31000;
-    constexpr int RUN_FRAMES = 240, LATE_FRAME = 150;
+    constexpr uint64_t VIEW_COST = 7000, LIGHT_COST = 300;
+    constexpr int LATE_FRAME = 150;
 
     Ride ride;
     auto app = MakeApp(false);
     AppContext* ctx = AppContext::Instance();
     int gameFrame = 0;
     bool viewDue = false;
+    float raceTime = 0;
     app->onFrame = [&](int frame) {
         ScreenSwitcher* switcher = app->Switcher();
         WindowInput& input = backend.Input();
@@ -344,24 +346,27 @@ PacedRunTest::Ride PacedRunTest::RideUnevenly(int drawRate, bool jitter)
             gameFrame = frame;
             backend.cost = VIEW_COST;
             ctx->drawRate = drawRate;
-        } else if (gameFrame && frame > gameFrame && frame <= gameFrame + RUN_FRAMES) {
+        } else if (gameFrame && frame > gameFrame && frame <= gameFrame + runFrames) {
+            const bool stepped = ctx->raceTimeMs != raceTime;
+            ride.frames += viewDue ? (stepped ? 'b' : 'v') : (stepped ? 's' : '.');
             if (viewDue) {
                 ride.viewAt.push_back(grid.deadlines.back());
                 ride.raceTimes.push_back(ctx->raceTimeMs);
             }
             if (frame == gameFrame + LATE_FRAME) {
-                grid.Advance(LATE_COST);
+                grid.Advance(lateCost);
                 ride.lateFrame = grid.deadlines.size();
             }
-        } else if (gameFrame && frame == gameFrame + RUN_FRAMES + 1) {
+        } else if (gameFrame && frame == gameFrame + runFrames + 1) {
             backend.cost = 0;
             input.Key(KEY_ESCAPE, true, false);
             input.Key(KEY_ESCAPE, false, false);
-        } else if (gameFrame && frame == gameFrame + RUN_FRAMES + 2) {
+        } else if (gameFrame && frame == gameFrame + runFrames + 2) {
             input.Key(KEY_ESCAPE, true, false);
-        } else if (frame > gameFrame + RUN_FRAMES + 100) {
+        } else if (frame > gameFrame + runFrames + 100) {
             app->Quit();
         }
+        raceTime = ctx->raceTimeMs;
         // The view of the next frame shows the world as this frame's update left it.
         viewDue = inGame && !ctx->stopFlag && ctx->session->IsDrawDue();
     };
@@ -427,5 +432,26 @@ TEST_F(PacedRunTest, UnevenWorkKeepsFramesOnTheGridAndViewsOnTheBeat)
         for (size_t i = lateBeat + 1; i < lateBeat + 5; i++)
             EXPECT_EQ(beats[i], Beat(2, 1)) << "beat " << i;
         EXPECT_TRUE(inPattern(lateBeat + 5, beats.size()));
+    }
+}
+
+// At 40 views a second each view comes in the frame after a step, so that it shows the newest
+// world. A late frame that moves the steps and the views to the same frames (the view drawn,
+// then the step taken) puts them right again when the second of the run's clock is over, so that
+// a key is not shown a frame later for the rest of the run.
+TEST_F(PacedRunTest, AViewFollowsItsStepAgainWithinASecondOfALateFrame)
+{
+    constexpr size_t LATE_FRAME = 149, SETTLED = 100; // frames of the run, from 0
+    for (uint64_t lateCost : {14000u, 31000u, 90000u}) {
+        SCOPED_TRACE(lateCost);
+        const Ride ride = RideUnevenly(40, false, lateCost, 480);
+        ASSERT_EQ(ride.frames.size(), 480u);
+        EXPECT_EQ(ride.frames.substr(1, 2), "sv");
+        for (size_t f = 3; f < ride.frames.size(); f++) {
+            if (f >= LATE_FRAME && f < LATE_FRAME + SETTLED)
+                continue;
+            if (ride.frames[f] == 'v' || ride.frames[f] == 'b')
+                EXPECT_EQ(ride.frames.substr(f - 1, 2), "sv") << "frame " << f << " of " << ride.frames;
+        }
     }
 }

@@ -189,22 +189,47 @@ TEST_F(SessionRun, RidesTheLevelStoresItsResultAndPlaysItBackFrameForFrame)
 
 } // namespace
 
+// The session on a grid of 80 frames a second, its clock started on the grid's first boundary.
+class GridClockTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        Start();
+        grid.frequency = 1000000;
+        grid.rate = 80;
+        previousGrid = SetFrameGrid(&grid);
+        session->ResetTiming();
+    }
+    void TearDown() override
+    {
+        SetFrameGrid(previousGrid);
+        SessionTest::TearDown();
+    }
+    FrameGrid grid;
+    const FrameGrid* previousGrid = nullptr;
+};
+
 // The session clock reads the frame grid: a pause and a resume handled between frames, each a
 // fraction of a millisecond after a boundary, hold exactly the time between two boundaries.
-TEST_F(SessionTest, TheClockKeepsToTheFrameGridAcrossAPause)
+TEST_F(GridClockTest, KeepsToTheGridAcrossAPause)
 {
-    Start();
-    FrameGrid grid;
-    grid.frequency = 1000000;
-    grid.rate = 80;
-    const FrameGrid* previousGrid = SetFrameGrid(&grid);
-    session->ResetTiming();
     clock.now = 25000 + 700;
     session->Pause();
     clock.now = 100000 + 1300;
     session->Resume();
     clock.now = 112500 + 900;
     session->Tick();
-    SetFrameGrid(previousGrid);
     EXPECT_EQ(ctx->clockMs, 37.0f); // 25 ms before the pause and 12.5 after it
+}
+
+// The clock's whole milliseconds are exact: a frame a whole number of steps after the start reads
+// those steps' time, never a millisecond short, so a gate due then opens in that frame.
+TEST_F(GridClockTest, ReadsBoundariesToTheWholeMillisecond)
+{
+    for (uint64_t periods : {1u, 2u, 5u, 326u, 3263u, 80u * 3600u}) {
+        clock.now = periods * 12500 + 400;
+        session->Tick();
+        EXPECT_EQ(ctx->clockMs, float(periods * 25 / 2)) << periods << " periods";
+    }
 }
