@@ -29,8 +29,9 @@ Each run of a GAME, path and window:
   changes the screen (a press is left out when the screen was not at rest before it);
 - starts a run of that level and, with the brake held and the bike at rest, leans left and right
   in turn K times: the time from the key press to the first present that changes the view.
-Prints the median over the runs of each figure (for the latencies, the median of all presses), the
-share of each run and the count of the view intervals by their frames over all runs.
+Prints the median over the runs of each figure (for the latencies, the median of all presses, and
+the mean of all presses with its 95 % interval), the share of each run and the count of the view
+intervals by their frames over all runs.
 """
 import argparse
 import bisect
@@ -344,6 +345,13 @@ def percentile(values, share):
     return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
 
 
+def mean_interval(values):
+    """The mean and its 95 % interval (normal approximation), in ms."""
+    if len(values) < 2:
+        return "-"
+    return "%.1f \u00b1 %.1f" % (statistics.mean(values), 1.96 * statistics.stdev(values) / len(values) ** 0.5)
+
+
 def off_beat(intervals, rate):
     """The intervals off the beat: not two frames at 40 a second; not three, three, two at 30."""
     if rate == 40:
@@ -527,10 +535,11 @@ def main():
             menu = [v for r in rows for v in r[1]]
             lean = [v for r in rows for v in r[2]]
             intervals = sum((r[0][3] for r in rows), collections.Counter())
-            print("%-32s %-15s %-9s %8.1f%% %8.2f %8.2f %9s %9s  (%s; runs %s; intervals %s)" % (
+            print("%-32s %-15s %-9s %8.1f%% %8.2f %8.2f %9s %9s  (%s; means %s and %s; runs %s; intervals %s)" % (
                 name[-32:], size_name, path, share * 100, p5, p95,
                 "%.1f" % statistics.median(lean) if lean else "-", "%.1f" % statistics.median(menu) if menu else "-",
                 "%d/%d presses shown" % (len(lean) + len(menu), 2 * args.presses * len(rows)),
+                mean_interval(lean), mean_interval(menu),
                 " ".join("%.1f%%" % (r[0][0] * 100) for r in rows),
                 " ".join("%d:%d" % (n, intervals[n]) for n in sorted(intervals))))
     finally:
