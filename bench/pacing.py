@@ -320,9 +320,9 @@ class Log:
 
     def entries(self):
         with open(self.path, "rb") as f:
-            data = f.read()
-        count = struct.unpack_from("<Q", data, 0)[0]
-        return [ENTRY.unpack_from(data, HEADER + i * ENTRY.size) for i in range(count)]
+            count = struct.unpack("<Q", f.read(8))[0]
+            f.seek(HEADER)
+            return list(ENTRY.iter_unpack(f.read(count * ENTRY.size)))
 
 
 class Keys:
@@ -421,7 +421,7 @@ def press(keys, log, name, which, hold=0.1):
     return first_change(log, sent, which)
 
 
-def measure(game, disp, path, size, args, work, probe, keys_program, rate):
+def measure(game, disp, path, size, args, work, probe, keys_program):
     # The last run's replay would come first in the list.
     replays = os.path.join(os.path.dirname(game), "Replays")
     for name in os.listdir(replays):
@@ -442,7 +442,7 @@ def measure(game, disp, path, size, args, work, probe, keys_program, rate):
         start = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
         time.sleep(args.seconds)
         end = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
-        ride = ride_figures(log.entries(), start, end, rate)
+        ride = ride_figures(log.entries(), start, end, args.rate)
         if run.process.poll() is not None:
             fail("%s (%s, %s) ended during the ride" % (game, path, size))
         # Back in the menu once the replay is over: Return on the page buttons.
@@ -523,7 +523,7 @@ def main():
             for combo in combos:
                 _, game, path, (_, window, screen) = combo
                 results[combo].append(measure(game, servers[screen][1], path, window, args, work, probe,
-                                              keys_program, args.rate))
+                                              keys_program))
         print("%-32s %-15s %-9s %9s %8s %8s %9s %9s" % ("game", "window", "display", "off beat", "frame p5",
                                                          "p95 (ms)", "lean (ms)", "Enter (ms)"))
         for combo in combos:

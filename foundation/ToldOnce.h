@@ -11,6 +11,8 @@ public:
     // True, and what noted for subject, when what is not what subject was told last; false when
     // it is (nothing is to be said).
     bool First(std::u16string_view subject, std::string_view what = {});
+    // Whether subject was told anything and not forgotten since.
+    bool Knows(std::u16string_view subject) const { return told.find(subject) != told.end(); }
     // Forgets subject: its next trouble is told, whatever it is.
     void Forget(std::u16string_view subject);
 

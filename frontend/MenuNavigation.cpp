@@ -332,6 +332,12 @@ std::u16string MenuScreen::KeyProblemText(uint32_t lead, std::u16string_view key
         + BrokenLines(reason, font, MESSAGE_TEXT_WIDTH);
 }
 
+std::u16string MenuScreen::UnopenedText(const KeyProblem& reason) const
+{
+    return KeyProblemText(ENTRY_PASSWORD_UNOPENED, WideString::FromUtf8(PasswordNotices::KeyName()).View(),
+                          WideString::FromUtf8(reason.Text()).View());
+}
+
 void MenuScreen::ShowSaveNotice()
 {
     GuiManager* gui = Gui();
@@ -344,9 +350,7 @@ void MenuScreen::ShowSaveNotice()
     if (shownPage == usersPage && rider && rider->name.IsSet()
         && session->passwordNotices.FirstShownUnopened(rider->name.Text(),
                                                        [&] { return ctx->userList->StoredPasswordUnopened(&reason); })) {
-        const std::u16string body = KeyProblemText(ENTRY_PASSWORD_UNOPENED, WideString::FromUtf8(PasswordNotices::KeyName()).View(),
-                                                   WideString::FromUtf8(reason.Text()).View());
-        gui->ShowTitledMessageBox(WideString(Text(ENTRY_PASSWORD_NOT_OPENED)), WideString(body));
+        gui->ShowTitledMessageBox(WideString(Text(ENTRY_PASSWORD_NOT_OPENED)), WideString(UnopenedText(reason)));
         return;
     }
     if (!session->saveNotices.Pending())
@@ -464,8 +468,7 @@ bool MenuScreen::PasswordNotOpened()
     const bool wasNotOpened = rider && !rider->password.IsSet();
     KeyProblem reason;
     if (users && users->StoredPasswordUnopened(&reason)) {
-        SetPopupText(WideString(KeyProblemText(ENTRY_PASSWORD_UNOPENED, WideString::FromUtf8(PasswordNotices::KeyName()).View(),
-                                               WideString::FromUtf8(reason.Text()).View())));
+        SetPopupText(WideString(UnopenedText(reason)));
         return true;
     }
     if (wasNotOpened && rider->password.IsSet()) {

@@ -11,6 +11,7 @@
 #include "foundation/ToldOnce.h"
 #include "frontend/Screen.h"
 #include "game/NetExchange.h"
+#include "platform/DataProtection.h"
 #include "graphics/Rect.h"
 #include "graphics/ScreenSize.h"
 
@@ -138,6 +139,8 @@ public:
     // The lines that tell why the key cannot be used, after the lead entry's: the key's path and
     // the reason, each broken to fit a box.
     std::u16string KeyProblemText(uint32_t lead, std::u16string_view key, std::u16string_view reason) const;
+    // Those lines for a stored password the key cannot open, for that reason.
+    std::u16string UnopenedText(const KeyProblem& reason) const;
     // True when the current rider's stored password cannot be opened by the key at hand: the popup
     // says so. One that opens now becomes the password of the context and of the password box.
     bool PasswordNotOpened();

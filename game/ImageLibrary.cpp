@@ -5,11 +5,8 @@
 #include "game/AppContext.h"
 #include "game/RecordFile.h"
 #include "graphics/BitmapFont.h"
-#include "graphics/FontMetrics.h"
 #include "graphics/ImageFile.h"
 #include "graphics/Surface.h"
-
-#include <iterator>
 
 const char16_t* const FONT_PATHS[FONT_COUNT] = {
     u"images\\font2",

@@ -14,19 +14,20 @@ std::string PasswordNotices::KeyName()
 
 bool PasswordNotices::FirstShownUnopened(std::u16string_view rider, const std::function<bool()>& unopened)
 {
-    if (!shownUnopened.First(rider))
+    if (shownUnopened.Knows(rider) || !unopened())
         return false;
-    if (unopened())
-        return true;
-    shownUnopened.Forget(rider); // nothing to tell yet
-    return false;
+    shownUnopened.First(rider);
+    return true;
 }
 
 void PasswordNotices::Follow(UserList& users, SaveNotices* notices)
 {
-    for (const PasswordEvent& event : users.TakePasswordEvents()) {
-        const std::string key = KeyName();
-        const WideString keyName = WideString::FromUtf8(key);
+    const std::vector<PasswordEvent> events = users.TakePasswordEvents();
+    if (events.empty())
+        return;
+    const std::string key = KeyName();
+    const WideString keyName = WideString::FromUtf8(key);
+    for (const PasswordEvent& event : events) {
         const std::string reason = event.reason.Text();
         switch (event.kind) {
         case PasswordEvent::Kind::Unopened:

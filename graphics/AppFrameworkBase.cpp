@@ -66,7 +66,7 @@ bool AppFrameworkBase::Tick()
         }
         // Time spent between frames (messages, a wait while inactive) moves the start past
         // boundaries; the frame began on the last of them.
-        grid.frameBoundary = grid.Boundary(grid.BoundaryAt(start));
+        grid.frameBoundary = grid.LastBoundary(start);
         grid.inFrame = true;
         SetFrameGrid(&grid);
     }

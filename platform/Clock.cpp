@@ -71,5 +71,5 @@ uint64_t FrameCounter()
         return now;
     if (grid->inFrame)
         return grid->frameBoundary <= now ? grid->frameBoundary : now;
-    return grid->Boundary(grid->BoundaryAt(now));
+    return grid->LastBoundary(now);
 }

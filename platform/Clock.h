@@ -39,6 +39,8 @@ struct FrameGrid {
     uint64_t Boundary(uint64_t n) const;
     // The number of the last boundary at or before a counter value (not before the start).
     uint64_t BoundaryAt(uint64_t counter) const;
+    // That boundary's counter value.
+    uint64_t LastBoundary(uint64_t counter) const { return Boundary(BoundaryAt(counter)); }
 };
 
 // The grid a paced loop runs its frames on (null: none); the caller keeps it alive while set.

@@ -92,6 +92,11 @@ int CreateNewFile(const char* path, mode_t mode)
     return CountCallMayFail(FileCall::Create) ? -1 : open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 }
 
+int OpenReadFile(const char* path)
+{
+    return CountCallMayFail(FileCall::ReadOpen) ? -1 : open(path, O_RDONLY | O_CLOEXEC);
+}
+
 int ChownFile(int fd, uid_t owner, gid_t group)
 {
     return CountCallMayFail(FileCall::Chown) ? -1 : fchown(fd, owner, group);

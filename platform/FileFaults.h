@@ -2,8 +2,8 @@
 // The calls a written file makes, and the open of a file to read, each behind a seam that fails
 // it to order, so that tests can crash-test every write and refuse a read as root never is: the
 // nth call of a kind (or every one) fails with a chosen errno instead of reaching the system.
-// Nothing is failed unless a test asks; the calls are counted all the same, from any thread. Each call is made only through its wrapper below, so the seam and the
-// call go together.
+// Nothing is failed unless a test asks; the calls are counted all the same, from any thread.
+// Each call is made only through its wrapper below, so the seam and the call go together.
 #include <cstdint>
 #include <cstdio>
 #include <sys/types.h>
@@ -48,6 +48,8 @@ bool CountCallMayFail(FileCall call);
 // the system call's.
 // Creates path, which must not exist yet, for reading and writing: a descriptor or -1.
 int CreateNewFile(const char* path, mode_t mode);
+// Opens path to read it: a descriptor or -1.
+int OpenReadFile(const char* path);
 // Gives the file an owner and group.
 int ChownFile(int fd, uid_t owner, gid_t group);
 // Gives the file its permission bits.

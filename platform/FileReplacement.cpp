@@ -103,7 +103,7 @@ std::unique_ptr<PlatformFile> PlatformFile::OpenRead(std::u16string_view path)
     std::string disk;
     if (!ToDiskPath(path, disk))
         return nullptr;
-    int fd = CountCallMayFail(FileCall::ReadOpen) ? -1 : open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenReadFile(disk.c_str());
     if (fd < 0)
         return nullptr;
     struct stat st{};

@@ -450,8 +450,9 @@ TEST_F(PacedRunTest, AViewFollowsItsStepAgainWithinASecondOfALateFrame)
         for (size_t f = 3; f < ride.frames.size(); f++) {
             if (f >= LATE_FRAME && f < LATE_FRAME + SETTLED)
                 continue;
-            if (ride.frames[f] == 'v' || ride.frames[f] == 'b')
+            if (ride.frames[f] == 'v' || ride.frames[f] == 'b') {
                 EXPECT_EQ(ride.frames.substr(f - 1, 2), "sv") << "frame " << f << " of " << ride.frames;
+            }
         }
     }
 }

@@ -261,10 +261,7 @@ TEST_F(ProtectionHome, WhatDoesNotOpenSaysWhy)
 {
     const std::vector<uint8_t> sealed = Seal("secret");
     const std::filesystem::path key = folder / "xdg" / "brambleton" / "secret.key";
-    const std::vector<uint8_t> good = [&] {
-        std::ifstream in(key, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }();
+    const std::vector<uint8_t> good = ReadFileBytes(key);
     auto write = [&](const std::vector<uint8_t>& bytes) {
         std::filesystem::remove(key);
         std::ofstream(key, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));

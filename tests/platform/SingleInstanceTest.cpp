@@ -2,6 +2,7 @@
 
 #include "platform/SingleInstance.h"
 #include "tests/support/NextCall.h"
+#include "tests/support/Says.h"
 #include "tests/support/Unprivileged.h"
 
 #include <atomic>
@@ -527,8 +528,8 @@ void ExpectAStartPast(const char* tag, Hold hold, bool otherUser, const std::str
     EXPECT_EQ(holder.End(), 0) << "the holder was sent a request";
     EXPECT_TRUE(runs);
     EXPECT_FALSE(mine.Claimed());
-    EXPECT_EQ(said, std::string(program_invocation_short_name) + ": the name that keeps this game to one instance "
-              "is held by " + named + "; starting without that check\n");
+    EXPECT_EQ(said, Says("the name that keeps this game to one instance is held by " + named +
+                         "; starting without that check\n"));
 }
 
 const std::string OTHER_USER = "another user's socket (uid " + std::to_string(UNPRIVILEGED_ID) + ")";

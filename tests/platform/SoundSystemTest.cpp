@@ -2,6 +2,7 @@
 #include "platform/headless/NullSoundBackend.h"
 #include "platform/sdl/SdlSoundBackend.h"
 #include "tests/platform/WavFixture.h"
+#include "tests/support/Says.h"
 #include "tools/TempFolder.h"
 
 #include <SDL.h>
@@ -275,8 +276,7 @@ TEST(SoundSystem, SdlDevice)
         testing::internal::CaptureStderr();
         EXPECT_TRUE(system.Init(48000, 32)) << c.driver;
         const std::string told = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(told, c.reason ? std::string(program_invocation_short_name) + ": no sound device (" + c.reason +
-                                       "): the game plays without sound\n"
+        EXPECT_EQ(told, c.reason ? Says(std::string("no sound device (") + c.reason + "): the game plays without sound\n")
                                  : "")
             << c.driver;
         EXPECT_EQ(system.HasDevice(), c.device) << c.driver;
