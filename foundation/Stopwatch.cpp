@@ -1,21 +1,20 @@
 #include "foundation/Stopwatch.h"
 
 #include "foundation/Saturate.h"
-#include "platform/Clock.h"
 
-Stopwatch::Stopwatch() : frequency(QueryPerformanceFrequency()) {}
+Stopwatch::Stopwatch(uint64_t (*counter)()) : counter(counter), frequency(QueryPerformanceFrequency()) {}
 
-void Stopwatch::Start() { startTicks = QueryPerformanceCounter(); }
+void Stopwatch::Start() { startTicks = Now(); }
 
-void Stopwatch::Stop() { stopTicks = QueryPerformanceCounter(); }
+void Stopwatch::Stop() { stopTicks = Now(); }
 
-uint64_t Stopwatch::ElapsedTicks() const { return QueryPerformanceCounter() - startTicks; }
+uint64_t Stopwatch::ElapsedTicks() const { return Now() - startTicks; }
 
 uint64_t Stopwatch::StoppedTicks() const { return stopTicks - startTicks; }
 
-void Stopwatch::Pause() { pausedTicks = QueryPerformanceCounter() - startTicks; }
+void Stopwatch::Pause() { pausedTicks = Now() - startTicks; }
 
-void Stopwatch::Resume() { startTicks = QueryPerformanceCounter() - pausedTicks; }
+void Stopwatch::Resume() { startTicks = Now() - pausedTicks; }
 
 static uint64_t ScaleTicks(uint64_t ticks, uint64_t frequency, float unitsPerSecond)
 {
@@ -26,3 +25,8 @@ static uint64_t ScaleTicks(uint64_t ticks, uint64_t frequency, float unitsPerSec
 uint64_t Stopwatch::TicksToMs(uint64_t ticks) const { return ScaleTicks(ticks, frequency, 1000.0f); }
 
 uint64_t Stopwatch::TicksToUs(uint64_t ticks) const { return ScaleTicks(ticks, frequency, 1000000.0f); }
+
+uint64_t Stopwatch::TicksToWholeMs(uint64_t ticks) const
+{
+    return frequency ? uint64_t((unsigned __int128)ticks * 1000u / frequency) : 0;
+}

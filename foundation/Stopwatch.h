@@ -2,12 +2,15 @@
 // Elapsed time over the platform performance counter, with pause and resume.
 // Tick differences are 64-bit so a long session never wraps; below 2^32 ticks every reading
 // equals the 32-bit one.
+#include "platform/Clock.h"
+
 #include <cstdint>
 
 class Stopwatch {
 public:
-    // Reads the counter frequency once.
-    Stopwatch();
+    // Reads the counter frequency once. counter is the counter read (null: the performance
+    // counter itself).
+    explicit Stopwatch(uint64_t (*counter)() = nullptr);
 
     // Starts (or restarts) the measurement.
     void Start();
@@ -27,8 +30,13 @@ public:
     uint64_t TicksToMs(uint64_t ticks) const;
     // Whole microseconds in ticks (single-precision, truncated).
     uint64_t TicksToUs(uint64_t ticks) const;
+    // Whole milliseconds in ticks, worked out exactly in integers (0 without a frequency).
+    uint64_t TicksToWholeMs(uint64_t ticks) const;
 
 private:
+    uint64_t Now() const { return counter ? counter() : QueryPerformanceCounter(); }
+
+    uint64_t (*counter)();
     uint64_t frequency;
     uint64_t startTicks = 0;
     uint64_t stopTicks = 0;

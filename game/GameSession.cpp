@@ -81,19 +81,15 @@ GameSession::~GameSession() = default;
 
 float GameSession::ElapsedMs() const
 {
-    const uint64_t frequency = stopwatch ? stopwatch->GetFrequency() : 0;
-    if (!frequency)
-        return 0.0f;
     // Whole milliseconds worked out in integers: a product in floats reads some boundaries a
     // millisecond short, and a gate due on that boundary would open a frame late.
-    const uint64_t ticks = FrameCounter() - clockStartTicks;
-    return float(uint64_t((unsigned __int128)ticks * 1000u / frequency));
+    return stopwatch ? float(stopwatch->TicksToWholeMs(stopwatch->ElapsedTicks())) : 0.0f;
 }
 
 void GameSession::Init()
 {
     AppContext* ctx = AppContext::Instance();
-    stopwatch = std::make_unique<Stopwatch>();
+    stopwatch = std::make_unique<Stopwatch>(FrameCounter);
     stepsInWindow = drawsInWindow = 0;
     lastDrawMs = NO_DRAW_MS;
     measuredStepRate = 40;
@@ -106,7 +102,7 @@ void GameSession::Init()
     world.reset();
     paused = 0;
     playback = 0;
-    clockStartTicks = FrameCounter();
+    stopwatch->Start();
     ctx->ResetRace();
     currentPack.clear();
     loadedLevelPath.clear();
@@ -245,8 +241,8 @@ void GameSession::ResetTiming()
     paused = 0;
     ctx->ResetRaceState();
     if (!stopwatch)
-        stopwatch = std::make_unique<Stopwatch>();
-    clockStartTicks = FrameCounter();
+        stopwatch = std::make_unique<Stopwatch>(FrameCounter);
+    stopwatch->Start();
     windowStartMs = ElapsedMs();
     if (world) {
         world->Reset();
@@ -454,14 +450,16 @@ void GameSession::RaiseStepRate()
 
 void GameSession::Pause()
 {
-    clockPausedTicks = FrameCounter() - clockStartTicks;
+    if (stopwatch)
+        stopwatch->Pause();
     paused = 1;
     HoldGameSounds(Held::Pause);
 }
 
 void GameSession::Resume()
 {
-    clockStartTicks = FrameCounter() - clockPausedTicks;
+    if (stopwatch)
+        stopwatch->Resume();
     paused = 0;
     HoldGameSounds(Held::Resume);
 }

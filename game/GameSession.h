@@ -210,10 +210,7 @@ public:
     const char16_t* CurrentPackName() const override { return currentPack.c_str(); }
 
     std::unique_ptr<ReplaySession> replay;
-    std::unique_ptr<Stopwatch> stopwatch;  // present while a session runs; holds the tick frequency
-    // The session clock, in counter ticks on the frame grid: its start, and its reading at a pause.
-    uint64_t clockStartTicks = 0;
-    uint64_t clockPausedTicks = 0;
+    std::unique_ptr<Stopwatch> stopwatch;  // the session clock, on the frame grid (FrameCounter)
     LevelFile titleReader;
     LevelTitles titles;  // read with titleReader
     float engineSoundTimeMs = 0;

@@ -228,7 +228,7 @@ TEST_F(GridClockTest, KeepsToTheGridAcrossAPause)
 TEST_F(GridClockTest, ReadsBoundariesToTheWholeMillisecond)
 {
     for (uint64_t periods : {1u, 2u, 5u, 326u, 3263u, 80u * 3600u}) {
-        clock.now = periods * 12500 + 400;
+        clock.now = periods * 12500 + 600; // read as the boundary, not 0.6 ms past it
         session->Tick();
         EXPECT_EQ(ctx->clockMs, float(periods * 25 / 2)) << periods << " periods";
     }
